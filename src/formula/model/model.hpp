@@ -672,4 +672,76 @@ Formula fImplies(Formula a, Formula b);
 // FAnd([fImplies(a, b), fImplies(b, a)]).
 Formula fIff(Formula a, Formula b);
 
+// ---------------------------------------------------------------------------
+// Structural equality and the total order. Values built with different
+// constructors are ordered by constructor position; otherwise the fields
+// decide from left to right, lists lexicographically (a proper prefix first)
+// and integers numerically as signed values. `compare` is equal exactly when
+// `==` holds. A value compared with itself (one shared node) is equal at once.
+// The enumerations use the built-in `==` and `<=>`, which order them by
+// constructor position.
+
+#define QUORLIN_MODEL_ORDERED(T)                                                                   \
+  bool operator==(const T& a, const T& b);                                                         \
+  std::strong_ordering operator<=>(const T& a, const T& b);                                        \
+  std::strong_ordering compare(const T& a, const T& b);                                            \
+  /* `max` returns b and `min` returns a when the two are equal. */                                \
+  T max(const T& a, const T& b);                                                                   \
+  T min(const T& a, const T& b);                                                                   \
+  std::strong_ordering compare(const List<T>& a, const List<T>& b);                                \
+  List<T> max(const List<T>& a, const List<T>& b);                                                 \
+  List<T> min(const List<T>& a, const List<T>& b);
+
+QUORLIN_MODEL_ORDERED(Trs)
+QUORLIN_MODEL_ORDERED(Info)
+QUORLIN_MODEL_ORDERED(GTT_rel)
+QUORLIN_MODEL_ORDERED(RR2_rel)
+QUORLIN_MODEL_ORDERED(RR1_rel)
+QUORLIN_MODEL_ORDERED(Formula)
+QUORLIN_MODEL_ORDERED(Inference)
+QUORLIN_MODEL_ORDERED(Step)
+QUORLIN_MODEL_ORDERED(Certificate)
+#undef QUORLIN_MODEL_ORDERED
+
+#define QUORLIN_MODEL_ORDERED_ENUM(T)                                                              \
+  std::strong_ordering compare(T a, T b);                                                          \
+  T max(T a, T b);                                                                                 \
+  T min(T a, T b);                                                                                 \
+  std::strong_ordering compare(const List<T>& a, const List<T>& b);                                \
+  List<T> max(const List<T>& a, const List<T>& b);                                                 \
+  List<T> min(const List<T>& a, const List<T>& b);
+
+QUORLIN_MODEL_ORDERED_ENUM(Pos_step)
+QUORLIN_MODEL_ORDERED_ENUM(Ext_step)
+QUORLIN_MODEL_ORDERED_ENUM(Equivalence)
+QUORLIN_MODEL_ORDERED_ENUM(Claim)
+#undef QUORLIN_MODEL_ORDERED_ENUM
+
+// ---------------------------------------------------------------------------
+// Text rendering: constructor names and fields in prefix form, one blank
+// between fields, a value with fields parenthesised at context precedence 11
+// and above, negative integers parenthesised above 6, lists as "[a,b]" with
+// elements at precedence 0, certificate steps as "(index,inference,formula,
+// infos)". `renderPrec` appends to `out`; `render` is `renderPrec` at 0 into
+// a new text; `renderList` appends a list.
+
+#define QUORLIN_MODEL_RENDERED(T)                                                                  \
+  void renderPrec(Int d, const T& x, std::string& out);                                            \
+  std::string render(const T& x);                                                                  \
+  void renderList(const List<T>& xs, std::string& out);
+
+QUORLIN_MODEL_RENDERED(Certificate)
+QUORLIN_MODEL_RENDERED(Claim)
+QUORLIN_MODEL_RENDERED(Info)
+QUORLIN_MODEL_RENDERED(Inference)
+QUORLIN_MODEL_RENDERED(Equivalence)
+QUORLIN_MODEL_RENDERED(Formula)
+QUORLIN_MODEL_RENDERED(RR2_rel)
+QUORLIN_MODEL_RENDERED(RR1_rel)
+QUORLIN_MODEL_RENDERED(Ext_step)
+QUORLIN_MODEL_RENDERED(Pos_step)
+QUORLIN_MODEL_RENDERED(GTT_rel)
+QUORLIN_MODEL_RENDERED(Trs)
+#undef QUORLIN_MODEL_RENDERED
+
 } // namespace quorlin::model
