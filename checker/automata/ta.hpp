@@ -1,0 +1,132 @@
+// Tree automata: rules, automata and regular sets over any state type and any symbol type.
+//
+// Invariants:
+// - `Ta_rule<Q, F>`, `Ta<Q, F>` (alias `TA_t`) and `Reg<Q, F>` are the checker's value types
+//   (checker/values/ta_rule.hpp): immutable, with rule sets, epsilon sets and final-state sets held
+//   as sorted, duplicate-free `FSet`s in the composed order of their element types.
+// - The states of an automaton are exactly the states that some rule (argument or target) or some
+//   epsilon pair mentions; a final state that nothing mentions is not a state of its automaton.
+// - Heavy operations map states to dense integers (`State_numbering`: the position in the
+//   ascending state list, so numbering follows the state order) and work on integer indexes;
+//   every search is iterative.
+// - Symbol shapes: a plain symbol (`Symbol`), an optional symbol, a pair symbol (one optional
+//   symbol per term read in parallel) and a list symbol (one optional symbol per track).
+#pragma once
+
+#include "base/fset.hpp"
+#include "base/nat.hpp"
+#include "checker/values/basic.hpp"
+#include "checker/values/symbol.hpp"
+#include "checker/values/ta_rule.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace quorlin::zep {
+
+// ---- Common shapes ---------------------------------------------------------------------------
+
+template <class Q, class F>
+using TA_t = Ta<Q, F>;
+
+// Optional values as automaton symbols and states.
+template <class T>
+using Opt = std::optional<T>;
+// A symbol of an automaton that reads two terms in parallel.
+template <class F = Symbol>
+using Pair_sym = std::pair<Opt<F>, Opt<F>>;
+// A symbol of an automaton that reads a tuple of terms, one track per term, track 0 first.
+template <class F = Symbol>
+using List_sym = std::vector<Opt<F>>;
+
+using Opt_symbol = Opt<Symbol>;
+using Pair_symbol = Pair_sym<Symbol>;
+using List_symbol = List_sym<Symbol>;
+using Opt_list_symbol = Opt<List_symbol>;
+
+// A state of an automaton over pairs of terms: one optional state per term.
+template <class Q = Nat>
+using Opt_pair_state = std::pair<Opt<Q>, Opt<Q>>;
+
+// The empty automaton and the empty regular set.
+template <class Q, class F>
+Ta<Q, F> empty_ta() {
+  return Ta<Q, F>{};
+}
+template <class Q, class F>
+Reg<Q, F> empty_reg() {
+  return Reg<Q, F>{};
+}
+
+// ---- Dense numbering of states ----------------------------------------------------------------
+
+// The states of a collection in ascending order; a state's number is its position, so numbers
+// follow the state order.
+template <class Q>
+class State_numbering {
+public:
+  State_numbering() = default;
+  // From any list of states (sorted and made duplicate-free here).
+  explicit State_numbering(std::vector<Q> states) : states_(std::move(states)) {
+    FSet<Q>::sort_unique(states_);
+  }
+  static State_numbering from_sorted_unique(std::vector<Q> states) {
+    State_numbering n;
+    n.states_ = std::move(states);
+    return n;
+  }
+
+  std::size_t size() const noexcept { return states_.size(); }
+  const std::vector<Q>& states() const noexcept { return states_; }
+  const Q& state(std::size_t i) const { return states_[i]; }
+
+  // The number of q, or size() when q is not among the states.
+  std::size_t find(const Q& q) const {
+    std::size_t i = FSet<Q>::lower_bound(states_, q);
+    if (i < states_.size() && Compare<Q>{}(states_[i], q) == Ordera::Eqa) return i;
+    return states_.size();
+  }
+  // The number of a state known to be present.
+  std::size_t index(const Q& q) const { return FSet<Q>::lower_bound(states_, q); }
+
+private:
+  std::vector<Q> states_;
+};
+
+// ---- States of an automaton ------------------------------------------------------------------
+
+// Every argument state and target of a rule and both states of every epsilon pair, as a list
+// with repeats (for callers that number the states themselves).
+template <class Q, class F>
+std::vector<Q> ta_state_list(const FSet<Ta_rule<Q, F>>& rules, const FSet<std::pair<Q, Q>>& eps) {
+  std::vector<Q> out;
+  for (const auto& r : rules.elements()) {
+    out.insert(out.end(), r.args.begin(), r.args.end());
+    out.push_back(r.target);
+  }
+  for (const auto& e : eps.elements()) {
+    out.push_back(e.first);
+    out.push_back(e.second);
+  }
+  return out;
+}
+
+// ta_states(rules, eps): the set of the states of an automaton.
+template <class Q, class F>
+FSet<Q> ta_states(const FSet<Ta_rule<Q, F>>& rules, const FSet<std::pair<Q, Q>>& eps) {
+  return FSet<Q>::from_list(ta_state_list(rules, eps));
+}
+template <class Q, class F>
+FSet<Q> ta_states(const Ta<Q, F>& a) {
+  return ta_states(a.rules, a.eps);
+}
+
+// The numbering of the states of an automaton.
+template <class Q, class F>
+State_numbering<Q> number_states(const Ta<Q, F>& a) {
+  return State_numbering<Q>(ta_state_list(a.rules, a.eps));
+}
+
+} // namespace quorlin::zep
