@@ -1,0 +1,435 @@
+// The expression engine (expr_node.hpp) and the constructors of relations.hpp and formulas.hpp.
+#include "checker/values/expr_node.hpp"
+#include "checker/values/formulas.hpp"
+#include "checker/values/relations.hpp"
+
+#include <utility>
+
+namespace quorlin::zep {
+namespace detail {
+
+ExprNode::~ExprNode() {
+  if (kids.empty()) return;
+  // Iterative destruction: take over the children of every node we own alone.
+  std::vector<ExprPtr> stack;
+  for (ExprPtr& k : kids) stack.push_back(std::move(k));
+  kids.clear();
+  while (!stack.empty()) {
+    ExprPtr p = std::move(stack.back());
+    stack.pop_back();
+    if (p && p.use_count() == 1 && !p->kids.empty()) {
+      auto& grandkids = const_cast<ExprNode&>(*p).kids;
+      for (ExprPtr& k : grandkids) stack.push_back(std::move(k));
+      grandkids.clear();
+    }
+  }
+}
+
+std::shared_ptr<ExprNode> new_node(Family fam, std::uint8_t alt, std::vector<ExprPtr> kids) {
+  auto n = std::make_shared<ExprNode>();
+  n->fam = fam;
+  n->alt = alt;
+  n->kids = std::move(kids);
+  return n;
+}
+
+namespace {
+
+// The fields before the children: polarity, references, pre number.
+Ordera compare_pre(const ExprNode& x, const ExprNode& y) {
+  if (x.polarity != y.polarity) return x.polarity ? Ordera::Gt : Ordera::Lt;
+  Ordera r = quorlin::comparator_list_range(x.refs.begin(), x.refs.end(), y.refs.begin(),
+                                            y.refs.end(), compare_ftrs);
+  if (r != Ordera::Eqa) return r;
+  return compare_nat(x.pre_n, y.pre_n);
+}
+
+// The fields after the children: position, extension, post numbers, Terma arguments.
+Ordera compare_post(const ExprNode& x, const ExprNode& y) {
+  if (x.pos != y.pos) return x.pos < y.pos ? Ordera::Lt : Ordera::Gt;
+  if (x.ext != y.ext) return x.ext < y.ext ? Ordera::Lt : Ordera::Gt;
+  Ordera r = compare_nat(x.post_n1, y.post_n1);
+  if (r != Ordera::Eqa) return r;
+  r = compare_nat(x.post_n2, y.post_n2);
+  if (r != Ordera::Eqa) return r;
+  return quorlin::comparator_list_range(
+      x.targs.begin(), x.targs.end(), y.targs.begin(), y.targs.end(),
+      [](const Terma<>& a, const Terma<>& b) { return comparator_pred_term(a, b); });
+}
+
+// One engine for both: in equality mode a length difference of the children ends the walk at
+// once, and only Eqa versus not-Eqa matters.
+Ordera run(const ExprNode* a, const ExprNode* b, bool eq_mode) {
+  struct Frame {
+    const ExprNode* x;
+    const ExprNode* y;
+    std::size_t i;
+  };
+  std::vector<Frame> stack;
+  const ExprNode* x = a;
+  const ExprNode* y = b;
+  for (;;) {
+    if (x != y) {
+      if (x->fam != y->fam) return x->fam < y->fam ? Ordera::Lt : Ordera::Gt;
+      if (x->alt != y->alt) return x->alt < y->alt ? Ordera::Lt : Ordera::Gt;
+      Ordera r = compare_pre(*x, *y);
+      if (r != Ordera::Eqa) return r;
+      if (eq_mode && x->kids.size() != y->kids.size()) return Ordera::Lt;
+      if (x->kids.empty() && y->kids.empty()) {
+        r = compare_post(*x, *y);
+        if (r != Ordera::Eqa) return r;
+      } else {
+        stack.push_back(Frame{x, y, 0});
+      }
+    }
+    for (;;) {
+      if (stack.empty()) return Ordera::Eqa;
+      Frame& f = stack.back();
+      std::size_t nx = f.x->kids.size(), ny = f.y->kids.size();
+      if (f.i == nx) {
+        if (f.i != ny) return Ordera::Lt;
+        Ordera r = compare_post(*f.x, *f.y);
+        stack.pop_back();
+        if (r != Ordera::Eqa) return r;
+        continue;
+      }
+      if (f.i == ny) return Ordera::Gt;
+      x = f.x->kids[f.i].get();
+      y = f.y->kids[f.i].get();
+      ++f.i;
+      break;
+    }
+  }
+}
+
+} // namespace
+
+Ordera expr_compare(const ExprNode* a, const ExprNode* b) { return run(a, b, false); }
+bool expr_equal(const ExprNode* a, const ExprNode* b) { return run(a, b, true) == Ordera::Eqa; }
+
+} // namespace detail
+
+using detail::ExprPtr;
+using detail::Family;
+using detail::new_node;
+
+namespace {
+
+template <class E>
+std::uint8_t alt_byte(E e) {
+  return static_cast<std::uint8_t>(e);
+}
+
+template <class H>
+std::vector<ExprPtr> ptrs(const std::vector<H>& hs) {
+  std::vector<ExprPtr> out;
+  out.reserve(hs.size());
+  for (const H& h : hs) out.push_back(h.ptr());
+  return out;
+}
+
+ExprPtr pred_ptr(const Predicate& p) { return p.is_inl() ? p.left().ptr() : p.right().ptr(); }
+
+Predicate pred_of(const ExprPtr& n) {
+  if (n->fam == Family::Rr1) return Predicate::Inl(Rr1_rel::from_node(n));
+  return Predicate::Inr(Rr2_rel::from_node(n));
+}
+
+} // namespace
+
+// ---- Gtt_rel ----------------------------------------------------------------------------------
+
+Gtt_rel ARoot(std::vector<Ftrs> refs) {
+  auto n = new_node(Family::Gtt, alt_byte(Gtt_alt::ARoot));
+  n->refs = std::move(refs);
+  return Gtt_rel::from_node(std::move(n));
+}
+Gtt_rel::Gtt_rel() {
+  static const Gtt_rel empty_root = ARoot({});
+  n_ = empty_root.n_;
+}
+Gtt_rel GInv(const Gtt_rel& g) {
+  return Gtt_rel::from_node(new_node(Family::Gtt, alt_byte(Gtt_alt::GInv), {g.ptr()}));
+}
+Gtt_rel AUnion(const Gtt_rel& a, const Gtt_rel& b) {
+  return Gtt_rel::from_node(new_node(Family::Gtt, alt_byte(Gtt_alt::AUnion), {a.ptr(), b.ptr()}));
+}
+Gtt_rel ATrancl(const Gtt_rel& g) {
+  return Gtt_rel::from_node(new_node(Family::Gtt, alt_byte(Gtt_alt::ATrancl), {g.ptr()}));
+}
+Gtt_rel GTrancl(const Gtt_rel& g) {
+  return Gtt_rel::from_node(new_node(Family::Gtt, alt_byte(Gtt_alt::GTrancl), {g.ptr()}));
+}
+Gtt_rel AComp(const Gtt_rel& a, const Gtt_rel& b) {
+  return Gtt_rel::from_node(new_node(Family::Gtt, alt_byte(Gtt_alt::AComp), {a.ptr(), b.ptr()}));
+}
+Gtt_rel GComp(const Gtt_rel& a, const Gtt_rel& b) {
+  return Gtt_rel::from_node(new_node(Family::Gtt, alt_byte(Gtt_alt::GComp), {a.ptr(), b.ptr()}));
+}
+
+// ---- Rr1_rel ----------------------------------------------------------------------------------
+
+Rr1_rel R1Terms() {
+  static const Rr1_rel terms = Rr1_rel::from_node(new_node(Family::Rr1, alt_byte(Rr1_alt::R1Terms)));
+  return terms;
+}
+Rr1_rel::Rr1_rel() : Expr_handle(R1Terms().ptr()) {}
+Rr1_rel R1NF(std::vector<Ftrs> refs) {
+  auto n = new_node(Family::Rr1, alt_byte(Rr1_alt::R1NF));
+  n->refs = std::move(refs);
+  return Rr1_rel::from_node(std::move(n));
+}
+Rr1_rel R1Inf(const Rr2_rel& r) {
+  return Rr1_rel::from_node(new_node(Family::Rr1, alt_byte(Rr1_alt::R1Inf), {r.ptr()}));
+}
+Rr1_rel R1Proj(Nat component, const Rr2_rel& r) {
+  auto n = new_node(Family::Rr1, alt_byte(Rr1_alt::R1Proj), {r.ptr()});
+  n->pre_n = std::move(component);
+  return Rr1_rel::from_node(std::move(n));
+}
+Rr1_rel R1Union(const Rr1_rel& a, const Rr1_rel& b) {
+  return Rr1_rel::from_node(new_node(Family::Rr1, alt_byte(Rr1_alt::R1Union), {a.ptr(), b.ptr()}));
+}
+Rr1_rel R1Inter(const Rr1_rel& a, const Rr1_rel& b) {
+  return Rr1_rel::from_node(new_node(Family::Rr1, alt_byte(Rr1_alt::R1Inter), {a.ptr(), b.ptr()}));
+}
+Rr1_rel R1Diff(const Rr1_rel& a, const Rr1_rel& b) {
+  return Rr1_rel::from_node(new_node(Family::Rr1, alt_byte(Rr1_alt::R1Diff), {a.ptr(), b.ptr()}));
+}
+
+// ---- Rr2_rel ----------------------------------------------------------------------------------
+
+Rr2_rel R2GTT_Rel(const Gtt_rel& g, Pos_step pos, Ext_step ext) {
+  auto n = new_node(Family::Rr2, alt_byte(Rr2_alt::R2GTT_Rel), {g.ptr()});
+  n->pos = static_cast<std::uint8_t>(pos);
+  n->ext = static_cast<std::uint8_t>(ext);
+  return Rr2_rel::from_node(std::move(n));
+}
+Rr2_rel R2Diag(const Rr1_rel& s) {
+  return Rr2_rel::from_node(new_node(Family::Rr2, alt_byte(Rr2_alt::R2Diag), {s.ptr()}));
+}
+Rr2_rel R2Prod(const Rr1_rel& a, const Rr1_rel& b) {
+  return Rr2_rel::from_node(new_node(Family::Rr2, alt_byte(Rr2_alt::R2Prod), {a.ptr(), b.ptr()}));
+}
+Rr2_rel R2Inv(const Rr2_rel& r) {
+  return Rr2_rel::from_node(new_node(Family::Rr2, alt_byte(Rr2_alt::R2Inv), {r.ptr()}));
+}
+Rr2_rel R2Union(const Rr2_rel& a, const Rr2_rel& b) {
+  return Rr2_rel::from_node(new_node(Family::Rr2, alt_byte(Rr2_alt::R2Union), {a.ptr(), b.ptr()}));
+}
+Rr2_rel R2Inter(const Rr2_rel& a, const Rr2_rel& b) {
+  return Rr2_rel::from_node(new_node(Family::Rr2, alt_byte(Rr2_alt::R2Inter), {a.ptr(), b.ptr()}));
+}
+Rr2_rel R2Diff(const Rr2_rel& a, const Rr2_rel& b) {
+  return Rr2_rel::from_node(new_node(Family::Rr2, alt_byte(Rr2_alt::R2Diff), {a.ptr(), b.ptr()}));
+}
+Rr2_rel R2Comp(const Rr2_rel& a, const Rr2_rel& b) {
+  return Rr2_rel::from_node(new_node(Family::Rr2, alt_byte(Rr2_alt::R2Comp), {a.ptr(), b.ptr()}));
+}
+Rr2_rel r2Eq() {
+  static const Rr2_rel eq = R2Diag(R1Terms());
+  return eq;
+}
+Rr2_rel::Rr2_rel() : Expr_handle(r2Eq().ptr()) {}
+
+Ordera comparator_predicate(const Predicate& x, const Predicate& y) {
+  return detail::expr_compare(pred_ptr(x).get(), pred_ptr(y).get());
+}
+
+// ---- Formula ----------------------------------------------------------------------------------
+
+Formula FRR1(const Rr1_rel& s, Nat var) {
+  auto n = new_node(Family::Formula, alt_byte(Formula_alt::FRR1), {s.ptr()});
+  n->post_n1 = std::move(var);
+  return Formula::from_node(std::move(n));
+}
+Formula FRR2(const Rr2_rel& r, Nat var1, Nat var2) {
+  auto n = new_node(Family::Formula, alt_byte(Formula_alt::FRR2), {r.ptr()});
+  n->post_n1 = std::move(var1);
+  n->post_n2 = std::move(var2);
+  return Formula::from_node(std::move(n));
+}
+Formula FAnd(const std::vector<Formula>& fs) {
+  if (fs.empty()) return fTrue();
+  return Formula::from_node(new_node(Family::Formula, alt_byte(Formula_alt::FAnd), ptrs(fs)));
+}
+Formula FOr(const std::vector<Formula>& fs) {
+  if (fs.empty()) return fFalse();
+  return Formula::from_node(new_node(Family::Formula, alt_byte(Formula_alt::FOr), ptrs(fs)));
+}
+Formula FNot(const Formula& f) {
+  return Formula::from_node(new_node(Family::Formula, alt_byte(Formula_alt::FNot), {f.ptr()}));
+}
+Formula FExists(const Formula& f) {
+  return Formula::from_node(new_node(Family::Formula, alt_byte(Formula_alt::FExists), {f.ptr()}));
+}
+Formula FForall(const Formula& f) {
+  return Formula::from_node(new_node(Family::Formula, alt_byte(Formula_alt::FForall), {f.ptr()}));
+}
+Formula fTrue() {
+  static const Formula t =
+      Formula::from_node(new_node(Family::Formula, alt_byte(Formula_alt::FAnd)));
+  return t;
+}
+Formula fFalse() {
+  static const Formula f = Formula::from_node(new_node(Family::Formula, alt_byte(Formula_alt::FOr)));
+  return f;
+}
+Formula::Formula() : Expr_handle(fTrue().ptr()) {}
+
+bool equal_formula_fand(const std::vector<Formula>& list, const Formula& b) {
+  if (b.alt() != Formula_alt::FAnd) return false;
+  const auto& kids = b.node().kids;
+  if (kids.size() != list.size()) return false;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (!detail::expr_equal(&list[i].node(), kids[i].get())) return false;
+  return true;
+}
+
+// ---- Form ---------------------------------------------------------------------------------------
+
+Form FF() {
+  static const Form f = Form::from_node(new_node(Family::Form, alt_byte(Form_alt::FF)));
+  return f;
+}
+Form TT() {
+  static const Form t = Form::from_node(new_node(Family::Form, alt_byte(Form_alt::TT)));
+  return t;
+}
+Form::Form() : Expr_handle(FF().ptr()) {}
+Predicate Form::pred() const { return pred_of(node().kids[0]); }
+Form Pred(const Predicate& p, std::vector<Terma<>> args) {
+  auto n = new_node(Family::Form, alt_byte(Form_alt::Pred), {pred_ptr(p)});
+  n->targs = std::move(args);
+  return Form::from_node(std::move(n));
+}
+Form And(const Form& a, const Form& b) {
+  return Form::from_node(new_node(Family::Form, alt_byte(Form_alt::And), {a.ptr(), b.ptr()}));
+}
+Form Or(const Form& a, const Form& b) {
+  return Form::from_node(new_node(Family::Form, alt_byte(Form_alt::Or), {a.ptr(), b.ptr()}));
+}
+Form Impl(const Form& a, const Form& b) {
+  return Form::from_node(new_node(Family::Form, alt_byte(Form_alt::Impl), {a.ptr(), b.ptr()}));
+}
+Form Neg(const Form& a) {
+  return Form::from_node(new_node(Family::Form, alt_byte(Form_alt::Neg), {a.ptr()}));
+}
+Form Forall(const Form& a) {
+  return Form::from_node(new_node(Family::Form, alt_byte(Form_alt::Forall), {a.ptr()}));
+}
+Form Exists(const Form& a) {
+  return Form::from_node(new_node(Family::Form, alt_byte(Form_alt::Exists), {a.ptr()}));
+}
+
+// ---- Form_list_aci ------------------------------------------------------------------------------
+
+Form_list_aci TT_aci() {
+  static const Form_list_aci t =
+      Form_list_aci::from_node(new_node(Family::Aci, alt_byte(Aci_alt::TT_aci)));
+  return t;
+}
+Form_list_aci FF_aci() {
+  static const Form_list_aci f =
+      Form_list_aci::from_node(new_node(Family::Aci, alt_byte(Aci_alt::FF_aci)));
+  return f;
+}
+Form_list_aci::Form_list_aci() : Expr_handle(TT_aci().ptr()) {}
+Predicate Form_list_aci::pred() const { return pred_of(node().kids[0]); }
+Form_list_aci Pred_aci(bool polarity, const Predicate& p, std::vector<Terma<>> args) {
+  auto n = new_node(Family::Aci, alt_byte(Aci_alt::Pred_aci), {pred_ptr(p)});
+  n->polarity = polarity;
+  n->targs = std::move(args);
+  return Form_list_aci::from_node(std::move(n));
+}
+Form_list_aci And_aci(const std::vector<Form_list_aci>& fs) {
+  return Form_list_aci::from_node(new_node(Family::Aci, alt_byte(Aci_alt::And_aci), ptrs(fs)));
+}
+Form_list_aci Or_aci(const std::vector<Form_list_aci>& fs) {
+  return Form_list_aci::from_node(new_node(Family::Aci, alt_byte(Aci_alt::Or_aci), ptrs(fs)));
+}
+Form_list_aci Forall_aci(const Form_list_aci& f) {
+  return Form_list_aci::from_node(new_node(Family::Aci, alt_byte(Aci_alt::Forall_aci), {f.ptr()}));
+}
+Form_list_aci Exists_aci(const Form_list_aci& f) {
+  return Form_list_aci::from_node(new_node(Family::Aci, alt_byte(Aci_alt::Exists_aci), {f.ptr()}));
+}
+
+bool equal_form_list_aci_pred(bool pol1, const Predicate& p1, const std::vector<Terma<>>& args1,
+                              bool pol2, const Predicate& p2, const std::vector<Terma<>>& args2) {
+  if (pol1 != pol2) return false;
+  if (!(p1 == p2)) return false;
+  if (args1.size() != args2.size()) return false;
+  for (std::size_t i = 0; i < args1.size(); ++i)
+    if (!(args1[i] == args2[i])) return false;
+  return true;
+}
+
+// ---- Inference ----------------------------------------------------------------------------------
+
+bool operator==(const Inference& a, const Inference& b) {
+  return a.alt == b.alt && a.equivalence == b.equivalence && a.n1 == b.n1 && a.n2 == b.n2 &&
+         a.nums == b.nums && a.rr1 == b.rr1 && a.rr2 == b.rr2;
+}
+
+namespace {
+Inference inference(Inference_alt alt) {
+  Inference i;
+  i.alt = alt;
+  return i;
+}
+} // namespace
+
+Inference IRR1(const Rr1_rel& s, Nat var) {
+  Inference i = inference(Inference_alt::IRR1);
+  i.rr1 = s;
+  i.n1 = std::move(var);
+  return i;
+}
+Inference IRR2(const Rr2_rel& r, Nat var1, Nat var2) {
+  Inference i = inference(Inference_alt::IRR2);
+  i.rr2 = r;
+  i.n1 = std::move(var1);
+  i.n2 = std::move(var2);
+  return i;
+}
+Inference IAnd(std::vector<Nat> premises) {
+  Inference i = inference(Inference_alt::IAnd);
+  i.nums = std::move(premises);
+  return i;
+}
+Inference IOr(std::vector<Nat> premises) {
+  Inference i = inference(Inference_alt::IOr);
+  i.nums = std::move(premises);
+  return i;
+}
+Inference INot(Nat premise) {
+  Inference i = inference(Inference_alt::INot);
+  i.n1 = std::move(premise);
+  return i;
+}
+Inference IExists(Nat premise) {
+  Inference i = inference(Inference_alt::IExists);
+  i.n1 = std::move(premise);
+  return i;
+}
+Inference IRename(Nat premise, std::vector<Nat> vars) {
+  Inference i = inference(Inference_alt::IRename);
+  i.n1 = std::move(premise);
+  i.nums = std::move(vars);
+  return i;
+}
+Inference INNFPlus(Nat premise) {
+  Inference i = inference(Inference_alt::INNFPlus);
+  i.n1 = std::move(premise);
+  return i;
+}
+Inference IRepl(Equivalence e, std::vector<Nat> nums, Nat premise) {
+  Inference i = inference(Inference_alt::IRepl);
+  i.equivalence = e;
+  i.nums = std::move(nums);
+  i.n1 = std::move(premise);
+  return i;
+}
+
+} // namespace quorlin::zep

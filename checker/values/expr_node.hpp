@@ -1,0 +1,125 @@
+// The shared node of the checker's expression types (relation expressions, formulas, ACI
+// formulas). Internal to checker/values: users see the typed handles of relations.hpp and
+// formulas.hpp.
+//
+// Invariants:
+// - One node type serves every expression family, so equality, comparison and destruction are
+//   one iterative engine (explicit stack): no recursion whose depth the input decides.
+// - A node is compared as: family, alternative, the "pre" fields (polarity, reference list,
+//   pre number), the children as a list (lexicographic), then the "post" fields (position,
+//   extension, post numbers, Terma arguments). Every alternative stores its fields in the slots
+//   that give the specification's left-to-right field order; unused slots hold defaults and are
+//   equal between two nodes of one alternative.
+// - Two handles of one node are equal at once (constant-time identity shortcut).
+#pragma once
+
+#include "checker/values/basic.hpp"
+#include "checker/values/small.hpp"
+#include "checker/values/terms.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace quorlin::zep::detail {
+
+// Families in the order that makes the predicate `Sum` come out right: Rr1 (Inl) before Rr2.
+enum class Family : std::uint8_t { Gtt, Rr1, Rr2, Formula, Form, Aci };
+
+struct ExprNode;
+using ExprPtr = std::shared_ptr<const ExprNode>;
+
+struct ExprNode {
+  Family fam = Family::Gtt;
+  std::uint8_t alt = 0;
+  // pre fields
+  bool polarity = false;
+  std::vector<Ftrs> refs;
+  Nat pre_n;
+  // children
+  std::vector<ExprPtr> kids;
+  // post fields
+  std::uint8_t pos = 0;
+  std::uint8_t ext = 0;
+  Nat post_n1;
+  Nat post_n2;
+  std::vector<Terma<>> targs;
+
+  ExprNode() = default;
+  ExprNode(const ExprNode&) = delete;
+  ExprNode& operator=(const ExprNode&) = delete;
+  ~ExprNode();
+};
+
+// A fresh node of a family and alternative, with children.
+std::shared_ptr<ExprNode> new_node(Family fam, std::uint8_t alt, std::vector<ExprPtr> kids = {});
+
+// Structural comparison (family, alternative, fields left to right); iterative.
+Ordera expr_compare(const ExprNode* a, const ExprNode* b);
+// Structural equality; iterative; stops at the first difference.
+bool expr_equal(const ExprNode* a, const ExprNode* b);
+
+// The typed handles share this base: one pointer to a shared node, never null.
+class Expr_handle {
+public:
+  const ExprNode& node() const noexcept { return *n_; }
+  const ExprPtr& ptr() const noexcept { return n_; }
+  bool same_object(const Expr_handle& o) const noexcept { return n_ == o.n_; }
+
+protected:
+  Expr_handle() = default;
+  explicit Expr_handle(ExprPtr n) noexcept : n_(std::move(n)) {}
+  ExprPtr n_;
+};
+
+} // namespace quorlin::zep::detail
+
+namespace quorlin::zep {
+
+// A read-only view of the children of a node as handles of type H (lists of `FAnd`,
+// `And_aci`, ...). Elements are produced by value (a reference-count increment each).
+template <class H>
+class Expr_list {
+public:
+  Expr_list(const detail::ExprPtr* p, std::size_t n) noexcept : p_(p), n_(n) {}
+  std::size_t size() const noexcept { return n_; }
+  bool empty() const noexcept { return n_ == 0; }
+  H operator[](std::size_t i) const { return H::from_node(p_[i]); }
+
+  class iterator {
+  public:
+    using value_type = H;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    explicit iterator(const detail::ExprPtr* p) : p_(p) {}
+    H operator*() const { return H::from_node(*p_); }
+    iterator& operator++() {
+      ++p_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator t = *this;
+      ++p_;
+      return t;
+    }
+    friend bool operator==(const iterator&, const iterator&) = default;
+
+  private:
+    const detail::ExprPtr* p_ = nullptr;
+  };
+  iterator begin() const noexcept { return iterator(p_); }
+  iterator end() const noexcept { return iterator(p_ + n_); }
+  std::vector<H> to_vector() const {
+    std::vector<H> out;
+    out.reserve(n_);
+    for (std::size_t i = 0; i < n_; ++i) out.push_back(H::from_node(p_[i]));
+    return out;
+  }
+
+private:
+  const detail::ExprPtr* p_;
+  std::size_t n_;
+};
+
+} // namespace quorlin::zep

@@ -1,0 +1,72 @@
+#include "checker/values/symbol.hpp"
+
+#include <ostream>
+
+namespace quorlin::zep {
+
+Symbol::Symbol(std::u32string_view code_points) {
+  if (!code_points.empty()) rep_ = std::make_shared<const std::u32string>(code_points);
+}
+
+Symbol::Symbol(const std::vector<char32_t>& code_points)
+    : Symbol(std::u32string_view(code_points.data(), code_points.size())) {}
+
+Symbol Symbol::from_utf8(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto b = static_cast<unsigned char>(text[i]);
+    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    char32_t cp = 0;
+    bool ok = len != 0 && i + len <= text.size();
+    if (ok) {
+      cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+      for (std::size_t k = 1; k < len; ++k) {
+        auto c = static_cast<unsigned char>(text[i + k]);
+        if ((c >> 6) != 0x2) {
+          ok = false;
+          break;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+      }
+    }
+    if (!ok) {
+      out.push_back(b);
+      ++i;
+    } else {
+      out.push_back(cp);
+      i += len;
+    }
+  }
+  return Symbol(std::u32string_view(out));
+}
+
+std::string Symbol::to_utf8() const {
+  std::string out;
+  for (char32_t c : code_points()) {
+    auto u = static_cast<std::uint32_t>(c);
+    if (u < 0x80) {
+      out.push_back(static_cast<char>(u));
+    } else if (u < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    } else if (u < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (u >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::size_t Symbol::hash() const noexcept { return std::hash<std::u32string_view>{}(code_points()); }
+
+std::ostream& operator<<(std::ostream& out, const Symbol& s) { return out << s.to_utf8(); }
+
+} // namespace quorlin::zep

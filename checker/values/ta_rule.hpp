@@ -1,0 +1,243 @@
+// Tree-automaton rules, automata and regular sets (Part 1.201), rule equality (Parts 1.104,
+// 1.202) and rule order (Part 1.105).
+//
+// Invariants:
+// - `Ta_rule<Q, F>` (state type first, symbol type second) is flat: symbol, argument states,
+//   target. `TA_rule(f, qs, q)` builds one.
+// - Rule equality and order look at the symbol first, then the argument-state list
+//   (lexicographic, a proper prefix first), then the target; the first difference decides.
+//   `Compare<Ta_rule<Q, F>>` composes `Compare<F>` and `Compare<Q>`, so rule sets over any state
+//   type are ordered without hand-written comparators.
+// - `Ta<Q, F>` holds a rule set and an epsilon set; `Reg<Q, F>` final states and a `Ta`.
+#pragma once
+
+#include "checker/values/basic.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace quorlin::zep {
+
+template <class Q, class F>
+struct Ta_rule {
+  F sym{};
+  std::vector<Q> args;
+  Q target{};
+
+  // Field access by the specification's reading: symbol, argument states, target state.
+  const F& symbol() const noexcept { return sym; }
+  const std::vector<Q>& arg_states() const noexcept { return args; }
+  const Q& target_state() const noexcept { return target; }
+};
+
+// TA_rule(f, qs, q).
+template <class Q, class F>
+Ta_rule<Q, F> TA_rule(F f, std::vector<Q> qs, Q q) {
+  return Ta_rule<Q, F>{std::move(f), std::move(qs), std::move(q)};
+}
+
+// ---- Equality (Parts 1.104, 1.202) ------------------------------------------------------------
+
+// equal_ta_rule(eq_state, eq_symbol, a, b).
+template <class EQ, class EF, class Q, class F>
+bool equal_ta_rule(const EQ& eq_state, const EF& eq_symbol, const Ta_rule<Q, F>& a,
+                   const Ta_rule<Q, F>& b) {
+  if (!eq_symbol(a.sym, b.sym)) return false;
+  if (a.args.size() != b.args.size()) return false;
+  for (std::size_t i = 0; i < a.args.size(); ++i)
+    if (!eq_state(a.args[i], b.args[i])) return false;
+  return eq_state(a.target, b.target);
+}
+template <class EQ, class EF, class Q, class F>
+bool not_equal_ta_rule(const EQ& eq_state, const EF& eq_symbol, const Ta_rule<Q, F>& a,
+                       const Ta_rule<Q, F>& b) {
+  return !equal_ta_rule(eq_state, eq_symbol, a, b);
+}
+
+template <class Q, class F>
+bool operator==(const Ta_rule<Q, F>& a, const Ta_rule<Q, F>& b) {
+  return equal_ta_rule([](const Q& x, const Q& y) { return x == y; },
+                       [](const F& x, const F& y) { return x == y; }, a, b);
+}
+
+// ceq_ta_rule(ceq_state, ceq_symbol): absent when either is absent (states examined first).
+template <class Q, class F>
+std::optional<Equality<Ta_rule<Q, F>>> ceq_ta_rule(const std::optional<Equality<Q>>& ceq_state,
+                                                   const std::optional<Equality<F>>& ceq_symbol) {
+  if (!ceq_state) return std::nullopt;
+  if (!ceq_symbol) return std::nullopt;
+  return Equality<Ta_rule<Q, F>>(
+      [eq = *ceq_state, ef = *ceq_symbol](const Ta_rule<Q, F>& a, const Ta_rule<Q, F>& b) {
+        return equal_ta_rule(eq, ef, a, b);
+      });
+}
+
+// ---- Order (Part 1.105) -------------------------------------------------------------------------
+
+// comparator_ta_rule(S, F, a, b): symbols, then argument lists, then targets.
+template <class CQ, class CF, class Q, class F>
+Ordera comparator_ta_rule(const CQ& cs, const CF& cf, const Ta_rule<Q, F>& a,
+                          const Ta_rule<Q, F>& b) {
+  Ordera r = cf(a.sym, b.sym);
+  if (r != Ordera::Eqa) return r;
+  r = quorlin::comparator_list_range(a.args.begin(), a.args.end(), b.args.begin(), b.args.end(),
+                                     cs);
+  if (r != Ordera::Eqa) return r;
+  return cs(a.target, b.target);
+}
+// The composed order of the element types.
+template <class Q, class F>
+Ordera comparator_ta_rule(const Ta_rule<Q, F>& a, const Ta_rule<Q, F>& b) {
+  return comparator_ta_rule(Compare<Q>{}, Compare<F>{}, a, b);
+}
+
+// ccompare_ta_rule(optional S, optional F): absent when either is absent.
+template <class Q, class F>
+std::optional<Comparator<Ta_rule<Q, F>>>
+ccompare_ta_rule(const std::optional<Comparator<Q>>& cs, const std::optional<Comparator<F>>& cf) {
+  if (!cs) return std::nullopt;
+  if (!cf) return std::nullopt;
+  return Comparator<Ta_rule<Q, F>>(
+      [s = *cs, f = *cf](const Ta_rule<Q, F>& a, const Ta_rule<Q, F>& b) {
+        return comparator_ta_rule(s, f, a, b);
+      });
+}
+
+// less_ta_rule(eq_state, ord_state, eq_symbol, ord_symbol, a, b): from the strict orders and
+// equalities of the fields only.
+template <class EQ, class Q, class EF, class F>
+bool less_ta_rule(const EQ& eq_state, const Ord<Q>& ord_state, const EF& eq_symbol,
+                  const Ord<F>& ord_symbol, const Ta_rule<Q, F>& a, const Ta_rule<Q, F>& b) {
+  if (ord_symbol.less(a.sym, b.sym)) return true;
+  if (!eq_symbol(a.sym, b.sym)) return false;
+  Ordera r = quorlin::comparator_list_range(
+      a.args.begin(), a.args.end(), b.args.begin(), b.args.end(),
+      [&](const Q& x, const Q& y) { return comparator_of(eq_state, ord_state, x, y); });
+  if (r == Ordera::Lt) return true;
+  if (r == Ordera::Gt) return false;
+  return ord_state.less(a.target, b.target);
+}
+template <class EQ, class Q, class EF, class F>
+bool less_eq_ta_rule(const EQ& eq_state, const Ord<Q>& ord_state, const EF& eq_symbol,
+                     const Ord<F>& ord_symbol, const Ta_rule<Q, F>& a, const Ta_rule<Q, F>& b) {
+  if (ord_symbol.less(a.sym, b.sym)) return true;
+  if (!eq_symbol(a.sym, b.sym)) return false;
+  Ordera r = quorlin::comparator_list_range(
+      a.args.begin(), a.args.end(), b.args.begin(), b.args.end(),
+      [&](const Q& x, const Q& y) { return comparator_of(eq_state, ord_state, x, y); });
+  if (r == Ordera::Lt) return true;
+  if (r == Ordera::Gt) return false;
+  return ord_state.less(a.target, b.target) || eq_state(a.target, b.target);
+}
+// The composed forms.
+template <class Q, class F>
+bool less_ta_rule(const Ta_rule<Q, F>& a, const Ta_rule<Q, F>& b) {
+  return comparator_ta_rule(a, b) == Ordera::Lt;
+}
+template <class Q, class F>
+bool less_eq_ta_rule(const Ta_rule<Q, F>& a, const Ta_rule<Q, F>& b) {
+  return comparator_ta_rule(a, b) != Ordera::Gt;
+}
+
+// Order record of rules over the element equalities and order records.
+template <class Q, class F>
+Ord<Ta_rule<Q, F>> ord_ta_rule(Equality<Q> eq_state, Ord<Q> ord_state, Equality<F> eq_symbol,
+                               Ord<F> ord_symbol) {
+  return Ord<Ta_rule<Q, F>>{
+      [=](const Ta_rule<Q, F>& a, const Ta_rule<Q, F>& b) {
+        return less_eq_ta_rule(eq_state, ord_state, eq_symbol, ord_symbol, a, b);
+      },
+      [=](const Ta_rule<Q, F>& a, const Ta_rule<Q, F>& b) {
+        return less_ta_rule(eq_state, ord_state, eq_symbol, ord_symbol, a, b);
+      }};
+}
+template <class Q, class F>
+Ord<Ta_rule<Q, F>> ord_ta_rule() {
+  return ord_for<Ta_rule<Q, F>>();
+}
+
+// lt_ta_rule: a strictly before b; gt_ta_rule: b strictly before a (the mirrored strict order).
+template <class Q, class F>
+bool lt_ta_rule(const Ta_rule<Q, F>& a, const Ta_rule<Q, F>& b) {
+  return comparator_ta_rule(a, b) == Ordera::Lt;
+}
+template <class Q, class F>
+bool gt_ta_rule(const Ta_rule<Q, F>& a, const Ta_rule<Q, F>& b) {
+  return comparator_ta_rule(b, a) == Ordera::Lt;
+}
+
+// comparator_ta_rule_pair(R, (a1, a2), (b1, b2)).
+template <class R, class Q, class F>
+Ordera comparator_ta_rule_pair(const R& rc, const std::pair<Ta_rule<Q, F>, Ta_rule<Q, F>>& a,
+                               const std::pair<Ta_rule<Q, F>, Ta_rule<Q, F>>& b) {
+  Ordera r = rc(a.first, b.first);
+  if (r != Ordera::Eqa) return r;
+  return rc(a.second, b.second);
+}
+template <class Q, class F>
+Ordera comparator_ta_rule_pair(const std::pair<Ta_rule<Q, F>, Ta_rule<Q, F>>& a,
+                               const std::pair<Ta_rule<Q, F>, Ta_rule<Q, F>>& b) {
+  return comparator_ta_rule_pair(Compare<Ta_rule<Q, F>>{}, a, b);
+}
+
+// The interval test of rules answers false for every pair of bounds.
+template <class Q, class F>
+bool cproper_interval_ta_rule(const std::optional<Ta_rule<Q, F>>&,
+                              const std::optional<Ta_rule<Q, F>>&) noexcept {
+  return false;
+}
+
+// Interval record of rules: (ccompare_ta_rule of the element comparators, cproper_interval).
+template <class Q, class F>
+Interval_record<Ta_rule<Q, F>> interval_record_ta_rule(const std::optional<Comparator<Q>>& cs,
+                                                       const std::optional<Comparator<F>>& cf) {
+  return Interval_record<Ta_rule<Q, F>>{ccompare_ta_rule(cs, cf),
+                                        &cproper_interval_ta_rule<Q, F>};
+}
+
+// ---- Automata and regular sets ---------------------------------------------------------------
+
+// TA: a set of rules and a set of epsilon pairs (the type `Ta`, its alternative `TA`).
+template <class Q, class F>
+struct Ta {
+  FSet<Ta_rule<Q, F>> rules;
+  FSet<std::pair<Q, Q>> eps;
+
+  friend bool operator==(const Ta& a, const Ta& b) { return a.rules == b.rules && a.eps == b.eps; }
+};
+template <class Q, class F>
+Ta<Q, F> TA(FSet<Ta_rule<Q, F>> rules, FSet<std::pair<Q, Q>> eps) {
+  return Ta<Q, F>{std::move(rules), std::move(eps)};
+}
+
+// Reg: final states and an automaton.
+template <class Q, class F>
+struct Reg {
+  FSet<Q> fin;
+  Ta<Q, F> ta;
+
+  friend bool operator==(const Reg& a, const Reg& b) { return a.fin == b.fin && a.ta == b.ta; }
+};
+template <class Q, class F>
+Reg<Q, F> make_reg(FSet<Q> fin, Ta<Q, F> ta) {
+  return Reg<Q, F>{std::move(fin), std::move(ta)};
+}
+
+} // namespace quorlin::zep
+
+template <class Q, class F>
+struct quorlin::Compare<quorlin::zep::Ta_rule<Q, F>> {
+  Ordera operator()(const zep::Ta_rule<Q, F>& a, const zep::Ta_rule<Q, F>& b) const {
+    return zep::comparator_ta_rule(Compare<Q>{}, Compare<F>{}, a, b);
+  }
+};
+
+template <class Q, class F>
+struct quorlin::zep::CProperInterval<quorlin::zep::Ta_rule<Q, F>> {
+  bool operator()(const std::optional<Ta_rule<Q, F>>&,
+                  const std::optional<Ta_rule<Q, F>>&) const noexcept {
+    return false;
+  }
+};
