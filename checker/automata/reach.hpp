@@ -1,0 +1,246 @@
+// Depth-first search over states, bottom-up reachable states and the emptiness test.
+//
+// `reach_dfs` is the one generic search: pre-order, each state entered once, its successor list
+// computed once on entry from the set of states entered before it. It runs on an explicit stack,
+// so its depth is not bounded by the call stack.
+//
+// `ta_reachable_states` does not use the generic search: it is a worklist over dense state
+// numbers with, per rule, a counter of argument states not yet reached and, per state, the list
+// of rules that take it as an argument, so it runs in time linear in the automaton (after
+// numbering the states). Its result is the same set: the least set that holds the target of every
+// rule whose argument states it holds, and the second state of every epsilon pair whose first
+// state it holds.
+#pragma once
+
+#include "checker/automata/ta.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace quorlin::zep {
+
+// The set of states a search has entered so far; successor functions ask `contains`.
+template <class Q>
+class Visited {
+public:
+  bool contains(const Q& q) const { return set_.count(q) != 0; }
+  bool insert(const Q& q) { return set_.insert(q).second; }
+  std::size_t size() const noexcept { return set_.size(); }
+  // The entered states as a finite set.
+  FSet<Q> to_fset() const {
+    return FSet<Q>::from_sorted_unique(std::vector<Q>(set_.begin(), set_.end()));
+  }
+
+private:
+  std::set<Q, LessBy<Q>> set_;
+};
+
+// reach_dfs_step(succ, x, V): searches from x and adds every state entered to V. `succ(x, V)`
+// returns the successors of x (a vector of states), given the states entered before x.
+template <class Q, class Succ>
+void reach_dfs_step(const Succ& succ, const Q& x, Visited<Q>& visited) {
+  if (visited.contains(x)) return;
+  struct Frame {
+    std::vector<Q> ys;
+    std::size_t next;
+  };
+  std::vector<Frame> stack;
+  auto enter = [&](const Q& y) {
+    std::vector<Q> ys = succ(y, static_cast<const Visited<Q>&>(visited));
+    visited.insert(y);
+    stack.push_back(Frame{std::move(ys), 0});
+  };
+  enter(x);
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next == f.ys.size()) {
+      stack.pop_back();
+      continue;
+    }
+    Q y = f.ys[f.next++];
+    if (!visited.contains(y)) enter(y);
+  }
+}
+
+// reach_dfs(starts, succ): every state entered by searching from the starts in list order. The
+// result is always present (the search has no failing case).
+template <class Q, class Succ>
+FSet<Q> reach_dfs(const std::vector<Q>& starts, const Succ& succ) {
+  Visited<Q> visited;
+  for (const Q& x : starts)
+    reach_dfs_step(succ, x, visited);
+  return visited.to_fset();
+}
+
+namespace automata_detail {
+
+// Compressed adjacency lists over dense numbers: the entries of node i are
+// items[offsets[i] .. offsets[i + 1]).
+struct Adjacency {
+  std::vector<std::uint32_t> offsets;
+  std::vector<std::uint32_t> items;
+
+  // From (node, item) edges over nodes 0 .. n-1.
+  static Adjacency build(std::size_t n,
+                         const std::vector<std::pair<std::uint32_t, std::uint32_t>>& edges) {
+    Adjacency a;
+    a.offsets.assign(n + 1, 0);
+    for (const auto& e : edges)
+      ++a.offsets[e.first + 1];
+    for (std::size_t i = 0; i < n; ++i)
+      a.offsets[i + 1] += a.offsets[i];
+    a.items.resize(edges.size());
+    std::vector<std::uint32_t> fill(a.offsets.begin(), a.offsets.end() - 1);
+    for (const auto& e : edges)
+      a.items[fill[e.first]++] = e.second;
+    return a;
+  }
+  const std::uint32_t* begin(std::size_t i) const { return items.data() + offsets[i]; }
+  const std::uint32_t* end(std::size_t i) const { return items.data() + offsets[i + 1]; }
+};
+
+// An automaton over dense state numbers 0 .. n-1: per rule its distinct argument states and its
+// target; epsilon pairs as number pairs.
+struct Dense_ta {
+  std::size_t n = 0;
+  std::vector<std::vector<std::uint32_t>> rule_args; // distinct argument states per rule
+  std::vector<std::uint32_t> rule_target;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> eps;
+};
+
+// The reachable states of a dense automaton (true at position i when state i is reached).
+inline std::vector<bool> dense_reachable(const Dense_ta& a) {
+  const std::size_t nr = a.rule_target.size();
+  std::vector<std::uint32_t> missing(nr);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> arg_edges, eps_edges;
+  std::vector<bool> reached(a.n, false);
+  std::vector<std::uint32_t> work;
+  auto reach = [&](std::uint32_t q) {
+    if (!reached[q]) {
+      reached[q] = true;
+      work.push_back(q);
+    }
+  };
+  for (std::size_t r = 0; r < nr; ++r) {
+    missing[r] = static_cast<std::uint32_t>(a.rule_args[r].size());
+    for (std::uint32_t q : a.rule_args[r])
+      arg_edges.emplace_back(q, static_cast<std::uint32_t>(r));
+  }
+  Adjacency by_arg = Adjacency::build(a.n, arg_edges);
+  Adjacency eps_succ = Adjacency::build(a.n, a.eps);
+  for (std::size_t r = 0; r < nr; ++r)
+    if (missing[r] == 0) reach(a.rule_target[r]);
+  while (!work.empty()) {
+    std::uint32_t q = work.back();
+    work.pop_back();
+    for (const std::uint32_t* r = by_arg.begin(q); r != by_arg.end(q); ++r)
+      if (--missing[*r] == 0) reach(a.rule_target[*r]);
+    for (const std::uint32_t* p = eps_succ.begin(q); p != eps_succ.end(q); ++p)
+      reach(*p);
+  }
+  return reached;
+}
+
+// The states from which some start state is reached by following rules from target to argument
+// states and epsilon pairs backwards; starts included.
+inline std::vector<bool> dense_backward(const Dense_ta& a,
+                                        const std::vector<std::uint32_t>& starts) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_target_edges, eps_back_edges;
+  for (std::size_t r = 0; r < a.rule_target.size(); ++r)
+    by_target_edges.emplace_back(a.rule_target[r], static_cast<std::uint32_t>(r));
+  for (const auto& e : a.eps)
+    eps_back_edges.emplace_back(e.second, e.first);
+  Adjacency by_target = Adjacency::build(a.n, by_target_edges);
+  Adjacency eps_back = Adjacency::build(a.n, eps_back_edges);
+  std::vector<bool> seen(a.n, false);
+  std::vector<std::uint32_t> work;
+  auto visit = [&](std::uint32_t q) {
+    if (!seen[q]) {
+      seen[q] = true;
+      work.push_back(q);
+    }
+  };
+  for (std::uint32_t s : starts)
+    visit(s);
+  while (!work.empty()) {
+    std::uint32_t q = work.back();
+    work.pop_back();
+    for (const std::uint32_t* r = by_target.begin(q); r != by_target.end(q); ++r)
+      for (std::uint32_t p : a.rule_args[*r])
+        visit(p);
+    for (const std::uint32_t* p = eps_back.begin(q); p != eps_back.end(q); ++p)
+      visit(*p);
+  }
+  return seen;
+}
+
+// Distinct argument numbers of a rule (a repeated argument state counts once).
+inline std::vector<std::uint32_t> distinct_numbers(std::vector<std::uint32_t> xs) {
+  if (xs.size() > 1) {
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  }
+  return xs;
+}
+
+// The dense form of an automaton under the numbering of its own states.
+template <class Q, class F>
+Dense_ta dense_of(const FSet<Ta_rule<Q, F>>& rules, const FSet<std::pair<Q, Q>>& eps,
+                  const State_numbering<Q>& num) {
+  Dense_ta d;
+  d.n = num.size();
+  d.rule_args.reserve(rules.size());
+  d.rule_target.reserve(rules.size());
+  for (const auto& r : rules.elements()) {
+    std::vector<std::uint32_t> args;
+    args.reserve(r.args.size());
+    for (const Q& q : r.args)
+      args.push_back(static_cast<std::uint32_t>(num.index(q)));
+    d.rule_args.push_back(distinct_numbers(std::move(args)));
+    d.rule_target.push_back(static_cast<std::uint32_t>(num.index(r.target)));
+  }
+  for (const auto& e : eps.elements())
+    d.eps.emplace_back(static_cast<std::uint32_t>(num.index(e.first)),
+                       static_cast<std::uint32_t>(num.index(e.second)));
+  return d;
+}
+
+} // namespace automata_detail
+
+// ta_reachable_states(rules, eps): the states the automaton reaches bottom-up on some ground term.
+template <class Q, class F>
+FSet<Q> ta_reachable_states(const FSet<Ta_rule<Q, F>>& rules, const FSet<std::pair<Q, Q>>& eps) {
+  State_numbering<Q> num(ta_state_list(rules, eps));
+  std::vector<bool> reached =
+      automata_detail::dense_reachable(automata_detail::dense_of(rules, eps, num));
+  std::vector<Q> out;
+  for (std::size_t i = 0; i < num.size(); ++i)
+    if (reached[i]) out.push_back(num.state(i));
+  return FSet<Q>::from_sorted_unique(std::move(out));
+}
+template <class Q, class F>
+FSet<Q> ta_reachable_states(const Ta<Q, F>& a) {
+  return ta_reachable_states(a.rules, a.eps);
+}
+
+// The language of a regular set is empty exactly when none of its final states is reached.
+template <class Q, class F>
+bool reg_language_empty(const Reg<Q, F>& reg) {
+  return is_empty(inf_set(ta_reachable_states(reg.ta), reg.fin));
+}
+
+// sets_of_state_pairs(xs): the set of the sets {p, q}, one per pair (a pair (p, p) gives {p}).
+template <class Q>
+FSet<FSet<Q>> sets_of_state_pairs(const std::vector<std::pair<Q, Q>>& xs) {
+  std::vector<FSet<Q>> out;
+  out.reserve(xs.size());
+  for (const auto& [p, q] : xs)
+    out.push_back(FSet<Q>::from_list({p, q}));
+  return FSet<FSet<Q>>::from_list(std::move(out));
+}
+
+} // namespace quorlin::zep
