@@ -11,6 +11,10 @@
 //   every search is iterative.
 // - Symbol shapes: a plain symbol (`Symbol`), an optional symbol, a pair symbol (one optional
 //   symbol per term read in parallel) and a list symbol (one optional symbol per track).
+//
+// Operations live one family per header beside this one: reach.hpp (search, reachable states,
+// emptiness), restrict.hpp (restriction, image under a relation), combine.hpp (rule combination),
+// rule_relabel.hpp (relabelling, map_ta), and further headers named after their family.
 #pragma once
 
 #include "base/fset.hpp"
