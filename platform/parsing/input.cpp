@@ -1,0 +1,183 @@
+#include "platform/parsing/input.hpp"
+
+#include "base/fatal.hpp"
+
+#include <unicode/uchar.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorlin::parsing {
+
+Input makeInput(std::string sourceName, std::u32string text) {
+  return Input{std::move(sourceName), std::make_shared<const std::u32string>(std::move(text))};
+}
+
+std::optional<std::u32string> decodeUtf8(std::string_view bytes, std::size_t* badOffset) {
+  std::u32string out;
+  out.reserve(bytes.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    unsigned char b = p[i];
+    if (b < 0x80) {
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    char32_t cp;
+    char32_t min;
+    if (b >= 0xC2 && b <= 0xDF) {
+      len = 2, cp = b & 0x1F, min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3, cp = b & 0x0F, min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4, cp = b & 0x07, min = 0x10000;
+    } else {
+      if (badOffset) *badOffset = i;
+      return std::nullopt;
+    }
+    if (n - i < len) {
+      if (badOffset) *badOffset = i;
+      return std::nullopt;
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+      unsigned char t = p[i + k];
+      if ((t & 0xC0) != 0x80) {
+        if (badOffset) *badOffset = i;
+        return std::nullopt;
+      }
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      if (badOffset) *badOffset = i;
+      return std::nullopt;
+    }
+    out.push_back(cp);
+    i += len;
+  }
+  return out;
+}
+
+Input decodeInput(std::string sourceName, std::string_view bytes) {
+  std::size_t bad = 0;
+  std::optional<std::u32string> text = decodeUtf8(bytes, &bad);
+  if (!text) {
+    fatal(sourceName + ": invalid UTF-8 text (cannot decode the bytes at offset " +
+          std::to_string(bad) + ")");
+  }
+  return makeInput(std::move(sourceName), std::move(*text));
+}
+
+namespace {
+
+// The usual description of an input/output failure, by error number.
+const char* describeErrno(int e) {
+  switch (e) {
+  case ENOENT:
+  case ENOTDIR:
+  case ENXIO:
+  case ENODEV:
+    return "does not exist";
+  case EACCES:
+  case EPERM:
+  case EROFS:
+    return "permission denied";
+  case EISDIR:
+    return "inappropriate type";
+  case EBUSY:
+  case ETXTBSY:
+    return "resource busy";
+  case EMFILE:
+  case ENFILE:
+  case ENOMEM:
+  case ENOSPC:
+    return "resource exhausted";
+  case EIO:
+    return "hardware fault";
+  case EINTR:
+    return "interrupted";
+  default:
+    return "invalid argument";
+  }
+}
+
+[[noreturn]] void ioFailure(const std::string& path, const char* operation, int e) {
+  fatal(path + ": " + operation + ": " + describeErrno(e) + " (" + std::strerror(e) + ")");
+}
+
+} // namespace
+
+std::string readTextFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ioFailure(path, "openFile", errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    ioFailure(path, "openFile", e);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    fatal(path + ": openFile: inappropriate type (is a directory)");
+  }
+  std::string bytes;
+  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      ioFailure(path, "hGetContents", e);
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+Input readInputFile(const std::string& path) { return decodeInput(path, readTextFile(path)); }
+
+bool isSpaceChar(char32_t c) {
+  if (c < 0x100) return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0xA0;
+  return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
+
+bool isLetterChar(char32_t c) {
+  switch (u_charType(static_cast<UChar32>(c))) {
+  case U_UPPERCASE_LETTER:
+  case U_LOWERCASE_LETTER:
+  case U_TITLECASE_LETTER:
+  case U_MODIFIER_LETTER:
+  case U_OTHER_LETTER:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool isAlphaNumChar(char32_t c) {
+  switch (u_charType(static_cast<UChar32>(c))) {
+  case U_UPPERCASE_LETTER:
+  case U_LOWERCASE_LETTER:
+  case U_TITLECASE_LETTER:
+  case U_MODIFIER_LETTER:
+  case U_OTHER_LETTER:
+  case U_DECIMAL_DIGIT_NUMBER:
+  case U_LETTER_NUMBER:
+  case U_OTHER_NUMBER:
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace quorlin::parsing

@@ -1,0 +1,326 @@
+#include "platform/parsing/parser.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <pthread.h>
+
+namespace quorlin::parsing {
+
+namespace detail {
+
+class MsgNode {
+public:
+  enum class Shape : std::uint8_t { Leaf, Pair, Join, Relabel };
+
+  explicit MsgNode(Shape s) : shape(s) {}
+
+  std::uint32_t refs = 1;
+  Shape shape;
+  Msg a;                    // Leaf, Pair: the first message; Relabel: the new expected item
+  Msg b;                    // Pair: the second message
+  MsgNode* left = nullptr;  // Join: the first list; Relabel: the relabelled list (owned)
+  MsgNode* right = nullptr; // Join: the second list (owned)
+  MsgNode* nextDead = nullptr;
+
+  static void retain(MsgNode* n) noexcept {
+    if (n) ++n->refs;
+  }
+  // Releases one reference; frees every node that becomes unreferenced, iteratively.
+  static void release(MsgNode* n) noexcept {
+    if (!n || --n->refs > 0) return;
+    MsgNode* work = n;
+    while (work) {
+      MsgNode* cur = work;
+      work = cur->nextDead;
+      for (MsgNode* child : {cur->left, cur->right}) {
+        if (child && --child->refs == 0) {
+          child->nextDead = work;
+          work = child;
+        }
+      }
+      cur->left = cur->right = nullptr;
+      delete cur;
+    }
+  }
+};
+
+Msgs::Msgs(MsgNode* n) noexcept : node_(n) {}
+Msgs::Msgs(const Msgs& o) noexcept : node_(o.node_) { MsgNode::retain(node_); }
+Msgs& Msgs::operator=(const Msgs& o) noexcept {
+  MsgNode::retain(o.node_);
+  MsgNode::release(node_);
+  node_ = o.node_;
+  return *this;
+}
+Msgs& Msgs::operator=(Msgs&& o) noexcept {
+  if (this != &o) {
+    MsgNode::release(node_);
+    node_ = o.node_;
+    o.node_ = nullptr;
+  }
+  return *this;
+}
+Msgs::~Msgs() { MsgNode::release(node_); }
+
+Msgs Msgs::single(Msg m) {
+  auto* n = new MsgNode(MsgNode::Shape::Leaf);
+  n->a = std::move(m);
+  return Msgs(n);
+}
+
+Msgs Msgs::pair(Msg a, Msg b) {
+  auto* n = new MsgNode(MsgNode::Shape::Pair);
+  n->a = std::move(a);
+  n->b = std::move(b);
+  return Msgs(n);
+}
+
+Msgs Msgs::join(const Msgs& a, const Msgs& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  auto* n = new MsgNode(MsgNode::Shape::Join);
+  MsgNode::retain(a.node_);
+  MsgNode::retain(b.node_);
+  n->left = a.node_;
+  n->right = b.node_;
+  return Msgs(n);
+}
+
+Msgs Msgs::relabel(const Msgs& base, Msg expected) {
+  if (base.empty()) return single(std::move(expected));
+  auto* n = new MsgNode(MsgNode::Shape::Relabel);
+  n->a = std::move(expected);
+  MsgNode::retain(base.node_);
+  n->left = base.node_;
+  return Msgs(n);
+}
+
+std::vector<Msg> Msgs::flatten() const {
+  std::vector<Msg> out;
+  // (node, drop expected items): a relabelled list keeps everything but its expected items.
+  std::vector<std::pair<const MsgNode*, bool>> stack;
+  if (node_) stack.emplace_back(node_, false);
+  auto emit = [&out](const Msg& m, bool dropExpected) {
+    if (!(dropExpected && m.kind == MessageKind::Expected)) out.push_back(m);
+  };
+  while (!stack.empty()) {
+    auto [n, drop] = stack.back();
+    stack.pop_back();
+    switch (n->shape) {
+    case MsgNode::Shape::Leaf:
+      emit(n->a, drop);
+      break;
+    case MsgNode::Shape::Pair:
+      emit(n->a, drop);
+      emit(n->b, drop);
+      break;
+    case MsgNode::Shape::Join:
+      stack.emplace_back(n->right, drop);
+      stack.emplace_back(n->left, drop);
+      break;
+    case MsgNode::Shape::Relabel:
+      emit(n->a, drop);
+      stack.emplace_back(n->left, true);
+      break;
+    }
+  }
+  return out;
+}
+
+std::string Msg::render() const {
+  switch (form) {
+  case TextForm::Text:
+    return text ? *text : std::string();
+  case TextForm::QuotedChar:
+    return quoteString(std::u32string(1, cp));
+  case TextForm::CharLiteral:
+    return quoteChar(cp);
+  case TextForm::QuotedString: {
+    std::optional<std::u32string> t = decodeUtf8(text ? *text : std::string());
+    return quoteString(t ? *t : std::u32string());
+  }
+  case TextForm::EndOfInput:
+    return std::string();
+  }
+  return std::string();
+}
+
+int comparePos(const Pos& a, const Pos& b) {
+  if (a.name != b.name) {
+    static const std::string none;
+    int c = (a.name ? *a.name : none).compare(b.name ? *b.name : none);
+    if (c != 0) return c < 0 ? -1 : 1;
+  }
+  if (a.line != b.line) return a.line < b.line ? -1 : 1;
+  if (a.column != b.column) return a.column < b.column ? -1 : 1;
+  return 0;
+}
+
+} // namespace detail
+
+Error mergeError(const Error& a, const Error& b) {
+  bool na = a.unknown();
+  bool nb = b.unknown();
+  if (nb && !na) return a;
+  if (na && !nb) return b;
+  int c = detail::comparePos(a.pos, b.pos);
+  if (c == 0) return Error{a.pos, detail::Msgs::join(a.msgs, b.msgs)};
+  return c > 0 ? a : b;
+}
+
+Error setExpected(const Error& e, std::shared_ptr<const std::string> label) {
+  return Error{e.pos, detail::Msgs::relabel(
+                          e.msgs, detail::textMsg(MessageKind::Expected, std::move(label)))};
+}
+
+Context::Context(const Input& input, std::any env, std::size_t nestingLimit)
+    : input_(input), data_(input_.text ? input_.text->data() : nullptr),
+      size_(input_.text ? input_.text->size() : 0), env_(std::move(env)),
+      nestingLimit_(nestingLimit) {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* addr = nullptr;
+    std::size_t size = 0;
+    if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr != nullptr) {
+      std::size_t margin = std::clamp<std::size_t>(size / 16, 256 * 1024, 4 * 1024 * 1024);
+      stackFloor_ = reinterpret_cast<std::uintptr_t>(addr) + margin;
+    }
+    pthread_attr_destroy(&attr);
+  }
+}
+
+const std::string* Context::intern(const std::string& name) {
+  if (name == input_.sourceName) return &input_.sourceName;
+  for (const std::string& n : names_)
+    if (n == name) return &n;
+  names_.push_back(name);
+  return &names_.back();
+}
+
+void Context::enterNesting() {
+  ++depth_;
+  auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  if (depth_ > nestingLimit_) {
+    --depth_;
+    throw NestingAbort{sourcePos(), "input nested too deeply: more than " +
+                                        std::to_string(nestingLimit_) + " levels"};
+  }
+  if (stackFloor_ != 0 && here < stackFloor_) {
+    --depth_;
+    throw NestingAbort{sourcePos(), "input nested too deeply: the parser's stack is exhausted"};
+  }
+}
+
+ParseError Context::toParseError(const Error& e) const {
+  ParseError out;
+  out.pos = SourcePos{e.pos.name ? *e.pos.name : std::string(), e.pos.line, e.pos.column};
+  for (const detail::Msg& m : e.msgs.flatten())
+    out.messages.push_back({m.kind, m.render()});
+  return out;
+}
+
+Parser<SourcePos> getPosition() {
+  return Parser<SourcePos>::make(
+      [](Context& c) { return Reply<SourcePos>::success(false, c.sourcePos(), c.unknownError()); });
+}
+
+Parser<char32_t> char_(char32_t ch) {
+  return label(satisfy([ch](char32_t x) { return x == ch; }), quoteString(std::u32string(1, ch)));
+}
+
+Parser<char32_t> anyChar() {
+  return satisfy([](char32_t) { return true; });
+}
+
+Parser<char32_t> oneOf(std::u32string chars) {
+  return satisfy(
+      [chars = std::move(chars)](char32_t x) { return chars.find(x) != std::u32string::npos; });
+}
+
+Parser<char32_t> noneOf(std::u32string chars) {
+  return satisfy(
+      [chars = std::move(chars)](char32_t x) { return chars.find(x) == std::u32string::npos; });
+}
+
+Parser<char32_t> space() { return label(satisfy(isSpaceChar), "space"); }
+Parser<Unit> spaces() { return label(skipMany(space()), "white space"); }
+Parser<char32_t> letter() { return label(satisfy(isLetterChar), "letter"); }
+Parser<char32_t> digit() { return label(satisfy(isDigitChar), "digit"); }
+Parser<char32_t> alphaNum() { return label(satisfy(isAlphaNumChar), "letter or digit"); }
+
+Parser<std::u32string> string(std::string_view word) {
+  std::optional<std::u32string> decoded = decodeUtf8(word);
+  if (!decoded) fatal("internal error: a keyword that is not UTF-8");
+  auto w = std::make_shared<const std::u32string>(std::move(*decoded));
+  auto expected = detail::shareText(quoteString(*w));
+  return Parser<std::u32string>::make([w, expected](Context& c) -> Reply<std::u32string> {
+    if (w->empty()) return Reply<std::u32string>::success(false, *w, c.unknownError());
+    const std::size_t start = c.state.offset;
+    for (std::size_t i = 0; i < w->size(); ++i) {
+      detail::Msg found;
+      if (start + i >= c.size()) {
+        found = {MessageKind::SysUnexpected, detail::TextForm::EndOfInput, 0, {}};
+      } else if (c.text()[start + i] != (*w)[i]) {
+        found = {MessageKind::SysUnexpected, detail::TextForm::QuotedChar, c.text()[start + i], {}};
+      } else {
+        continue;
+      }
+      // The error lies where the word began; a later difference counts as consumed input.
+      Error e{c.pos(), detail::Msgs::pair(detail::textMsg(MessageKind::Expected, expected),
+                                          std::move(found))};
+      return Reply<std::u32string>::failure(i > 0, std::move(e));
+    }
+    for (char32_t ch : *w)
+      advance(c.state, ch);
+    return Reply<std::u32string>::success(true, *w, c.unknownError());
+  });
+}
+
+Parser<Unit> eof() {
+  static const auto endOfInput = detail::shareText("end of input");
+  return Parser<Unit>::make([](Context& c) -> Reply<Unit> {
+    detail::Msg expected = detail::textMsg(MessageKind::Expected, endOfInput);
+    if (c.atEnd()) {
+      detail::Msg found{MessageKind::SysUnexpected, detail::TextForm::EndOfInput, 0, {}};
+      return Reply<Unit>::success(false, Unit{},
+                                  Error{c.pos(), detail::Msgs::pair(expected, found)});
+    }
+    detail::Msg found{MessageKind::Unexpected, detail::TextForm::CharLiteral, c.peek(), {}};
+    return Reply<Unit>::failure(false, Error{c.pos(), detail::Msgs::pair(expected, found)});
+  });
+}
+
+namespace {
+
+struct LargeStackJob {
+  const std::function<void()>* body;
+  std::exception_ptr error;
+};
+
+void* runLargeStackJob(void* arg) {
+  auto* job = static_cast<LargeStackJob*>(arg);
+  try {
+    (*job->body)();
+  } catch (...) {
+    job->error = std::current_exception();
+  }
+  return nullptr;
+}
+
+} // namespace
+
+void runWithLargeStack(const std::function<void()>& body) {
+  constexpr std::size_t stackSize = std::size_t{256} * 1024 * 1024;
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return body();
+  LargeStackJob job{&body, nullptr};
+  pthread_t thread;
+  bool started = pthread_attr_setstacksize(&attr, stackSize) == 0 &&
+                 pthread_create(&thread, &attr, runLargeStackJob, &job) == 0;
+  pthread_attr_destroy(&attr);
+  if (!started) return body(); // no thread to be had: the stack budget check still applies
+  pthread_join(thread, nullptr);
+  if (job.error) std::rethrow_exception(job.error);
+}
+
+} // namespace quorlin::parsing
