@@ -1,0 +1,89 @@
+// The grammar of the formula notation: connectives, quantifiers with bound
+// variables, relation atoms, restrictions, relation expressions, property
+// keywords and their arguments, and the certifiable top level.
+//
+// Invariants:
+// - One grammar serves every source of the extension function: it is built
+//   from an environment read, a parser that yields the extension function
+//   without consuming input. The run entries read the run's environment once
+//   per try of an open property form; a host may supply its own read.
+// - Bound names live on one stack owned by the grammar: a quantifier pushes
+//   its names for the duration of its body and pops them afterwards, also
+//   when the body fails, so a grammar returns to its starting names after
+//   every run. A grammar must therefore not run twice at the same time; the
+//   run entries build one per call.
+// - Every recursion of the grammar (parentheses, negation, quantifiers,
+//   restrictions, relation complements and groups) passes a nesting guard of
+//   the parsing layer, so deep input ends with a parse error, never a crash.
+#pragma once
+
+#include "platform/parsing/parser.hpp"
+#include "src/formula/model/model.hpp"
+#include "src/formula/notation/property.hpp"
+#include "src/formula/notation/templates.hpp"
+#include "src/formula/notation/tokens.hpp"
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace quorlin::notation {
+
+// Yields the extension function; consumes nothing, never fails.
+using EnvironmentRead = Parser<ExtensionFunction>;
+
+// A text that is one certifiable property form: the property whose count was
+// used and its template wrapped in FExtendSig with that count.
+struct PropertyReading {
+  Property property;
+  Formula formula;
+};
+
+// What the certifiable top level yields: a property reading (first) or a
+// formula reading.
+using CertifiableResult = std::variant<PropertyReading, Formula>;
+
+// The environment read of the run entries: the run's environment holds the
+// extension function.
+EnvironmentRead environmentRead();
+// Yields the property, consuming nothing.
+Parser<Property> propertyConstant(Property p);
+
+// Arguments that do not depend on bound names.
+Parser<StepPair> stepSelector();
+Parser<StepPair> optionalStepArgument();
+Parser<RR2_rel> optionalRelationArgument();
+Parser<std::pair<List<Int>, List<Int>>> listPairArgument();
+
+// Relation expressions: complement, intersection, union, implication and
+// equivalence over the relation operators. `relationOperand` is the tightest
+// level.
+Parser<RR2_rel> relationExpression();
+Parser<RR2_rel> relationOperand();
+
+class Grammar {
+public:
+  explicit Grammar(EnvironmentRead read);
+
+  // The top level (the equivalence level) for the bound names given
+  // innermost first. Skips no white space in front and does not require the
+  // end of the input.
+  Parser<Formula> formula(std::vector<Name> boundNames = {}) const;
+  // White space, `formula` with no bound names, end of input.
+  Parser<Formula> qelmFormula() const;
+  // The certifiable property forms, else a formula reading; skips no white
+  // space in front and does not require the end of the input.
+  Parser<CertifiableResult> certifiableFormula() const;
+
+  // Pieces that resolve names against the names bound where they run.
+  Parser<Int> boundVariable() const;
+  Parser<Formula> atomLevel() const;
+
+private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+} // namespace quorlin::notation
