@@ -406,5 +406,56 @@ TEST(Numbers, OutOfRangeIsAnErrorAtTheNumber) {
   EXPECT_EQ(parse(C, "Com([0],[000000000000000000000001])"),
             "property COM " + render(FExtendSig(commutationTemplate({0}, {1}), 10)));
 }
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i)
+    out += s;
+  return out;
+}
+
+// A million nested parentheses, signs, quantifiers or restrictions end with
+// a parse error, not with an exhausted stack.
+TEST(Nesting, VeryDeepInputIsAParseError) {
+  const int million = 1000000;
+  const std::vector<std::string> texts = {
+      std::string(million, '('),
+      std::string(million, '~'),
+      repeat("forall x (", million),
+      repeat("[0]", million),
+      "Gdiamond(" + std::string(million, '~'),
+      "Gdiamond" + std::string(million, '('),
+  };
+  for (const std::string& t : texts) {
+    parsing::Result<Formula> r = parseFormulaPrime(t);
+    ASSERT_FALSE(r) << t.substr(0, 20);
+    ASSERT_EQ(r.error().messages.size(), 1u);
+    EXPECT_EQ(r.error().messages[0].text.rfind("input nested too deeply", 0), 0u)
+        << r.error().messages[0].text;
+  }
+}
+
+TEST(Nesting, DeepButBoundedInputIsRead) {
+  const int n = 2000;
+  std::string quantifiers;
+  for (int i = 0; i < n; ++i)
+    quantifiers += "forall x" + std::to_string(i) + " (";
+  quantifiers += "x0 -> x" + std::to_string(n - 1) + std::string(n, ')');
+  parsing::Result<Formula> r = parseFormulaPrime(quantifiers);
+  ASSERT_TRUE(r);
+  Formula f = r.value();
+  for (int i = 0; i < n; ++i)
+    f = f.get<formula::FForall>().f;
+  EXPECT_EQ(render(f), "FRR2 (R2Step [Fwd 0]) 1999 0");
+
+  std::string signs = "forall x (" + std::string(n, '~') + std::string(n, '(') + "x -> x" +
+                      std::string(n, ')') + ")";
+  r = parseFormulaPrime(signs);
+  ASSERT_TRUE(r);
+  f = r.value().get<formula::FForall>().f;
+  for (int i = 0; i < n; ++i)
+    f = f.get<formula::FNot>().f;
+  EXPECT_EQ(render(f), "FRR2 (R2Step [Fwd 0]) 0 0");
+}
 } // namespace
 } // namespace quorlin::notation
