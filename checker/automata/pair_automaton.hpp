@@ -58,7 +58,8 @@ template <class Q, class F>
 Pair_reg<Q, F> build_ta_from_images(const std::pair<Ta<Q, F>, Ta<Q, F>>& gtt) {
   const auto& [a, b] = gtt;
   std::vector<Opt_pair_state<Q>> fin;
-  for (const Q& q : sup_set(ta_states(a), ta_states(b)).elements())
+  const FSet<Q> states = sup_set(ta_states(a), ta_states(b));
+  for (const Q& q : states.elements())
     fin.emplace_back(Opt<Q>(q), Opt<Q>(q));
   return Pair_reg<Q, F>{FSet<Opt_pair_state<Q>>::from_sorted_unique(std::move(fin)), pair_ta(a, b)};
 }
