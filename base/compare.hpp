@@ -17,6 +17,8 @@
 #include <concepts>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <ostream>
 #include <tuple>
 #include <type_traits>
@@ -144,6 +146,16 @@ struct Compare<std::optional<T>> {
     if (!x) return y ? Ordera::Lt : Ordera::Eqa;
     if (!y) return Ordera::Gt;
     return Compare<T>{}(*x, *y);
+  }
+};
+
+// Strings compare lexicographically by their character traits (code units as unsigned numbers).
+template <class Ch, class Tr, class A>
+struct Compare<std::basic_string<Ch, Tr, A>> {
+  Ordera operator()(const std::basic_string<Ch, Tr, A>& x,
+                    const std::basic_string<Ch, Tr, A>& y) const noexcept {
+    int c = x.compare(y);
+    return c < 0 ? Ordera::Lt : c == 0 ? Ordera::Eqa : Ordera::Gt;
   }
 };
 

@@ -434,7 +434,9 @@ struct CProperInterval<Nat> {
 template <>
 struct CProperInterval<bool> {
   bool operator()(const std::optional<bool>& lo, const std::optional<bool>& hi) const {
-    return !lo && !hi;
+    if (!lo) return !hi || *hi;  // false lies below true
+    if (!hi) return !*lo;        // true lies above false
+    return false;                // nothing lies strictly between two truth values
   }
 };
 template <>
