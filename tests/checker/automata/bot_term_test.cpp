@@ -1,0 +1,193 @@
+#include "checker/automata/bot_term.hpp"
+
+#include "checker/automata/lists_of_length.hpp"
+#include "checker/automata/term_signature.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace quorlin::zep {
+namespace {
+
+// Reads "f(x, g(a))": names x, y, z are variables, "_" is Bot; everything else is a symbol.
+class Reader {
+public:
+  explicit Reader(std::string s) : s_(std::move(s)) {}
+  Term<> term() {
+    std::string name = word();
+    if (name == "x" || name == "y" || name == "z") return Var(Symbol::from_utf8(name));
+    std::vector<Term<>> args;
+    if (peek('(')) {
+      ++i_;
+      do
+        args.push_back(term());
+      while (next(','));
+      expect(')');
+    }
+    return Fun(Symbol::from_utf8(name), std::move(args));
+  }
+  Bot_term<> bot() {
+    std::string name = word();
+    if (name == "_") return Bot();
+    std::vector<Bot_term<>> args;
+    if (peek('(')) {
+      ++i_;
+      do
+        args.push_back(bot());
+      while (next(','));
+      expect(')');
+    }
+    return BFun(Symbol::from_utf8(name), std::move(args));
+  }
+
+private:
+  void skip() {
+    while (i_ < s_.size() && s_[i_] == ' ')
+      ++i_;
+  }
+  bool peek(char c) {
+    skip();
+    return i_ < s_.size() && s_[i_] == c;
+  }
+  bool next(char c) {
+    if (!peek(c)) return false;
+    ++i_;
+    return true;
+  }
+  void expect(char c) { EXPECT_TRUE(next(c)) << s_; }
+  std::string word() {
+    skip();
+    std::size_t b = i_;
+    while (i_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[i_])) || s_[i_] == '_'))
+      ++i_;
+    return s_.substr(b, i_ - b);
+  }
+  std::string s_;
+  std::size_t i_ = 0;
+};
+
+Term<> T(const char* s) { return Reader(s).term(); }
+Bot_term<> B(const char* s) { return Reader(s).bot(); }
+std::vector<Bot_term<>> Bs(std::vector<const char*> ss) {
+  std::vector<Bot_term<>> out;
+  for (const char* s : ss)
+    out.push_back(B(s));
+  return out;
+}
+
+std::string fatal_text(const auto& body) {
+  try {
+    body();
+  } catch (const FatalError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(BotTerm, Conversion) {
+  EXPECT_EQ(term_to_bot_term(T("f(x, a)")), B("f(_, a)"));
+  EXPECT_EQ(term_to_bot_term(T("x")), B("_"));
+  EXPECT_EQ(term_pair_to_bot_terms({T("f(x)"), T("g(y, b)")}),
+            std::make_pair(B("f(_)"), B("g(_, b)")));
+  EXPECT_EQ(proper_subterms_bot({T("f(x, g(a))")}), Bs({"_", "g(a)", "a"}));
+  EXPECT_TRUE(proper_subterms_bot({T("x"), T("a")}).empty());
+  EXPECT_EQ(proper_subterms_bot({T("f(a)"), T("f(a)")}), Bs({"a", "a"}));
+  EXPECT_EQ(proper_subterm_bot_terms({T("g(f(a), b)")}), Bs({"f(a)", "a", "b"}));
+}
+
+TEST(BotTerm, CompatibilityAndJoin) {
+  EXPECT_TRUE(bot_term_compatible(B("f(_, a)"), B("f(b, _)")));
+  EXPECT_EQ(bot_term_sup(B("f(_, a)"), B("f(b, _)")), B("f(b, a)"));
+  EXPECT_FALSE(bot_term_compatible(B("f(a)"), B("f(b)")));
+  EXPECT_FALSE(bot_term_compatible(B("f(_)"), B("f(_, _)")));
+  EXPECT_EQ(fatal_text([] { bot_term_sup(B("f(_)"), B("g(_)")); }), "undefined");
+  EXPECT_EQ(fatal_text([] { bot_term_sup(B("f(_)"), B("f(_, _)")); }), "undefined");
+  EXPECT_EQ(fatal_text([] { bot_term_sup(B("h(f(a), _)"), B("h(f(b), c)")); }), "undefined");
+  for (const char* t : {"_", "a", "f(_, g(b))"}) {
+    EXPECT_EQ(bot_term_sup(B("_"), B(t)), B(t));
+    EXPECT_EQ(bot_term_sup(B(t), B("_")), B(t));
+  }
+  EXPECT_EQ(bot_term_sup_opt(std::nullopt, B("a")), std::nullopt);
+  EXPECT_EQ(bot_term_sup_opt(B("a"), std::nullopt), std::nullopt);
+  EXPECT_EQ(bot_term_sup_opt(B("f(a)"), B("f(b)")), std::nullopt);
+  EXPECT_EQ(bot_term_sup_opt(B("f(a, _)"), B("f(_, b)")), Bot_term_opt(B("f(a, b)")));
+}
+
+TEST(BotTerm, ListHelper) {
+  EXPECT_EQ(bot_term_list_helper({T("f(x)")}), Bs({"_"}));
+  EXPECT_EQ(bot_term_list_helper({T("f(a)")}), Bs({"_", "a"}));
+  EXPECT_EQ(bot_term_list_helper({}), Bs({"_"}));
+  EXPECT_EQ(bot_term_list_helper({T("f(g(x, a), g(b, y))")}),
+            Bs({"_", "b", "g(b, _)", "a", "g(_, a)", "g(b, a)"}));
+  // Saturation keeps the last occurrence and records an incompatible join as Nothing once.
+  std::vector<Bot_term_opt> sat = bot_term_sup_saturate({B("f(a)"), B("f(b)")});
+  EXPECT_EQ(sat, (std::vector<Bot_term_opt>{B("f(a)"), B("f(b)"), std::nullopt}));
+  EXPECT_TRUE(bot_term_sup_saturate({}).empty());
+}
+
+// The state of a normal-form automaton for a node with symbol f and argument states: the join
+// of the hole patterns below the candidate. With the left-hand side g(f(a), f(b)), the candidate
+// f(_) is compatible with both f(a) and f(b), which are not compatible with each other; joining
+// by compatibility would end the run, the instance order gives the right state.
+TEST(BotTerm, JoinBelowACandidateForTheLeftSideGFaFb) {
+  const Term<> lhs = T("g(f(a), f(b))");
+  const std::vector<Bot_term<>> patterns = proper_subterms_bot({lhs});
+  const std::vector<Bot_term<>> states = bot_term_list_helper({lhs});
+  EXPECT_EQ(states, Bs({"_", "f(a)", "a", "f(b)", "b"}));
+  EXPECT_TRUE(bot_term_compatible(B("f(_)"), B("f(a)")));
+  EXPECT_TRUE(bot_term_compatible(B("f(_)"), B("f(b)")));
+  EXPECT_EQ(fatal_text([] { bot_term_sup(B("f(a)"), B("f(b)")); }), "undefined");
+  // Every candidate BFun f [q] over the states, and the constants, gets a defined state.
+  const Symbol f = Symbol::from_utf8("f");
+  for (const auto& q : states) {
+    Bot_term<> c = BFun(f, {q});
+    Bot_term<> t = bot_term_sup_below(patterns, c);
+    EXPECT_TRUE(bot_term_instance_le(t, c));
+    EXPECT_NE(std::find(states.begin(), states.end(), t), states.end());
+  }
+  EXPECT_EQ(bot_term_sup_below(patterns, B("f(_)")), B("_"));
+  EXPECT_EQ(bot_term_sup_below(patterns, B("f(a)")), B("f(a)"));
+  EXPECT_EQ(bot_term_sup_below(patterns, B("a")), B("a"));
+  EXPECT_EQ(bot_term_sup_below(patterns, B("c")), B("_"));
+}
+
+TEST(BotTerm, InstanceOrder) {
+  EXPECT_TRUE(bot_term_instance_le(B("_"), B("f(a)")));
+  EXPECT_TRUE(bot_term_instance_le(B("f(_, a)"), B("f(b, a)")));
+  EXPECT_FALSE(bot_term_instance_le(B("f(a)"), B("f(_)")));
+  EXPECT_FALSE(bot_term_instance_le(B("f(a)"), B("_")));
+  EXPECT_FALSE(bot_term_instance_le(B("f(_)"), B("f(_, _)")));
+  EXPECT_FALSE(bot_term_instance_le(B("f(a)"), B("g(a)")));
+}
+
+TEST(BotTerm, DeepTermsNeedNoDeepStack) {
+  const int n = 1000000;
+  Term<> t = Fun(Symbol::from_utf8("a"), {});
+  for (int i = 0; i < n; ++i)
+    t = Fun(Symbol::from_utf8("f"), {t});
+  Bot_term<> b = term_to_bot_term(t);
+  EXPECT_TRUE(bot_term_compatible(b, b));
+  EXPECT_TRUE(bot_term_instance_le(b, b));
+  Bot_term<> s = bot_term_sup(b, term_to_bot_term(Fun(Symbol::from_utf8("f"), {Var(Symbol())})));
+  EXPECT_TRUE(bot_term_instance_le(s, b) && bot_term_instance_le(b, s));
+  EXPECT_EQ(term_signature(t).size(), 2u);
+  EXPECT_TRUE(term_vars(t).empty());
+}
+
+TEST(TermSignature, SymbolsWithArityAndVariables) {
+  using E = Signature_entry;
+  EXPECT_EQ(term_signature(T("f(x, g)")), FSet<E>::from_list({E(Symbol::from_utf8("f"), Nat(2)),
+                                                              E(Symbol::from_utf8("g"), Nat(0))}));
+  EXPECT_TRUE(term_signature(T("x")).empty());
+  EXPECT_EQ(trs_rule_signature(T("f(x)"), T("f(f(x), y)")).size(), 2u);
+  EXPECT_EQ(trs_rule_signature({T("a"), T("b")}).size(), 2u);
+  EXPECT_EQ(term_vars(T("f(x, g(x, y))")),
+            FSet<Symbol>::from_list({Symbol::from_utf8("x"), Symbol::from_utf8("y")}));
+  EXPECT_TRUE(term_vars(T("a")).empty());
+}
+
+} // namespace
+} // namespace quorlin::zep
