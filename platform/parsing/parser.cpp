@@ -1,7 +1,9 @@
 #include "platform/parsing/parser.hpp"
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <pthread.h>
 
 namespace quorlin::parsing {
@@ -202,12 +204,12 @@ void Context::enterNesting() {
   auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   if (depth_ > nestingLimit_) {
     --depth_;
-    throw NestingAbort{sourcePos(), "input nested too deeply: more than " +
-                                        std::to_string(nestingLimit_) + " levels"};
+    throw ParseAbort{sourcePos(), "input nested too deeply: more than " +
+                                      std::to_string(nestingLimit_) + " levels"};
   }
   if (stackFloor_ != 0 && here < stackFloor_) {
     --depth_;
-    throw NestingAbort{sourcePos(), "input nested too deeply: the parser's stack is exhausted"};
+    throw ParseAbort{sourcePos(), "input nested too deeply: the parser's stack is exhausted"};
   }
 }
 
@@ -224,8 +226,27 @@ Parser<SourcePos> getPosition() {
       [](Context& c) { return Reply<SourcePos>::success(false, c.sourcePos(), c.unknownError()); });
 }
 
+namespace {
+
+detail::Msg foundHere(const Context& c) {
+  if (c.atEnd()) return {MessageKind::SysUnexpected, detail::TextForm::EndOfInput, 0, {}};
+  return {MessageKind::SysUnexpected, detail::TextForm::QuotedChar, c.peek(), {}};
+}
+
+} // namespace
+
+// The same outcomes as label(satisfy(== ch), "\"ch\""), built with one message node.
 Parser<char32_t> char_(char32_t ch) {
-  return label(satisfy([ch](char32_t x) { return x == ch; }), quoteString(std::u32string(1, ch)));
+  auto expected = detail::shareText(quoteString(std::u32string(1, ch)));
+  return Parser<char32_t>::make([ch, expected](Context& c) -> Reply<char32_t> {
+    if (!c.atEnd() && c.peek() == ch) {
+      advance(c.state, ch);
+      return Reply<char32_t>::success(true, ch, c.unknownError());
+    }
+    return Reply<char32_t>::failure(
+        false, Error{c.pos(), detail::Msgs::pair(detail::textMsg(MessageKind::Expected, expected),
+                                                 foundHere(c))});
+  });
 }
 
 Parser<char32_t> anyChar() {
@@ -243,7 +264,21 @@ Parser<char32_t> noneOf(std::u32string chars) {
 }
 
 Parser<char32_t> space() { return label(satisfy(isSpaceChar), "space"); }
-Parser<Unit> spaces() { return label(skipMany(space()), "white space"); }
+// The same outcomes as label(skipMany(space()), "white space"), without a node per character.
+Parser<Unit> spaces() {
+  static const auto space = detail::shareText("space");
+  static const auto whiteSpace = detail::shareText("white space");
+  return Parser<Unit>::make([](Context& c) -> Reply<Unit> {
+    bool skipped = false;
+    while (!c.atEnd() && isSpaceChar(c.peek())) {
+      advance(c.state, c.peek());
+      skipped = true;
+    }
+    detail::Msg expected = detail::textMsg(MessageKind::Expected, skipped ? space : whiteSpace);
+    return Reply<Unit>::success(skipped, Unit{},
+                                Error{c.pos(), detail::Msgs::pair(expected, foundHere(c))});
+  });
+}
 Parser<char32_t> letter() { return label(satisfy(isLetterChar), "letter"); }
 Parser<char32_t> digit() { return label(satisfy(isDigitChar), "digit"); }
 Parser<char32_t> alphaNum() { return label(satisfy(isAlphaNumChar), "letter or digit"); }
@@ -292,35 +327,86 @@ Parser<Unit> eof() {
 
 namespace {
 
-struct LargeStackJob {
-  const std::function<void()>* body;
-  std::exception_ptr error;
-};
+thread_local bool onLargeStack = false;
 
-void* runLargeStackJob(void* arg) {
-  auto* job = static_cast<LargeStackJob*>(arg);
-  try {
-    (*job->body)();
-  } catch (...) {
-    job->error = std::current_exception();
+// A thread with a large stack that runs parses for one calling thread, one at a time. It is
+// made on first use and kept until the calling thread ends: creating a thread per parse costs
+// far more than the hand-over.
+class LargeStackWorker {
+public:
+  static constexpr std::size_t stackSize = std::size_t{256} * 1024 * 1024;
+
+  LargeStackWorker() {
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return;
+    started_ = pthread_attr_setstacksize(&attr, stackSize) == 0 &&
+               pthread_create(&thread_, &attr, &LargeStackWorker::loop, this) == 0;
+    pthread_attr_destroy(&attr);
   }
-  return nullptr;
-}
+  ~LargeStackWorker() {
+    if (!started_) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    pthread_join(thread_, nullptr);
+  }
+  LargeStackWorker(const LargeStackWorker&) = delete;
+  LargeStackWorker& operator=(const LargeStackWorker&) = delete;
+
+  bool started() const noexcept { return started_; }
+
+  void run(const std::function<void()>& body) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    job_ = &body;
+    error_ = nullptr;
+    wake_.notify_all();
+    done_.wait(lock, [this] { return job_ == nullptr; });
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+  }
+
+private:
+  static void* loop(void* self) {
+    auto* w = static_cast<LargeStackWorker*>(self);
+    onLargeStack = true;
+    std::unique_lock<std::mutex> lock(w->mutex_);
+    for (;;) {
+      w->wake_.wait(lock, [w] { return w->stop_ || w->job_ != nullptr; });
+      if (w->stop_) return nullptr;
+      lock.unlock();
+      std::exception_ptr error;
+      try {
+        (*w->job_)();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      w->error_ = error;
+      w->job_ = nullptr;
+      w->done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  const std::function<void()>* job_ = nullptr;
+  std::exception_ptr error_;
+  bool stop_ = false;
+  bool started_ = false;
+  pthread_t thread_{};
+};
 
 } // namespace
 
 void runWithLargeStack(const std::function<void()>& body) {
-  constexpr std::size_t stackSize = std::size_t{256} * 1024 * 1024;
-  pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) return body();
-  LargeStackJob job{&body, nullptr};
-  pthread_t thread;
-  bool started = pthread_attr_setstacksize(&attr, stackSize) == 0 &&
-                 pthread_create(&thread, &attr, runLargeStackJob, &job) == 0;
-  pthread_attr_destroy(&attr);
-  if (!started) return body(); // no thread to be had: the stack budget check still applies
-  pthread_join(thread, nullptr);
-  if (job.error) std::rethrow_exception(job.error);
+  // Already on a large stack (a parse inside a parse): run here.
+  if (onLargeStack) return body();
+  thread_local LargeStackWorker worker;
+  // Without a worker the parse runs here; the stack budget check of `nested` still applies.
+  if (!worker.started()) return body();
+  worker.run(body);
 }
 
 } // namespace quorlin::parsing

@@ -172,9 +172,10 @@ inline void advance(State& s, char32_t c) {
   }
 }
 
-// Raised inside a run when the nesting limit or the stack budget is reached; `runParser` turns
-// it into a parse error that no alternative or backtracking can hide.
-struct NestingAbort {
+// Raised inside a run to stop the whole parse (too deep a nesting, see `nested`; a hard error,
+// see `abortAt`); `runParser` turns it into a parse error with one plain message, which no
+// alternative or backtracking can hide.
+struct ParseAbort {
   SourcePos pos;
   std::string message;
 };
@@ -397,6 +398,15 @@ Parser<T> failAt(SourcePos pos, MessageKind kind, std::string text) {
     detail::Msg msg = detail::textMsg(kind, m);
     if (kind == MessageKind::SysUnexpected && m->empty()) msg.form = detail::TextForm::EndOfInput;
     return Reply<T>::failure(true, Error{p, detail::Msgs::single(std::move(msg))});
+  });
+}
+
+// Stops the whole parse at once with a parse error at `pos` holding the plain message `text`;
+// no alternative is tried and no backtracking hides it. For input that no reading can accept.
+template <class T>
+Parser<T> abortAt(SourcePos pos, std::string text) {
+  return Parser<T>::make([pos = std::move(pos), text = std::move(text)](Context&) -> Reply<T> {
+    throw ParseAbort{pos, text};
   });
 }
 
@@ -848,7 +858,7 @@ Result<T> runParser(const Parser<T>& p, const Input& input, std::any env = {},
         value.swap(r.value);
       else
         error = c.toParseError(r.error);
-    } catch (const NestingAbort& a) {
+    } catch (const ParseAbort& a) {
       error = ParseError{a.pos, {ParseMessage{MessageKind::Plain, a.message}}};
     }
   });

@@ -171,3 +171,18 @@ TEST(Parser, DeepNestingStopsWithAClearError) {
 }
 
 } // namespace
+
+namespace {
+
+// The white-space skipper and the character test are written directly for speed; they must
+// behave exactly as their combinator definitions.
+TEST(Parser, FastPrimitivesMatchTheirDefinitions) {
+  auto slowSpaces = P::label(P::skipMany(P::space()), "white space");
+  auto slowChar = P::label(P::satisfy([](char32_t c) { return c == U'('; }), "\"(\"");
+  auto fast = P::spaces() >> P::char_(U'(') >> P::eof();
+  auto slow = slowSpaces >> slowChar >> P::eof();
+  for (const char32_t* text : {U"", U" ", U"(", U" (", U"x", U"  x", U"\t\n(", U"( ", U"\u3000("})
+    EXPECT_EQ(outcome(fast, text), outcome(slow, text)) << str(text);
+}
+
+} // namespace
