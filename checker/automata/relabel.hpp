@@ -8,6 +8,7 @@
 
 #include "base/fatal.hpp"
 #include "base/nat.hpp"
+#include "checker/automata/state_index_map.hpp"
 #include "checker/automata/ta.hpp"
 
 #include <cstddef>
@@ -33,7 +34,7 @@ namespace relabel_detail {
 // The rules and epsilon pairs of `a` with every state replaced by its number in `numbering`,
 // which must hold every state of `a`.
 template <class Q, class F>
-Ta<Nat, F> renumber(const State_numbering<Q>& numbering, const Ta<Q, F>& a) {
+Ta<Nat, F> renumber(const State_index_map<Q>& numbering, const Ta<Q, F>& a) {
   std::vector<Ta_rule<Nat, F>> rules;
   rules.reserve(a.rules.size());
   for (const auto& r : a.rules.elements()) {
@@ -57,7 +58,7 @@ Ta<Nat, F> renumber(const State_numbering<Q>& numbering, const Ta<Q, F>& a) {
 // of R's automaton. Final states that the automaton does not mention are dropped.
 template <class Q, class F>
 Reg<Nat, F> relabel_ta(const Reg<Q, F>& reg) {
-  const State_numbering<Q> numbering = number_states(reg.ta);
+  const State_index_map<Q> numbering = index_states(reg.ta);
   std::vector<Nat> fin;
   for (const Q& q : reg.fin.elements()) {
     const std::size_t i = numbering.find(q);
@@ -74,7 +75,7 @@ std::pair<Ta<Nat, F>, Ta<Nat, F>> map_gtt_states(const Ta<Q, F>& a1, const Ta<Q,
   std::vector<Q> all = ta_state_list(a1.rules, a1.eps);
   std::vector<Q> more = ta_state_list(a2.rules, a2.eps);
   all.insert(all.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-  const State_numbering<Q> numbering(std::move(all));
+  const State_index_map<Q> numbering(std::move(all));
   return {relabel_detail::renumber(numbering, a1), relabel_detail::renumber(numbering, a2)};
 }
 template <class Q, class F>

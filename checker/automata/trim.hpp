@@ -12,6 +12,7 @@
 // order when filtered, so the result sets need no sorting.
 #pragma once
 
+#include "checker/automata/state_index_map.hpp"
 #include "checker/automata/ta.hpp"
 
 #include <cstddef>
@@ -27,7 +28,7 @@ namespace trim_detail {
 // rewritten over those numbers, with the indexes both passes need.
 template <class Q, class F>
 struct Indexed_ta {
-  State_numbering<Q> states;
+  State_index_map<Q> states;
   // Rule r has the distinct argument states args[arg_begin[r] .. arg_begin[r + 1]) and the
   // target target[r].
   std::vector<std::size_t> arg_begin;
@@ -37,7 +38,7 @@ struct Indexed_ta {
   std::vector<std::size_t> eps_from;
   std::vector<std::size_t> eps_to;
 
-  explicit Indexed_ta(const Ta<Q, F>& a) : states(number_states(a)) {
+  explicit Indexed_ta(const Ta<Q, F>& a) : states(index_states(a)) {
     const auto& rules = a.rules.elements();
     arg_begin.reserve(rules.size() + 1);
     target.reserve(rules.size());
