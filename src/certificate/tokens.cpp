@@ -32,12 +32,10 @@ Parser<Int> makeDecimalDigits() {
         for (char32_t d : *r.value) {
           const Int digit = static_cast<Int>(d - U'0');
           if (value > (max - digit) / 10) {
-            // Reported where the number begins; as a failure after consuming input it ends the
-            // parse without any alternative being tried.
+            // Reported where the number begins. No reading of the text can accept it, so the
+            // whole parse stops here, whatever alternative or backtracking encloses it.
             parsing::SourcePos at{c.sourceName(), start.line, start.column};
-            return parsing::failAt<Int>(std::move(at), parsing::MessageKind::Plain,
-                                        tooLargeMessage(*r.value))
-                .run(c);
+            return parsing::abortAt<Int>(std::move(at), tooLargeMessage(*r.value)).run(c);
           }
           value = value * 10 + digit;
         }

@@ -56,7 +56,7 @@ const Parser<Unit>& closeParen();
 const Parser<char32_t>& digitChar();
 
 // One or more digits as a 64-bit signed integer, without the white space behind them. A value
-// beyond 2^63 - 1 fails (after consuming) at the first digit with a plain message.
+// beyond 2^63 - 1 stops the whole parse at its first digit with a plain message.
 const Parser<Int>& decimalDigits();
 
 // `decimalDigits`, then white space.
