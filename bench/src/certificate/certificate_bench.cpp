@@ -2,7 +2,8 @@
 // keyword form whose keyword stands late in its table, with the dispatching keyword trial
 // against a plain trial of every entry in turn.
 //
-// Inputs are generated with a fixed seed.
+// Inputs are generated with a fixed seed. The parse runs on the parsing layer's own worker
+// thread, so every figure is wall-clock time.
 #include "src/certificate/certificate.hpp"
 
 #include <benchmark/benchmark.h>
@@ -120,10 +121,12 @@ void BM_LateKeyword(benchmark::State& state) {
 BENCHMARK(BM_LateKeyword<true>)
     ->Name("BM_LateKeyword/plain_trial")
     ->Arg(100000)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_LateKeyword<false>)
     ->Name("BM_LateKeyword/dispatch")
     ->Arg(100000)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
