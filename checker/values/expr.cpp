@@ -3,6 +3,9 @@
 #include "checker/values/formulas.hpp"
 #include "checker/values/relations.hpp"
 
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
 #include <utility>
 
 namespace quorlin::zep {
@@ -57,6 +60,18 @@ Ordera compare_post(const ExprNode& x, const ExprNode& y) {
       [](const Terma<>& a, const Terma<>& b) { return comparator_pred_term(a, b); });
 }
 
+// Pairs of shared nodes already found equal in this walk: with sharing (a DAG), a pair met again
+// is equal at once, so the walk is linear in the number of distinct node pairs, not in the size
+// of the unfolded trees.
+struct PairHash {
+  std::size_t operator()(const std::pair<const ExprNode*, const ExprNode*>& p) const noexcept {
+    auto a = reinterpret_cast<std::uintptr_t>(p.first);
+    auto b = reinterpret_cast<std::uintptr_t>(p.second);
+    return static_cast<std::size_t>(a * 0x9e3779b97f4a7c15ULL ^ (b + (a >> 7)));
+  }
+};
+using EqualPairs = std::unordered_set<std::pair<const ExprNode*, const ExprNode*>, PairHash>;
+
 // One engine for both: in equality mode a length difference of the children ends the walk at
 // once, and only Eqa versus not-Eqa matters.
 Ordera run(const ExprNode* a, const ExprNode* b, bool eq_mode) {
@@ -64,12 +79,15 @@ Ordera run(const ExprNode* a, const ExprNode* b, bool eq_mode) {
     const ExprNode* x;
     const ExprNode* y;
     std::size_t i;
+    bool remember; // a shared pair: remember it when it turns out equal
   };
   std::vector<Frame> stack;
+  std::unique_ptr<EqualPairs> equal_pairs; // made at the first shared pair
   const ExprNode* x = a;
   const ExprNode* y = b;
+  bool shared = false;
   for (;;) {
-    if (x != y) {
+    if (x != y && !(shared && equal_pairs && equal_pairs->count({x, y}))) {
       if (x->fam != y->fam) return x->fam < y->fam ? Ordera::Lt : Ordera::Gt;
       if (x->alt != y->alt) return x->alt < y->alt ? Ordera::Lt : Ordera::Gt;
       Ordera r = compare_pre(*x, *y);
@@ -79,7 +97,7 @@ Ordera run(const ExprNode* a, const ExprNode* b, bool eq_mode) {
         r = compare_post(*x, *y);
         if (r != Ordera::Eqa) return r;
       } else {
-        stack.push_back(Frame{x, y, 0});
+        stack.push_back(Frame{x, y, 0, shared});
       }
     }
     for (;;) {
@@ -89,14 +107,21 @@ Ordera run(const ExprNode* a, const ExprNode* b, bool eq_mode) {
       if (f.i == nx) {
         if (f.i != ny) return Ordera::Lt;
         Ordera r = compare_post(*f.x, *f.y);
-        stack.pop_back();
         if (r != Ordera::Eqa) return r;
+        if (f.remember) {
+          if (!equal_pairs) equal_pairs = std::make_unique<EqualPairs>();
+          equal_pairs->insert({f.x, f.y});
+        }
+        stack.pop_back();
         continue;
       }
       if (f.i == ny) return Ordera::Gt;
-      x = f.x->kids[f.i].get();
-      y = f.y->kids[f.i].get();
+      const ExprPtr& kx = f.x->kids[f.i];
+      const ExprPtr& ky = f.y->kids[f.i];
       ++f.i;
+      x = kx.get();
+      y = ky.get();
+      shared = kx.use_count() > 1 || ky.use_count() > 1;
       break;
     }
   }

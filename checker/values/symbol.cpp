@@ -1,5 +1,6 @@
 #include "checker/values/symbol.hpp"
 
+#include <cstring>
 #include <ostream>
 
 namespace quorlin::zep {
@@ -63,6 +64,19 @@ std::string Symbol::to_utf8() const {
     }
   }
   return out;
+}
+
+Ordera Symbol::compare_code_points(std::u32string_view x, std::u32string_view y) noexcept {
+  std::size_t n = x.size() < y.size() ? x.size() : y.size();
+  std::size_t i = 0;
+  // Equal blocks are skipped with memcmp (vectorised); the first differing block is then
+  // scanned element by element, comparing code points as numbers.
+  constexpr std::size_t kBlock = 64;
+  while (i + kBlock <= n && std::memcmp(x.data() + i, y.data() + i, kBlock * sizeof(char32_t)) == 0)
+    i += kBlock;
+  for (; i < n; ++i)
+    if (x[i] != y[i]) return x[i] < y[i] ? Ordera::Lt : Ordera::Gt;
+  return x.size() < y.size() ? Ordera::Lt : x.size() == y.size() ? Ordera::Eqa : Ordera::Gt;
 }
 
 std::size_t Symbol::hash() const noexcept { return std::hash<std::u32string_view>{}(code_points()); }

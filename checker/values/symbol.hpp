@@ -45,9 +45,11 @@ public:
 
   friend Ordera comparator_symbol(const Symbol& a, const Symbol& b) noexcept {
     if (a.rep_ == b.rep_) return Ordera::Eqa;
-    int c = a.code_points().compare(b.code_points());
-    return c < 0 ? Ordera::Lt : c == 0 ? Ordera::Eqa : Ordera::Gt;
+    return compare_code_points(a.code_points(), b.code_points());
   }
+
+  // Lexicographic order of code-point lists, numerically; skips a long common prefix in blocks.
+  static Ordera compare_code_points(std::u32string_view x, std::u32string_view y) noexcept;
 
 private:
   std::shared_ptr<const std::u32string> rep_;

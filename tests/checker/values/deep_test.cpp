@@ -70,3 +70,38 @@ TEST(Deep, SharedSubtermsAreNotDroppedEarly) {
 
 } // namespace
 } // namespace quorlin::zep
+
+namespace quorlin::zep {
+namespace {
+
+TEST(Deep, SharedSubexpressionsCompareInTimeLinearInDistinctNodes) {
+  // Unfolded, these are trees of 2^80 nodes; as shared values they have 80 distinct nodes each.
+  Formula a = FRR1(R1Terms(), 0), b = FRR1(R1Terms(), 0);
+  Rr2_rel r = r2Eq(), s = R2Diag(R1Terms());
+  for (int i = 0; i < 80; ++i) {
+    a = FAnd({a, a});
+    b = FAnd({b, b});
+    r = R2Union(r, r);
+    s = R2Union(s, s);
+  }
+  EXPECT_TRUE(equal_formula(a, b));
+  EXPECT_EQ(Compare<Formula>{}(a, b), Eqa);
+  EXPECT_TRUE(equal_rr2_rel(r, s));
+  EXPECT_EQ(comparator_rr2_rel(r, s), Eqa);
+  // A difference in the last position of the unfolded tree is still found.
+  Formula c = FRR1(R1Terms(), 0), d = FRR1(R1Terms(), 0);
+  for (int i = 0; i < 80; ++i) {
+    c = FAnd({c, c});
+    d = FAnd({c, d});
+  }
+  Formula e = FRR1(R1Terms(), 0), g = FRR1(R1Terms(), 1);
+  for (int i = 0; i < 80; ++i) {
+    e = FAnd({c, e});
+    g = FAnd({c, g});
+  }
+  EXPECT_FALSE(equal_formula(e, g));
+  EXPECT_EQ(Compare<Formula>{}(e, g), Lt);
+}
+
+} // namespace
+} // namespace quorlin::zep

@@ -137,3 +137,24 @@ TEST(Symbol, CheapCopiesAndUtf8) {
 
 } // namespace
 } // namespace quorlin::zep
+
+namespace quorlin::zep {
+namespace {
+
+TEST(Symbol, LongCommonPrefixesCompareByTheFirstDifference) {
+  for (std::size_t prefix : {0u, 1u, 63u, 64u, 65u, 130u, 1000u}) {
+    std::u32string base(prefix, U'p');
+    Symbol a(base + U"a"), b(base + U"b"), shorter(base), longer(base + U"aa");
+    EXPECT_EQ(comparator_symbol(a, b), Lt) << prefix;
+    EXPECT_EQ(comparator_symbol(b, a), Gt) << prefix;
+    EXPECT_EQ(comparator_symbol(shorter, a), Lt) << prefix;
+    EXPECT_EQ(comparator_symbol(longer, a), Gt) << prefix;
+    EXPECT_EQ(comparator_symbol(a, Symbol(base + U"a")), Eqa) << prefix;
+    // Code points compare as numbers, not as bytes.
+    Symbol hi(base + U"\U0001F600"), lo(base + U"\u00FF");
+    EXPECT_EQ(comparator_symbol(lo, hi), Lt) << prefix;
+  }
+}
+
+} // namespace
+} // namespace quorlin::zep
