@@ -1,6 +1,7 @@
 #include "support.hpp"
 
 #include <limits>
+#include <vector>
 
 namespace quorlin::readers::cert::test {
 namespace {
@@ -93,6 +94,46 @@ TEST(CertificateTokens, OnlyTheListedCharactersAreWhiteSpace) {
   // Next line (U+0085) is no white space either.
   EXPECT_EQ(errorOf(sizeInfo(), "(size 1\u00852 3)"),
             at(1, 8, "unexpected \"\\133\"\nexpecting digit or white space"));
+}
+
+// The keyword trial looks ahead for the one entry that can match; it must give exactly what
+// trying every entry in turn gives, value or error.
+TEST(CertificateTokens, KeywordDispatchAgreesWithTryingEveryEntry) {
+  std::vector<Parser<model::RR2_rel>> entries;
+  for (const auto& e : rr2Keywords())
+    entries.push_back(keyword(e.keyword) >> e.arguments);
+  const Parser<model::RR2_rel> plain =
+      parsing::between(openParen(), closeParen(), parsing::choice(std::move(entries)));
+  for (std::string_view text : {"(step (0))",
+                                "(step= (0))",
+                                "(step=(0))",
+                                "(stepx (0))",
+                                "(step",
+                                "(step=",
+                                "(",
+                                "()",
+                                "( join (1-) )",
+                                "(joi (0))",
+                                "(join(0)",
+                                "(equality)",
+                                "(equality(",
+                                "(equality x)",
+                                "(non-root-step*\n(1))",
+                                "(non-root-step*x",
+                                "(root-step+ ())",
+                                "(gtt (root-step (0)) any single)",
+                                "(Step (0))",
+                                "(step\u00a0(0))"}) {
+    parsing::Result<model::RR2_rel> a = read(rr2Rel(), text);
+    parsing::Result<model::RR2_rel> b = read(plain, text);
+    ASSERT_EQ(a.ok(), b.ok()) << text;
+    if (a.ok())
+      EXPECT_TRUE(a.value() == b.value()) << text;
+    else
+      EXPECT_TRUE(a.error() == b.error()) << text << "\n"
+                                          << parsing::renderParseError(a.error()) << "\n"
+                                          << parsing::renderParseError(b.error());
+  }
 }
 
 } // namespace
