@@ -19,7 +19,7 @@ P::Input formulaInput(std::u32string text) {
 
 template <class T>
 P::Result<T> run(const Parser<T>& p, const P::Input& input, const ExtensionFunction& ext) {
-  return P::runParser(p, input, std::any(ext));
+  return P::runParser(p, input, std::any(ext), P::RunOptions{formulaNestingLimit});
 }
 
 P::Result<CertifiableResult> certifiable(const ExtensionFunction& ext, const P::Input& input) {

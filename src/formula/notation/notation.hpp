@@ -12,10 +12,17 @@
 #include "src/formula/notation/grammar.hpp"
 #include "src/formula/notation/property.hpp"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace quorlin::notation {
+
+// Nesting levels (parentheses, signs, quantifiers, restrictions, relation
+// groups and complements) that a formula text may hold; deeper text is a
+// parse error "input nested too deeply". The limit keeps the stack of a run
+// far from exhaustion also in instrumented builds, whose frames are larger.
+inline constexpr std::size_t formulaNestingLimit = 5000;
 
 // The extension function of `parseFormulaPrime`: 2 for every property.
 ExtensionFunction defaultExtensionFunction();
