@@ -1,6 +1,7 @@
 #include "src/formula/notation/grammar.hpp"
 
 #include "src/formula/notation/operators.hpp"
+#include "src/util/sys_unexpected.hpp"
 
 #include <string>
 
@@ -204,8 +205,9 @@ Parser<Int> Grammar::Impl::buildVariable() {
         if (!at || !name) return std::nullopt;
         for (std::size_t i = names.size(); i-- > 0;)
           if (names[i] == *name) return static_cast<Int>(names.size() - 1 - i);
-        s(P::failAt<Unit>(*at, P::MessageKind::SysUnexpected,
-                          "variable `" + P::encodeUtf8(*name) + "': closed formula expected"));
+        // A name no quantifier binds: reported at its first character.
+        s(readers::sysUnexpectedAt<Unit>(*at, "variable `" + P::encodeUtf8(*name) +
+                                                  "': closed formula expected"));
         return std::nullopt;
       });
 }

@@ -1,18 +1,14 @@
 // The properties whose certification over open terms needs fresh constants,
-// and the extension function that gives their counts.
+// and the extension function that gives their counts: the readers' types,
+// under the names the notation uses.
 #pragma once
 
-#include "src/formula/model/model.hpp"
-
-#include <functional>
+#include "src/util/open_terms.hpp"
 
 namespace quorlin::notation {
 
-// Stand-in until the readers library offers its `Property`; same
-// alternatives in the same order.
-enum class Property { COM, CR, WCR, SCR, UNC, UNR, NFP };
-
+using readers::Property;
 // From a property to the count of fresh constants that certifying it needs.
-using ExtensionFunction = std::function<model::Int(Property)>;
+using readers::ExtensionFunction;
 
 } // namespace quorlin::notation
