@@ -1,6 +1,7 @@
 #include "checker/automata/relabel.hpp"
 
 #include "checker/automata/eps_free.hpp"
+#include "checker/automata/trim.hpp"
 #include "checker/values/terms.hpp"
 #include "tests/checker/automata/term_run.hpp"
 
@@ -36,6 +37,20 @@ TEST(RelabelTa, EdgeCases) {
   // States that are already 0 .. n-1 stay as they are.
   const auto dense = reg({1, 2}, {rule("a", {}, 0), rule("f", {0, 1}, 2)}, {{0, 1}});
   EXPECT_EQ(relabel_ta(dense), dense);
+}
+
+TEST(RelabelTa, SparseAndHugeNaturalStates) {
+  // Values far apart, one beyond a machine word: numbered by their order all the same.
+  const Nat huge = Nat::pow2(100), far(1000000);
+  const auto in =
+      make_reg(FSet<Nat>::from_list({huge, Nat(5)}),
+               TA(FSet<NRule>::from_list({TA_rule(sym("a"), std::vector<Nat>{}, huge),
+                                          TA_rule(sym("f"), std::vector<Nat>{huge, far}, Nat(3))}),
+                  FSet<std::pair<Nat, Nat>>()));
+  EXPECT_EQ(relabel_ta(in), reg({2}, {rule("a", {}, 2), rule("f", {2, 1}, 0)}));
+  // f(huge, far) waits for the unreached far.
+  EXPECT_EQ(trim_reg(in).ta.rules,
+            FSet<NRule>::singleton(TA_rule(sym("a"), std::vector<Nat>{}, huge)));
 }
 
 TEST(StateIndex, FindsPositionsAndRejectsStrangers) {
