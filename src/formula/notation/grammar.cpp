@@ -155,6 +155,28 @@ Parser<std::pair<List<Int>, List<Int>>> listPairArgument() {
 Parser<RR2_rel> relationExpression() { return relationGrammar().expression; }
 Parser<RR2_rel> relationOperand() { return relationGrammar().operand; }
 
+Parser<std::function<Formula(Formula)>> restrictionPrefix() {
+  static const Parser<std::function<Formula(Formula)>> p =
+      P::map(bracketedNumberList(), [](List<Int> xs) {
+        return std::function<Formula(Formula)>(
+            [xs = std::move(xs)](Formula f) { return FRestrict(std::move(f), xs); });
+      });
+  return p;
+}
+
+Parser<Int> propertyCount(const EnvironmentRead& read, Property p) { return countOf(read, p); }
+
+Parser<Formula> openPropertyValue(const EnvironmentRead& read, Property p, Formula t) {
+  return P::map(countOf(read, p), [t = std::move(t)](Int n) { return FExtendSig(t, n); });
+}
+
+Parser<PropertyReading> certifiablePropertyValue(const EnvironmentRead& read, Property p,
+                                                 Formula t) {
+  return P::map(countOf(read, p), [p, t = std::move(t)](Int n) {
+    return PropertyReading{p, FExtendSig(t, n)};
+  });
+}
+
 // ---------------------------------------------------------------------------
 // The grammar proper.
 
@@ -164,6 +186,10 @@ struct Grammar::Impl {
   std::vector<Name> names;
 
   Parser<Int> variable;
+  Parser<Int> variableArgument;
+  Parser<std::pair<StepPair, Int>> stepAndVariableArgument;
+  Parser<std::pair<RR2_rel, Int>> relationAndVariableArgument;
+  Parser<Formula> relationAtom;
   Parser<Formula> top;
   Parser<Formula> atom;
   Parser<Formula> negation;
@@ -193,7 +219,8 @@ struct Grammar::Impl {
   void build();
   Parser<Int> buildVariable();
   Parser<Formula> buildTermPropertyGroup();
-  Parser<Formula> buildQuantifier(SpellingList kw, Formula (*q)(Formula));
+  void buildArguments();
+  Parser<Formula> buildQuantifierBody(Formula (*q)(Formula));
   Parser<CertifiableResult> buildCertifiable();
 };
 
@@ -212,14 +239,14 @@ Parser<Int> Grammar::Impl::buildVariable() {
       });
 }
 
-Parser<Formula> Grammar::Impl::buildTermPropertyGroup() {
+void Grammar::Impl::buildArguments() {
   Parser<Unit> open = tok(spelling::leftParen);
   Parser<Unit> close = tok(spelling::rightParen);
   Parser<Unit> comma = tok(spelling::comma);
   Parser<Int> varClose = variable << close;
 
-  Parser<Int> variableArgument = open >> varClose;
-  Parser<std::pair<StepPair, Int>> stepAndVariable = P::sequence<std::pair<StepPair, Int>>(
+  variableArgument = open >> varClose;
+  stepAndVariableArgument = P::sequence<std::pair<StepPair, Int>>(
       [open, varClose, sel = P::option(defaultStepPair(), stepSelector() << comma)](
           P::Seq& s) -> std::optional<std::pair<StepPair, Int>> {
         if (!s(open)) return std::nullopt;
@@ -229,7 +256,7 @@ Parser<Formula> Grammar::Impl::buildTermPropertyGroup() {
         if (!x) return std::nullopt;
         return std::pair<StepPair, Int>{*p, *x};
       });
-  Parser<std::pair<RR2_rel, Int>> relationAndVariable = P::sequence<std::pair<RR2_rel, Int>>(
+  relationAndVariableArgument = P::sequence<std::pair<RR2_rel, Int>>(
       [open, varClose, rel = P::option(stepFwd0(), relationExpression() << comma)](
           P::Seq& s) -> std::optional<std::pair<RR2_rel, Int>> {
         if (!s(open)) return std::nullopt;
@@ -239,7 +266,19 @@ Parser<Formula> Grammar::Impl::buildTermPropertyGroup() {
         if (!x) return std::nullopt;
         return std::pair<RR2_rel, Int>{*r, *x};
       });
+  relationAtom = P::sequence<Formula>(
+      [v = variable, op = labelledRelationOperator()](P::Seq& s) -> std::optional<Formula> {
+        std::optional<Int> i = s(v);
+        if (!i) return std::nullopt;
+        std::optional<RR2_rel> r = s(op);
+        if (!r) return std::nullopt;
+        std::optional<Int> j = s(v);
+        if (!j) return std::nullopt;
+        return FRR2(std::move(*r), *i, *j);
+      });
+}
 
+Parser<Formula> Grammar::Impl::buildTermPropertyGroup() {
   Parser<TermTemplate> plainKeywords = keywordChoice<TermTemplate>({
       {spelling::kwCR, crTermTemplate},
       {spelling::kwWCR, wcrTermTemplate},
@@ -261,12 +300,12 @@ Parser<Formula> Grammar::Impl::buildTermPropertyGroup() {
   Parser<Formula> plain = withArgument(plainKeywords, variableArgument,
                                        [](const TermTemplate& t, Int x) { return t(x); });
   Parser<Formula> withPair =
-      withArgument(pairKeywords, stepAndVariable,
+      withArgument(pairKeywords, stepAndVariableArgument,
                    [](const PairTermTemplate& t, const std::pair<StepPair, Int>& a) {
                      return t(a.first, a.second);
                    });
   Parser<Formula> withRelation =
-      withArgument(relationKeywords, relationAndVariable,
+      withArgument(relationKeywords, relationAndVariableArgument,
                    [](const RelationTermTemplate& t, const std::pair<RR2_rel, Int>& a) {
                      return t(a.first, a.second);
                    });
@@ -275,9 +314,9 @@ Parser<Formula> Grammar::Impl::buildTermPropertyGroup() {
   return P::try_(P::choice<Formula>({plain, withPair, withRelation}));
 }
 
-Parser<Formula> Grammar::Impl::buildQuantifier(SpellingList kw, Formula (*q)(Formula)) {
+Parser<Formula> Grammar::Impl::buildQuantifierBody(Formula (*q)(Formula)) {
   Parser<Formula> topRec = recurse(&top);
-  Parser<Formula> body = P::sequence<Formula>(
+  return P::sequence<Formula>(
       [this, q, topRec, namesList = identifierList(), open = tok(spelling::leftParen),
        close = tok(spelling::rightParen)](P::Seq& s) -> std::optional<Formula> {
         std::optional<std::vector<Name>> bound = s(namesList);
@@ -291,14 +330,14 @@ Parser<Formula> Grammar::Impl::buildQuantifier(SpellingList kw, Formula (*q)(For
           result = q(std::move(result));
         return result;
       });
-  return tok(kw) >> body;
 }
 
 Parser<CertifiableResult> Grammar::Impl::buildCertifiable() {
   auto reading = [](Property p, Formula f) { return CertifiableResult{PropertyReading{p, f}}; };
-  auto fixed = [&](Property p, SpellingList kw, const Formula& t) {
-    return countedKeyword<CertifiableResult>(
-        read, p, kw, [p, t, reading](Int n) { return reading(p, FExtendSig(t, n)); });
+  // The count is read before the keyword.
+  auto fixed = [this](Property p, SpellingList kw, const Formula& t) {
+    return P::map(certifiablePropertyValue(read, p, t) << tok(kw),
+                  [](PropertyReading r) { return CertifiableResult{std::move(r)}; });
   };
 
   Parser<CertifiableResult> unc = fixed(Property::UNC, spelling::kwUNC, uncTemplate());
@@ -357,13 +396,15 @@ Parser<CertifiableResult> Grammar::Impl::buildCertifiable() {
 
 void Grammar::Impl::build() {
   variable = buildVariable();
+  buildArguments();
   Parser<Formula> topRec = recurse(&top);
   Parser<Formula> atomRec = recurse(&atom);
   Parser<Formula> negationRec = recurse(&negation);
 
   auto constant = [](SpellingList kw, const Formula& f) { return keyword(kw, f); };
+  // The open forms read their count before their keyword.
   auto open = [this](Property p, SpellingList kw, const Formula& t) {
-    return countedKeyword<Formula>(read, p, kw, [t](Int n) { return FExtendSig(t, n); });
+    return openPropertyValue(read, p, t) << tok(kw);
   };
 
   Parser<Formula> parenthesised =
@@ -420,23 +461,12 @@ void Grammar::Impl::build() {
                    [](const RelationTemplate& t, const RR2_rel& r) { return t(r); });
 
   Parser<Formula> restriction = P::sequence<Formula>(
-      [list = bracketedNumberList(), atomRec](P::Seq& s) -> std::optional<Formula> {
-        std::optional<List<Int>> xs = s(list);
-        if (!xs) return std::nullopt;
+      [prefix = restrictionPrefix(), atomRec](P::Seq& s) -> std::optional<Formula> {
+        std::optional<std::function<Formula(Formula)>> restrict = s(prefix);
+        if (!restrict) return std::nullopt;
         std::optional<Formula> f = s(atomRec);
         if (!f) return std::nullopt;
-        return FRestrict(std::move(*f), std::move(*xs));
-      });
-
-  Parser<Formula> relationAtom = P::sequence<Formula>(
-      [v = variable, op = labelledRelationOperator()](P::Seq& s) -> std::optional<Formula> {
-        std::optional<Int> i = s(v);
-        if (!i) return std::nullopt;
-        std::optional<RR2_rel> r = s(op);
-        if (!r) return std::nullopt;
-        std::optional<Int> j = s(v);
-        if (!j) return std::nullopt;
-        return FRR2(std::move(*r), *i, *j);
+        return (*restrict)(std::move(*f));
       });
 
   atom = P::choice<Formula>({
@@ -453,8 +483,8 @@ void Grammar::Impl::build() {
       lists,
       pairs,
       diamonds,
-      buildQuantifier(spelling::forall, FForall),
-      buildQuantifier(spelling::exists, FExists),
+      tok(spelling::forall) >> buildQuantifierBody(FForall),
+      tok(spelling::exists) >> buildQuantifierBody(FExists),
       restriction,
       relationAtom,
   });
@@ -494,6 +524,29 @@ Parser<CertifiableResult> Grammar::certifiableFormula() const {
 
 Parser<Int> Grammar::boundVariable() const {
   return Parser<Int>::make([impl = impl_](P::Context& c) { return impl->variable.run(c); });
+}
+
+Parser<Int> Grammar::variableArgument() const {
+  return Parser<Int>::make([impl = impl_](P::Context& c) { return impl->variableArgument.run(c); });
+}
+
+Parser<std::pair<StepPair, Int>> Grammar::stepAndVariableArgument() const {
+  return Parser<std::pair<StepPair, Int>>::make(
+      [impl = impl_](P::Context& c) { return impl->stepAndVariableArgument.run(c); });
+}
+
+Parser<std::pair<RR2_rel, Int>> Grammar::relationAndVariableArgument() const {
+  return Parser<std::pair<RR2_rel, Int>>::make(
+      [impl = impl_](P::Context& c) { return impl->relationAndVariableArgument.run(c); });
+}
+
+Parser<Formula> Grammar::relationAtom() const {
+  return Parser<Formula>::make([impl = impl_](P::Context& c) { return impl->relationAtom.run(c); });
+}
+
+Parser<Formula> Grammar::quantifierBody(Formula (*q)(Formula)) const {
+  Parser<Formula> body = impl_->buildQuantifierBody(q);
+  return Parser<Formula>::make([impl = impl_, body](P::Context& c) { return body.run(c); });
 }
 
 Parser<Formula> Grammar::atomLevel() const {

@@ -57,6 +57,18 @@ Parser<StepPair> optionalStepArgument();
 Parser<RR2_rel> optionalRelationArgument();
 Parser<std::pair<List<Int>, List<Int>>> listPairArgument();
 
+// "[" numbers "]": the function that restricts a formula to those rewrite
+// systems.
+Parser<std::function<Formula(Formula)>> restrictionPrefix();
+
+// The count of a property: the extension function applied to it, read
+// afresh on every run; consumes nothing, never fails.
+Parser<Int> propertyCount(const EnvironmentRead& read, Property p);
+// FExtendSig(t, count of p), and the same paired with p; consume nothing.
+Parser<Formula> openPropertyValue(const EnvironmentRead& read, Property p, Formula t);
+Parser<PropertyReading> certifiablePropertyValue(const EnvironmentRead& read, Property p,
+                                                 Formula t);
+
 // Relation expressions: complement, intersection, union, implication and
 // equivalence over the relation operators. `relationOperand` is the tightest
 // level.
@@ -79,6 +91,13 @@ public:
 
   // Pieces that resolve names against the names bound where they run.
   Parser<Int> boundVariable() const;
+  Parser<Int> variableArgument() const;                                // "(" x ")"
+  Parser<std::pair<StepPair, Int>> stepAndVariableArgument() const;    // "(" [sel ","] x ")"
+  Parser<std::pair<RR2_rel, Int>> relationAndVariableArgument() const; // "(" [rel ","] x ")"
+  Parser<Formula> relationAtom() const;
+  // Names, "(" formula ")", with q applied once per name; the names are
+  // bound in the body only.
+  Parser<Formula> quantifierBody(Formula (*q)(Formula)) const;
   Parser<Formula> atomLevel() const;
 
 private:
