@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -251,5 +252,37 @@ TEST(RelationExpressions, Errors) {
     EXPECT_EQ(runShow(relationExpression(), text, showRel), "\"<formula>\" " + error) << text;
 }
 
+// The grammar with an environment read of the caller's: it reads the
+// extension function once per try of an open property form.
+TEST(CallerEnvironment, ReadsPerTryAndBoundNames) {
+  auto reads = std::make_shared<int>(0);
+  EnvironmentRead counting = P::map(P::pure(Unit{}), [reads](Unit) {
+    ++*reads;
+    return ExtensionFunction([](Property) -> Int { return 4; });
+  });
+  Grammar g(counting);
+  auto formulaText = [](const Formula& f) { return render(f); };
+
+  EXPECT_EQ(runShow(g.formula({U"x", U"y"}), "x -> y )", formulaText),
+            "FRR2 (R2Step [Fwd 0]) 0 1 @1:8");
+  EXPECT_EQ(*reads, 8); // UNC, CR, NFP, Com, LCom, UN, WCR, SCR
+  *reads = 0;
+  EXPECT_EQ(runShow(g.formula(), "SN", formulaText), render(snTemplate()) + " @1:3");
+  EXPECT_EQ(*reads, 3);
+  *reads = 0;
+  EXPECT_EQ(runShow(g.formula(), "GCR", formulaText), render(crTemplate()) + " @1:4");
+  EXPECT_EQ(*reads, 0);
+  EXPECT_EQ(runShow(g.formula({U"y"}), "forall x (CR & x -> y)", formulaText),
+            "FForall (FAnd [" + render(FExtendSig(crTemplate(), 4)) +
+                ",FRR2 (R2Step [Fwd 0]) 0 1])" + " @1:23");
+  // The names given are the only ones bound once a run is over.
+  EXPECT_EQ(runShow(g.formula({U"y"}), "x -> y", formulaText),
+            "\"<formula>\" (line 1, column 1):\nunexpected variable `x': closed formula expected");
+  EXPECT_EQ(runShow(g.formula({U"x", U"x"}), "x = x", formulaText), "FRR2 R2Eq 0 0 @1:6");
+  EXPECT_EQ(runShow(g.formula(), " x", formulaText).substr(0, 33),
+            "\"<formula>\" (line 1, column 1):\nu");
+  EXPECT_EQ(runShow(g.qelmFormula(), " forall x (x -> x) )", formulaText).substr(0, 48),
+            "\"<formula>\" (line 1, column 20):\nunexpected ')'\n");
+}
 } // namespace
 } // namespace quorlin::notation
