@@ -11,28 +11,58 @@
 namespace quorlin::zep {
 namespace detail {
 
-ExprNode::~ExprNode() {
-  if (kids.empty()) return;
-  // Iterative destruction: take over the children of every node we own alone.
-  std::vector<ExprPtr> stack;
-  for (ExprPtr& k : kids) stack.push_back(std::move(k));
-  kids.clear();
-  while (!stack.empty()) {
-    ExprPtr p = std::move(stack.back());
-    stack.pop_back();
-    if (p && p.use_count() == 1 && !p->kids.empty()) {
-      auto& grandkids = const_cast<ExprNode&>(*p).kids;
-      for (ExprPtr& k : grandkids) stack.push_back(std::move(k));
-      grandkids.clear();
-    }
+namespace {
+
+// Moves the children of a node that is being dropped onto `stack`.
+void take_children(ExprNode& n, std::vector<ExprPtr>& stack) {
+  for (std::uint8_t i = 0; i < n.ninl; ++i)
+    if (n.inl[i]) stack.push_back(std::move(n.inl[i]));
+  n.ninl = 0;
+  if (n.extra && !n.extra->list.empty()) {
+    for (ExprPtr& k : n.extra->list) stack.push_back(std::move(k));
+    n.extra->list.clear();
   }
 }
 
-std::shared_ptr<ExprNode> new_node(Family fam, std::uint8_t alt, std::vector<ExprPtr> kids) {
+} // namespace
+
+ExprNode::~ExprNode() {
+  if (ninl == 0 && !is_list) return;
+  // Iterative destruction: take over the children of every node we own alone.
+  std::vector<ExprPtr> stack;
+  take_children(*this, stack);
+  while (!stack.empty()) {
+    ExprPtr p = std::move(stack.back());
+    stack.pop_back();
+    if (p.use_count() == 1 && p->kid_count() != 0) take_children(const_cast<ExprNode&>(*p), stack);
+  }
+}
+
+const ExprExtra& ExprNode::no_extra() noexcept {
+  static const ExprExtra none;
+  return none;
+}
+
+ExprExtra& extra_of(ExprNode& n) {
+  if (!n.extra) n.extra = std::make_unique<ExprExtra>();
+  return *n.extra;
+}
+
+std::shared_ptr<ExprNode> new_node(Family fam, std::uint8_t alt,
+                                   std::initializer_list<ExprPtr> kids) {
   auto n = std::make_shared<ExprNode>();
   n->fam = fam;
   n->alt = alt;
-  n->kids = std::move(kids);
+  for (const ExprPtr& k : kids) n->inl[n->ninl++] = k;
+  return n;
+}
+
+std::shared_ptr<ExprNode> new_list_node(Family fam, std::uint8_t alt, std::vector<ExprPtr> kids) {
+  auto n = std::make_shared<ExprNode>();
+  n->fam = fam;
+  n->alt = alt;
+  n->is_list = true;
+  extra_of(*n).list = std::move(kids);
   return n;
 }
 
@@ -41,23 +71,29 @@ namespace {
 // The fields before the children: polarity, references, pre number.
 Ordera compare_pre(const ExprNode& x, const ExprNode& y) {
   if (x.polarity != y.polarity) return x.polarity ? Ordera::Gt : Ordera::Lt;
-  Ordera r = quorlin::comparator_list_range(x.refs.begin(), x.refs.end(), y.refs.begin(),
-                                            y.refs.end(), compare_ftrs);
+  if (!x.extra && !y.extra) return Ordera::Eqa;
+  const ExprExtra& a = x.fields();
+  const ExprExtra& b = y.fields();
+  Ordera r = quorlin::comparator_list_range(a.refs.begin(), a.refs.end(), b.refs.begin(),
+                                            b.refs.end(), compare_ftrs);
   if (r != Ordera::Eqa) return r;
-  return compare_nat(x.pre_n, y.pre_n);
+  return compare_nat(a.pre_n, b.pre_n);
 }
 
 // The fields after the children: position, extension, post numbers, Terma arguments.
 Ordera compare_post(const ExprNode& x, const ExprNode& y) {
   if (x.pos != y.pos) return x.pos < y.pos ? Ordera::Lt : Ordera::Gt;
   if (x.ext != y.ext) return x.ext < y.ext ? Ordera::Lt : Ordera::Gt;
-  Ordera r = compare_nat(x.post_n1, y.post_n1);
+  if (!x.extra && !y.extra) return Ordera::Eqa;
+  const ExprExtra& a = x.fields();
+  const ExprExtra& b = y.fields();
+  Ordera r = compare_nat(a.post_n1, b.post_n1);
   if (r != Ordera::Eqa) return r;
-  r = compare_nat(x.post_n2, y.post_n2);
+  r = compare_nat(a.post_n2, b.post_n2);
   if (r != Ordera::Eqa) return r;
   return quorlin::comparator_list_range(
-      x.targs.begin(), x.targs.end(), y.targs.begin(), y.targs.end(),
-      [](const Terma<>& a, const Terma<>& b) { return comparator_pred_term(a, b); });
+      a.targs.begin(), a.targs.end(), b.targs.begin(), b.targs.end(),
+      [](const Terma<>& s, const Terma<>& t) { return comparator_pred_term(s, t); });
 }
 
 // Pairs of shared nodes already found equal in this walk: with sharing (a DAG), a pair met again
@@ -92,8 +128,8 @@ Ordera run(const ExprNode* a, const ExprNode* b, bool eq_mode) {
       if (x->alt != y->alt) return x->alt < y->alt ? Ordera::Lt : Ordera::Gt;
       Ordera r = compare_pre(*x, *y);
       if (r != Ordera::Eqa) return r;
-      if (eq_mode && x->kids.size() != y->kids.size()) return Ordera::Lt;
-      if (x->kids.empty() && y->kids.empty()) {
+      if (eq_mode && x->kid_count() != y->kid_count()) return Ordera::Lt;
+      if (x->kid_count() == 0 && y->kid_count() == 0) {
         r = compare_post(*x, *y);
         if (r != Ordera::Eqa) return r;
       } else {
@@ -103,7 +139,7 @@ Ordera run(const ExprNode* a, const ExprNode* b, bool eq_mode) {
     for (;;) {
       if (stack.empty()) return Ordera::Eqa;
       Frame& f = stack.back();
-      std::size_t nx = f.x->kids.size(), ny = f.y->kids.size();
+      std::size_t nx = f.x->kid_count(), ny = f.y->kid_count();
       if (f.i == nx) {
         if (f.i != ny) return Ordera::Lt;
         Ordera r = compare_post(*f.x, *f.y);
@@ -116,8 +152,8 @@ Ordera run(const ExprNode* a, const ExprNode* b, bool eq_mode) {
         continue;
       }
       if (f.i == ny) return Ordera::Gt;
-      const ExprPtr& kx = f.x->kids[f.i];
-      const ExprPtr& ky = f.y->kids[f.i];
+      const ExprPtr& kx = f.x->kid(f.i);
+      const ExprPtr& ky = f.y->kid(f.i);
       ++f.i;
       x = kx.get();
       y = ky.get();
@@ -166,7 +202,7 @@ Predicate pred_of(const ExprPtr& n) {
 
 Gtt_rel ARoot(std::vector<Ftrs> refs) {
   auto n = new_node(Family::Gtt, alt_byte(Gtt_alt::ARoot));
-  n->refs = std::move(refs);
+  extra_of(*n).refs = std::move(refs);
   return Gtt_rel::from_node(std::move(n));
 }
 Gtt_rel::Gtt_rel() {
@@ -201,7 +237,7 @@ Rr1_rel R1Terms() {
 Rr1_rel::Rr1_rel() : Expr_handle(R1Terms().ptr()) {}
 Rr1_rel R1NF(std::vector<Ftrs> refs) {
   auto n = new_node(Family::Rr1, alt_byte(Rr1_alt::R1NF));
-  n->refs = std::move(refs);
+  extra_of(*n).refs = std::move(refs);
   return Rr1_rel::from_node(std::move(n));
 }
 Rr1_rel R1Inf(const Rr2_rel& r) {
@@ -209,7 +245,7 @@ Rr1_rel R1Inf(const Rr2_rel& r) {
 }
 Rr1_rel R1Proj(Nat component, const Rr2_rel& r) {
   auto n = new_node(Family::Rr1, alt_byte(Rr1_alt::R1Proj), {r.ptr()});
-  n->pre_n = std::move(component);
+  extra_of(*n).pre_n = std::move(component);
   return Rr1_rel::from_node(std::move(n));
 }
 Rr1_rel R1Union(const Rr1_rel& a, const Rr1_rel& b) {
@@ -265,22 +301,22 @@ Ordera comparator_predicate(const Predicate& x, const Predicate& y) {
 
 Formula FRR1(const Rr1_rel& s, Nat var) {
   auto n = new_node(Family::Formula, alt_byte(Formula_alt::FRR1), {s.ptr()});
-  n->post_n1 = std::move(var);
+  extra_of(*n).post_n1 = std::move(var);
   return Formula::from_node(std::move(n));
 }
 Formula FRR2(const Rr2_rel& r, Nat var1, Nat var2) {
   auto n = new_node(Family::Formula, alt_byte(Formula_alt::FRR2), {r.ptr()});
-  n->post_n1 = std::move(var1);
-  n->post_n2 = std::move(var2);
+  extra_of(*n).post_n1 = std::move(var1);
+  extra_of(*n).post_n2 = std::move(var2);
   return Formula::from_node(std::move(n));
 }
 Formula FAnd(const std::vector<Formula>& fs) {
   if (fs.empty()) return fTrue();
-  return Formula::from_node(new_node(Family::Formula, alt_byte(Formula_alt::FAnd), ptrs(fs)));
+  return Formula::from_node(new_list_node(Family::Formula, alt_byte(Formula_alt::FAnd), ptrs(fs)));
 }
 Formula FOr(const std::vector<Formula>& fs) {
   if (fs.empty()) return fFalse();
-  return Formula::from_node(new_node(Family::Formula, alt_byte(Formula_alt::FOr), ptrs(fs)));
+  return Formula::from_node(new_list_node(Family::Formula, alt_byte(Formula_alt::FOr), ptrs(fs)));
 }
 Formula FNot(const Formula& f) {
   return Formula::from_node(new_node(Family::Formula, alt_byte(Formula_alt::FNot), {f.ptr()}));
@@ -293,21 +329,21 @@ Formula FForall(const Formula& f) {
 }
 Formula fTrue() {
   static const Formula t =
-      Formula::from_node(new_node(Family::Formula, alt_byte(Formula_alt::FAnd)));
+      Formula::from_node(new_list_node(Family::Formula, alt_byte(Formula_alt::FAnd), {}));
   return t;
 }
 Formula fFalse() {
-  static const Formula f = Formula::from_node(new_node(Family::Formula, alt_byte(Formula_alt::FOr)));
+  static const Formula f =
+      Formula::from_node(new_list_node(Family::Formula, alt_byte(Formula_alt::FOr), {}));
   return f;
 }
 Formula::Formula() : Expr_handle(fTrue().ptr()) {}
 
 bool equal_formula_fand(const std::vector<Formula>& list, const Formula& b) {
   if (b.alt() != Formula_alt::FAnd) return false;
-  const auto& kids = b.node().kids;
-  if (kids.size() != list.size()) return false;
+  if (b.node().kid_count() != list.size()) return false;
   for (std::size_t i = 0; i < list.size(); ++i)
-    if (!detail::expr_equal(&list[i].node(), kids[i].get())) return false;
+    if (!detail::expr_equal(&list[i].node(), b.node().kid(i).get())) return false;
   return true;
 }
 
@@ -322,10 +358,10 @@ Form TT() {
   return t;
 }
 Form::Form() : Expr_handle(FF().ptr()) {}
-Predicate Form::pred() const { return pred_of(node().kids[0]); }
+Predicate Form::pred() const { return pred_of(node().kid(0)); }
 Form Pred(const Predicate& p, std::vector<Terma<>> args) {
   auto n = new_node(Family::Form, alt_byte(Form_alt::Pred), {pred_ptr(p)});
-  n->targs = std::move(args);
+  extra_of(*n).targs = std::move(args);
   return Form::from_node(std::move(n));
 }
 Form And(const Form& a, const Form& b) {
@@ -360,18 +396,18 @@ Form_list_aci FF_aci() {
   return f;
 }
 Form_list_aci::Form_list_aci() : Expr_handle(TT_aci().ptr()) {}
-Predicate Form_list_aci::pred() const { return pred_of(node().kids[0]); }
+Predicate Form_list_aci::pred() const { return pred_of(node().kid(0)); }
 Form_list_aci Pred_aci(bool polarity, const Predicate& p, std::vector<Terma<>> args) {
   auto n = new_node(Family::Aci, alt_byte(Aci_alt::Pred_aci), {pred_ptr(p)});
   n->polarity = polarity;
-  n->targs = std::move(args);
+  extra_of(*n).targs = std::move(args);
   return Form_list_aci::from_node(std::move(n));
 }
 Form_list_aci And_aci(const std::vector<Form_list_aci>& fs) {
-  return Form_list_aci::from_node(new_node(Family::Aci, alt_byte(Aci_alt::And_aci), ptrs(fs)));
+  return Form_list_aci::from_node(new_list_node(Family::Aci, alt_byte(Aci_alt::And_aci), ptrs(fs)));
 }
 Form_list_aci Or_aci(const std::vector<Form_list_aci>& fs) {
-  return Form_list_aci::from_node(new_node(Family::Aci, alt_byte(Aci_alt::Or_aci), ptrs(fs)));
+  return Form_list_aci::from_node(new_list_node(Family::Aci, alt_byte(Aci_alt::Or_aci), ptrs(fs)));
 }
 Form_list_aci Forall_aci(const Form_list_aci& f) {
   return Form_list_aci::from_node(new_node(Family::Aci, alt_byte(Aci_alt::Forall_aci), {f.ptr()}));

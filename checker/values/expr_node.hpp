@@ -5,6 +5,8 @@
 // Invariants:
 // - One node type serves every expression family, so equality, comparison and destruction are
 //   one iterative engine (explicit stack): no recursion whose depth the input decides.
+// - A node holds up to two children inline; list alternatives and the rarer fields live in one
+//   optional side block, so most nodes are one 64-byte allocation.
 // - A node is compared as: family, alternative, the "pre" fields (polarity, reference list,
 //   pre number), the children as a list (lexicographic), then the "post" fields (position,
 //   extension, post numbers, Terma arguments). Every alternative stores its fields in the slots
@@ -19,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -30,30 +33,52 @@ enum class Family : std::uint8_t { Gtt, Rr1, Rr2, Formula, Form, Aci };
 struct ExprNode;
 using ExprPtr = std::shared_ptr<const ExprNode>;
 
+// The rarer fields, allocated only by the alternatives that have them.
+struct ExprExtra {
+  std::vector<Ftrs> refs;     // pre: ARoot, R1NF
+  Nat pre_n;                  // pre: R1Proj
+  Nat post_n1;                // post: FRR1, FRR2
+  Nat post_n2;                // post: FRR2
+  std::vector<Terma<>> targs; // post: Pred, Pred_aci
+  std::vector<ExprPtr> list;  // the children of FAnd, FOr, And_aci, Or_aci
+};
+
 struct ExprNode {
   Family fam = Family::Gtt;
   std::uint8_t alt = 0;
-  // pre fields
-  bool polarity = false;
-  std::vector<Ftrs> refs;
-  Nat pre_n;
-  // children
-  std::vector<ExprPtr> kids;
-  // post fields
-  std::uint8_t pos = 0;
-  std::uint8_t ext = 0;
-  Nat post_n1;
-  Nat post_n2;
-  std::vector<Terma<>> targs;
+  bool polarity = false;  // pre: Pred_aci
+  std::uint8_t pos = 0;   // post: R2GTT_Rel
+  std::uint8_t ext = 0;   // post: R2GTT_Rel
+  bool is_list = false;   // children in extra->list
+  std::uint8_t ninl = 0;  // number of inline children (fixed-arity alternatives)
+  ExprPtr inl[2];
+  std::unique_ptr<ExprExtra> extra;
 
   ExprNode() = default;
   ExprNode(const ExprNode&) = delete;
   ExprNode& operator=(const ExprNode&) = delete;
   ~ExprNode();
+
+  std::size_t kid_count() const noexcept { return is_list ? extra->list.size() : ninl; }
+  const ExprPtr* kid_data() const noexcept { return is_list ? extra->list.data() : inl; }
+  const ExprPtr& kid(std::size_t i) const noexcept { return kid_data()[i]; }
+
+  const ExprExtra& fields() const noexcept { return extra ? *extra : no_extra(); }
+  const std::vector<Ftrs>& refs() const noexcept { return fields().refs; }
+  const Nat& pre_n() const noexcept { return fields().pre_n; }
+  const Nat& post_n1() const noexcept { return fields().post_n1; }
+  const Nat& post_n2() const noexcept { return fields().post_n2; }
+  const std::vector<Terma<>>& targs() const noexcept { return fields().targs; }
+
+  static const ExprExtra& no_extra() noexcept;
 };
 
-// A fresh node of a family and alternative, with children.
-std::shared_ptr<ExprNode> new_node(Family fam, std::uint8_t alt, std::vector<ExprPtr> kids = {});
+// A fresh node of a family and alternative with at most two children.
+std::shared_ptr<ExprNode> new_node(Family fam, std::uint8_t alt, std::initializer_list<ExprPtr> kids = {});
+// A fresh node whose children form a list (FAnd, FOr, And_aci, Or_aci).
+std::shared_ptr<ExprNode> new_list_node(Family fam, std::uint8_t alt, std::vector<ExprPtr> kids);
+// The extra fields of a fresh node, made on first use.
+ExprExtra& extra_of(ExprNode& n);
 
 // Structural comparison (family, alternative, fields left to right); iterative.
 Ordera expr_compare(const ExprNode* a, const ExprNode* b);

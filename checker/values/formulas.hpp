@@ -40,18 +40,18 @@ public:
 
   Formula_alt alt() const noexcept { return static_cast<Formula_alt>(node().alt); }
   // FRR1: the set and the variable.
-  Rr1_rel rr1() const { return Rr1_rel::from_node(node().kids[0]); }
-  const Nat& var() const noexcept { return node().post_n1; }
+  Rr1_rel rr1() const { return Rr1_rel::from_node(node().kid(0)); }
+  const Nat& var() const noexcept { return node().post_n1(); }
   // FRR2: the relation and the two variables.
-  Rr2_rel rr2() const { return Rr2_rel::from_node(node().kids[0]); }
-  const Nat& var1() const noexcept { return node().post_n1; }
-  const Nat& var2() const noexcept { return node().post_n2; }
+  Rr2_rel rr2() const { return Rr2_rel::from_node(node().kid(0)); }
+  const Nat& var1() const noexcept { return node().post_n1(); }
+  const Nat& var2() const noexcept { return node().post_n2(); }
   // FAnd, FOr: the members.
   Expr_list<Formula> list() const noexcept {
-    return Expr_list<Formula>(node().kids.data(), node().kids.size());
+    return Expr_list<Formula>(node().kid_data(), node().kid_count());
   }
   // FNot, FExists, FForall: the body.
-  Formula body() const { return from_node(node().kids[0]); }
+  Formula body() const { return from_node(node().kid(0)); }
 
   friend bool operator==(const Formula& a, const Formula& b) {
     return detail::expr_equal(a.n_.get(), b.n_.get());
@@ -70,11 +70,11 @@ public:
   Form_alt alt() const noexcept { return static_cast<Form_alt>(node().alt); }
   // Pred: the predicate and the arguments.
   Predicate pred() const;
-  const std::vector<Terma<>>& args() const noexcept { return node().targs; }
+  const std::vector<Terma<>>& args() const noexcept { return node().targs(); }
   // And, Or, Impl: the operands; Neg, Forall, Exists: the body.
-  Form left() const { return from_node(node().kids[0]); }
-  Form right() const { return from_node(node().kids[1]); }
-  Form body() const { return from_node(node().kids[0]); }
+  Form left() const { return from_node(node().kid(0)); }
+  Form right() const { return from_node(node().kid(1)); }
+  Form body() const { return from_node(node().kid(0)); }
 
   friend bool operator==(const Form& a, const Form& b) {
     return detail::expr_equal(a.n_.get(), b.n_.get());
@@ -94,13 +94,13 @@ public:
   // Pred_aci: polarity (true: not negated), predicate, arguments.
   bool polarity() const noexcept { return node().polarity; }
   Predicate pred() const;
-  const std::vector<Terma<>>& args() const noexcept { return node().targs; }
+  const std::vector<Terma<>>& args() const noexcept { return node().targs(); }
   // And_aci, Or_aci: the members.
   Expr_list<Form_list_aci> list() const noexcept {
-    return Expr_list<Form_list_aci>(node().kids.data(), node().kids.size());
+    return Expr_list<Form_list_aci>(node().kid_data(), node().kid_count());
   }
   // Forall_aci, Exists_aci: the body.
-  Form_list_aci body() const { return from_node(node().kids[0]); }
+  Form_list_aci body() const { return from_node(node().kid(0)); }
 
   friend bool operator==(const Form_list_aci& a, const Form_list_aci& b) {
     return detail::expr_equal(a.n_.get(), b.n_.get());

@@ -42,12 +42,12 @@ public:
 
   Gtt_alt alt() const noexcept { return static_cast<Gtt_alt>(node().alt); }
   // ARoot: the references.
-  const std::vector<Ftrs>& refs() const noexcept { return node().refs; }
+  const std::vector<Ftrs>& refs() const noexcept { return node().refs(); }
   // GInv, ATrancl, GTrancl: the operand.
-  Gtt_rel arg() const { return from_node(node().kids[0]); }
+  Gtt_rel arg() const { return from_node(node().kid(0)); }
   // AUnion, AComp, GComp: the operands.
-  Gtt_rel left() const { return from_node(node().kids[0]); }
-  Gtt_rel right() const { return from_node(node().kids[1]); }
+  Gtt_rel left() const { return from_node(node().kid(0)); }
+  Gtt_rel right() const { return from_node(node().kid(1)); }
 
   friend bool operator==(const Gtt_rel& a, const Gtt_rel& b) {
     return detail::expr_equal(a.n_.get(), b.n_.get());
@@ -65,14 +65,14 @@ public:
 
   Rr1_alt alt() const noexcept { return static_cast<Rr1_alt>(node().alt); }
   // R1NF: the references.
-  const std::vector<Ftrs>& refs() const noexcept { return node().refs; }
+  const std::vector<Ftrs>& refs() const noexcept { return node().refs(); }
   // R1Proj: the component number (0 selects the first component).
-  const Nat& component() const noexcept { return node().pre_n; }
+  const Nat& component() const noexcept { return node().pre_n(); }
   // R1Inf, R1Proj: the relation.
   Rr2_rel rr2() const;
   // R1Union, R1Inter, R1Diff: the operands.
-  Rr1_rel left() const { return from_node(node().kids[0]); }
-  Rr1_rel right() const { return from_node(node().kids[1]); }
+  Rr1_rel left() const { return from_node(node().kid(0)); }
+  Rr1_rel right() const { return from_node(node().kid(1)); }
 
   friend bool operator==(const Rr1_rel& a, const Rr1_rel& b) {
     return detail::expr_equal(a.n_.get(), b.n_.get());
@@ -90,17 +90,17 @@ public:
 
   Rr2_alt alt() const noexcept { return static_cast<Rr2_alt>(node().alt); }
   // R2GTT_Rel: the transducer, the position and the extension.
-  Gtt_rel gtt() const { return Gtt_rel::from_node(node().kids[0]); }
+  Gtt_rel gtt() const { return Gtt_rel::from_node(node().kid(0)); }
   Pos_step pos() const noexcept { return static_cast<Pos_step>(node().pos); }
   Ext_step ext() const noexcept { return static_cast<Ext_step>(node().ext); }
   // R2Diag: the set; R2Prod: the two sets.
-  Rr1_rel rr1() const { return Rr1_rel::from_node(node().kids[0]); }
-  Rr1_rel rr1_left() const { return Rr1_rel::from_node(node().kids[0]); }
-  Rr1_rel rr1_right() const { return Rr1_rel::from_node(node().kids[1]); }
+  Rr1_rel rr1() const { return Rr1_rel::from_node(node().kid(0)); }
+  Rr1_rel rr1_left() const { return Rr1_rel::from_node(node().kid(0)); }
+  Rr1_rel rr1_right() const { return Rr1_rel::from_node(node().kid(1)); }
   // R2Inv: the operand; R2Union, R2Inter, R2Diff, R2Comp: the operands.
-  Rr2_rel arg() const { return from_node(node().kids[0]); }
-  Rr2_rel left() const { return from_node(node().kids[0]); }
-  Rr2_rel right() const { return from_node(node().kids[1]); }
+  Rr2_rel arg() const { return from_node(node().kid(0)); }
+  Rr2_rel left() const { return from_node(node().kid(0)); }
+  Rr2_rel right() const { return from_node(node().kid(1)); }
 
   friend bool operator==(const Rr2_rel& a, const Rr2_rel& b) {
     return detail::expr_equal(a.n_.get(), b.n_.get());
@@ -110,7 +110,7 @@ private:
   explicit Rr2_rel(detail::ExprPtr n) noexcept : Expr_handle(std::move(n)) {}
 };
 
-inline Rr2_rel Rr1_rel::rr2() const { return Rr2_rel::from_node(node().kids[0]); }
+inline Rr2_rel Rr1_rel::rr2() const { return Rr2_rel::from_node(node().kid(0)); }
 
 // ---- Constructors (fields in declaration order) ------------------------------------------------
 
