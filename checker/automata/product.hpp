@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -101,126 +102,251 @@ Reg<std::pair<QA, QB>, F> product_states_ta(const Reg<QA, F>& a, const Reg<QB, F
                             FSet<std::pair<P, P>>::from_list(std::move(eps))}};
 }
 
+namespace automata_detail {
+
+// A rule set over dense state numbers; symbols stay in the rule set they come from.
+template <class F>
+struct Dense_rules {
+  std::vector<const F*> sym;
+  std::vector<std::uint32_t> arg_begin{0}; // the arguments of rule r: args[arg_begin[r] ..]
+  std::vector<std::uint32_t> args;
+  std::vector<std::uint32_t> target;
+
+  std::size_t size() const noexcept { return target.size(); }
+  std::uint32_t arity(std::size_t r) const { return arg_begin[r + 1] - arg_begin[r]; }
+  const std::uint32_t* args_of(std::size_t r) const { return args.data() + arg_begin[r]; }
+};
+
+template <class Q, class F>
+Dense_rules<F> dense_rules(const FSet<Ta_rule<Q, F>>& rules, const State_numbering<Q>& num) {
+  Dense_rules<F> d;
+  for (const auto& r : rules.elements()) {
+    d.sym.push_back(&r.sym);
+    for (const Q& q : r.args)
+      d.args.push_back(static_cast<std::uint32_t>(num.index(q)));
+    d.arg_begin.push_back(static_cast<std::uint32_t>(d.args.size()));
+    d.target.push_back(static_cast<std::uint32_t>(num.index(r.target)));
+  }
+  return d;
+}
+
+template <class Q>
+std::vector<std::pair<std::uint32_t, std::uint32_t>> dense_pairs(const FSet<std::pair<Q, Q>>& eps,
+                                                                 const State_numbering<Q>& num) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+  out.reserve(eps.size());
+  for (const auto& e : eps.elements())
+    out.emplace_back(static_cast<std::uint32_t>(num.index(e.first)),
+                     static_cast<std::uint32_t>(num.index(e.second)));
+  return out;
+}
+
+// The accessible part of the product of two dense automata, built from the pairs reached
+// bottom-up only: rule pairs are looked up through an index of B's rules by symbol, arity,
+// argument position and argument state, when a pair at that position is newly reached.
+template <class F>
+struct Accessible_product {
+  std::vector<std::uint64_t> keys;                            // pair number -> i * width + j
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> rules; // (rule of A, rule of B)
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> eps;   // pair numbers
+  std::unordered_map<std::uint64_t, std::uint32_t> ids;
+  std::uint64_t width = 0;
+
+  std::uint32_t find(std::uint32_t i, std::uint32_t j) const {
+    auto it = ids.find(static_cast<std::uint64_t>(i) * width + j);
+    return it == ids.end() ? std::numeric_limits<std::uint32_t>::max() : it->second;
+  }
+};
+
+template <class F>
+Accessible_product<F>
+accessible_product(const Dense_rules<F>& ra, std::size_t na,
+                   const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ea,
+                   const Dense_rules<F>& rb, std::size_t nb,
+                   const std::vector<std::pair<std::uint32_t, std::uint32_t>>& eb) {
+  constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+  const Compare<F> cf{};
+  Accessible_product<F> out;
+  out.width = nb;
+  // Symbol runs of B (its rules are ordered by symbol first), and the run of each rule of A.
+  std::vector<std::uint32_t> run_first; // first rule of each run of B
+  std::vector<std::uint32_t> run_b(rb.size());
+  for (std::size_t r = 0; r < rb.size(); ++r) {
+    if (r == 0 || cf(*rb.sym[r - 1], *rb.sym[r]) != Ordera::Eqa)
+      run_first.push_back(static_cast<std::uint32_t>(r));
+    run_b[r] = static_cast<std::uint32_t>(run_first.size() - 1);
+  }
+  std::vector<std::uint32_t> run_a(ra.size(), none);
+  for (std::size_t r = 0; r < ra.size(); ++r) {
+    if (r > 0 && cf(*ra.sym[r - 1], *ra.sym[r]) == Ordera::Eqa) {
+      run_a[r] = run_a[r - 1];
+      continue;
+    }
+    auto it = std::lower_bound(
+        run_first.begin(), run_first.end(), ra.sym[r],
+        [&](std::uint32_t b, const F* f) { return cf(*rb.sym[b], *f) == Ordera::Lt; });
+    if (it != run_first.end() && cf(*rb.sym[*it], *ra.sym[r]) == Ordera::Eqa)
+      run_a[r] = static_cast<std::uint32_t>(it - run_first.begin());
+  }
+  // B's rules by (run, arity, position, argument state); B's constants by run.
+  struct Entry {
+    std::uint32_t run, arity, pos, state, rule;
+  };
+  auto entry_less = [](const Entry& x, const Entry& y) {
+    if (x.run != y.run) return x.run < y.run;
+    if (x.arity != y.arity) return x.arity < y.arity;
+    if (x.pos != y.pos) return x.pos < y.pos;
+    return x.state < y.state;
+  };
+  std::vector<Entry> index;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> consts_b; // (run, rule)
+  for (std::size_t r = 0; r < rb.size(); ++r) {
+    const std::uint32_t n = rb.arity(r);
+    if (n == 0) consts_b.emplace_back(run_b[r], static_cast<std::uint32_t>(r));
+    for (std::uint32_t k = 0; k < n; ++k)
+      index.push_back(Entry{run_b[r], n, k, rb.args_of(r)[k], static_cast<std::uint32_t>(r)});
+  }
+  std::sort(index.begin(), index.end(), entry_less);
+  // A's rules with a partner symbol, by argument state.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_arg_edges;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> rule_pos; // (rule, position)
+  for (std::size_t r = 0; r < ra.size(); ++r) {
+    if (run_a[r] == none) continue;
+    for (std::uint32_t k = 0; k < ra.arity(r); ++k) {
+      by_arg_edges.emplace_back(ra.args_of(r)[k], static_cast<std::uint32_t>(rule_pos.size()));
+      rule_pos.emplace_back(static_cast<std::uint32_t>(r), k);
+    }
+  }
+  const Adjacency by_arg = Adjacency::build(na, by_arg_edges);
+  const Adjacency eps_a = Adjacency::build(na, ea);
+  const Adjacency eps_b = Adjacency::build(nb, eb);
+
+  std::vector<std::uint32_t> work;
+  auto reach = [&](std::uint32_t i, std::uint32_t j) {
+    std::uint64_t key = static_cast<std::uint64_t>(i) * nb + j;
+    auto [it, fresh] = out.ids.emplace(key, static_cast<std::uint32_t>(out.keys.size()));
+    if (fresh) {
+      out.keys.push_back(key);
+      work.push_back(it->second);
+    }
+    return it->second;
+  };
+  for (std::size_t r = 0; r < ra.size(); ++r) {
+    if (run_a[r] == none || ra.arity(r) != 0) continue;
+    auto lo = std::lower_bound(consts_b.begin(), consts_b.end(),
+                               std::make_pair(run_a[r], std::uint32_t{0}));
+    for (auto it = lo; it != consts_b.end() && it->first == run_a[r]; ++it) {
+      reach(ra.target[r], rb.target[it->second]);
+      out.rules.emplace_back(static_cast<std::uint32_t>(r), it->second);
+    }
+  }
+  while (!work.empty()) {
+    const std::uint32_t x = work.back();
+    work.pop_back();
+    const auto i = static_cast<std::uint32_t>(out.keys[x] / nb);
+    const auto j = static_cast<std::uint32_t>(out.keys[x] % nb);
+    for (const std::uint32_t* e = by_arg.begin(i); e != by_arg.end(i); ++e) {
+      const auto [r, k] = rule_pos[*e];
+      const Entry key{run_a[r], ra.arity(r), k, j, 0};
+      auto lo = std::lower_bound(index.begin(), index.end(), key, entry_less);
+      for (auto it = lo; it != index.end() && !entry_less(key, *it); ++it) {
+        const std::uint32_t s = it->rule;
+        bool all = true;
+        for (std::uint32_t m = 0; m < ra.arity(r) && all; ++m)
+          all = out.find(ra.args_of(r)[m], rb.args_of(s)[m]) != none;
+        if (!all) continue;
+        reach(ra.target[r], rb.target[s]);
+        out.rules.emplace_back(r, s);
+      }
+    }
+    for (const std::uint32_t* p = eps_a.begin(i); p != eps_a.end(i); ++p)
+      out.eps.emplace_back(x, reach(*p, j));
+    for (const std::uint32_t* q = eps_b.begin(j); q != eps_b.end(j); ++q)
+      out.eps.emplace_back(x, reach(i, *q));
+  }
+  std::sort(out.rules.begin(), out.rules.end());
+  out.rules.erase(std::unique(out.rules.begin(), out.rules.end()), out.rules.end());
+  std::sort(out.eps.begin(), out.eps.end());
+  out.eps.erase(std::unique(out.eps.begin(), out.eps.end()), out.eps.end());
+  return out;
+}
+
+} // namespace automata_detail
+
 // product_reg_step(A, B): the product, trimmed to the states that are reached bottom-up and from
 // which a final pair is reached, renumbered 0 .. n-1 in the order of the pair states (A's state
-// first). Final pairs that are not states of the trimmed product are dropped.
+// first). Final pairs that are not states of the trimmed product are dropped. Only the pairs
+// reached bottom-up are ever built: the rest would be trimmed away.
 template <class QA, class QB, class F>
 Reg<Nat, F> product_reg_step(const Reg<QA, F>& a, const Reg<QB, F>& b) {
   using automata_detail::Dense_ta;
   const State_numbering<QA> na = number_states(a.ta);
   const State_numbering<QB> nb = number_states(b.ta);
-  const std::uint64_t width = nb.size();
-  // Pair states are numbered densely as they appear; key = (A number) * width + (B number),
-  // which ascends with the pair order.
-  std::unordered_map<std::uint64_t, std::uint32_t> ids;
-  std::vector<std::uint64_t> keys;
-  auto pair_id = [&](std::size_t i, std::size_t j) {
-    std::uint64_t key = static_cast<std::uint64_t>(i) * width + j;
-    auto [it, fresh] = ids.emplace(key, static_cast<std::uint32_t>(keys.size()));
-    if (fresh) keys.push_back(key);
-    return it->second;
-  };
-  struct Rule {
-    const F* sym;
-    std::vector<std::uint32_t> args;
-    std::uint32_t target;
-  };
-  std::vector<Rule> rules;
-  automata_detail::for_each_combinable_rule_pair(
-      a.ta.rules, b.ta.rules, [&](const Ta_rule<QA, F>& ra, const Ta_rule<QB, F>& rb) {
-        Rule r{&rb.sym, {}, 0};
-        r.args.reserve(ra.args.size());
-        for (std::size_t k = 0; k < ra.args.size(); ++k)
-          r.args.push_back(pair_id(na.index(ra.args[k]), nb.index(rb.args[k])));
-        r.target = pair_id(na.index(ra.target), nb.index(rb.target));
-        rules.push_back(std::move(r));
-      });
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> eps;
-  for (const auto& e : a.ta.eps.elements()) {
-    std::size_t p = na.index(e.first), q = na.index(e.second);
-    for (std::size_t s = 0; s < nb.size(); ++s)
-      eps.emplace_back(pair_id(p, s), pair_id(q, s));
-  }
-  for (const auto& e : b.ta.eps.elements()) {
-    std::size_t p = nb.index(e.first), q = nb.index(e.second);
-    for (std::size_t s = 0; s < na.size(); ++s)
-      eps.emplace_back(pair_id(s, p), pair_id(s, q));
-  }
-  // Final pairs that are states of the raw product (no other can survive the trimming).
+  const auto ra = automata_detail::dense_rules(a.ta.rules, na);
+  const auto rb = automata_detail::dense_rules(b.ta.rules, nb);
+  const auto acc = automata_detail::accessible_product(
+      ra, na.size(), automata_detail::dense_pairs(a.ta.eps, na), rb, nb.size(),
+      automata_detail::dense_pairs(b.ta.eps, nb));
+  const std::size_t n = acc.keys.size();
+  // Final pairs among the reached pairs.
+  std::vector<bool> fin_a(na.size(), false), fin_b(nb.size(), false);
+  for (const QA& p : a.fin.elements())
+    if (std::size_t i = na.find(p); i != na.size()) fin_a[i] = true;
+  for (const QB& q : b.fin.elements())
+    if (std::size_t j = nb.find(q); j != nb.size()) fin_b[j] = true;
   std::vector<std::uint32_t> fin;
-  for (const QA& p : a.fin.elements()) {
-    std::size_t i = na.find(p);
-    if (i == na.size()) continue;
-    for (const QB& q : b.fin.elements()) {
-      std::size_t j = nb.find(q);
-      if (j == nb.size()) continue;
-      auto it = ids.find(static_cast<std::uint64_t>(i) * width + j);
-      if (it != ids.end()) fin.push_back(it->second);
-    }
-  }
-  // Accessible part.
-  Dense_ta d;
-  d.n = keys.size();
-  d.rule_args.reserve(rules.size());
-  for (const Rule& r : rules) {
-    d.rule_args.push_back(automata_detail::distinct_numbers(r.args));
-    d.rule_target.push_back(r.target);
-  }
-  d.eps = eps;
-  const std::vector<bool> reached = automata_detail::dense_reachable(d);
+  for (std::uint32_t x = 0; x < n; ++x)
+    if (fin_a[acc.keys[x] / acc.width] && fin_b[acc.keys[x] % acc.width]) fin.push_back(x);
+  // The accessible product as a dense automaton.
   Dense_ta t1;
-  t1.n = d.n;
-  std::vector<std::size_t> t1_rules;
-  for (std::size_t k = 0; k < rules.size(); ++k) {
-    bool all = reached[rules[k].target];
-    for (std::uint32_t q : d.rule_args[k])
-      all = all && reached[q];
-    if (!all) continue;
-    t1_rules.push_back(k);
-    t1.rule_args.push_back(d.rule_args[k]);
-    t1.rule_target.push_back(rules[k].target);
+  t1.n = n;
+  std::vector<std::vector<std::uint32_t>> full_args;
+  full_args.reserve(acc.rules.size());
+  for (const auto& [r, s] : acc.rules) {
+    std::vector<std::uint32_t> args;
+    args.reserve(ra.arity(r));
+    for (std::uint32_t m = 0; m < ra.arity(r); ++m)
+      args.push_back(acc.find(ra.args_of(r)[m], rb.args_of(s)[m]));
+    t1.rule_args.push_back(automata_detail::distinct_numbers(args));
+    t1.rule_target.push_back(acc.find(ra.target[r], rb.target[s]));
+    full_args.push_back(std::move(args));
   }
-  for (const auto& e : eps)
-    if (reached[e.first] && reached[e.second]) t1.eps.push_back(e);
+  t1.eps = acc.eps;
   // Productive part.
   const std::vector<bool> useful = automata_detail::dense_backward(t1, fin);
-  std::vector<bool> in_t2(d.n, false);
+  std::vector<bool> in_t2(n, false);
   std::vector<std::size_t> t2_rules;
-  for (std::size_t k : t1_rules) {
-    const Rule& r = rules[k];
-    bool all = useful[r.target];
-    for (std::uint32_t q : r.args)
-      all = all && useful[q];
-    if (!all) continue;
+  for (std::size_t k = 0; k < full_args.size(); ++k) {
+    if (!useful[t1.rule_target[k]]) continue; // its arguments are then useful too
     t2_rules.push_back(k);
-    in_t2[r.target] = true;
-    for (std::uint32_t q : r.args)
+    in_t2[t1.rule_target[k]] = true;
+    for (std::uint32_t q : full_args[k])
       in_t2[q] = true;
   }
   std::vector<std::pair<std::uint32_t, std::uint32_t>> t2_eps;
   for (const auto& e : t1.eps)
-    if (useful[e.first] && useful[e.second]) {
+    if (useful[e.second]) {
       t2_eps.push_back(e);
       in_t2[e.first] = in_t2[e.second] = true;
     }
   // Renumbering in pair order.
   std::vector<std::uint32_t> kept;
-  for (std::uint32_t id = 0; id < d.n; ++id)
-    if (in_t2[id]) kept.push_back(id);
+  for (std::uint32_t x = 0; x < n; ++x)
+    if (in_t2[x]) kept.push_back(x);
   std::sort(kept.begin(), kept.end(),
-            [&keys](std::uint32_t x, std::uint32_t y) { return keys[x] < keys[y]; });
-  std::vector<std::uint32_t> number(d.n, 0);
+            [&acc](std::uint32_t x, std::uint32_t y) { return acc.keys[x] < acc.keys[y]; });
+  std::vector<std::uint32_t> number(n, 0);
   for (std::size_t k = 0; k < kept.size(); ++k)
     number[kept[k]] = static_cast<std::uint32_t>(k);
   std::vector<Ta_rule<Nat, F>> out_rules;
   out_rules.reserve(t2_rules.size());
   for (std::size_t k : t2_rules) {
-    const Rule& r = rules[k];
     std::vector<Nat> args;
-    args.reserve(r.args.size());
-    for (std::uint32_t q : r.args)
+    args.reserve(full_args[k].size());
+    for (std::uint32_t q : full_args[k])
       args.emplace_back(number[q]);
-    out_rules.push_back(Ta_rule<Nat, F>{*r.sym, std::move(args), Nat(number[r.target])});
+    out_rules.push_back(Ta_rule<Nat, F>{*rb.sym[acc.rules[k].second], std::move(args),
+                                        Nat(number[t1.rule_target[k]])});
   }
   std::vector<std::pair<Nat, Nat>> out_eps;
   out_eps.reserve(t2_eps.size());

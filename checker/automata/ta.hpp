@@ -23,8 +23,12 @@
 #include "checker/values/symbol.hpp"
 #include "checker/values/ta_rule.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -73,8 +77,16 @@ class State_numbering {
 public:
   State_numbering() = default;
   // From any list of states (sorted and made duplicate-free here).
-  explicit State_numbering(std::vector<Q> states) : states_(std::move(states)) {
-    FSet<Q>::sort_unique(states_);
+  explicit State_numbering(std::vector<Q> states) {
+    if constexpr (std::is_same_v<Q, Nat>) {
+      if (number_small_naturals(states)) return;
+    }
+    states_ = std::move(states);
+    std::sort(states_.begin(), states_.end(), LessBy<Q>{});
+    states_.erase(
+        std::unique(states_.begin(), states_.end(),
+                    [](const Q& x, const Q& y) { return Compare<Q>{}(x, y) == Ordera::Eqa; }),
+        states_.end());
   }
   static State_numbering from_sorted_unique(std::vector<Q> states) {
     State_numbering n;
@@ -88,15 +100,52 @@ public:
 
   // The number of q, or size() when q is not among the states.
   std::size_t find(const Q& q) const {
+    if constexpr (std::is_same_v<Q, Nat>) {
+      if (!table_.empty()) {
+        auto v = q.to_u64();
+        if (!v || *v >= table_.size()) return states_.size();
+        return table_[*v];
+      }
+    }
     std::size_t i = FSet<Q>::lower_bound(states_, q);
     if (i < states_.size() && Compare<Q>{}(states_[i], q) == Ordera::Eqa) return i;
     return states_.size();
   }
   // The number of a state known to be present.
-  std::size_t index(const Q& q) const { return FSet<Q>::lower_bound(states_, q); }
+  std::size_t index(const Q& q) const {
+    if constexpr (std::is_same_v<Q, Nat>) {
+      if (!table_.empty()) return table_[*q.to_u64()];
+    }
+    return FSet<Q>::lower_bound(states_, q);
+  }
 
 private:
+  // Natural-number states that are small compared with their count (the common case: states
+  // renumbered to positions) are numbered by a table instead of by sorting and searching.
+  bool number_small_naturals(const std::vector<Q>& xs) {
+    std::uint64_t max = 0;
+    for (const Q& q : xs) {
+      auto v = q.to_u64();
+      if (!v) return false;
+      max = std::max(max, *v);
+    }
+    if (xs.empty() || max > 4 * static_cast<std::uint64_t>(xs.size()) + 1024) return false;
+    const std::uint32_t absent = std::numeric_limits<std::uint32_t>::max();
+    table_.assign(static_cast<std::size_t>(max) + 1, absent);
+    for (const Q& q : xs)
+      table_[*q.to_u64()] = 0;
+    for (std::size_t v = 0; v < table_.size(); ++v)
+      if (table_[v] != absent) {
+        table_[v] = static_cast<std::uint32_t>(states_.size());
+        states_.emplace_back(v);
+      }
+    for (auto& t : table_)
+      if (t == absent) t = static_cast<std::uint32_t>(states_.size());
+    return true;
+  }
+
   std::vector<Q> states_;
+  std::vector<std::uint32_t> table_; // natural-number states only: value -> number
 };
 
 // ---- States of an automaton ------------------------------------------------------------------
