@@ -30,6 +30,18 @@ std::optional<model::Int> decimalValue(std::u32string_view digits) {
   return static_cast<model::Int>(value);
 }
 
+namespace {
+// The message for a number beyond the machine integers; a very long digit
+// run is shown by its first digits and its length.
+std::string tooLarge(const std::u32string& digits) {
+  constexpr std::size_t shown = 24;
+  std::string text = P::encodeUtf8(digits.substr(0, shown));
+  if (digits.size() > shown) text += "... (" + std::to_string(digits.size()) + " digits)";
+  return "number too large: " + text + " (the largest number allowed is " +
+         std::to_string(std::numeric_limits<model::Int>::max()) + ")";
+}
+} // namespace
+
 Parser<Name> identifierToken() {
   return P::sequence<Name>([first = P::letter(), rest = P::many(P::alphaNum()),
                             ws = whiteSpace()](P::Seq& s) -> std::optional<Name> {
@@ -52,11 +64,9 @@ Parser<model::Int> numberToken() {
     std::u32string text(ds->begin(), ds->end());
     std::optional<model::Int> value = decimalValue(text);
     if (!value) {
-      // Reported at the number itself, after consuming input, so that no
-      // other reading of the text hides it.
-      s(P::failAt<Unit>(*at, P::MessageKind::Plain,
-                        "number out of range: " + P::encodeUtf8(text) +
-                            " (the largest number is 9223372036854775807)"));
+      // Stops the whole parse at the number: a wrapped value would silently
+      // name another rewrite system.
+      s(P::abortAt<Unit>(*at, tooLarge(text)));
       return std::nullopt;
     }
     if (!s(ws)) return std::nullopt;

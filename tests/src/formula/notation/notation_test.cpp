@@ -132,7 +132,7 @@ TEST(Connectives, PrecedenceFoldsAndSpellings) {
 
 struct Case {
   Entry entry;
-  const char* text;
+  std::string text;
   std::string expected;
 };
 
@@ -397,14 +397,19 @@ TEST(CertifiableTopLevel, Errors) {
 // Rewrite-system numbers beyond the machine integers are rejected at the
 // number instead of being taken modulo 2^64.
 TEST(Numbers, OutOfRangeIsAnErrorAtTheNumber) {
-  const std::string tooLarge = "\n[0, 9223372036854775808] forall x (x -> x)";
-  EXPECT_EQ(parse(P, tooLarge), "\"<formula>\" (line 2, column 5):\nnumber out of range: "
-                                "9223372036854775808 (the largest number is 9223372036854775807)");
-  EXPECT_EQ(parse(P, "GCom([18446744073709551617],[0])"),
-            "\"<formula>\" (line 1, column 7):\nnumber out of range: 18446744073709551617 (the "
-            "largest number is 9223372036854775807)");
-  EXPECT_EQ(parse(C, "Com([0],[000000000000000000000001])"),
-            "property COM " + render(FExtendSig(commutationTemplate({0}, {1}), 10)));
+  const std::string limit = " (the largest number allowed is 9223372036854775807)";
+  runCases({
+      {P, "\n[0, 9223372036854775808] forall x (x -> x)",
+       "\"<formula>\" (line 2, column 5):\nnumber too large: 9223372036854775808" + limit},
+      {P, "GCom([18446744073709551617],[0])",
+       "\"<formula>\" (line 1, column 7):\nnumber too large: 18446744073709551617" + limit},
+      {C, "Com([0],[1" + std::string(99, '0') + "])",
+       "\"<formula>\" (line 1, column 10):\nnumber too large: 100000000000000000000000... "
+       "(100 digits)" +
+           limit},
+      {C, "Com([0],[000000000000000000000001])",
+       "property COM " + render(FExtendSig(commutationTemplate({0}, {1}), 10))},
+  });
 }
 
 std::string repeat(const std::string& s, int n) {
