@@ -412,6 +412,15 @@ TEST(Numbers, OutOfRangeIsAnErrorAtTheNumber) {
   });
 }
 
+TEST(Text, InvalidUtf8IsAFatalError) {
+  try {
+    (void)parseFormulaPrime(std::string("forall x (x \xff x)"));
+    FAIL() << "no error";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("<formula>: invalid UTF-8 text", 0), 0u) << e.what();
+  }
+}
+
 std::string repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i)
