@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace quorlin::zep::test {
@@ -55,6 +56,31 @@ TEST(BuildTaFromImages, AcceptsPairsThatMeetInAState) {
         bool meet = !inf_set(run(a.ta, s), run(b.ta, t)).empty();
         ASSERT_EQ(accepts_pair(r, s, t), meet) << "round " << round;
       }
+  }
+}
+
+// The rules come out in the order of the set without a sort of the whole set: compare with the
+// set built from the same rules by sorting, on automata with mixed arities and repeated symbols.
+TEST(BuildTaFromImages, RulesInSetOrder) {
+  std::mt19937 gen(13);
+  for (int round = 0; round < 20; ++round) {
+    Reg<Nat, Symbol> a = random_reg(gen, 5, 3, false);
+    Reg<Nat, Symbol> b = random_reg(gen, 5, 3, false);
+    // The same symbols with other arities.
+    a.ta.rules = sup_set(a.ta.rules, rules({rule("f", {1, 2}, 3), rule("g", {}, 4)}));
+    b.ta.rules = sup_set(b.ta.rules, rules({rule("f", {}, 0), rule("g", {2, 2, 1}, 4)}));
+    std::vector<Ta_rule<S, Pair_symbol>> naive;
+    for (const auto& r : a.ta.rules.elements())
+      naive.push_back(left_track_rule(r));
+    for (const auto& r : b.ta.rules.elements())
+      naive.push_back(right_track_rule(r));
+    for (const auto& ra : a.ta.rules.elements())
+      for (const auto& rb : b.ta.rules.elements())
+        naive.push_back(pair_rule(ra, rb));
+    auto ordered = automata_detail::ordered_pair_rules(a.ta, b.ta);
+    auto sorted = FSet<Ta_rule<S, Pair_symbol>>::from_list(naive);
+    ASSERT_EQ(ordered.size(), sorted.size());
+    ASSERT_TRUE(std::equal(ordered.begin(), ordered.end(), sorted.begin())) << round;
   }
 }
 
