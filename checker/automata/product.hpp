@@ -149,12 +149,33 @@ struct Accessible_product {
   std::vector<std::uint64_t> keys;                            // pair number -> i * width + j
   std::vector<std::pair<std::uint32_t, std::uint32_t>> rules; // (rule of A, rule of B)
   std::vector<std::pair<std::uint32_t, std::uint32_t>> eps;   // pair numbers
+  // Pair numbers by key: a direct table when the pair space is small, a hash map otherwise.
+  std::vector<std::uint32_t> table;
   std::unordered_map<std::uint64_t, std::uint32_t> ids;
   std::uint64_t width = 0;
 
+  static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+  static constexpr std::uint64_t table_limit = std::uint64_t{1} << 24;
+
   std::uint32_t find(std::uint32_t i, std::uint32_t j) const {
-    auto it = ids.find(static_cast<std::uint64_t>(i) * width + j);
-    return it == ids.end() ? std::numeric_limits<std::uint32_t>::max() : it->second;
+    const std::uint64_t key = static_cast<std::uint64_t>(i) * width + j;
+    if (!table.empty()) return table[key];
+    auto it = ids.find(key);
+    return it == ids.end() ? none : it->second;
+  }
+  // The number of the pair, and whether it is new.
+  std::pair<std::uint32_t, bool> insert(std::uint32_t i, std::uint32_t j) {
+    const std::uint64_t key = static_cast<std::uint64_t>(i) * width + j;
+    const auto next = static_cast<std::uint32_t>(keys.size());
+    if (!table.empty()) {
+      if (table[key] != none) return {table[key], false};
+      table[key] = next;
+    } else {
+      auto [it, fresh] = ids.emplace(key, next);
+      if (!fresh) return {it->second, false};
+    }
+    keys.push_back(key);
+    return {next, true};
   }
 };
 
@@ -221,15 +242,13 @@ accessible_product(const Dense_rules<F>& ra, std::size_t na,
   const Adjacency eps_a = Adjacency::build(na, ea);
   const Adjacency eps_b = Adjacency::build(nb, eb);
 
+  if (static_cast<std::uint64_t>(na) * nb <= Accessible_product<F>::table_limit)
+    out.table.assign(na * nb, none);
   std::vector<std::uint32_t> work;
   auto reach = [&](std::uint32_t i, std::uint32_t j) {
-    std::uint64_t key = static_cast<std::uint64_t>(i) * nb + j;
-    auto [it, fresh] = out.ids.emplace(key, static_cast<std::uint32_t>(out.keys.size()));
-    if (fresh) {
-      out.keys.push_back(key);
-      work.push_back(it->second);
-    }
-    return it->second;
+    auto [id, fresh] = out.insert(i, j);
+    if (fresh) work.push_back(id);
+    return id;
   };
   for (std::size_t r = 0; r < ra.size(); ++r) {
     if (run_a[r] == none || ra.arity(r) != 0) continue;

@@ -2,11 +2,13 @@
 // other: rules of the two automata with the same symbol and arity are paired, and epsilon pairs
 // of either side are followed.
 //
-// `Rule_pair_index` holds the indexes the search needs (rules of the first automaton by argument
-// state, rules of the second by symbol, arity, position and argument state), so one step of the
-// search looks only at rule pairs that can use the new pair.
+// `Rule_pair_index` holds the indexes one step of the search needs (rules of the first automaton
+// by argument state, rules of the second by symbol, arity, position and argument state), so a step
+// looks only at rule pairs that can use the new pair. The whole search runs on dense numbers, as
+// the accessible part of the product of the two automata.
 #pragma once
 
+#include "checker/automata/product.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/ta.hpp"
 
@@ -183,17 +185,27 @@ match_rules(const FSet<Ta_rule<Q1, F>>& rules_a, const FSet<std::pair<Q1, Q1>>& 
 }
 
 // reachable_state_pairs(rulesA, epsA, rulesB, epsB): every pair (p, q) such that some ground term
-// reaches p in A and q in B.
+// reaches p in A and q in B. Runs the closure on dense state numbers (the accessible part of the
+// product of A and B) and lists its pairs in pair order.
 template <class Q1, class Q2, class F>
 FSet<std::pair<Q1, Q2>>
 reachable_state_pairs(const FSet<Ta_rule<Q1, F>>& rules_a, const FSet<std::pair<Q1, Q1>>& eps_a,
                       const FSet<Ta_rule<Q2, F>>& rules_b, const FSet<std::pair<Q2, Q2>>& eps_b) {
-  Rule_pair_index<Q1, Q2, F> index(rules_a, eps_a, rules_b, eps_b);
-  return reach_dfs(constant_rule_pairs(rules_a, rules_b),
-                   [&index](const std::pair<Q1, Q2>& x, const Visited<std::pair<Q1, Q2>>& v) {
-                     return index.match(x, v);
-                   });
+  const State_numbering<Q1> na(ta_state_list(rules_a, eps_a));
+  const State_numbering<Q2> nb(ta_state_list(rules_b, eps_b));
+  const auto acc = automata_detail::accessible_product(
+      automata_detail::dense_rules(rules_a, na), na.size(), automata_detail::dense_pairs(eps_a, na),
+      automata_detail::dense_rules(rules_b, nb), nb.size(),
+      automata_detail::dense_pairs(eps_b, nb));
+  std::vector<std::uint64_t> keys = acc.keys;
+  std::sort(keys.begin(), keys.end()); // ascends with the pair order
+  std::vector<std::pair<Q1, Q2>> out;
+  out.reserve(keys.size());
+  for (std::uint64_t k : keys)
+    out.emplace_back(na.state(k / acc.width), nb.state(k % acc.width));
+  return FSet<std::pair<Q1, Q2>>::from_sorted_unique(std::move(out));
 }
+
 template <class Q1, class Q2, class F>
 FSet<std::pair<Q1, Q2>>
 delta_pairs(const FSet<Ta_rule<Q1, F>>& rules_a, const FSet<std::pair<Q1, Q1>>& eps_a,

@@ -75,7 +75,7 @@ BENCHMARK(BM_ProductChainOfFive)->Arg(200)->Arg(800)->Unit(benchmark::kMilliseco
 
 // n rules in each automaton of a ground tree transducer: n*n paired rules.
 Ta<Nat, Symbol> random_ta(std::mt19937& gen, int rules, int states, int nsyms) {
-  std::uniform_int_distribution<int> st(0, states - 1), sy(0, nsyms - 1), ar(0, 2);
+  std::uniform_int_distribution<int> st(0, states - 1), sy(0, nsyms - 1);
   const std::vector<Symbol> syms = symbols(nsyms);
   std::vector<NRule> rs;
   while (static_cast<int>(rs.size()) < rules) {
@@ -86,7 +86,6 @@ Ta<Nat, Symbol> random_ta(std::mt19937& gen, int rules, int states, int nsyms) {
       args.emplace_back(st(gen));
     rs.push_back(TA_rule(syms[static_cast<std::size_t>(s)], std::move(args), Nat(st(gen))));
   }
-  (void)ar;
   return TA(FSet<NRule>::from_list(std::move(rs)), FSet<std::pair<Nat, Nat>>());
 }
 
