@@ -78,7 +78,7 @@ const std::vector<Row> operatorRows = {
     {{"="}, "R2Eq"},
 };
 
-TEST(RelationOperators, EverySpellingYieldsItsRow) {
+TEST(NotationRelationOperators, EverySpellingYieldsItsRow) {
   ASSERT_EQ(relationOperatorTable().size(), operatorRows.size());
   std::size_t spellings = 0;
   for (std::size_t i = 0; i < operatorRows.size(); ++i) {
@@ -97,7 +97,7 @@ TEST(RelationOperators, EverySpellingYieldsItsRow) {
   EXPECT_EQ(spellings, 99u);
 }
 
-TEST(RelationOperators, FirstCompleteMatchWithoutLookAhead) {
+TEST(NotationRelationOperators, FirstCompleteMatchWithoutLookAhead) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"-> *", "R2Step [Fwd 0] @1:4"},
       {"->ex", "R2RootStep [Fwd 0] @1:4"},
@@ -116,7 +116,7 @@ TEST(RelationOperators, FirstCompleteMatchWithoutLookAhead) {
     EXPECT_EQ(runShow(relationOperator(), text, showRel), expected) << text;
 }
 
-TEST(RelationOperators, Failures) {
+TEST(NotationRelationOperators, Failures) {
   EXPECT_EQ(runShow(labelledRelationOperator(), "1", showRel),
             "\"<formula>\" (line 1, column 1):\nunexpected \"1\"\nexpecting relation");
   EXPECT_EQ(runShow(labelledRelationOperator(), "", showRel),
@@ -140,7 +140,7 @@ TEST(RelationOperators, Failures) {
   EXPECT_EQ(found.front(), "\"x\"");
 }
 
-TEST(Tokens, SpellingTokens) {
+TEST(NotationTokens, SpellingTokens) {
   auto unit = [](Unit) { return std::string("ok"); };
   EXPECT_EQ(runShow(spellingToken(spelling::exists), "exists x", unit), "ok @1:8");
   EXPECT_EQ(runShow(spellingToken(spelling::exists), "∃x", unit), "ok @1:2");
@@ -168,7 +168,7 @@ TEST(Tokens, SpellingTokens) {
   EXPECT_EQ(r.error().messages, expected);
 }
 
-TEST(Tokens, IdentifiersAndNumbers) {
+TEST(NotationTokens, IdentifiersAndNumbers) {
   auto name = [](const Name& n) { return P::encodeUtf8(n); };
   EXPECT_EQ(runShow(identifierToken(), "x1y2", name), "x1y2 @1:5");
   EXPECT_EQ(runShow(identifierToken(), "x_y", name), "x @1:2");
@@ -212,7 +212,7 @@ TEST(Tokens, IdentifiersAndNumbers) {
   EXPECT_EQ(decimalValue(U"18446744073709551617"), std::nullopt);
 }
 
-TEST(RelationExpressions, LevelsAndFolds) {
+TEST(NotationRelationExpressions, LevelsAndFolds) {
   const std::string all = "R2Prod R1Terms R1Terms";
   const std::string f = "(R2Step [Fwd 0])", b = "(R2Step [Bwd 0])";
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -238,7 +238,7 @@ TEST(RelationExpressions, LevelsAndFolds) {
   }
 }
 
-TEST(RelationExpressions, Errors) {
+TEST(NotationRelationExpressions, Errors) {
   const std::string operand = "\"~\", \"\\172\", \"(\" or relation";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"-> & ", "(line 1, column 6):\nunexpected end of input\nexpecting space, " + operand},
@@ -254,7 +254,7 @@ TEST(RelationExpressions, Errors) {
 
 // The grammar with an environment read of the caller's: it reads the
 // extension function once per try of an open property form.
-TEST(CallerEnvironment, ReadsPerTryAndBoundNames) {
+TEST(NotationCallerEnvironment, ReadsPerTryAndBoundNames) {
   auto reads = std::make_shared<int>(0);
   EnvironmentRead counting = P::map(P::pure(Unit{}), [reads](Unit) {
     ++*reads;

@@ -101,7 +101,7 @@ struct Connective {
   const char* value;   // under the quantifier
 };
 
-TEST(Connectives, PrecedenceFoldsAndSpellings) {
+TEST(NotationConnectives, PrecedenceFoldsAndSpellings) {
   const std::vector<Connective> cases = {
       {"A", "A"},
       {"((A))", "A"},
@@ -145,7 +145,7 @@ constexpr Entry P = Entry::Prime;
 constexpr Entry D = Entry::Distinct;
 constexpr Entry C = Entry::Certifiable;
 
-TEST(Quantifiers, NamesResolveToIndices) {
+TEST(NotationQuantifiers, NamesResolveToIndices) {
   runCases({
       {P, "forall x (x -> x)", "FForall (FRR2 (R2Step [Fwd 0]) 0 0)"},
       {P, "forall x, y (x -> y)", "FForall (FForall (FRR2 (R2Step [Fwd 0]) 1 0))"},
@@ -164,7 +164,7 @@ TEST(Quantifiers, NamesResolveToIndices) {
   });
 }
 
-TEST(Quantifiers, Errors) {
+TEST(NotationQuantifiers, Errors) {
   runCases({
       {P, "x -> x",
        "\"<formula>\" (line 1, column 1):\nunexpected variable `x': closed formula expected"},
@@ -190,7 +190,7 @@ TEST(Quantifiers, Errors) {
   });
 }
 
-TEST(Atoms, RelationAtomsAndRestrictions) {
+TEST(NotationAtoms, RelationAtomsAndRestrictions) {
   runCases({
       {P, "forall x (x->x)", "FForall (FRR2 (R2Step [Fwd 0]) 0 0)"},
       {P, "forall x ([1] x -> x)", "FForall (FRestrict (FRR2 (R2Step [Fwd 0]) 0 0) [1])"},
@@ -212,7 +212,7 @@ TEST(Atoms, RelationAtomsAndRestrictions) {
   });
 }
 
-TEST(Atoms, Errors) {
+TEST(NotationAtoms, Errors) {
   runCases({
       {P, "forall x ([1] ~ x -> x)",
        "\"<formula>\" (line 1, column 15):\nunexpected \"~\"\nexpecting space, \"(\", \"CR\", "
@@ -269,7 +269,7 @@ TEST(Atoms, Errors) {
 std::string ext(const Formula& f, Int n) { return render(FExtendSig(f, n)); }
 std::string lists(Int i, Int j) { return render(FExtendSig(commutationTemplate({i}, {j}), 10)); }
 
-TEST(PropertyKeywords, OpenGroundAndPlainForms) {
+TEST(NotationPropertyKeywords, OpenGroundAndPlainForms) {
   const RR2_rel stepsEq = R2StepsEq({Fwd(0)});
   runCases({
       {P, "CR", ext(crTemplate(), 2)},
@@ -305,7 +305,7 @@ TEST(PropertyKeywords, OpenGroundAndPlainForms) {
   });
 }
 
-TEST(PropertyKeywords, TermForms) {
+TEST(NotationPropertyKeywords, TermForms) {
   const RR2_rel step = R2Step({Fwd(0)});
   auto under1 = [](const Formula& f) { return render(FForall(f)); };
   runCases({
@@ -329,7 +329,7 @@ TEST(PropertyKeywords, TermForms) {
   });
 }
 
-TEST(PropertyKeywords, Errors) {
+TEST(NotationPropertyKeywords, Errors) {
   runCases({
       {D, "Com",
        "\"<formula>\" (line 1, column 4):\nunexpected end of input\n"
@@ -351,7 +351,7 @@ TEST(PropertyKeywords, Errors) {
   });
 }
 
-TEST(CertifiableTopLevel, PropertyAndFormulaReadings) {
+TEST(NotationCertifiableTopLevel, PropertyAndFormulaReadings) {
   runCases({
       {C, "CR", "property CR " + ext(crTemplate(), 11)},
       {C, "  UNC  ", "property UNC " + ext(uncTemplate(), 14)},
@@ -372,7 +372,7 @@ TEST(CertifiableTopLevel, PropertyAndFormulaReadings) {
   });
 }
 
-TEST(CertifiableTopLevel, Errors) {
+TEST(NotationCertifiableTopLevel, Errors) {
   runCases({
       {C, "CR & SN",
        "\"<formula>\" (line 1, column 4):\nunexpected '&'\nexpecting space or end of input"},
@@ -396,7 +396,7 @@ TEST(CertifiableTopLevel, Errors) {
 
 // Rewrite-system numbers beyond the machine integers are rejected at the
 // number instead of being taken modulo 2^64.
-TEST(Numbers, OutOfRangeIsAnErrorAtTheNumber) {
+TEST(NotationNumbers, OutOfRangeIsAnErrorAtTheNumber) {
   const std::string limit = " (the largest number allowed is 9223372036854775807)";
   runCases({
       {P, "\n[0, 9223372036854775808] forall x (x -> x)",
@@ -412,7 +412,7 @@ TEST(Numbers, OutOfRangeIsAnErrorAtTheNumber) {
   });
 }
 
-TEST(Text, InvalidUtf8IsAFatalError) {
+TEST(NotationText, InvalidUtf8IsAFatalError) {
   try {
     (void)parseFormulaPrime(std::string("forall x (x \xff x)"));
     FAIL() << "no error";
@@ -430,7 +430,7 @@ std::string repeat(const std::string& s, int n) {
 
 // A million nested parentheses, signs, quantifiers or restrictions end with
 // a parse error, not with an exhausted stack.
-TEST(Nesting, VeryDeepInputIsAParseError) {
+TEST(NotationNesting, VeryDeepInputIsAParseError) {
   const int million = 1000000;
   const std::vector<std::string> texts = {
       std::string(million, '('),
@@ -449,7 +449,7 @@ TEST(Nesting, VeryDeepInputIsAParseError) {
   }
 }
 
-TEST(Nesting, DeepButBoundedInputIsRead) {
+TEST(NotationNesting, DeepButBoundedInputIsRead) {
   const int n = 2000;
   std::string quantifiers;
   for (int i = 0; i < n; ++i)

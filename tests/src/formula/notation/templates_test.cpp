@@ -23,7 +23,7 @@ Formula peakValley(const RR2_rel& peak, const RR2_rel& valley) {
   return FForall(FForall(FOr({FNot(FRR2(peak, 0, 1)), FRR2(valley, 0, 1)})));
 }
 
-TEST(Templates, ClosedTemplates) {
+TEST(NotationTemplates, ClosedTemplates) {
   EXPECT_EQ(crTemplate(),
             peakValley(R2Comp(R2Step(B0), R2StepsEq(S0)), R2Comp(R2StepsEq(S0), R2StepsEq(B0))));
   EXPECT_EQ(unrTemplate(), peakValley(R2Comp(R2Inv(R2StepsNF(S0)), R2StepsNF(S0)), R2Eq));
@@ -41,7 +41,7 @@ TEST(Templates, ClosedTemplates) {
   EXPECT_EQ(crTemplate().identity(), crTemplate().identity());
 }
 
-TEST(Templates, ParameterisedTemplates) {
+TEST(NotationTemplates, ParameterisedTemplates) {
   const RR2_rel step = R2Step(S0);
   const RR2_rel steps = R2StepsEq(S0);
   const RR2_rel par = R2ParStep(S0);
@@ -70,7 +70,7 @@ TEST(Templates, ParameterisedTemplates) {
   EXPECT_EQ(unrFormula(parallelStepPair()), unrTemplate());
 }
 
-TEST(Templates, TermTemplatesShiftTheirVariable) {
+TEST(NotationTemplates, TermTemplatesShiftTheirVariable) {
   const RR2_rel steps = R2StepsEq(S0);
   const RR2_rel join = R2Comp(steps, R2Inv(steps));
   auto termForm = [](Int k, const RR2_rel& s, const RR2_rel& v) {
@@ -98,7 +98,7 @@ TEST(Templates, TermTemplatesShiftTheirVariable) {
   EXPECT_EQ(termStrongNormalisationFormula(0), snTermTemplate(0));
 }
 
-TEST(Folds, ListsAndChains) {
+TEST(NotationFolds, ListsAndChains) {
   const Formula a = FRR2(R2Eq, 0, 0);
   const Formula b = FRR2(R2Eq, 0, 1);
   const Formula c = FRR2(R2Eq, 1, 1);
@@ -142,7 +142,7 @@ std::size_t distinctNodes(const Formula& root) {
 // The rest of an equivalence chain is one shared value, so a chain of n
 // operands has a number of distinct nodes linear in n, although read as a
 // tree it doubles with every operand.
-TEST(Folds, EquivalenceChainsShareTheirRest) {
+TEST(NotationFolds, EquivalenceChainsShareTheirRest) {
   auto chain = [](int n) {
     List<Formula> fs;
     for (int i = 0; i < n; ++i)
@@ -156,7 +156,7 @@ TEST(Folds, EquivalenceChainsShareTheirRest) {
   EXPECT_LT(n60, 60u * 8);
 }
 
-TEST(Folds, ParsedEquivalenceChainsShareTheirRest) {
+TEST(NotationFolds, ParsedEquivalenceChainsShareTheirRest) {
   auto parsed = [](int n) {
     std::string text = "forall x (x -> x";
     for (int i = 1; i < n; ++i)
