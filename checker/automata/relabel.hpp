@@ -12,7 +12,6 @@
 #include "checker/automata/ta.hpp"
 
 #include <cstddef>
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -31,23 +30,27 @@ Nat state_index(const std::vector<Q>& sorted_states, const Q& q) {
 
 namespace relabel_detail {
 
-// The rules and epsilon pairs of `a` with every state replaced by its number in `numbering`,
-// which must hold every state of `a`.
+// The rules and epsilon pairs of `a` with every state replaced by its number, read from the
+// numbering's occurrence numbers starting at `next` (advanced past those of `a`).
 template <class Q, class F>
-Ta<Nat, F> renumber(const State_index_map<Q>& numbering, const Ta<Q, F>& a) {
+Ta<Nat, F> renumber(const State_index_map<Q>& numbering, std::size_t& next, const Ta<Q, F>& a) {
+  const std::vector<std::size_t>& numbers = numbering.occurrence_numbers();
   std::vector<Ta_rule<Nat, F>> rules;
   rules.reserve(a.rules.size());
   for (const auto& r : a.rules.elements()) {
     std::vector<Nat> args;
     args.reserve(r.args.size());
-    for (const Q& q : r.args)
-      args.emplace_back(numbering.index(q));
-    rules.push_back(TA_rule(r.sym, std::move(args), Nat(numbering.index(r.target))));
+    for (std::size_t n = r.args.size(); n > 0; --n)
+      args.emplace_back(numbers[next++]);
+    Nat target(numbers[next++]);
+    rules.push_back(TA_rule(r.sym, std::move(args), std::move(target)));
   }
   std::vector<std::pair<Nat, Nat>> eps;
   eps.reserve(a.eps.size());
-  for (const auto& e : a.eps.elements())
-    eps.emplace_back(Nat(numbering.index(e.first)), Nat(numbering.index(e.second)));
+  for (std::size_t e = a.eps.size(); e > 0; --e) {
+    Nat p(numbers[next++]);
+    eps.emplace_back(std::move(p), Nat(numbers[next++]));
+  }
   return TA(FSet<Ta_rule<Nat, F>>::from_sorted_unique(std::move(rules)),
             FSet<std::pair<Nat, Nat>>::from_sorted_unique(std::move(eps)));
 }
@@ -58,25 +61,26 @@ Ta<Nat, F> renumber(const State_index_map<Q>& numbering, const Ta<Q, F>& a) {
 // of R's automaton. Final states that the automaton does not mention are dropped.
 template <class Q, class F>
 Reg<Nat, F> relabel_ta(const Reg<Q, F>& reg) {
-  const State_index_map<Q> numbering = index_states(reg.ta);
+  const State_index_map<Q> numbering(reg.ta);
   std::vector<Nat> fin;
   for (const Q& q : reg.fin.elements()) {
     const std::size_t i = numbering.find(q);
     if (i != numbering.size()) fin.emplace_back(i);
   }
+  std::size_t next = 0;
   return make_reg(FSet<Nat>::from_sorted_unique(std::move(fin)),
-                  relabel_detail::renumber(numbering, reg.ta));
+                  relabel_detail::renumber(numbering, next, reg.ta));
 }
 
 // map_gtt_states((A1, A2)): the two automata of a ground tree transducer relabelled with one
 // numbering of the states of both, so that a state they share gets one number.
 template <class Q, class F>
 std::pair<Ta<Nat, F>, Ta<Nat, F>> map_gtt_states(const Ta<Q, F>& a1, const Ta<Q, F>& a2) {
-  std::vector<Q> all = ta_state_list(a1.rules, a1.eps);
-  std::vector<Q> more = ta_state_list(a2.rules, a2.eps);
-  all.insert(all.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-  const State_index_map<Q> numbering(std::move(all));
-  return {relabel_detail::renumber(numbering, a1), relabel_detail::renumber(numbering, a2)};
+  const State_index_map<Q> numbering(std::vector<const Ta<Q, F>*>{&a1, &a2});
+  std::size_t next = 0;
+  Ta<Nat, F> b1 = relabel_detail::renumber(numbering, next, a1);
+  Ta<Nat, F> b2 = relabel_detail::renumber(numbering, next, a2);
+  return {std::move(b1), std::move(b2)};
 }
 template <class Q, class F>
 std::pair<Ta<Nat, F>, Ta<Nat, F>> map_gtt_states(const std::pair<Ta<Q, F>, Ta<Q, F>>& gtt) {

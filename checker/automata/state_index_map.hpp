@@ -1,14 +1,17 @@
-// Numbering of the states of an automaton by their position in ascending order, for the
-// operations that rewrite every state occurrence (trimming, relabelling).
+// Numbering of the states of automata by their position in ascending order, for the operations
+// that rewrite every state occurrence (trimming, relabelling).
 //
-// The general form searches the sorted state list. Natural-number states, the most common kind
-// (every relabelled automaton has them), are numbered through a table indexed by the state's
-// value when the values are small and not too sparse, which turns each lookup into one array
-// access; the numbers are the same either way.
+// The numbering walks the automata once and hands out the number of every state occurrence in
+// walk order: for each automaton, each rule's argument states and then its target, in rule
+// order, then both states of each epsilon pair. Consumers read these numbers with a cursor in the
+// same order, so no state is looked up. Natural-number states that are small and not too sparse
+// (every relabelled automaton has them) are numbered through a table indexed by value; other
+// states by sorting copies of the occurrences. The numbers are the same either way.
 #pragma once
 
 #include "checker/automata/ta.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -21,72 +24,91 @@ template <class Q>
 class State_index_map {
 public:
   State_index_map() = default;
-  // From every state occurrence (repeats allowed).
-  explicit State_index_map(std::vector<Q> occurrences) {
-    if constexpr (std::is_same_v<Q, Nat>) {
-      if (build_table(occurrences)) return;
-    }
-    numbering_ = State_numbering<Q>(std::move(occurrences));
-  }
 
-  std::size_t size() const noexcept { return numbering_.size(); }
-  const Q& state(std::size_t i) const { return numbering_.state(i); }
-  const std::vector<Q>& states() const noexcept { return numbering_.states(); }
-
-  // The number of a state known to be present.
-  std::size_t index(const Q& q) const {
-    if constexpr (std::is_same_v<Q, Nat>) {
-      if (!table_.empty()) return table_[static_cast<std::size_t>(*q.to_u64())];
-    }
-    return numbering_.index(q);
-  }
-  // The number of q, or size() when q is not a state.
-  std::size_t find(const Q& q) const {
-    if constexpr (std::is_same_v<Q, Nat>) {
-      if (!table_.empty()) {
-        const auto v = q.to_u64();
-        if (!v || *v >= table_.size() || table_[static_cast<std::size_t>(*v)] == kNone)
-          return size();
-        return table_[static_cast<std::size_t>(*v)];
+  // Numbers the states of the given automata (all of one state type).
+  template <class F>
+  explicit State_index_map(const std::vector<const Ta<Q, F>*>& automata) {
+    std::vector<const Q*> occ;
+    for (const Ta<Q, F>* a : automata) {
+      for (const auto& r : a->rules.elements()) {
+        for (const Q& q : r.args)
+          occ.push_back(&q);
+        occ.push_back(&r.target);
+      }
+      for (const auto& e : a->eps.elements()) {
+        occ.push_back(&e.first);
+        occ.push_back(&e.second);
       }
     }
-    return numbering_.find(q);
+    if constexpr (std::is_same_v<Q, Nat>) {
+      if (number_by_table(occ)) return;
+    }
+    number_by_sorting(occ);
+  }
+  template <class F>
+  explicit State_index_map(const Ta<Q, F>& a) : State_index_map(std::vector<const Ta<Q, F>*>{&a}) {}
+
+  // The number of states and the states in ascending order.
+  std::size_t size() const noexcept { return states_.size(); }
+  const Q& state(std::size_t i) const { return states_[i]; }
+  const std::vector<Q>& states() const noexcept { return states_; }
+  // The number of every occurrence, in walk order.
+  const std::vector<std::size_t>& occurrence_numbers() const noexcept { return numbers_; }
+
+  // The number of q, or size() when q is not a state (binary search).
+  std::size_t find(const Q& q) const {
+    const std::size_t i = FSet<Q>::lower_bound(states_, q);
+    if (i < states_.size() && Compare<Q>{}(states_[i], q) == Ordera::Eqa) return i;
+    return states_.size();
   }
 
 private:
-  static constexpr std::uint32_t kNone = 0xffffffffu;
-
   // A table from value to number, when every value is below a bound proportional to the number
   // of occurrences; false (and nothing built) otherwise.
-  bool build_table(const std::vector<Nat>& occurrences) {
-    const std::size_t limit = 4 * occurrences.size() + 1024;
+  bool number_by_table(const std::vector<const Nat*>& occ) {
+    const std::size_t limit = 4 * occ.size() + 1024;
     std::size_t top = 0;
-    for (const Nat& q : occurrences) {
-      const auto v = q.to_u64();
+    for (const Nat* q : occ) {
+      const auto v = q->to_u64();
       if (!v || *v >= limit) return false;
-      if (*v + 1 > top) top = static_cast<std::size_t>(*v + 1);
+      top = std::max(top, static_cast<std::size_t>(*v) + 1);
     }
-    table_.assign(top, kNone);
-    for (const Nat& q : occurrences)
-      table_[static_cast<std::size_t>(*q.to_u64())] = 0;
-    std::vector<Nat> states;
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> table(top, none);
+    for (const Nat* q : occ)
+      table[static_cast<std::size_t>(*q->to_u64())] = 0;
     for (std::size_t v = 0; v < top; ++v)
-      if (table_[v] != kNone) {
-        table_[v] = static_cast<std::uint32_t>(states.size());
-        states.emplace_back(v);
+      if (table[v] != none) {
+        table[v] = states_.size();
+        states_.emplace_back(v);
       }
-    numbering_ = State_numbering<Nat>::from_sorted_unique(std::move(states));
+    numbers_.reserve(occ.size());
+    for (const Nat* q : occ)
+      numbers_.push_back(table[static_cast<std::size_t>(*q->to_u64())]);
     return true;
   }
 
-  State_numbering<Q> numbering_;
-  std::vector<std::uint32_t> table_; // for Nat states only; empty when not used
-};
+  void number_by_sorting(const std::vector<const Q*>& occ) {
+    // The occurrences are copied next to their walk positions and sorted as values: reading the
+    // states where the rules hold them, scattered in memory, at every comparison costs more.
+    std::vector<std::pair<Q, std::size_t>> sorted;
+    sorted.reserve(occ.size());
+    for (std::size_t k = 0; k < occ.size(); ++k)
+      sorted.emplace_back(*occ[k], k);
+    const Compare<Q> cmp{};
+    std::sort(sorted.begin(), sorted.end(),
+              [&cmp](const std::pair<Q, std::size_t>& x, const std::pair<Q, std::size_t>& y) {
+                return cmp(x.first, y.first) == Ordera::Lt;
+              });
+    numbers_.resize(occ.size());
+    for (auto& [q, k] : sorted) {
+      if (states_.empty() || cmp(states_.back(), q) != Ordera::Eqa) states_.push_back(std::move(q));
+      numbers_[k] = states_.size() - 1;
+    }
+  }
 
-// The numbering of the states of an automaton.
-template <class Q, class F>
-State_index_map<Q> index_states(const Ta<Q, F>& a) {
-  return State_index_map<Q>(ta_state_list(a.rules, a.eps));
-}
+  std::vector<Q> states_;
+  std::vector<std::size_t> numbers_;
+};
 
 } // namespace quorlin::zep

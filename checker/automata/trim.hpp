@@ -38,15 +38,17 @@ struct Indexed_ta {
   std::vector<std::size_t> eps_from;
   std::vector<std::size_t> eps_to;
 
-  explicit Indexed_ta(const Ta<Q, F>& a) : states(index_states(a)) {
+  explicit Indexed_ta(const Ta<Q, F>& a) : states(a) {
+    const std::vector<std::size_t>& numbers = states.occurrence_numbers();
+    std::size_t next = 0; // cursor into the occurrence numbers, in the same walk order
     const auto& rules = a.rules.elements();
     arg_begin.reserve(rules.size() + 1);
     target.reserve(rules.size());
     arg_begin.push_back(0);
     for (const auto& r : rules) {
       const std::size_t first = args.size();
-      for (const Q& q : r.args) {
-        const std::size_t i = states.index(q);
+      for (std::size_t n = r.args.size(); n > 0; --n) {
+        const std::size_t i = numbers[next++];
         // A repeated argument state counts once; argument lists are short, so a scan of the
         // states already taken for this rule is cheaper than sorting.
         bool seen = false;
@@ -58,14 +60,14 @@ struct Indexed_ta {
         if (!seen) args.push_back(i);
       }
       arg_begin.push_back(args.size());
-      target.push_back(states.index(r.target));
+      target.push_back(numbers[next++]);
     }
-    const auto& eps = a.eps.elements();
-    eps_from.reserve(eps.size());
-    eps_to.reserve(eps.size());
-    for (const auto& e : eps) {
-      eps_from.push_back(states.index(e.first));
-      eps_to.push_back(states.index(e.second));
+    const std::size_t pairs = a.eps.size();
+    eps_from.reserve(pairs);
+    eps_to.reserve(pairs);
+    for (std::size_t e = 0; e < pairs; ++e) {
+      eps_from.push_back(numbers[next++]);
+      eps_to.push_back(numbers[next++]);
     }
   }
 
