@@ -40,9 +40,7 @@ std::string show(const parsing::Result<Formula>& r) {
 std::string show(const parsing::Result<CertifiableResult>& r) {
   if (!r) return parsing::renderParseError(r.error());
   if (const auto* p = std::get_if<PropertyReading>(&r.value())) {
-    static const char* names[] = {"COM", "CR", "WCR", "SCR", "UNC", "UNR", "NFP"};
-    return std::string("property ") + names[static_cast<int>(p->property)] + " " +
-           render(p->formula);
+    return "property " + std::string(readers::propertyName(p->property)) + " " + render(p->formula);
   }
   return "formula " + render(std::get<Formula>(r.value()));
 }
