@@ -636,10 +636,22 @@ Parser<T> option(T x, Parser<T> p) {
   return std::move(p) | pure(std::move(x));
 }
 
+// p's value, or nothing (without consuming input) when p fails without consuming input.
+// Written out rather than as `option`, so that no empty value is ever copied.
 template <class T>
 Parser<std::optional<T>> optionMaybe(Parser<T> p) {
-  return option(std::optional<T>(),
-                map(std::move(p), [](T&& v) { return std::optional<T>(std::move(v)); }));
+  using R = Reply<std::optional<T>>;
+  return Parser<std::optional<T>>::make([p = std::move(p)](Context& c) -> R {
+    State start = c.state;
+    Reply<T> r = p.run(c);
+    if (r.ok)
+      return R{true, r.consumed, std::optional<std::optional<T>>(std::move(r.value)),
+               std::move(r.error)};
+    if (r.consumed) return R::failure(true, std::move(r.error));
+    c.state = start;
+    return R{true, false, std::optional<std::optional<T>>(std::in_place),
+             mergeError(r.error, c.unknownError())};
+  });
 }
 
 template <class T>
