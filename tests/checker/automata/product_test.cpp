@@ -1,6 +1,8 @@
 #include "checker/automata/product.hpp"
 
+#include "checker/automata/pair_automaton.hpp"
 #include "checker/automata/reach.hpp"
+#include "checker/automata/rule_relabel.hpp"
 #include "tests/checker/automata/membership.hpp"
 #include "tests/checker/automata/random_ta.hpp"
 
@@ -86,6 +88,33 @@ TEST(ProductStatesTa, RawProductKeepsEverything) {
   // The epsilon pair (0, 2) of a is lifted with both states of b.
   using E = std::pair<P, P>;
   EXPECT_EQ(p.ta.eps, FSet<E>::from_list({E(P(0, 4), P(2, 4)), E(P(0, 5), P(2, 5))}));
+}
+
+// Two-track automata (pairs of terms read as tuples): the product accepts a tuple exactly when
+// both operands accept it.
+TEST(ProductRegStep, TwoTrackTuples) {
+  std::mt19937 gen(17);
+  auto two_tracks = [](const Reg<Opt_pair_state<Nat>, Pair_symbol>& r) {
+    using S = Opt_pair_state<Nat>;
+    auto rs = image([](const Ta_rule<S, Pair_symbol>& x) { return pair_symbol_to_list_rule(x); },
+                    r.ta.rules);
+    return make_reg(r.fin, TA(rs, r.ta.eps));
+  };
+  std::vector<Tm<Symbol>> ts = terms_up_to(small_signature(), 2);
+  for (int round = 0; round < 10; ++round) {
+    Reg<Nat, Symbol> a = random_reg(gen, 3, 2, round % 2 == 0);
+    Reg<Nat, Symbol> b = random_reg(gen, 3, 2, false);
+    Reg<Nat, Symbol> c = random_reg(gen, 3, 2, false);
+    auto ab = build_ta_from_images(std::make_pair(a.ta, b.ta));
+    auto bc = build_ta_from_images(std::make_pair(b.ta, c.ta));
+    auto l1 = two_tracks(ab), l2 = two_tracks(bc);
+    Reg<Nat, List_symbol> p = product_reg_step(l1, l2);
+    for (const auto& s : ts)
+      for (const auto& t : ts) {
+        ASSERT_EQ(accepts_tuple(l1, {s, t}), accepts_pair(ab, s, t));
+        ASSERT_EQ(accepts_tuple(p, {s, t}), accepts_pair(ab, s, t) && accepts_pair(bc, s, t));
+      }
+  }
 }
 
 } // namespace
