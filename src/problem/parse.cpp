@@ -5,7 +5,6 @@
 
 #include <limits>
 #include <memory>
-#include <set>
 #include <unordered_set>
 
 namespace quorlin::readers {
@@ -93,10 +92,20 @@ bool skipSpace(Context& c) {
   return any;
 }
 
+struct NameHash {
+  std::size_t operator()(const std::string& s) const noexcept {
+    return std::hash<std::string>{}(s);
+  }
+  std::size_t operator()(const ArityDecl& d) const noexcept {
+    return std::hash<std::string>{}(d.first) * 31 + std::hash<std::int64_t>{}(d.second);
+  }
+};
+
+// The first occurrence of each value, in order (hashing: no pairwise comparison).
 template <class T>
 std::vector<T> dedup(const std::vector<T>& xs) {
   std::vector<T> out;
-  std::set<T> seen;
+  std::unordered_set<T, NameHash> seen;
   for (const T& x : xs)
     if (seen.insert(x).second) out.push_back(x);
   return out;
