@@ -45,19 +45,14 @@ struct Indexed_ta {
     arg_begin.reserve(rules.size() + 1);
     target.reserve(rules.size());
     arg_begin.push_back(0);
-    for (const auto& r : rules) {
-      const std::size_t first = args.size();
-      for (std::size_t n = r.args.size(); n > 0; --n) {
+    // The last rule that took each state as an argument: a repeated argument state counts once.
+    std::vector<std::size_t> taken_by(states.size(), rules.size());
+    for (std::size_t r = 0; r < rules.size(); ++r) {
+      for (std::size_t n = rules[r].args.size(); n > 0; --n) {
         const std::size_t i = numbers[next++];
-        // A repeated argument state counts once; argument lists are short, so a scan of the
-        // states already taken for this rule is cheaper than sorting.
-        bool seen = false;
-        for (std::size_t k = first; k < args.size(); ++k)
-          if (args[k] == i) {
-            seen = true;
-            break;
-          }
-        if (!seen) args.push_back(i);
+        if (taken_by[i] == r) continue;
+        taken_by[i] = r;
+        args.push_back(i);
       }
       arg_begin.push_back(args.size());
       target.push_back(numbers[next++]);

@@ -56,6 +56,15 @@ TEST(TrimReg, KeepsExactlyTheUsefulRulesAndPairs) {
   }
 }
 
+TEST(TrimReg, WideRulesCountEachArgumentStateOnce) {
+  std::vector<int> wide(50000, 1);
+  wide.back() = 2;
+  const auto out = trim_reg(reg({3}, {rule("a", {}, 1), rule("b", {}, 2), rule("f", wide, 3)}));
+  EXPECT_EQ(out.ta.rules.size(), 3u);
+  wide.back() = 4; // never reached
+  EXPECT_TRUE(trim_reg(reg({3}, {rule("a", {}, 1), rule("f", wide, 3)})).ta.rules.empty());
+}
+
 TEST(TrimReg, KeepsFinalStatesThatNothingReaches) {
   const Reg<Nat, Symbol> out = trim_reg(reg({1, 9}, {rule("a", {}, 1)}));
   EXPECT_EQ(out.fin, nats({1, 9}));
