@@ -110,5 +110,23 @@ TEST(SetsOfStatePairs, OneSetPerPair) {
   EXPECT_TRUE(s.contains(FSet<int>::from_list({1, 2})));
 }
 
+// States far apart, or beyond a machine word, are numbered by sorting instead of by a table.
+TEST(TaReachableStates, SparseAndHugeStates) {
+  const Nat huge = Nat::pow2(70), far = Nat(1000000000000ULL);
+  const Symbol a = sym("a"), f = sym("f");
+  auto rs = FSet<NRule>::from_list({TA_rule(a, std::vector<Nat>{}, far),
+                                    TA_rule(f, std::vector<Nat>{far}, huge),
+                                    TA_rule(f, std::vector<Nat>{huge, Nat(3)}, Nat(4))});
+  EXPECT_EQ(ta_reachable_states(rs, eps({})), FSet<Nat>::from_list({far, huge}));
+  State_numbering<Nat> num(std::vector<Nat>{huge, Nat(2), far, Nat(2)});
+  EXPECT_EQ(num.size(), 3u);
+  EXPECT_EQ(num.index(far), 1u);
+  EXPECT_EQ(num.find(Nat(5)), 3u);
+  State_numbering<Nat> dense(std::vector<Nat>{Nat(4), Nat(2)});
+  EXPECT_EQ(dense.index(Nat(4)), 1u);
+  EXPECT_EQ(dense.find(Nat(3)), 2u);
+  EXPECT_EQ(dense.find(huge), 2u);
+}
+
 } // namespace
 } // namespace quorlin::zep::test
