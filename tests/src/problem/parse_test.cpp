@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <unistd.h>
 
 namespace P = quorlin::parsing;
@@ -180,6 +181,31 @@ TEST(ProblemFile, SectionErrors) {
   // The signature section backtracks as a unit: the reader stands again at its "(".
   auto sigOrNothing = P::skip(R::trs::plainSigSection()) | P::skip(P::string("(SIG (f2))"));
   EXPECT_EQ(parseWith(sigOrNothing, U"(SIG (f2))"), "ok");
+}
+
+// The comment reader keeps its own stack; its errors must be those of the recursive grammar.
+TEST(ProblemFile, CommentAgreesWithTheCombinatorGrammar) {
+  auto tok = [](char32_t c) { return P::skip(P::char_(c)) << P::spaces(); };
+  P::Parser<P::Unit> reference = P::fix<P::Unit>([=](P::Parser<P::Unit> self) {
+    auto group = tok(U'(') >> self >> tok(U')');
+    auto run = P::skip(P::many1(P::noneOf(U"()")));
+    return P::skip(P::many(group | run));
+  });
+  auto fast = R::trs::section("COMMENT", R::trs::comment()) << P::eof();
+  auto slow = R::trs::section("COMMENT", reference) << P::eof();
+  auto fastBody = R::trs::comment() << P::eof();
+  auto slowBody = reference << P::eof();
+  const std::u32string alphabet = U"((()) a\n";
+  std::mt19937 rng(7);
+  for (int i = 0; i < 4000; ++i) {
+    std::u32string text;
+    std::size_t n = rng() % 12;
+    for (std::size_t k = 0; k < n; ++k)
+      text += alphabet[rng() % alphabet.size()];
+    ASSERT_EQ(parseWith(fastBody, text), parseWith(slowBody, text)) << P::encodeUtf8(text);
+    text = U"(COMMENT" + text;
+    ASSERT_EQ(parseWith(fast, text), parseWith(slow, text)) << P::encodeUtf8(text);
+  }
 }
 
 TEST(ProblemFile, DeepNestingIsRead) {
