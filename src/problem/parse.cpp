@@ -64,9 +64,13 @@ Parser<std::int64_t> digits() {
     }
     if (tooLarge) {
       std::u32string_view run(c.text() + start.offset, c.state.offset - start.offset);
-      std::string shown = P::encodeUtf8(run.substr(0, 40)) + (run.size() > 40 ? "..." : "");
+      // The same text as the other readers give; a long run is shown by its start and length.
+      constexpr std::size_t shownDigits = 24;
+      std::string shown = P::encodeUtf8(run.substr(0, shownDigits));
+      if (run.size() > shownDigits) shown += "... (" + std::to_string(run.size()) + " digits)";
       throw P::ParseAbort{P::SourcePos{c.sourceName(), start.line, start.column},
-                          "number too large: " + shown + " is more than " + std::to_string(max)};
+                          "number too large: " + shown + " (the largest number allowed is " +
+                              std::to_string(max) + ")"};
     }
     return Reply<std::int64_t>::success(true, static_cast<std::int64_t>(value),
                                         c.errorHere(found(c)));

@@ -151,8 +151,13 @@ TEST(ProblemFile, ParseErrors) {
       {U"(RULES a\r)",
        "\"t\" (line 1, column 10):\nunexpected \")\"\nexpecting space, \"(\" or \"->\""},
       {U"(SIG (f 99999999999999999999))(RULES a -> b)",
-       "\"t\" (line 1, column 9):\nnumber too large: 99999999999999999999 is more than "
-       "9223372036854775807"},
+       "\"t\" (line 1, column 9):\nnumber too large: 99999999999999999999 (the largest number "
+       "allowed is 9223372036854775807)"},
+      {U"(SIG (f 0000000000000000000000000009223372036854775808))(RULES a -> b)",
+       "\"t\" (line 1, column 9):\nnumber too large: 000000000000000000000000... (46 digits) (the "
+       "largest number allowed is 9223372036854775807)"},
+      {U"(SIG (f 0000000000000000000000000009223372036854775807))(RULES a -> b)",
+       "\"t\" (line 1, column 9):\nsignature too large: its arities add up to more than 1000000"},
       {U"(SIG (f 600000) (g 600000))(RULES a -> b)",
        "\"t\" (line 1, column 20):\nsignature too large: its arities add up to more than 1000000"},
   };
