@@ -184,8 +184,14 @@ Context::Context(const Input& input, std::any env, std::size_t nestingLimit)
     void* addr = nullptr;
     std::size_t size = 0;
     if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr != nullptr) {
-      std::size_t margin = std::clamp<std::size_t>(size / 16, 256 * 1024, 4 * 1024 * 1024);
-      stackFloor_ = reinterpret_cast<std::uintptr_t>(addr) + margin;
+      std::size_t usable = size;
+#if defined(__SANITIZE_ADDRESS__)
+      // AddressSanitizer misreads an exception thrown from more than 64 MB below the stack's
+      // top (it reports false errors), so sanitizer builds stop deep parses earlier.
+      usable = std::min<std::size_t>(usable, std::size_t{56} * 1024 * 1024);
+#endif
+      std::size_t margin = std::clamp<std::size_t>(usable / 16, 256 * 1024, 4 * 1024 * 1024);
+      stackFloor_ = reinterpret_cast<std::uintptr_t>(addr) + (size - usable) + margin;
     }
     pthread_attr_destroy(&attr);
   }

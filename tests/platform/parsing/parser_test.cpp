@@ -186,3 +186,28 @@ TEST(Parser, FastPrimitivesMatchTheirDefinitions) {
 }
 
 } // namespace
+
+namespace {
+
+// A grammar with very large frames runs out of stack before the level limit: the parse still
+// stops with a clear error.
+TEST(Parser, StackBudgetStopsDeepParsesWithLargeFrames) {
+  auto big = std::make_shared<Parser<long>>();
+  Parser<long> self = P::nested(Parser<long>::make([big](P::Context& c) { return big->run(c); }));
+  *big = Parser<long>::make([self](P::Context& c) -> P::Reply<long> {
+    volatile char frame[64 * 1024];
+    frame[0] = 0;
+    frame[sizeof frame - 1] = 0;
+    P::Reply<char32_t> open = P::char_(U'(').run(c);
+    if (!open.ok) return P::Reply<long>::success(false, 0, open.error);
+    P::Reply<long> inner = self.run(c);
+    return P::Reply<long>::success(true, inner.value.value_or(0) + frame[0] + 1, inner.error);
+  });
+  P::Result<long> r = P::parseText(self, "t", std::u32string(9000, U'('));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().messages.at(0).text,
+            "input nested too deeply: the parser's stack is exhausted");
+  *big = Parser<long>(); // break the cycle
+}
+
+} // namespace
