@@ -28,21 +28,11 @@ public:
   // Numbers the states of the given automata (all of one state type).
   template <class F>
   explicit State_index_map(const std::vector<const Ta<Q, F>*>& automata) {
-    std::vector<const Q*> occ;
-    for (const Ta<Q, F>* a : automata) {
-      for (const auto& r : a->rules.elements()) {
-        for (const Q& q : r.args)
-          occ.push_back(&q);
-        occ.push_back(&r.target);
-      }
-      for (const auto& e : a->eps.elements()) {
-        occ.push_back(&e.first);
-        occ.push_back(&e.second);
-      }
-    }
     if constexpr (std::is_same_v<Q, Nat>) {
-      if (number_by_table(occ)) return;
+      if (number_by_table(automata)) return;
     }
+    std::vector<const Q*> occ;
+    walk(automata, [&occ](const Q& q) { occ.push_back(&q); });
     number_by_sorting(occ);
   }
   template <class F>
@@ -63,28 +53,55 @@ public:
   }
 
 private:
+  // Calls visit(q) for every state occurrence, in walk order.
+  template <class F, class Visit>
+  static void walk(const std::vector<const Ta<Q, F>*>& automata, const Visit& visit) {
+    for (const Ta<Q, F>* a : automata) {
+      for (const auto& r : a->rules.elements()) {
+        for (const Q& q : r.args)
+          visit(q);
+        visit(r.target);
+      }
+      for (const auto& e : a->eps.elements()) {
+        visit(e.first);
+        visit(e.second);
+      }
+    }
+  }
+
   // A table from value to number, when every value is below a bound proportional to the number
-  // of occurrences; false (and nothing built) otherwise.
-  bool number_by_table(const std::vector<const Nat*>& occ) {
-    const std::size_t limit = 4 * occ.size() + 1024;
-    std::size_t top = 0;
-    for (const Nat* q : occ) {
-      const auto v = q->to_u64();
-      if (!v || *v >= limit) return false;
-      top = std::max(top, static_cast<std::size_t>(*v) + 1);
+  // of occurrences; false (and nothing built) otherwise. The values are read once into a
+  // contiguous list, since the rules hold them scattered in memory.
+  template <class F>
+  bool number_by_table(const std::vector<const Ta<Q, F>*>& automata) {
+    std::vector<std::uint64_t> values;
+    bool small = true;
+    walk(automata, [&values, &small](const Nat& q) {
+      const auto v = q.to_u64();
+      if (v)
+        values.push_back(*v);
+      else
+        small = false;
+    });
+    if (!small) return false;
+    const std::uint64_t limit = 4 * static_cast<std::uint64_t>(values.size()) + 1024;
+    std::uint64_t top = 0;
+    for (std::uint64_t v : values) {
+      if (v >= limit) return false;
+      top = std::max(top, v + 1);
     }
     constexpr std::size_t none = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> table(top, none);
-    for (const Nat* q : occ)
-      table[static_cast<std::size_t>(*q->to_u64())] = 0;
-    for (std::size_t v = 0; v < top; ++v)
+    std::vector<std::size_t> table(static_cast<std::size_t>(top), none);
+    for (std::uint64_t v : values)
+      table[static_cast<std::size_t>(v)] = 0;
+    for (std::size_t v = 0; v < table.size(); ++v)
       if (table[v] != none) {
         table[v] = states_.size();
         states_.emplace_back(v);
       }
-    numbers_.reserve(occ.size());
-    for (const Nat* q : occ)
-      numbers_.push_back(table[static_cast<std::size_t>(*q->to_u64())]);
+    numbers_.reserve(values.size());
+    for (std::uint64_t v : values)
+      numbers_.push_back(table[static_cast<std::size_t>(v)]);
     return true;
   }
 
