@@ -1,5 +1,8 @@
 #include "checker/automata/context.hpp"
 
+#include "checker/automata/relabel.hpp"
+#include "checker/automata/trim.hpp"
+
 #include "tests/checker/automata/term_run.hpp"
 
 #include <gtest/gtest.h>
@@ -106,6 +109,29 @@ TEST(InlTa, EdgeCases) {
   const auto none = context_of({{"f", 1}, {"c", 0}}, reg({}, {rule("c", {}, 0)}));
   EXPECT_EQ(none.fin, FSet<S>::singleton(S::Inr(Fin_state)));
   EXPECT_FALSE(accepts(none, tm("f", {tm("c")})));
+}
+
+// As the steps below the root use it: pair states and pair symbols, a diagonal signature, and the
+// result trimmed and relabelled.
+TEST(InlTa, OverPairAutomata) {
+  using OP = Opt_pair_state<Nat>;
+  using R = Ta_rule<OP, Pair_symbol>;
+  const Opt_symbol a(sym("a")), b(sym("b")), f(sym("f"));
+  const OP q{Nat(0), Nat(0)};
+  // R relates a to b at the root.
+  const auto root =
+      make_reg(FSet<OP>::singleton(q),
+               TA(FSet<R>::singleton(TA_rule(Pair_symbol(a, b), std::vector<OP>{}, q)),
+                  FSet<std::pair<OP, OP>>()));
+  const auto sig = Signature_of<Pair_symbol>::from_list(
+      {{Pair_symbol(a, a), Nat(0)}, {Pair_symbol(b, b), Nat(0)}, {Pair_symbol(f, f), Nat(2)}});
+  auto [fin, ta] = inl_ta(sig, root);
+  const auto below = relabel_ta(trim_reg(make_reg(std::move(fin), std::move(ta))));
+  EXPECT_FALSE(accepts(below, overlay(tm("a"), tm("b"))));
+  EXPECT_TRUE(accepts(below, overlay(tm("f", {tm("a"), tm("b")}), tm("f", {tm("b"), tm("b")}))));
+  EXPECT_TRUE(accepts(below, overlay(tm("f", {tm("b"), tm("f", {tm("a"), tm("a")})}),
+                                     tm("f", {tm("b"), tm("f", {tm("b"), tm("a")})}))));
+  EXPECT_FALSE(accepts(below, overlay(tm("f", {tm("a"), tm("a")}), tm("f", {tm("a"), tm("a")}))));
 }
 
 } // namespace
