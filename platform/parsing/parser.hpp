@@ -7,7 +7,7 @@
 //
 //   // token: a parser followed by the white space behind it.
 //   template <class T> Parser<T> lexeme(Parser<T> p) { return p << P::spaces(); }
-//   const Parser<Unit> open = lexeme(P::char_(U'('));
+//   const Parser<Unit> open = lexeme(P::skip(P::char_(U'(')));
 //
 //   // Sequencing reads like do-notation: every `s(p)` runs p after what ran before and
 //   // answers std::nullopt once the sequence has failed (then just return {}).
@@ -22,12 +22,13 @@
 //
 //   // Alternatives: `p | q` tries q only when p failed without consuming input;
 //   // P::try_(p) makes a failure after consuming count as one without; P::label names p.
-//   Parser<Kw> kw = P::try_(P::string("forall")) | P::label(P::string("exists"), "quantifier");
+//   Parser<std::u32string> kw =
+//       P::try_(P::string("forall")) | P::label(P::string("exists"), "quantifier");
 //
 //   // Recursion: P::fix ties the knot; every pass through `self` counts one nesting level, and
 //   // too deep an input stops the parse with a clear error instead of exhausting the stack.
-//   Parser<Expr> expr = P::fix<Expr>([&](Parser<Expr> self) { return atom | P::between(open, close,
-//   self); });
+//   Parser<Expr> expr =
+//       P::fix<Expr>([&](Parser<Expr> self) { return atom | P::between(open, close, self); });
 //
 //   // Running: the text, its source name and an optional environment that P::askEnv<E>() reads.
 //   P::Result<Expr> r = P::runParser(expr, P::makeInput("<formula>", U"(x)"), std::any(env));
