@@ -100,6 +100,21 @@ bool less_eq_FSet_Lex_Wrapper(const FSet_Lex_Wrapper<T, C>& a, const FSet_Lex_Wr
   return comparator_fset_lex(a.set, b.set) != Ordera::Gt;
 }
 
+// The order record of wrapped sets over the element equality and order record.
+template <class T, class C = Compare<T>>
+Ord<FSet_Lex_Wrapper<T, C>> ord_FSet_Lex_Wrapper(Equality<T> eq, Ord<T> ord) {
+  return Ord<FSet_Lex_Wrapper<T, C>>{
+      [=](const FSet_Lex_Wrapper<T, C>& a, const FSet_Lex_Wrapper<T, C>& b) {
+        return less_eq_FSet_Lex_Wrapper(eq, ord, a, b);
+      },
+      [=](const FSet_Lex_Wrapper<T, C>& a, const FSet_Lex_Wrapper<T, C>& b) {
+        return less_FSet_Lex_Wrapper(eq, ord, a, b);
+      }};
+}
+
+// The finite-universe flag of wrapped sets: the element type's flag, passed through.
+constexpr bool finite_UNIV_FSet_Lex_Wrapper(bool element_flag) noexcept { return element_flag; }
+
 // The interval test of wrapped sets: not implemented; every call ends the run.
 template <class T, class C>
 [[noreturn]] bool cproper_interval_FSet_Lex_Wrapper(const std::optional<FSet_Lex_Wrapper<T, C>>&,

@@ -334,12 +334,24 @@ inline std::optional<Comparator<Bot_term<>>> ccompare_bot_term() {
   return comparator_for<Bot_term<>>();
 }
 
+// Order records (less_eq, less) and interval records (ccompare, cproper_interval).
+inline Ord<Term<>> ord_term() { return ord_for<Term<>>(); }
+inline Ord<Bot_term<>> ord_bot_term() { return ord_for<Bot_term<>>(); }
+inline Interval_record<Term<>> interval_record_term() { return interval_record_for<Term<>>(); }
+inline Interval_record<Bot_term<>> interval_record_bot_term() {
+  return interval_record_for<Bot_term<>>();
+}
+inline Equal_record<Term<>> equal_record_term() { return equal_record_for<Term<>>(); }
+inline Equal_record<Bot_term<>> equal_record_bot_term() { return equal_record_for<Bot_term<>>(); }
+
 // Rewrite rules: left sides first, then right sides.
 inline Ordera comparator_trs_rule(const Trs_rule& a, const Trs_rule& b) {
   Ordera r = comparator_terma(a.first, b.first);
   if (r != Ordera::Eqa) return r;
   return comparator_terma(a.second, b.second);
 }
+
+inline Ord<Trs_rule> ord_trs_rule() { return ord_for<Trs_rule>(); }
 
 // Signature entries: the symbols, then the arities.
 inline bool equal_signature_entry(const Signature_entry& a, const Signature_entry& b) {

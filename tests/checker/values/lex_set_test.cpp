@@ -43,6 +43,16 @@ TEST(LexSet, ComparatorCases) {
   }
 }
 
+TEST(LexSet, OrderRecordAndUniverseFlag) {
+  auto ord = ord_FSet_Lex_Wrapper<Nat>(equality_for<Nat>(), ord_for<Nat>());
+  EXPECT_TRUE(ord.less(w({1, 2}), w({2})));
+  EXPECT_FALSE(ord.less(w({2}), w({2})));
+  EXPECT_TRUE(ord.less_eq(w({2}), w({2})));
+  EXPECT_FALSE(ord.less_eq(w({3}), w({2, 9})));
+  EXPECT_TRUE(finite_UNIV_FSet_Lex_Wrapper(true));
+  EXPECT_FALSE(finite_UNIV_FSet_Lex_Wrapper(false));
+}
+
 TEST(LexSet, TheTwoSetOrdersDiffer) {
   // {2} before {1, 2} in the container order, {1, 2} before {2} in the lexicographic order.
   EXPECT_EQ(compare(fset_of_list(nats({2})), fset_of_list(nats({1, 2}))), Lt);

@@ -20,6 +20,10 @@ TEST(ClStates, ComparatorTable) {
     }
   EXPECT_EQ(compare_cl_states(Fin_clstate, Cl_state), Gt);
   EXPECT_TRUE(ccompare_cl_states());
+  EXPECT_TRUE(ord_cl_states().less(Cl_state, Tr_state));
+  EXPECT_TRUE(ord_cl_states().less_eq(Fin_clstate, Fin_clstate));
+  EXPECT_FALSE(ord_cl_states().less(Fin_clstate, Fin_clstate));
+  EXPECT_TRUE(equal_record_cl_states().not_equal(Cl_state, Tr_state));
 }
 
 struct IntervalCase {

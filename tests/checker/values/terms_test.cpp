@@ -32,6 +32,12 @@ TEST(Term, EqualityAndDerivedOrders) {
   EXPECT_FALSE(less_term(t, t));
   EXPECT_TRUE(less_eq_term(t, t));
   EXPECT_TRUE(less_term(Var(sym("x")), t));
+  EXPECT_TRUE(ord_term().less(Var(sym("x")), t));
+  EXPECT_TRUE(ord_term().less_eq(t, t));
+  EXPECT_FALSE(interval_record_term().proper_interval(std::nullopt, std::nullopt));
+  EXPECT_TRUE(interval_record_term().ccompare);
+  EXPECT_TRUE(equal_record_term().equal(t, u));
+  EXPECT_TRUE(ord_trs_rule().less(Trs_rule{c("a"), c("a")}, Trs_rule{c("a"), c("b")}));
   EXPECT_TRUE(ceq_term());
   EXPECT_TRUE(ccompare_term());
   EXPECT_FALSE(cproper_interval<Term<>>(std::nullopt, std::nullopt));
@@ -71,6 +77,9 @@ TEST(BotTerm, ComparatorAndEquality) {
   EXPECT_FALSE(less_bot_term(bc("f"), bc("f")));
   EXPECT_TRUE(less_eq_bot_term(bc("f"), bc("f")));
   EXPECT_TRUE(Bot().is_bot());
+  EXPECT_TRUE(ord_bot_term().less(Bot(), bc("f")));
+  EXPECT_FALSE(interval_record_bot_term().proper_interval(Bot(), bc("f")));
+  EXPECT_TRUE(equal_record_bot_term().not_equal(Bot(), bc("f")));
   EXPECT_TRUE(ceq_bot_term());
   EXPECT_TRUE(ccompare_bot_term());
   EXPECT_FALSE(cproper_interval<Bot_term<>>(Bot(), bc("f")));
