@@ -229,7 +229,7 @@ std::vector<T> sorted_list_of_set(const FSet<T, C>& a) {
 }
 
 template <class T, class C>
-bool member(const T& x, const FSet<T, C>& a) {
+bool member(const std::type_identity_t<T>& x, const FSet<T, C>& a) {
   return a.contains(x);
 }
 
@@ -260,7 +260,7 @@ bool bex(const FSet<T, C>& a, P&& p) {
 
 // insert x into a (a new set; `a` itself is updated in place only when it is an unshared rvalue).
 template <class T, class C>
-FSet<T, C> insert(const T& x, FSet<T, C> a) {
+FSet<T, C> insert(const std::type_identity_t<T>& x, FSet<T, C> a) {
   if (!a.is_finite()) {
     if (a.contains(x)) return a;
     if (a.kind() == FSet<T, C>::Kind::Complement)
@@ -287,7 +287,7 @@ FSet<T, C> insert(const T& x, FSet<T, C> a) {
 
 // remove x from a.
 template <class T, class C>
-FSet<T, C> remove(const T& x, FSet<T, C> a) {
+FSet<T, C> remove(const std::type_identity_t<T>& x, FSet<T, C> a) {
   if (!a.is_finite()) {
     if (!a.contains(x)) return a;
     if (a.kind() == FSet<T, C>::Kind::Complement)

@@ -43,6 +43,8 @@ TEST(FSet, BuildFromUnsortedListWithDuplicates) {
 TEST(FSet, MemberInsertRemove) {
   NS a = s({1, 3});
   EXPECT_TRUE(member(Nat(1), a));
+  EXPECT_TRUE(member(3, a)) << "elements convert to the element type";
+  EXPECT_EQ(insert(0, a), s({0, 1, 3}));
   EXPECT_FALSE(member(Nat(2), a));
   NS b = insert(Nat(2), a);
   EXPECT_EQ(sorted_list_of_set(b), l({1, 2, 3}));
