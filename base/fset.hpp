@@ -128,7 +128,8 @@ public:
   const Predicate& predicate() const { return rep_->pred; }
   FSet complemented() const { return FSet(rep_->inner); }
 
-  // Sorts by C and keeps the first of each run of equal elements.
+  // Sorts by C and keeps one of each run of equal elements (under the default comparator equal
+  // elements are identical values).
   static void sort_unique(std::vector<T>& xs) {
     if (xs.size() < 2) return;
     const C c{};
@@ -139,8 +140,8 @@ public:
         break;
       }
     if (sorted) return;
-    std::stable_sort(xs.begin(), xs.end(),
-                     [&c](const T& a, const T& b) { return c(a, b) == Ordera::Lt; });
+    std::sort(xs.begin(), xs.end(),
+              [&c](const T& a, const T& b) { return c(a, b) == Ordera::Lt; });
     auto last = std::unique(xs.begin(), xs.end(),
                             [&c](const T& a, const T& b) { return c(a, b) == Ordera::Eqa; });
     xs.erase(last, xs.end());
