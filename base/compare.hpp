@@ -42,7 +42,7 @@ inline std::ostream& operator<<(std::ostream& out, Ordera o) {
   return out << (o == Ordera::Eqa ? "Eqa" : o == Ordera::Lt ? "Lt" : "Gt");
 }
 
-// The one-element type, written () in the specification.
+// The one-element type, written ().
 struct Unit {
   friend constexpr bool operator==(Unit, Unit) noexcept { return true; }
 };

@@ -8,7 +8,7 @@
 // - Arithmetic never wraps: results that leave the word range move to GMP; a result that would
 //   be negative (`-` below zero), a division by zero and a conversion of a value that does not
 //   fit the target type are fatal errors (base/fatal.hpp). `monus` is the truncated
-//   subtraction of the specification's naturals (0 when the subtrahend is larger).
+//   subtraction of naturals (0 when the subtrahend is larger).
 #pragma once
 
 #include "base/compare.hpp"

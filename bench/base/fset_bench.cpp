@@ -40,7 +40,7 @@ void BM_InfSet(benchmark::State& state) {
 }
 BENCHMARK(BM_InfSet)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
 
-// Baseline: the same union with std::set (a balanced tree, as the specification's sets).
+// Baseline: the same union with std::set (a balanced tree).
 void BM_SupSet_StdSetBaseline(benchmark::State& state) {
   auto n = static_cast<std::size_t>(state.range(0));
   auto va = random_nats(n, 2 * n, 1);

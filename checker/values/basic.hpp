@@ -1,14 +1,14 @@
-// Three-valued comparison and derived orders (Part 1.101) and the small generic shapes of the
-// checker: `Sum` (`Inl`/`Inr`), optional values (`Nothing`/`Just`), the order record `Ord`, the
-// interval test and enumeration capabilities.
+// Three-valued comparison and derived orders, and the small generic shapes of the checker: `Sum`
+// (`Inl`/`Inr`), optional values (`Nothing`/`Just`), the order record `Ord`, the interval test
+// and enumeration capabilities.
 //
 // Invariants:
 // - Orders compose through `quorlin::Compare<T>` (base/compare.hpp): a new state type built from
 //   pairs, sums, optional values, vectors and sets needs no hand-written comparator.
 // - `Sum<A, B>` puts every `Inl` before every `Inr`; two values on one side compare by payload.
-// - The named generic operations of Part 1.101 (`comparator_list`, `comparator_prod`,
-//   `comparator_sum`, `comparator_option`, `comparator_of`, `less_list`, ...) take their element
-//   operations as callables and give the same answers as the composed `Compare`.
+// - The named generic operations (`comparator_list`, `comparator_prod`, `comparator_sum`,
+//   `comparator_option`, `comparator_of`, `less_list`, ...) take their element operations as
+//   callables and give the same answers as the composed `Compare`.
 // - `cproper_interval` and `CEnum` are the finite-set layer's interval test and enumeration,
 //   offered through the traits `CProperInterval<T>` and `CEnum<T>`.
 #pragma once
@@ -94,7 +94,8 @@ Equal_record<T> equal_record_for() {
                          [](const T& a, const T& b) { return !(a == b); }};
 }
 
-// less / less_eq of any ordered type (rule 9 of Part 1.101).
+// less / less_eq of any ordered type, from its three-valued comparison: less is `Lt`, less_eq is
+// anything but `Gt`.
 template <class T>
 bool less(const T& a, const T& b) {
   return Compare<T>{}(a, b) == Ordera::Lt;
@@ -179,7 +180,7 @@ std::optional<std::decay_t<T>> Just(T&& x) {
   return std::optional<std::decay_t<T>>(std::forward<T>(x));
 }
 
-// ---- Part 1.101: comparators of numbers, truth values and unit -------------------------------
+// ---- Comparators of numbers, truth values and unit -------------------------------------------
 
 inline Ordera compare_nat(const Nat& a, const Nat& b) noexcept { return Compare<Nat>{}(a, b); }
 inline bool less_nat(const Nat& a, const Nat& b) noexcept { return a < b; }
@@ -193,7 +194,7 @@ Ordera compare_integer(I a, I b) noexcept {
 inline Ordera comparator_bool(bool a, bool b) noexcept { return compare_numeric(a, b); }
 inline Ordera compare_unit(Unit, Unit) noexcept { return Ordera::Eqa; }
 
-// ---- Part 1.101: composed comparators ------------------------------------------------------
+// ---- Composed comparators ------------------------------------------------------------------
 
 template <class C, class T>
 Ordera comparator_list(const C& c, const std::vector<T>& xs, const std::vector<T>& ys) {
@@ -242,7 +243,7 @@ using Opt_nat = std::optional<Nat>;
 using Q_state = std::pair<std::pair<Opt_nat, Opt_nat>, std::pair<Opt_nat, Opt_nat>>;
 inline Ordera comp_q(const Q_state& x, const Q_state& y) { return Compare<Q_state>{}(x, y); }
 
-// ---- Part 1.101: Boolean orders from Boolean orders ----------------------------------------
+// ---- Boolean orders from Boolean orders ----------------------------------------------------
 
 // less_list(eq, ord, xs, ys): the strict lexicographic order from the element's less and eq.
 template <class Eq, class T>
@@ -305,7 +306,7 @@ bool less_eq_sum(const CL& cl, const CR& cr, const Sum<A, B>& x, const Sum<A, B>
   return comparator_sum(cl, cr, x, y) != Ordera::Gt;
 }
 
-// ---- Part 1.101: structural equality of composite values -------------------------------------
+// ---- Structural equality of composite values -------------------------------------------------
 
 template <class Eq, class T>
 bool equality_list(const Eq& eq, const std::vector<T>& xs, const std::vector<T>& ys) {
@@ -315,7 +316,7 @@ bool equality_list(const Eq& eq, const std::vector<T>& xs, const std::vector<T>&
   return true;
 }
 
-// ---- Part 1.101: optional comparators of composite types -----------------------------------
+// ---- Optional comparators of composite types -----------------------------------------------
 
 template <class T>
 std::optional<Comparator<std::vector<T>>> ccompare_list(const std::optional<Comparator<T>>& c) {
@@ -349,9 +350,11 @@ std::optional<Comparator<std::optional<T>>> ccompare_option(const std::optional<
       });
 }
 
-// ---- Part 1.101: interval tests ------------------------------------------------------------------
+// ---- Interval tests -----------------------------------------------------------------------------
 
-// cproper_interval_prod(A, B, lo, hi): rule 16 of Part 1.101.
+// cproper_interval_prod(A, B, lo, hi): whether some pair lies strictly between lo and hi in the
+// lexicographic pair order (a missing bound is unbounded). Decided by the first components' test,
+// falling back to the second components when the first components can be equal.
 template <class A, class B>
 bool cproper_interval_prod(const Interval_record<A>& ra, const Interval_record<B>& rb,
                            const std::optional<std::pair<A, B>>& lo,
@@ -371,7 +374,8 @@ bool cproper_interval_prod(const Interval_record<A>& ra, const Interval_record<B
   return tb(lo->second, hi->second);
 }
 
-// cproper_interval_sum(A, B, lo, hi): rule 17 of Part 1.101.
+// cproper_interval_sum(A, B, lo, hi): the same test for sums, where every `Inl` precedes every
+// `Inr`; bounds on one side defer to that side's test.
 template <class A, class B>
 bool cproper_interval_sum(const Interval_record<A>& ra, const Interval_record<B>& rb,
                           const std::optional<Sum<A, B>>& lo, const std::optional<Sum<A, B>>& hi) {
@@ -391,8 +395,8 @@ bool cproper_interval_sum(const Interval_record<A>& ra, const Interval_record<B>
   return tb(lo->right(), hi->right());
 }
 
-// cproper_interval_option(A, lo, hi): rule 18 of Part 1.101. A bound is missing (outer
-// nullopt), the absent value (inner nullopt) or a present value.
+// cproper_interval_option(A, lo, hi): the same test for optional values, the absent value first.
+// A bound is missing (outer nullopt), the absent value (inner nullopt) or a present value.
 template <class T>
 bool cproper_interval_option(const Interval_record<T>& r,
                              const std::optional<std::optional<T>>& lo,

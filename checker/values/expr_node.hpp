@@ -10,7 +10,7 @@
 // - A node is compared as: family, alternative, the "pre" fields (polarity, reference list,
 //   pre number), the children as a list (lexicographic), then the "post" fields (position,
 //   extension, post numbers, Terma arguments). Every alternative stores its fields in the slots
-//   that give the specification's left-to-right field order; unused slots hold defaults and are
+//   that give its declared left-to-right field order; unused slots hold defaults and are
 //   equal between two nodes of one alternative.
 // - Two handles of one node are equal at once (constant-time identity shortcut).
 #pragma once

@@ -1,12 +1,12 @@
-// Formulas (Part 1.201): the checker's `Formula`, the normal-form shapes `Form` and
-// `Form_list_aci`, and the certificate values `Inference`, `Certificate`, steps; with the
-// equalities of Part 1.106 and the order of ACI formulas of Part 1.107.
+// Formulas: the checker's `Formula`, the normal-form shapes `Form` and `Form_list_aci`, and the
+// certificate values `Inference`, `Certificate`, steps; with their equalities and the order of
+// ACI formulas.
 //
 // Invariants:
 // - `Formula`, `Form` and `Form_list_aci` are handles to shared immutable nodes (expr_node.hpp):
 //   copying is O(1); equality and comparison are iterative, constant-time for two handles of one
 //   node, and stop at the first difference.
-// - Alternatives are declared in the specification's order (`*_alt` enums). `Form` declares
+// - Alternatives are declared in their canonical order (`*_alt` enums). `Form` declares
 //   `FF` before `TT`; `Form_list_aci` declares `TT_aci` before `FF_aci`.
 // - Predicates are `Sum<Rr1_rel, Rr2_rel>` (`Predicate`); `Terma` arguments use the one-valued
 //   symbol type `Unit`.
@@ -143,7 +143,7 @@ Form_list_aci Or_aci(const std::vector<Form_list_aci>& fs);
 Form_list_aci Forall_aci(const Form_list_aci& f);
 Form_list_aci Exists_aci(const Form_list_aci& f);
 
-// ---- Equality (Part 1.106) -------------------------------------------------------------------
+// ---- Equality --------------------------------------------------------------------------------
 
 inline bool equal_formula(const Formula& a, const Formula& b) { return a == b; }
 inline bool not_equal_formula(const Formula& a, const Formula& b) { return !(a == b); }
@@ -158,7 +158,7 @@ inline bool not_equal_form_list_aci(const Form_list_aci& a, const Form_list_aci&
 bool equal_form_list_aci_pred(bool pol1, const Predicate& p1, const std::vector<Terma<>>& args1,
                               bool pol2, const Predicate& p2, const std::vector<Terma<>>& args2);
 
-// ---- Order of ACI formulas (Part 1.107) ------------------------------------------------------
+// ---- Order of ACI formulas -------------------------------------------------------------------
 
 inline Ordera comparator_form_list_aci(const Form_list_aci& a, const Form_list_aci& b) {
   return detail::expr_compare(&a.node(), &b.node());

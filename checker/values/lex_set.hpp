@@ -1,4 +1,4 @@
-// Finite sets as ordered values (Parts 1.108, 1.203, 1.109).
+// Finite sets as ordered values: wrapped sets (lexicographic) and plain set keys (container order).
 //
 // Invariants:
 // - `FSet_Lex_Wrapper<T>` (alternative `Wrapp`) holds a finite set and nothing else; wrapping
@@ -40,9 +40,9 @@ Fset<T, C> Abs_fset(FSet<T, C> s) {
   return Fset<T, C>{std::move(s)};
 }
 
-// The comparator of finite sets (rule 5 of Part 1.108): lexicographic over the ascending element
-// lists; Eqa exactly for equal sets. One walk that stops at the first difference gives the
-// answers of the two `less_list` walks of the specification.
+// The comparator of wrapped finite sets: lexicographic over the ascending element lists; Eqa
+// exactly for equal sets. One walk that stops at the first difference gives the answers that
+// two `less_list` walks (one in each direction) would give.
 template <class T, class C>
 Ordera comparator_fset_lex(const FSet<T, C>& a, const FSet<T, C>& b) {
   if (a.same_object(b)) return Ordera::Eqa;
@@ -122,8 +122,8 @@ template <class T, class C>
   fatal("cproper_interval_FSet_Lex_Wrapper");
 }
 
-// The container set order of plain sets used as keys (Part 1.109), with the element's strict
-// order and its mirror given explicitly: less(x, y) and greater(x, y) = less(y, x).
+// The container set order of plain sets used as keys, with the element's strict order and its
+// mirror given explicitly: less(x, y) and greater(x, y) = less(y, x).
 template <class T, class C, class Less>
 Ordera ccompare_set_by(const Less& less_elem, const FSet<T, C>& a, const FSet<T, C>& b) {
   if (a.same_object(b)) return Ordera::Eqa;

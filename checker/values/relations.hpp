@@ -1,9 +1,9 @@
-// Relation expressions (Part 1.201): `Gtt_rel`, `Rr1_rel`, `Rr2_rel` over `Ftrs` references,
-// with their equality (Part 1.106) and order (Part 1.107).
+// Relation expressions: `Gtt_rel`, `Rr1_rel`, `Rr2_rel` over `Ftrs` references, with their
+// equality and order.
 //
 // Invariants:
 // - Each type is a handle to a shared immutable node (expr_node.hpp); copying is O(1).
-// - Alternatives are declared in the specification's order (the `*_alt` enums), which is the
+// - Alternatives are declared in their canonical order (the `*_alt` enums), which is the
 //   order the comparators use.
 // - Equality and comparison are iterative, constant-time for two handles of one node, and stop
 //   at the first difference.
@@ -143,7 +143,7 @@ Rr2_rel R2Comp(const Rr2_rel& a, const Rr2_rel& b);
 // r2Eq = R2Diag(R1Terms): the identity relation on all ground terms (one shared instance).
 Rr2_rel r2Eq();
 
-// ---- Equality (Part 1.106) and order (Part 1.107) ----------------------------------------------
+// ---- Equality and order ------------------------------------------------------------------------
 
 inline bool equal_gtt_rel(const Gtt_rel& a, const Gtt_rel& b) { return a == b; }
 inline bool equal_rr1_rel(const Rr1_rel& a, const Rr1_rel& b) { return a == b; }

@@ -1,5 +1,5 @@
-// Small checker values (Part 1.201) and their equality and order (Part 1.102): `Cl_states`,
-// `Ftrs`, `Pos_step`, `Ext_step`, `Claim`, `Equivalence`, `Info`.
+// Small checker values and their equality and order: `Cl_states`, `Ftrs`, `Pos_step`,
+// `Ext_step`, `Claim`, `Equivalence`, `Info`.
 //
 // Invariants: field-less alternatives are enumerators, ordered by declaration order; `Ftrs`
 // orders every `Fwd` before every `Bwd`, then by number.
@@ -24,7 +24,7 @@ enum Claim : std::uint8_t { Emptya, Nonempty };
 // Equivalences of `IRepl`.
 enum Equivalence : std::uint8_t { EDistribAndOr, EDistribOrAnd };
 
-// ---- Cl_states (Part 1.102) -----------------------------------------------------------------
+// ---- Cl_states ------------------------------------------------------------------------------
 
 inline bool equal_cl_states(Cl_states a, Cl_states b) noexcept { return a == b; }
 inline bool not_equal_cl_states(Cl_states a, Cl_states b) noexcept { return a != b; }
@@ -70,7 +70,7 @@ bool enum_ex_cl_states(P&& p) {
   return CEnum<Cl_states>::ex(std::forward<P>(p));
 }
 
-// ---- Ftrs (Part 1.102) ----------------------------------------------------------------------
+// ---- Ftrs -----------------------------------------------------------------------------------
 
 // A rewrite-system reference: Fwd n or Bwd n (n counted from 0 in command-line order).
 class Ftrs {

@@ -7,8 +7,8 @@
 //   lexicographic over the code points compared as numbers, the empty list first and a proper
 //   prefix before every longer list that begins with it. Both take a constant-time shortcut when
 //   the two symbols share their buffer.
-// - Code points are held as `char32_t` (every Unicode code point fits); the specification's
-//   unbounded integers are never needed for names read from text.
+// - Code points are held as `char32_t` (every Unicode code point fits); unbounded integers are
+//   never needed for names read from text.
 #pragma once
 
 #include "base/compare.hpp"

@@ -1,5 +1,4 @@
-// Tree-automaton rules, automata and regular sets (Part 1.201), rule equality (Parts 1.104,
-// 1.202) and rule order (Part 1.105).
+// Tree-automaton rules, automata and regular sets, with rule equality and rule order.
 //
 // Invariants:
 // - `Ta_rule<Q, F>` (state type first, symbol type second) is flat: symbol, argument states,
@@ -26,7 +25,7 @@ struct Ta_rule {
   std::vector<Q> args;
   Q target{};
 
-  // Field access by the specification's reading: symbol, argument states, target state.
+  // Named field access: symbol, argument states, target state.
   const F& symbol() const noexcept { return sym; }
   const std::vector<Q>& arg_states() const noexcept { return args; }
   const Q& target_state() const noexcept { return target; }
@@ -38,7 +37,7 @@ Ta_rule<Q, F> TA_rule(F f, std::vector<Q> qs, Q q) {
   return Ta_rule<Q, F>{std::move(f), std::move(qs), std::move(q)};
 }
 
-// ---- Equality (Parts 1.104, 1.202) ------------------------------------------------------------
+// ---- Equality ---------------------------------------------------------------------------------
 
 // equal_ta_rule(eq_state, eq_symbol, a, b).
 template <class EQ, class EF, class Q, class F>
@@ -74,7 +73,7 @@ std::optional<Equality<Ta_rule<Q, F>>> ceq_ta_rule(const std::optional<Equality<
       });
 }
 
-// ---- Order (Part 1.105) -------------------------------------------------------------------------
+// ---- Order --------------------------------------------------------------------------------------
 
 // comparator_ta_rule(S, F, a, b): symbols, then argument lists, then targets.
 template <class CQ, class CF, class Q, class F>

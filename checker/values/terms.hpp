@@ -1,5 +1,5 @@
-// Terms (Part 1.201) and their equality and order (Part 1.103): `Term` (Var / Fun),
-// `Bot_term` (Bot / BFun) and `Terma` (Vara / App).
+// Terms and their equality and order: `Term` (Var / Fun), `Bot_term` (Bot / BFun) and `Terma`
+// (Vara / App).
 //
 // Invariants:
 // - The three term types are one generic shape, `Tree<Tag, Leaf, F>`: alternative 0 holds a leaf
@@ -270,7 +270,7 @@ Terma<F> App(F f, std::vector<Terma<F>> args) {
   return Terma<F>::make_node(std::move(f), std::move(args));
 }
 
-// ---- Part 1.103: equality and order -----------------------------------------------------------
+// ---- Equality and order -----------------------------------------------------------------------
 
 // Generic forms (symbol operation first, then variable operation).
 template <class EF, class EV, class F, class V>
@@ -374,8 +374,8 @@ filter_present_bot_terms(const std::vector<std::optional<Bot_term<F>>>& xs) {
   return out;
 }
 
-// filter_non_bot (piece-02 Part 0.1): drops the elements of the first alternative (`Bot`,
-// `Nothing`), keeps the others in order.
+// filter_non_bot: drops the elements of the first alternative (`Bot`, `Nothing`), keeps the
+// others in order.
 template <class F>
 std::vector<Bot_term<F>> filter_non_bot(const std::vector<Bot_term<F>>& xs) {
   std::vector<Bot_term<F>> out;

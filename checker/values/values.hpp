@@ -8,14 +8,14 @@
 // - Plain `FSet` keys use the container set order; `FSet_Lex_Wrapper` / `Fset` the
 //   lexicographic order of their ascending element lists.
 //
-//   basic.hpp      Ordera, Sum (Inl/Inr), Nothing/Just, Ord, comparator_* / less_* (Part 1.101)
+//   basic.hpp      Ordera, Sum (Inl/Inr), Nothing/Just, Ord, comparator_* / less_*
 //   symbol.hpp     Symbol (checker symbols)
-//   small.hpp      Cl_states, Ftrs, Pos_step, Ext_step, Claim, Equivalence, Info (Part 1.102)
-//   terms.hpp      Term, Bot_term, Terma (Part 1.103)
-//   ta_rule.hpp    Ta_rule / TA_rule, Ta / TA, Reg (Parts 1.104, 1.105, 1.202)
-//   relations.hpp  Gtt_rel, Rr1_rel, Rr2_rel (Parts 1.106, 1.107)
-//   formulas.hpp   Formula, Form, Form_list_aci, Inference, Certificate (Parts 1.106, 1.107)
-//   lex_set.hpp    FSet_Lex_Wrapper / Fset (Parts 1.108, 1.203, 1.109)
+//   small.hpp      Cl_states, Ftrs, Pos_step, Ext_step, Claim, Equivalence, Info
+//   terms.hpp      Term, Bot_term, Terma
+//   ta_rule.hpp    Ta_rule / TA_rule, Ta / TA, Reg
+//   relations.hpp  Gtt_rel, Rr1_rel, Rr2_rel
+//   formulas.hpp   Formula, Form, Form_list_aci, Inference, Certificate
+//   lex_set.hpp    FSet_Lex_Wrapper / Fset
 #pragma once
 
 #include "base/compare.hpp"

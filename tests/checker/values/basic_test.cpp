@@ -1,4 +1,4 @@
-// Part 1.101: three-valued comparison and derived orders.
+// Three-valued comparison and derived orders.
 #include "test_util.hpp"
 
 namespace quorlin::zep {

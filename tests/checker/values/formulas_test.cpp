@@ -1,4 +1,4 @@
-// Parts 1.201, 1.106 and 1.107 for formulas, ACI formulas and certificates.
+// Formulas, ACI formulas and certificates: construction, equality and order.
 #include "test_util.hpp"
 
 #include <algorithm>

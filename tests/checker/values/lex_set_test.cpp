@@ -1,4 +1,4 @@
-// Parts 1.108 and 1.203: finite sets as ordered values (lexicographic order of wrapped sets).
+// Finite sets as ordered values (lexicographic order of wrapped sets).
 #include "test_util.hpp"
 
 namespace quorlin::zep {

@@ -1,4 +1,4 @@
-// Parts 1.106 and 1.107 for relation expressions: Gtt_rel, Rr1_rel, Rr2_rel.
+// Equality and order of relation expressions: Gtt_rel, Rr1_rel, Rr2_rel.
 #include "test_util.hpp"
 
 namespace quorlin::zep {

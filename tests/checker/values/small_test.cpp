@@ -1,4 +1,4 @@
-// Part 1.102: Cl_states and Ftrs.
+// Cl_states and Ftrs: equality, order and enumeration.
 #include "test_util.hpp"
 
 namespace quorlin::zep {

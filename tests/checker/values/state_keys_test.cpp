@@ -1,4 +1,4 @@
-// Part 1.109: orders of automaton state keys, symbol kinds and composite keys.
+// Orders of automaton state keys, symbol kinds and composite keys.
 #include "test_util.hpp"
 
 namespace quorlin::zep {

@@ -1,4 +1,4 @@
-// Parts 1.104, 1.105, 1.202: equality and order of tree-automaton rules.
+// Equality and order of tree-automaton rules.
 #include "test_util.hpp"
 
 namespace quorlin::zep {

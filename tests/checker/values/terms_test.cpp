@@ -1,4 +1,4 @@
-// Part 1.103: terms, terms with bottom, formula argument terms.
+// Terms, terms with bottom, formula argument terms.
 #include "test_util.hpp"
 
 namespace quorlin::zep {
