@@ -33,13 +33,10 @@ void load(mpz_t out, std::uint64_t small, const mpz_t* big) {
 
 } // namespace
 
-void Nat::retain() const noexcept {
-  if (big_) big_->refs.fetch_add(1, std::memory_order_relaxed);
-}
+void Nat::retain_big() const noexcept { big_->refs.fetch_add(1, std::memory_order_relaxed); }
 
-void Nat::release() noexcept {
-  if (big_ && big_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete big_;
-  big_ = nullptr;
+void Nat::release_big() noexcept {
+  if (big_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete big_;
 }
 
 void Nat::negative_value() { fatal("natural number subtraction below zero"); }

@@ -36,15 +36,22 @@ public:
     small_ = static_cast<std::uint64_t>(value);
   }
 
-  Nat(const Nat& other) noexcept : small_(other.small_), big_(other.big_) { retain(); }
+  // Copy, move and destruction of a word value are inline and touch no reference count; only
+  // the GMP form calls out of line (retain_big / release_big).
+  Nat(const Nat& other) noexcept : small_(other.small_), big_(other.big_) {
+    if (big_) [[unlikely]]
+      retain_big();
+  }
   Nat(Nat&& other) noexcept : small_(other.small_), big_(other.big_) {
     other.big_ = nullptr;
     other.small_ = 0;
   }
   Nat& operator=(const Nat& other) noexcept {
     if (this != &other) {
-      other.retain();
-      release();
+      if (other.big_) [[unlikely]]
+        other.retain_big();
+      if (big_) [[unlikely]]
+        release_big();
       small_ = other.small_;
       big_ = other.big_;
     }
@@ -52,7 +59,8 @@ public:
   }
   Nat& operator=(Nat&& other) noexcept {
     if (this != &other) {
-      release();
+      if (big_) [[unlikely]]
+        release_big();
       small_ = other.small_;
       big_ = other.big_;
       other.big_ = nullptr;
@@ -60,7 +68,10 @@ public:
     }
     return *this;
   }
-  ~Nat() { release(); }
+  ~Nat() {
+    if (big_) [[unlikely]]
+      release_big();
+  }
 
   // Parses a decimal numeral (digits only, at least one); absent on anything else.
   static std::optional<Nat> from_string(std::string_view decimal);
@@ -137,8 +148,11 @@ public:
 private:
   struct Big;
 
-  void retain() const noexcept;
-  void release() noexcept;
+  // Reference counting of the GMP form; both require big_ != nullptr. release_big drops this
+  // reference (freeing the value with the last one) and leaves big_ dangling: the caller
+  // overwrites it or is being destroyed.
+  void retain_big() const noexcept;
+  void release_big() noexcept;
   [[noreturn]] static void negative_value();
   static bool equal_big(const Nat& a, const Nat& b) noexcept;
   static Ordera compare_big(const Nat& a, const Nat& b) noexcept;
