@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <set>
-#include <unordered_map>
 
 namespace quorlin::zep {
 
@@ -60,8 +59,11 @@ std::vector<Bot_term<>> proper_subterms_bot(const std::vector<Term<>>& ts) {
   std::vector<Bot_term<>> out;
   for (const Term<>& t : ts) {
     if (t.is_var()) continue;
-    // Number the subterm handles in pre-order, then convert them children first (reverse
-    // pre-order), so every subterm is converted once and shares its arguments' conversions.
+    // List the positions in pre-order, then convert them children first (reverse pre-order), so
+    // every position is converted once and shares its arguments' conversions. A node may stand at
+    // several positions, so positions are told apart by their place in the list, not by address:
+    // the first argument of position i is at i + 1, and each further one follows the subtree of
+    // the one before.
     std::vector<const Term<>*> order;
     std::vector<const Term<>*> stack{&t};
     while (!stack.empty()) {
@@ -72,18 +74,19 @@ std::vector<Bot_term<>> proper_subterms_bot(const std::vector<Term<>>& ts) {
       for (std::size_t i = args.size(); i-- > 0;)
         stack.push_back(&args[i]);
     }
-    std::unordered_map<const Term<>*, std::size_t> index;
-    index.reserve(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-      index.emplace(order[i], i);
     std::vector<Bot_term<>> conv(order.size());
+    std::vector<std::size_t> subtree_size(order.size(), 1);
     for (std::size_t i = order.size(); i-- > 0;) {
       const Term<>* u = order[i];
-      if (u->is_var()) continue; // stays Bot
+      if (u->is_var()) continue; // stays Bot, one position
       std::vector<Bot_term<>> kids;
       kids.reserve(u->args().size());
-      for (const Term<>& a : u->args())
-        kids.push_back(conv[index.at(&a)]);
+      std::size_t c = i + 1;
+      for (std::size_t k = u->args().size(); k > 0; --k) {
+        kids.push_back(conv[c]);
+        c += subtree_size[c];
+      }
+      subtree_size[i] = c - i;
       conv[i] = BFun(u->sym(), std::move(kids));
     }
     out.insert(out.end(), conv.begin() + 1, conv.end());

@@ -98,6 +98,19 @@ TEST(BotTerm, Conversion) {
   EXPECT_EQ(proper_subterm_bot_terms({T("g(f(a), b)")}), Bs({"f(a)", "a", "b"}));
 }
 
+// Terms are handles to shared nodes: one node may stand at several positions, and each position
+// is a subterm of its own.
+TEST(BotTerm, ProperSubtermsOfSharedNodes) {
+  const Term<> ga = T("g(a)");
+  EXPECT_EQ(proper_subterms_bot({Fun(Symbol::from_utf8("f"), {ga, ga})}),
+            Bs({"g(a)", "a", "g(a)", "a"}));
+  const Term<> hxb = T("h(x, b)");
+  const Term<> k = Fun(Symbol::from_utf8("k"), {hxb, hxb});
+  EXPECT_EQ(proper_subterms_bot({Fun(Symbol::from_utf8("f"), {k, hxb, k})}),
+            Bs({"k(h(_, b), h(_, b))", "h(_, b)", "_", "b", "h(_, b)", "_", "b", "h(_, b)", "_",
+                "b", "k(h(_, b), h(_, b))", "h(_, b)", "_", "b", "h(_, b)", "_", "b"}));
+}
+
 TEST(BotTerm, CompatibilityAndJoin) {
   EXPECT_TRUE(bot_term_compatible(B("f(_, a)"), B("f(b, _)")));
   EXPECT_EQ(bot_term_sup(B("f(_, a)"), B("f(b, _)")), B("f(b, a)"));
