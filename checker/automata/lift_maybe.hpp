@@ -7,10 +7,9 @@
 // only for subterms of the first term alone, (absent, present) only for the second alone.
 #pragma once
 
+#include "checker/automata/rule_builders.hpp"
 #include "checker/automata/ta.hpp"
 
-#include <algorithm>
-#include <cstddef>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -34,15 +33,8 @@ Lifted_reg<A, B, S, T> lift_ta_maybe(const Reg<A, S>& ra, const Reg<B, T>& rb) {
   // Every rule of A with every rule of B: the argument lists are overlaid, the longer one
   // continuing alone; the arities need not agree.
   for (const auto& x : rules_a)
-    for (const auto& y : rules_b) {
-      const std::size_t n = std::max(x.args.size(), y.args.size());
-      std::vector<State> args;
-      args.reserve(n);
-      for (std::size_t i = 0; i < n; ++i)
-        args.emplace_back(i < x.args.size() ? Opt<A>(x.args[i]) : Opt<A>(),
-                          i < y.args.size() ? Opt<B>(y.args[i]) : Opt<B>());
-      rules.push_back(TA_rule(Sym(x.sym, y.sym), std::move(args), State(x.target, y.target)));
-    }
+    for (const auto& y : rules_b)
+      rules.push_back(pair_rule(x, y));
   // Each automaton alone, for the subterms only its term has.
   for (const auto& x : rules_a) {
     std::vector<State> args;
