@@ -4,15 +4,16 @@
 // computed once on entry from the set of states entered before it. It runs on an explicit stack,
 // so its depth is not bounded by the call stack.
 //
-// `ta_reachable_states` does not use the generic search: it is a worklist over dense state
-// numbers with, per rule, a counter of argument states not yet reached and, per state, the list
-// of rules that take it as an argument, so it runs in time linear in the automaton (after
-// numbering the states). Its result is the same set: the least set that holds the target of every
-// rule whose argument states it holds, and the second state of every epsilon pair whose first
-// state it holds.
+// `ta_reachable_states` does not use the generic search: it runs the bottom-up pass of trimming
+// (trim.hpp), a worklist over dense state numbers with, per rule, a counter of argument states not
+// yet reached and, per state, the list of rules that take it as an argument, so it runs in time
+// linear in the automaton (after numbering the states). Its result is the same set: the least set
+// that holds the target of every rule whose argument states it holds, and the second state of
+// every epsilon pair whose first state it holds.
 #pragma once
 
 #include "checker/automata/ta.hpp"
+#include "checker/automata/trim.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -112,39 +113,6 @@ struct Dense_ta {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> eps;
 };
 
-// The reachable states of a dense automaton (true at position i when state i is reached).
-inline std::vector<bool> dense_reachable(const Dense_ta& a) {
-  const std::size_t nr = a.rule_target.size();
-  std::vector<std::uint32_t> missing(nr);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> arg_edges, eps_edges;
-  std::vector<bool> reached(a.n, false);
-  std::vector<std::uint32_t> work;
-  auto reach = [&](std::uint32_t q) {
-    if (!reached[q]) {
-      reached[q] = true;
-      work.push_back(q);
-    }
-  };
-  for (std::size_t r = 0; r < nr; ++r) {
-    missing[r] = static_cast<std::uint32_t>(a.rule_args[r].size());
-    for (std::uint32_t q : a.rule_args[r])
-      arg_edges.emplace_back(q, static_cast<std::uint32_t>(r));
-  }
-  Adjacency by_arg = Adjacency::build(a.n, arg_edges);
-  Adjacency eps_succ = Adjacency::build(a.n, a.eps);
-  for (std::size_t r = 0; r < nr; ++r)
-    if (missing[r] == 0) reach(a.rule_target[r]);
-  while (!work.empty()) {
-    std::uint32_t q = work.back();
-    work.pop_back();
-    for (const std::uint32_t* r = by_arg.begin(q); r != by_arg.end(q); ++r)
-      if (--missing[*r] == 0) reach(a.rule_target[*r]);
-    for (const std::uint32_t* p = eps_succ.begin(q); p != eps_succ.end(q); ++p)
-      reach(*p);
-  }
-  return reached;
-}
-
 // The states from which some start state is reached by following rules from target to argument
 // states and epsilon pairs backwards; starts included.
 inline std::vector<bool> dense_backward(const Dense_ta& a,
@@ -187,44 +155,21 @@ inline std::vector<std::uint32_t> distinct_numbers(std::vector<std::uint32_t> xs
   return xs;
 }
 
-// The dense form of an automaton under the numbering of its own states.
-template <class Q, class F>
-Dense_ta dense_of(const FSet<Ta_rule<Q, F>>& rules, const FSet<std::pair<Q, Q>>& eps,
-                  const State_numbering<Q>& num) {
-  Dense_ta d;
-  d.n = num.size();
-  d.rule_args.reserve(rules.size());
-  d.rule_target.reserve(rules.size());
-  for (const auto& r : rules.elements()) {
-    std::vector<std::uint32_t> args;
-    args.reserve(r.args.size());
-    for (const Q& q : r.args)
-      args.push_back(static_cast<std::uint32_t>(num.index(q)));
-    d.rule_args.push_back(distinct_numbers(std::move(args)));
-    d.rule_target.push_back(static_cast<std::uint32_t>(num.index(r.target)));
-  }
-  for (const auto& e : eps.elements())
-    d.eps.emplace_back(static_cast<std::uint32_t>(num.index(e.first)),
-                       static_cast<std::uint32_t>(num.index(e.second)));
-  return d;
-}
-
 } // namespace automata_detail
 
-// ta_reachable_states(rules, eps): the states the automaton reaches bottom-up on some ground term.
+// ta_reachable_states(A): the states the automaton reaches bottom-up on some ground term.
 template <class Q, class F>
-FSet<Q> ta_reachable_states(const FSet<Ta_rule<Q, F>>& rules, const FSet<std::pair<Q, Q>>& eps) {
-  State_numbering<Q> num(ta_state_list(rules, eps));
-  std::vector<bool> reached =
-      automata_detail::dense_reachable(automata_detail::dense_of(rules, eps, num));
+FSet<Q> ta_reachable_states(const Ta<Q, F>& a) {
+  const trim_detail::Indexed_ta<Q, F> t(a);
+  const std::vector<std::uint8_t> reached = trim_detail::reachable_marks(t);
   std::vector<Q> out;
-  for (std::size_t i = 0; i < num.size(); ++i)
-    if (reached[i]) out.push_back(num.state(i));
+  for (std::size_t i = 0; i < t.states.size(); ++i)
+    if (reached[i]) out.push_back(t.states.state(i));
   return FSet<Q>::from_sorted_unique(std::move(out));
 }
 template <class Q, class F>
-FSet<Q> ta_reachable_states(const Ta<Q, F>& a) {
-  return ta_reachable_states(a.rules, a.eps);
+FSet<Q> ta_reachable_states(const FSet<Ta_rule<Q, F>>& rules, const FSet<std::pair<Q, Q>>& eps) {
+  return ta_reachable_states(Ta<Q, F>{rules, eps});
 }
 
 // The language of a regular set is empty exactly when none of its final states is reached.
