@@ -17,21 +17,42 @@ struct Nat::Big {
   Big(const Big&) = delete;
   Big& operator=(const Big&) = delete;
 
+  // A natural number as a GMP operand: its shared GMP value in place, or a temporary holding
+  // its word value.
+  class Operand {
+  public:
+    explicit Operand(const Nat& n) {
+      if (n.big_) {
+        z_ = n.big_->z;
+      } else {
+        mpz_init_set_ui(tmp_, n.small_);
+        z_ = tmp_;
+      }
+    }
+    ~Operand() {
+      if (z_ == tmp_) mpz_clear(tmp_);
+    }
+    Operand(const Operand&) = delete;
+    Operand& operator=(const Operand&) = delete;
+    mpz_srcptr get() const noexcept { return z_; }
+
+  private:
+    mpz_t tmp_;
+    mpz_srcptr z_;
+  };
+
+  // op(result, a, b) on the GMP values of a and b, as a canonical Nat.
+  template <class Op>
+  static Nat apply(const Nat& a, const Nat& b, Op op) {
+    Operand x(a), y(b);
+    Big* r = new Big;
+    op(r->z, x.get(), y.get());
+    return from_big(r);
+  }
+
   mpz_t z;
   std::atomic<std::size_t> refs{1};
 };
-
-namespace {
-
-// Sets `out` to the value of n (word or GMP).
-void load(mpz_t out, std::uint64_t small, const mpz_t* big) {
-  if (big)
-    mpz_set(out, *big);
-  else
-    mpz_set_ui(out, small);
-}
-
-} // namespace
 
 void Nat::retain_big() const noexcept { big_->refs.fetch_add(1, std::memory_order_relaxed); }
 
@@ -62,58 +83,21 @@ Ordera Nat::compare_big(const Nat& a, const Nat& b) noexcept {
   return c < 0 ? Ordera::Lt : c == 0 ? Ordera::Eqa : Ordera::Gt;
 }
 
-#define QUORLIN_NAT_OPERANDS                                                                      \
-  mpz_t x, y;                                                                                     \
-  mpz_init(x);                                                                                    \
-  mpz_init(y);                                                                                    \
-  load(x, a.small_, a.big_ ? &a.big_->z : nullptr);                                               \
-  load(y, b.small_, b.big_ ? &b.big_->z : nullptr)
-
-#define QUORLIN_NAT_CLEAR                                                                         \
-  mpz_clear(x);                                                                                   \
-  mpz_clear(y)
-
-Nat Nat::add_big(const Nat& a, const Nat& b) {
-  QUORLIN_NAT_OPERANDS;
-  Big* r = new Big;
-  mpz_add(r->z, x, y);
-  QUORLIN_NAT_CLEAR;
-  return from_big(r);
-}
+Nat Nat::add_big(const Nat& a, const Nat& b) { return Big::apply(a, b, mpz_add); }
 
 Nat Nat::sub_big(const Nat& a, const Nat& b) {
   if (b > a) negative_value();
-  QUORLIN_NAT_OPERANDS;
-  Big* r = new Big;
-  mpz_sub(r->z, x, y);
-  QUORLIN_NAT_CLEAR;
-  return from_big(r);
+  return Big::apply(a, b, mpz_sub);
 }
 
-Nat Nat::mul_big(const Nat& a, const Nat& b) {
-  QUORLIN_NAT_OPERANDS;
-  Big* r = new Big;
-  mpz_mul(r->z, x, y);
-  QUORLIN_NAT_CLEAR;
-  return from_big(r);
-}
+Nat Nat::mul_big(const Nat& a, const Nat& b) { return Big::apply(a, b, mpz_mul); }
 
 Nat Nat::divmod(const Nat& a, const Nat& b, bool quotient) {
   if (b.is_zero()) fatal("division by zero");
   if (a.big_ == nullptr && b.big_ == nullptr)
     return Nat(quotient ? a.small_ / b.small_ : a.small_ % b.small_);
-  QUORLIN_NAT_OPERANDS;
-  Big* r = new Big;
-  if (quotient)
-    mpz_fdiv_q(r->z, x, y);
-  else
-    mpz_fdiv_r(r->z, x, y);
-  QUORLIN_NAT_CLEAR;
-  return from_big(r);
+  return Big::apply(a, b, quotient ? mpz_fdiv_q : mpz_fdiv_r);
 }
-
-#undef QUORLIN_NAT_OPERANDS
-#undef QUORLIN_NAT_CLEAR
 
 std::optional<Nat> Nat::from_string(std::string_view decimal) {
   if (decimal.empty()) return std::nullopt;
