@@ -505,16 +505,11 @@ FSet<std::pair<A, D>> relcomp(const FSet<std::pair<A, B>>& r, const FSet<std::pa
   const Compare<B> cb{};
   for (const auto& [a, b] : rs) {
     // The pairs of s with first component b form one run (pairs compare first components first).
-    std::size_t lo = 0, hi = ss.size();
-    while (lo < hi) {
-      std::size_t mid = lo + (hi - lo) / 2;
-      if (cb(ss[mid].first, b) == Ordera::Lt)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    for (std::size_t k = lo; k < ss.size() && cb(ss[k].first, b) == Ordera::Eqa; ++k)
-      out.emplace_back(a, ss[k].second);
+    auto k = std::partition_point(ss.begin(), ss.end(), [&](const std::pair<B, D>& p) {
+      return cb(p.first, b) == Ordera::Lt;
+    });
+    for (; k != ss.end() && cb(k->first, b) == Ordera::Eqa; ++k)
+      out.emplace_back(a, k->second);
   }
   return FSet<std::pair<A, D>>::from_list(std::move(out));
 }
