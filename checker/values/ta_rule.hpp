@@ -43,11 +43,8 @@ Ta_rule<Q, F> TA_rule(F f, std::vector<Q> qs, Q q) {
 template <class EQ, class EF, class Q, class F>
 bool equal_ta_rule(const EQ& eq_state, const EF& eq_symbol, const Ta_rule<Q, F>& a,
                    const Ta_rule<Q, F>& b) {
-  if (!eq_symbol(a.sym, b.sym)) return false;
-  if (a.args.size() != b.args.size()) return false;
-  for (std::size_t i = 0; i < a.args.size(); ++i)
-    if (!eq_state(a.args[i], b.args[i])) return false;
-  return eq_state(a.target, b.target);
+  return eq_symbol(a.sym, b.sym) && equality_list(eq_state, a.args, b.args) &&
+         eq_state(a.target, b.target);
 }
 template <class EQ, class EF, class Q, class F>
 bool not_equal_ta_rule(const EQ& eq_state, const EF& eq_symbol, const Ta_rule<Q, F>& a,
@@ -104,30 +101,35 @@ ccompare_ta_rule(const std::optional<Comparator<Q>>& cs, const std::optional<Com
       });
 }
 
+namespace detail {
+// The order of two rules from the strict orders and equalities of the fields: Lt or Gt when
+// the symbols or the argument lists decide, Eqa when the targets must decide.
+template <class EQ, class Q, class EF, class F>
+Ordera ta_rule_prefix_order(const EQ& eq_state, const Ord<Q>& ord_state, const EF& eq_symbol,
+                            const Ord<F>& ord_symbol, const Ta_rule<Q, F>& a,
+                            const Ta_rule<Q, F>& b) {
+  if (ord_symbol.less(a.sym, b.sym)) return Ordera::Lt;
+  if (!eq_symbol(a.sym, b.sym)) return Ordera::Gt;
+  return quorlin::comparator_list_range(
+      a.args.begin(), a.args.end(), b.args.begin(), b.args.end(),
+      [&](const Q& x, const Q& y) { return comparator_of(eq_state, ord_state, x, y); });
+}
+} // namespace detail
+
 // less_ta_rule(eq_state, ord_state, eq_symbol, ord_symbol, a, b): from the strict orders and
 // equalities of the fields only.
 template <class EQ, class Q, class EF, class F>
 bool less_ta_rule(const EQ& eq_state, const Ord<Q>& ord_state, const EF& eq_symbol,
                   const Ord<F>& ord_symbol, const Ta_rule<Q, F>& a, const Ta_rule<Q, F>& b) {
-  if (ord_symbol.less(a.sym, b.sym)) return true;
-  if (!eq_symbol(a.sym, b.sym)) return false;
-  Ordera r = quorlin::comparator_list_range(
-      a.args.begin(), a.args.end(), b.args.begin(), b.args.end(),
-      [&](const Q& x, const Q& y) { return comparator_of(eq_state, ord_state, x, y); });
-  if (r == Ordera::Lt) return true;
-  if (r == Ordera::Gt) return false;
+  Ordera r = detail::ta_rule_prefix_order(eq_state, ord_state, eq_symbol, ord_symbol, a, b);
+  if (r != Ordera::Eqa) return r == Ordera::Lt;
   return ord_state.less(a.target, b.target);
 }
 template <class EQ, class Q, class EF, class F>
 bool less_eq_ta_rule(const EQ& eq_state, const Ord<Q>& ord_state, const EF& eq_symbol,
                      const Ord<F>& ord_symbol, const Ta_rule<Q, F>& a, const Ta_rule<Q, F>& b) {
-  if (ord_symbol.less(a.sym, b.sym)) return true;
-  if (!eq_symbol(a.sym, b.sym)) return false;
-  Ordera r = quorlin::comparator_list_range(
-      a.args.begin(), a.args.end(), b.args.begin(), b.args.end(),
-      [&](const Q& x, const Q& y) { return comparator_of(eq_state, ord_state, x, y); });
-  if (r == Ordera::Lt) return true;
-  if (r == Ordera::Gt) return false;
+  Ordera r = detail::ta_rule_prefix_order(eq_state, ord_state, eq_symbol, ord_symbol, a, b);
+  if (r != Ordera::Eqa) return r == Ordera::Lt;
   return ord_state.less(a.target, b.target) || eq_state(a.target, b.target);
 }
 // The composed forms.
@@ -171,9 +173,7 @@ bool gt_ta_rule(const Ta_rule<Q, F>& a, const Ta_rule<Q, F>& b) {
 template <class R, class Q, class F>
 Ordera comparator_ta_rule_pair(const R& rc, const std::pair<Ta_rule<Q, F>, Ta_rule<Q, F>>& a,
                                const std::pair<Ta_rule<Q, F>, Ta_rule<Q, F>>& b) {
-  Ordera r = rc(a.first, b.first);
-  if (r != Ordera::Eqa) return r;
-  return rc(a.second, b.second);
+  return comparator_prod(rc, rc, a, b);
 }
 template <class Q, class F>
 Ordera comparator_ta_rule_pair(const std::pair<Ta_rule<Q, F>, Ta_rule<Q, F>>& a,
