@@ -404,9 +404,8 @@ bool cproper_interval_option(const Interval_record<T>& r,
   const auto& t = r.proper_interval;
   if (!lo && !hi) return true;
   if (!lo) return hi->has_value();
-  if (!hi) return lo->has_value() ? t(**lo, std::nullopt) : t(std::nullopt, std::nullopt);
-  if (!hi->has_value()) return false;
-  return lo->has_value() ? t(**lo, **hi) : t(std::nullopt, **hi);
+  if (!hi) return t(*lo, std::nullopt);
+  return hi->has_value() && t(*lo, *hi);
 }
 
 // The interval-test trait; specialised for the types that have one.

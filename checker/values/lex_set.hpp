@@ -46,7 +46,7 @@ Fset<T, C> Abs_fset(FSet<T, C> s) {
 template <class T, class C>
 Ordera comparator_fset_lex(const FSet<T, C>& a, const FSet<T, C>& b) {
   if (a.same_object(b)) return Ordera::Eqa;
-  if (!a.is_finite() || !b.is_finite()) fatal("function sorted_list_of_set");
+  if (!a.is_finite() || !b.is_finite()) fatal(fset_detail::kSortedListText);
   const auto& xs = a.elements();
   const auto& ys = b.elements();
   return quorlin::comparator_list_range(xs.begin(), xs.end(), ys.begin(), ys.end(), C{});
@@ -127,7 +127,7 @@ template <class T, class C>
 template <class T, class C, class Less>
 Ordera ccompare_set_by(const Less& less_elem, const FSet<T, C>& a, const FSet<T, C>& b) {
   if (a.same_object(b)) return Ordera::Eqa;
-  if (!a.is_finite() || !b.is_finite()) fatal("function sorted_list_of_set");
+  if (!a.is_finite() || !b.is_finite()) fatal(fset_detail::kSortedListText);
   const auto& xs = a.elements();
   const auto& ys = b.elements();
   std::size_t i = 0, j = 0;

@@ -364,16 +364,6 @@ inline FSet<std::pair<Nat, Nat>> nat_diagonal_set() {
       [](const std::pair<Nat, Nat>& p) { return p.first == p.second; });
 }
 
-// The present entries of a list of optional bot terms, in order, still optional.
-template <class F>
-std::vector<std::optional<Bot_term<F>>>
-filter_present_bot_terms(const std::vector<std::optional<Bot_term<F>>>& xs) {
-  std::vector<std::optional<Bot_term<F>>> out;
-  for (const auto& x : xs)
-    if (x) out.push_back(x);
-  return out;
-}
-
 // filter_non_bot: drops the elements of the first alternative (`Bot`, `Nothing`), keeps the
 // others in order.
 template <class F>
@@ -389,6 +379,13 @@ std::vector<std::optional<T>> filter_non_bot(const std::vector<std::optional<T>>
   for (const auto& x : xs)
     if (x) out.push_back(x);
   return out;
+}
+
+// The present entries of a list of optional bot terms, in order, still optional.
+template <class F>
+std::vector<std::optional<Bot_term<F>>>
+filter_present_bot_terms(const std::vector<std::optional<Bot_term<F>>>& xs) {
+  return filter_non_bot(xs);
 }
 
 } // namespace quorlin::zep
