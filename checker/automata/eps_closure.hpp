@@ -109,18 +109,13 @@ FSet<Q> close_once(const std::vector<std::pair<Q, Q>>& pairs, const FSet<Q>& fro
   while (!work.empty()) {
     const Q p = std::move(work.back());
     work.pop_back();
-    std::size_t lo = 0, hi = pairs.size();
-    while (lo < hi) {
-      const std::size_t mid = lo + (hi - lo) / 2;
-      if (cmp(pairs[mid].first, p) == Ordera::Lt)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    for (std::size_t k = lo; k < pairs.size() && cmp(pairs[k].first, p) == Ordera::Eqa; ++k)
-      if (seen.insert(pairs[k].second).second) {
+    auto it = std::partition_point(pairs.begin(), pairs.end(), [&](const std::pair<Q, Q>& e) {
+      return cmp(e.first, p) == Ordera::Lt;
+    });
+    for (; it != pairs.end() && cmp(it->first, p) == Ordera::Eqa; ++it)
+      if (seen.insert(it->second).second) {
         grew = true;
-        work.push_back(pairs[k].second);
+        work.push_back(it->second);
       }
   }
   if (!grew) return from;

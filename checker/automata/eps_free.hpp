@@ -7,7 +7,7 @@
 
 #include "checker/automata/ta.hpp"
 
-#include <cstddef>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -25,16 +25,11 @@ Ta<Q, F> eps_free_ta(const FSet<std::pair<Q, Q>>& rel, const Ta<Q, F>& a) {
   for (const auto& r : a.rules.elements()) {
     rules.push_back(r);
     // The pairs leaving r's target form one run of the sorted relation.
-    std::size_t lo = 0, hi = pairs.size();
-    while (lo < hi) {
-      const std::size_t mid = lo + (hi - lo) / 2;
-      if (cmp(pairs[mid].first, r.target) == Ordera::Lt)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    for (std::size_t k = lo; k < pairs.size() && cmp(pairs[k].first, r.target) == Ordera::Eqa; ++k)
-      rules.push_back(TA_rule(r.sym, r.args, pairs[k].second));
+    auto it = std::partition_point(pairs.begin(), pairs.end(), [&](const std::pair<Q, Q>& e) {
+      return cmp(e.first, r.target) == Ordera::Lt;
+    });
+    for (; it != pairs.end() && cmp(it->first, r.target) == Ordera::Eqa; ++it)
+      rules.push_back(TA_rule(r.sym, r.args, it->second));
   }
   return TA(FSet<Ta_rule<Q, F>>::from_list(std::move(rules)), FSet<std::pair<Q, Q>>());
 }

@@ -11,6 +11,7 @@
 #include "checker/automata/ta.hpp"
 #include "checker/values/lex_set.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -35,17 +36,11 @@ std::vector<Q> matching_targets(const FSet<Ta_rule<Q, F>>& rules, const F& f,
   const auto& rs = rules.elements();
   const Compare<F> cmp{};
   // Rules are ordered by symbol first: those of f form one run.
-  std::size_t lo = 0, hi = rs.size();
-  while (lo < hi) {
-    const std::size_t mid = lo + (hi - lo) / 2;
-    if (cmp(rs[mid].sym, f) == Ordera::Lt)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
+  auto it = std::partition_point(
+      rs.begin(), rs.end(), [&](const Ta_rule<Q, F>& r) { return cmp(r.sym, f) == Ordera::Lt; });
   std::vector<Q> targets;
-  for (std::size_t k = lo; k < rs.size() && cmp(rs[k].sym, f) == Ordera::Eqa; ++k) {
-    const auto& r = rs[k];
+  for (; it != rs.end() && cmp(it->sym, f) == Ordera::Eqa; ++it) {
+    const auto& r = *it;
     if (r.args.size() != sets.size()) continue;
     bool match = true;
     for (std::size_t i = 0; i < sets.size() && match; ++i)
