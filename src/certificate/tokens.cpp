@@ -11,11 +11,9 @@ bool isDelimiter(char32_t c) { return c == U'(' || c == U')' || parsing::isSpace
 
 // The message of a digit run too large for a 64-bit signed integer. A very long run is shown by
 // its beginning and its length, so that the message stays readable.
-std::string tooLargeMessage(const std::vector<char32_t>& digits) {
+std::string tooLargeMessage(std::u32string_view digits) {
   constexpr std::size_t shown = 24;
-  std::string text;
-  for (std::size_t i = 0; i < digits.size() && i < shown; ++i)
-    text.push_back(static_cast<char>(digits[i]));
+  std::string text = parsing::encodeUtf8(digits.substr(0, shown));
   if (digits.size() > shown) text += "... (" + std::to_string(digits.size()) + " digits)";
   return "number too large: " + text + " (the largest number allowed is " +
          std::to_string(std::numeric_limits<Int>::max()) + ")";
@@ -27,23 +25,30 @@ Parser<Int> makeDecimalDigits() {
         const parsing::State start = c.state;
         parsing::Reply<std::vector<char32_t>> r = digits.run(c);
         if (!r.ok) return parsing::Reply<Int>::failure(r.consumed, std::move(r.error));
-        constexpr Int max = std::numeric_limits<Int>::max();
-        Int value = 0;
-        for (char32_t d : *r.value) {
-          const Int digit = static_cast<Int>(d - U'0');
-          if (value > (max - digit) / 10) {
-            // Reported where the number begins. No reading of the text can accept it, so the
-            // whole parse stops here, whatever alternative or backtracking encloses it.
-            parsing::SourcePos at{c.sourceName(), start.line, start.column};
-            return parsing::abortAt<Int>(std::move(at), tooLargeMessage(*r.value)).run(c);
-          }
-          value = value * 10 + digit;
+        const std::u32string_view text(r.value->data(), r.value->size());
+        std::optional<Int> value = decimalValue(text);
+        if (!value) {
+          // Reported where the number begins. No reading of the text can accept it, so the
+          // whole parse stops here, whatever alternative or backtracking encloses it.
+          parsing::SourcePos at{c.sourceName(), start.line, start.column};
+          return parsing::abortAt<Int>(std::move(at), tooLargeMessage(text)).run(c);
         }
-        return parsing::Reply<Int>::success(true, value, std::move(r.error));
+        return parsing::Reply<Int>::success(true, *value, std::move(r.error));
       });
 }
 
 } // namespace
+
+std::optional<Int> decimalValue(std::u32string_view digits) {
+  constexpr Int max = std::numeric_limits<Int>::max();
+  Int value = 0;
+  for (char32_t d : digits) {
+    const Int digit = static_cast<Int>(d - U'0');
+    if (value > (max - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
 
 const Parser<Unit>& whiteSpace() {
   static const Parser<Unit> p = parsing::spaces();

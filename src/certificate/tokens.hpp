@@ -55,6 +55,10 @@ const Parser<Unit>& closeParen();
 // One ASCII digit; expected item "digit".
 const Parser<char32_t>& digitChar();
 
+// The value of a non-empty run of ASCII digits, or nothing when it exceeds 2^63 - 1. Leading
+// zeros are allowed.
+std::optional<Int> decimalValue(std::u32string_view digits);
+
 // One or more digits as a 64-bit signed integer, without the white space behind them. A value
 // beyond 2^63 - 1 stops the whole parse at its first digit with a plain message.
 const Parser<Int>& decimalDigits();

@@ -1,7 +1,6 @@
 #include "src/formula/notation/tokens.hpp"
 
-#include <cstdint>
-#include <limits>
+#include "src/certificate/tokens.hpp"
 
 namespace quorlin::notation {
 
@@ -20,27 +19,8 @@ Parser<Unit> spellingToken(SpellingList spellings) {
 }
 
 std::optional<model::Int> decimalValue(std::u32string_view digits) {
-  constexpr std::uint64_t limit = std::numeric_limits<model::Int>::max();
-  std::uint64_t value = 0;
-  for (char32_t d : digits) {
-    std::uint64_t digit = d - U'0';
-    if (value > (limit - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return static_cast<model::Int>(value);
+  return readers::cert::decimalValue(digits);
 }
-
-namespace {
-// The message for a number beyond the machine integers; a very long digit
-// run is shown by its first digits and its length.
-std::string tooLarge(const std::u32string& digits) {
-  constexpr std::size_t shown = 24;
-  std::string text = P::encodeUtf8(digits.substr(0, shown));
-  if (digits.size() > shown) text += "... (" + std::to_string(digits.size()) + " digits)";
-  return "number too large: " + text + " (the largest number allowed is " +
-         std::to_string(std::numeric_limits<model::Int>::max()) + ")";
-}
-} // namespace
 
 Parser<Name> identifierToken() {
   return P::sequence<Name>([first = P::letter(), rest = P::many(P::alphaNum()),
@@ -55,24 +35,9 @@ Parser<Name> identifierToken() {
   });
 }
 
-Parser<model::Int> numberToken() {
-  return P::sequence<model::Int>([pos = P::getPosition(), digits = P::many1(P::digit()),
-                                  ws = whiteSpace()](P::Seq& s) -> std::optional<model::Int> {
-    std::optional<P::SourcePos> at = s(pos);
-    std::optional<std::vector<char32_t>> ds = s(digits);
-    if (!at || !ds) return std::nullopt;
-    std::u32string text(ds->begin(), ds->end());
-    std::optional<model::Int> value = decimalValue(text);
-    if (!value) {
-      // Stops the whole parse at the number: a wrapped value would silently
-      // name another rewrite system.
-      s(P::abortAt<Unit>(*at, tooLarge(text)));
-      return std::nullopt;
-    }
-    if (!s(ws)) return std::nullopt;
-    return value;
-  });
-}
+// The certificate reader's number token: the same digits, the same stop at a
+// number beyond the machine integers, the same message.
+Parser<model::Int> numberToken() { return readers::cert::natural(); }
 
 Parser<std::vector<Name>> identifierList() {
   return P::sepBy1(identifierToken(), spellingToken(spelling::comma));
