@@ -57,7 +57,7 @@ TopGrammar build() {
       });
 
   auto word = [](std::string_view w, Claim c) {
-    return parsing::map(parsing::try_(parsing::string(w)) >> whiteSpace(), [c](Unit) { return c; });
+    return token(parsing::try_(parsing::string(w)), c);
   };
   g.claimItem = parsing::sequence<Concluding>(
       [claim = word("empty", model::Empty) |

@@ -15,12 +15,6 @@ using model::RR1_rel;
 using model::RR2_rel;
 using model::Trs;
 
-// A token yielding a fixed value: p, then white space.
-template <class T, class U>
-Parser<T> token(Parser<U> p, T value) {
-  return parsing::map(lexeme(std::move(p)), [value](U&&) { return value; });
-}
-
 template <class R, class A>
 Parser<R> unary(Parser<A> a, R (*ctor)(A)) {
   return parsing::map(std::move(a), ctor);

@@ -48,6 +48,12 @@ Parser<T> lexeme(Parser<T> p) {
   return std::move(p) << whiteSpace();
 }
 
+// p, then white space, yielding a fixed value.
+template <class T, class U>
+Parser<T> token(Parser<U> p, T value) {
+  return parsing::map(lexeme(std::move(p)), [value](U&&) { return value; });
+}
+
 // "(" or ")", then white space.
 const Parser<Unit>& openParen();
 const Parser<Unit>& closeParen();
