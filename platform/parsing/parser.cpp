@@ -232,15 +232,6 @@ Parser<SourcePos> getPosition() {
       [](Context& c) { return Reply<SourcePos>::success(false, c.sourcePos(), c.unknownError()); });
 }
 
-namespace {
-
-detail::Msg foundHere(const Context& c) {
-  if (c.atEnd()) return {MessageKind::SysUnexpected, detail::TextForm::EndOfInput, 0, {}};
-  return {MessageKind::SysUnexpected, detail::TextForm::QuotedChar, c.peek(), {}};
-}
-
-} // namespace
-
 // The same outcomes as label(satisfy(== ch), "\"ch\""), built with one message node.
 Parser<char32_t> char_(char32_t ch) {
   auto expected = detail::shareText(quoteString(std::u32string(1, ch)));
@@ -249,9 +240,7 @@ Parser<char32_t> char_(char32_t ch) {
       advance(c.state, ch);
       return Reply<char32_t>::success(true, ch, c.unknownError());
     }
-    return Reply<char32_t>::failure(
-        false, Error{c.pos(), detail::Msgs::pair(detail::textMsg(MessageKind::Expected, expected),
-                                                 foundHere(c))});
+    return Reply<char32_t>::failure(false, detail::expectedHere(c, expected));
   });
 }
 
@@ -280,9 +269,8 @@ Parser<Unit> spaces() {
       advance(c.state, c.peek());
       skipped = true;
     }
-    detail::Msg expected = detail::textMsg(MessageKind::Expected, skipped ? space : whiteSpace);
     return Reply<Unit>::success(skipped, Unit{},
-                                Error{c.pos(), detail::Msgs::pair(expected, foundHere(c))});
+                                detail::expectedHere(c, skipped ? space : whiteSpace));
   });
 }
 Parser<char32_t> letter() { return label(satisfy(isLetterChar), "letter"); }
@@ -320,12 +308,8 @@ Parser<std::u32string> string(std::string_view word) {
 Parser<Unit> eof() {
   static const auto endOfInput = detail::shareText("end of input");
   return Parser<Unit>::make([](Context& c) -> Reply<Unit> {
+    if (c.atEnd()) return Reply<Unit>::success(false, Unit{}, detail::expectedHere(c, endOfInput));
     detail::Msg expected = detail::textMsg(MessageKind::Expected, endOfInput);
-    if (c.atEnd()) {
-      detail::Msg found{MessageKind::SysUnexpected, detail::TextForm::EndOfInput, 0, {}};
-      return Reply<Unit>::success(false, Unit{},
-                                  Error{c.pos(), detail::Msgs::pair(expected, found)});
-    }
     detail::Msg found{MessageKind::Unexpected, detail::TextForm::CharLiteral, c.peek(), {}};
     return Reply<Unit>::failure(false, Error{c.pos(), detail::Msgs::pair(expected, found)});
   });

@@ -368,6 +368,18 @@ inline Msg textMsg(MessageKind k, std::shared_ptr<const std::string> t) {
 inline std::shared_ptr<const std::string> shareText(std::string t) {
   return std::make_shared<const std::string>(std::move(t));
 }
+// What a character test finds at the current position: the next character, or the end of
+// input, as a system-unexpected item.
+inline Msg foundHere(const Context& c) {
+  if (c.atEnd()) return Msg{MessageKind::SysUnexpected, TextForm::EndOfInput, 0, {}};
+  return Msg{MessageKind::SysUnexpected, TextForm::QuotedChar, c.peek(), {}};
+}
+// The error of a failed test for one item at the current position: the item as expected, and
+// what was found there.
+inline Error expectedHere(const Context& c, std::shared_ptr<const std::string> expected) {
+  return Error{c.pos(),
+               Msgs::pair(textMsg(MessageKind::Expected, std::move(expected)), foundHere(c))};
+}
 } // namespace detail
 
 // Fails without consuming input with a plain message.
@@ -433,15 +445,9 @@ Parser<E> askEnv() {
 template <class Pred>
 Parser<char32_t> satisfy(Pred pred) {
   return Parser<char32_t>::make([pred = std::move(pred)](Context& c) -> Reply<char32_t> {
-    if (c.atEnd()) {
-      return Reply<char32_t>::failure(
-          false, c.errorHere({MessageKind::SysUnexpected, detail::TextForm::EndOfInput, 0, {}}));
-    }
+    if (c.atEnd() || !pred(c.peek()))
+      return Reply<char32_t>::failure(false, c.errorHere(detail::foundHere(c)));
     char32_t ch = c.peek();
-    if (!pred(ch)) {
-      return Reply<char32_t>::failure(
-          false, c.errorHere({MessageKind::SysUnexpected, detail::TextForm::QuotedChar, ch, {}}));
-    }
     advance(c.state, ch);
     return Reply<char32_t>::success(true, ch, c.unknownError());
   });

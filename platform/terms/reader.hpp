@@ -33,19 +33,6 @@ namespace detail {
 
 namespace P = quorlin::parsing;
 
-// The error of a failed character test of `char_(expected)`: at the current position, the
-// character found (or the end of input) and the character as the expected item.
-inline P::Error charMismatch(P::Context& c, const std::shared_ptr<const std::string>& expected) {
-  P::detail::Msg found =
-      c.atEnd()
-          ? P::detail::Msg{P::MessageKind::SysUnexpected, P::detail::TextForm::EndOfInput, 0, {}}
-          : P::detail::Msg{
-                P::MessageKind::SysUnexpected, P::detail::TextForm::QuotedChar, c.peek(), {}};
-  return P::Error{c.pos(),
-                  P::detail::Msgs::pair(P::detail::textMsg(P::MessageKind::Expected, expected),
-                                        std::move(found))};
-}
-
 template <class F, class V>
 class TermMachine {
 public:
@@ -133,7 +120,7 @@ private:
       return Step{Step::Opened, true, skipSpaces(c), {}, std::move(*f.value)};
     }
     // No argument list: `option` keeps the failed "(" as expectation.
-    P::Error noParen = P::mergeError(charMismatch(c, open_), c.unknownError());
+    P::Error noParen = P::detail::expectedHere(c, open_);
     return Step{Step::Done, true, P::mergeSeq(f.error, noParen), T::Fun(std::move(*f.value)), {}};
   }
 
@@ -150,15 +137,17 @@ private:
     }
     // The repetition of ", term" ends here; it forgets the error of the argument before it,
     // except after the first argument, where the sequence merges both.
-    P::Error noComma = charMismatch(c, comma_);
+    P::Error noComma = P::detail::expectedHere(c, comma_);
     fr.pending = fr.sawComma ? noComma : P::mergeSeq(done.error, noComma);
     return closeList(c, stack);
   }
 
   Step closeList(P::Context& c, std::vector<Frame>& stack) const {
     Frame& fr = stack.back();
-    if (c.atEnd() || c.peek() != U')')
-      return Step{Step::Failed, true, P::mergeSeq(fr.pending, charMismatch(c, close_)), {}, {}};
+    if (c.atEnd() || c.peek() != U')') {
+      P::Error noClose = P::detail::expectedHere(c, close_);
+      return Step{Step::Failed, true, P::mergeSeq(fr.pending, noClose), {}, {}};
+    }
     P::advance(c.state, U')');
     P::Error after = skipSpaces(c);
     T t = T::Fun(std::move(fr.symbol), std::move(fr.args));

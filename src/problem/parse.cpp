@@ -18,11 +18,7 @@ using P::Reply;
 
 namespace {
 
-// What a character test found here: the next character, or the end of input.
-P::detail::Msg found(const Context& c) {
-  if (c.atEnd()) return {P::MessageKind::SysUnexpected, P::detail::TextForm::EndOfInput, 0, {}};
-  return {P::MessageKind::SysUnexpected, P::detail::TextForm::QuotedChar, c.peek(), {}};
-}
+using P::detail::foundHere;
 
 // The longest run of identifier characters, at least one; the run "->" is no identifier and
 // fails without consuming input and without a message. On success the error is that of the
@@ -30,7 +26,7 @@ P::detail::Msg found(const Context& c) {
 Parser<std::string> identWord() {
   return Parser<std::string>::make([](Context& c) -> Reply<std::string> {
     if (c.atEnd() || !isIdentChar(c.peek()))
-      return Reply<std::string>::failure(false, c.errorHere(found(c)));
+      return Reply<std::string>::failure(false, c.errorHere(foundHere(c)));
     P::State start = c.state;
     const char32_t* begin = c.text() + c.state.offset;
     while (!c.atEnd() && isIdentChar(c.peek()))
@@ -40,7 +36,7 @@ Parser<std::string> identWord() {
       c.state = start;
       return Reply<std::string>::failure(false, c.unknownError());
     }
-    return Reply<std::string>::success(true, P::encodeUtf8(word), c.errorHere(found(c)));
+    return Reply<std::string>::success(true, P::encodeUtf8(word), c.errorHere(foundHere(c)));
   });
 }
 
@@ -49,7 +45,7 @@ Parser<std::string> identWord() {
 Parser<std::int64_t> digits() {
   return Parser<std::int64_t>::make([](Context& c) -> Reply<std::int64_t> {
     if (c.atEnd() || !P::isDigitChar(c.peek()))
-      return Reply<std::int64_t>::failure(false, c.errorHere(found(c)));
+      return Reply<std::int64_t>::failure(false, c.errorHere(foundHere(c)));
     const P::State start = c.state;
     constexpr std::uint64_t max = std::numeric_limits<std::int64_t>::max();
     std::uint64_t value = 0;
@@ -73,7 +69,7 @@ Parser<std::int64_t> digits() {
                               std::to_string(max) + ")"};
     }
     return Reply<std::int64_t>::success(true, static_cast<std::int64_t>(value),
-                                        c.errorHere(found(c)));
+                                        c.errorHere(foundHere(c)));
   });
 }
 
@@ -81,9 +77,7 @@ Parser<std::int64_t> digits() {
 // tried ("(" expected) and so was a run of other characters.
 Error commentStop(const Context& c) {
   static const auto open = P::detail::shareText(P::quoteString(U"("));
-  Error tried{c.pos(),
-              P::detail::Msgs::pair(P::detail::textMsg(P::MessageKind::Expected, open), found(c))};
-  return P::mergeError(tried, c.errorHere(found(c)));
+  return P::mergeError(P::detail::expectedHere(c, open), c.errorHere(foundHere(c)));
 }
 
 // Skips white space; answers whether it skipped any.
@@ -288,16 +282,11 @@ Parser<Unit> comment() {
         Error stop = commentStop(c);
         Error pending = stop;
         if (!(frame & innerConsumed)) {
-          Error afterOpen{
-              c.pos(), P::detail::Msgs::pair(
-                           P::detail::textMsg(P::MessageKind::Expected,
-                                              (frame & spaceAfterOpen) ? space : whiteSpaceLabel),
-                           found(c))};
+          Error afterOpen =
+              P::detail::expectedHere(c, (frame & spaceAfterOpen) ? space : whiteSpaceLabel);
           pending = P::mergeSeq(afterOpen, stop);
         }
-        Error noClose{c.pos(), P::detail::Msgs::pair(
-                                   P::detail::textMsg(P::MessageKind::Expected, close), found(c))};
-        return Reply<Unit>::failure(true, P::mergeSeq(pending, noClose));
+        return Reply<Unit>::failure(true, P::mergeSeq(pending, P::detail::expectedHere(c, close)));
       }
       if (open.empty())
         consumed = true;
