@@ -1,5 +1,6 @@
 #include "src/formula/notation/grammar.hpp"
 
+#include "src/certificate/tokens.hpp"
 #include "src/formula/notation/operators.hpp"
 #include "src/util/sys_unexpected.hpp"
 
@@ -12,12 +13,10 @@ using namespace quorlin::model;
 
 namespace {
 
-// A reference to a parser defined later (recursion). Every pass counts one
-// nesting level, so that deep input stops with a parse error.
-template <class T>
-Parser<T> recurse(const Parser<T>* cell) {
-  return P::nested(Parser<T>::make([cell](P::Context& c) { return cell->run(c); }));
-}
+// A reference to a parser defined later (recursion): the readers' forward
+// reference, which counts one nesting level per pass, so that deep input
+// stops with a parse error.
+using readers::cert::forwardRef;
 
 Parser<Unit> tok(SpellingList s) { return spellingToken(s); }
 
@@ -62,8 +61,8 @@ struct RelationGrammar {
   Parser<RR2_rel> operand;
 
   RelationGrammar() {
-    Parser<RR2_rel> operandRec = recurse(&operand);
-    Parser<RR2_rel> expressionRec = recurse(&expression);
+    Parser<RR2_rel> operandRec = forwardRef(&operand);
+    Parser<RR2_rel> expressionRec = forwardRef(&expression);
     Parser<RR2_rel> complement =
         tok(spelling::negation) >> P::map(operandRec, [](RR2_rel r) { return r2Neg(r); });
     Parser<RR2_rel> group =
@@ -315,7 +314,7 @@ Parser<Formula> Grammar::Impl::buildTermPropertyGroup() {
 }
 
 Parser<Formula> Grammar::Impl::buildQuantifierBody(Formula (*q)(Formula)) {
-  Parser<Formula> topRec = recurse(&top);
+  Parser<Formula> topRec = forwardRef(&top);
   return P::sequence<Formula>(
       [this, q, topRec, namesList = identifierList(), open = tok(spelling::leftParen),
        close = tok(spelling::rightParen)](P::Seq& s) -> std::optional<Formula> {
@@ -397,9 +396,9 @@ Parser<CertifiableResult> Grammar::Impl::buildCertifiable() {
 void Grammar::Impl::build() {
   variable = buildVariable();
   buildArguments();
-  Parser<Formula> topRec = recurse(&top);
-  Parser<Formula> atomRec = recurse(&atom);
-  Parser<Formula> negationRec = recurse(&negation);
+  Parser<Formula> topRec = forwardRef(&top);
+  Parser<Formula> atomRec = forwardRef(&atom);
+  Parser<Formula> negationRec = forwardRef(&negation);
 
   auto constant = [](SpellingList kw, const Formula& f) { return keyword(kw, f); };
   // The open forms read their count before their keyword.
