@@ -84,21 +84,9 @@ private:
         small = false;
     });
     if (!small) return false;
-    const std::uint64_t limit = 4 * static_cast<std::uint64_t>(values.size()) + 1024;
-    std::uint64_t top = 0;
-    for (std::uint64_t v : values) {
-      if (v >= limit) return false;
-      top = std::max(top, v + 1);
-    }
-    constexpr std::size_t none = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> table(static_cast<std::size_t>(top), none);
-    for (std::uint64_t v : values)
-      table[static_cast<std::size_t>(v)] = 0;
-    for (std::size_t v = 0; v < table.size(); ++v)
-      if (table[v] != none) {
-        table[v] = states_.size();
-        states_.emplace_back(v);
-      }
+    std::vector<std::size_t> table;
+    if (!automata_detail::number_small_values(values, static_cast<std::size_t>(-1), table, states_))
+      return false;
     numbers_.reserve(values.size());
     for (std::uint64_t v : values)
       numbers_.push_back(table[static_cast<std::size_t>(v)]);

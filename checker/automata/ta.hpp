@@ -70,6 +70,36 @@ Reg<Q, F> empty_reg() {
 
 // ---- Dense numbering of states ----------------------------------------------------------------
 
+namespace automata_detail {
+
+// Dense numbers of natural-number values through a table indexed by value, when every value is
+// below a bound proportional to their count (the common case: states renumbered to positions).
+// Numbers follow the value order. Fills `table` (value -> number, `absent` for a value not
+// present, up to the largest value) and appends the distinct values in ascending order to
+// `states`; false, and nothing built, when some value is too large or there is none.
+template <class Index>
+bool number_small_values(const std::vector<std::uint64_t>& values, Index absent,
+                         std::vector<Index>& table, std::vector<Nat>& states) {
+  const std::uint64_t limit = 4 * static_cast<std::uint64_t>(values.size()) + 1024;
+  std::uint64_t top = 0;
+  for (std::uint64_t v : values) {
+    if (v >= limit) return false;
+    top = std::max(top, v + 1);
+  }
+  if (values.empty()) return false;
+  table.assign(static_cast<std::size_t>(top), absent);
+  for (std::uint64_t v : values)
+    table[static_cast<std::size_t>(v)] = 0;
+  for (std::size_t v = 0; v < table.size(); ++v)
+    if (table[v] != absent) {
+      table[v] = static_cast<Index>(states.size());
+      states.emplace_back(v);
+    }
+  return true;
+}
+
+} // namespace automata_detail
+
 // The states of a collection in ascending order; a state's number is its position, so numbers
 // follow the state order.
 template <class Q>
@@ -123,22 +153,15 @@ private:
   // Natural-number states that are small compared with their count (the common case: states
   // renumbered to positions) are numbered by a table instead of by sorting and searching.
   bool number_small_naturals(const std::vector<Q>& xs) {
-    std::uint64_t max = 0;
+    std::vector<std::uint64_t> values;
+    values.reserve(xs.size());
     for (const Q& q : xs) {
       auto v = q.to_u64();
       if (!v) return false;
-      max = std::max(max, *v);
+      values.push_back(*v);
     }
-    if (xs.empty() || max > 4 * static_cast<std::uint64_t>(xs.size()) + 1024) return false;
     const std::uint32_t absent = std::numeric_limits<std::uint32_t>::max();
-    table_.assign(static_cast<std::size_t>(max) + 1, absent);
-    for (const Q& q : xs)
-      table_[*q.to_u64()] = 0;
-    for (std::size_t v = 0; v < table_.size(); ++v)
-      if (table_[v] != absent) {
-        table_[v] = static_cast<std::uint32_t>(states_.size());
-        states_.emplace_back(v);
-      }
+    if (!automata_detail::number_small_values(values, absent, table_, states_)) return false;
     for (auto& t : table_)
       if (t == absent) t = static_cast<std::uint32_t>(states_.size());
     return true;
