@@ -152,32 +152,11 @@ bool isSpaceChar(char32_t c) {
 }
 
 bool isLetterChar(char32_t c) {
-  switch (u_charType(static_cast<UChar32>(c))) {
-  case U_UPPERCASE_LETTER:
-  case U_LOWERCASE_LETTER:
-  case U_TITLECASE_LETTER:
-  case U_MODIFIER_LETTER:
-  case U_OTHER_LETTER:
-    return true;
-  default:
-    return false;
-  }
+  return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_L_MASK) != 0;
 }
 
 bool isAlphaNumChar(char32_t c) {
-  switch (u_charType(static_cast<UChar32>(c))) {
-  case U_UPPERCASE_LETTER:
-  case U_LOWERCASE_LETTER:
-  case U_TITLECASE_LETTER:
-  case U_MODIFIER_LETTER:
-  case U_OTHER_LETTER:
-  case U_DECIMAL_DIGIT_NUMBER:
-  case U_LETTER_NUMBER:
-  case U_OTHER_NUMBER:
-    return true;
-  default:
-    return false;
-  }
+  return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
 }
 
 } // namespace quorlin::parsing
