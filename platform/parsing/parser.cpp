@@ -137,10 +137,6 @@ std::string Msg::render() const {
     return quoteString(std::u32string(1, cp));
   case TextForm::CharLiteral:
     return quoteChar(cp);
-  case TextForm::QuotedString: {
-    std::optional<std::u32string> t = decodeUtf8(text ? *text : std::string());
-    return quoteString(t ? *t : std::u32string());
-  }
   case TextForm::EndOfInput:
     return std::string();
   }

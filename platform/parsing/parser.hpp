@@ -89,11 +89,10 @@ struct Pos {
 int comparePos(const Pos& a, const Pos& b);
 
 enum class TextForm : std::uint8_t {
-  Text,         // `text` as it stands
-  QuotedChar,   // `cp` as a one-character string literal: "x"
-  CharLiteral,  // `cp` as a character literal: 'x'
-  QuotedString, // `text` (UTF-8) as a string literal
-  EndOfInput,   // the empty text
+  Text,        // `text` as it stands
+  QuotedChar,  // `cp` as a one-character string literal: "x"
+  CharLiteral, // `cp` as a character literal: 'x'
+  EndOfInput,  // the empty text
 };
 
 struct Msg {
@@ -575,6 +574,42 @@ Parser<Unit> skip(Parser<T> p) {
   return map(std::move(p), [](T&&) { return Unit{}; });
 }
 
+namespace detail {
+// Runs p as long as it succeeds, handing each value to keep; the outcome of a repetition (see
+// `many`), without its values.
+template <class T, class Keep>
+Reply<Unit> repeat(Context& c, const Parser<T>& p, Keep keep) {
+  bool consumed = false;
+  for (;;) {
+    State before = c.state;
+    Reply<T> r = p.run(c);
+    if (r.ok) {
+      if (!r.consumed) fatal("internal error: a repetition of a parser that consumes nothing");
+      consumed = true;
+      keep(std::move(*r.value));
+      continue;
+    }
+    if (r.consumed) return Reply<Unit>::failure(true, std::move(r.error));
+    c.state = before;
+    return Reply<Unit>::success(consumed, Unit{}, std::move(r.error));
+  }
+}
+
+// p, then rest: p's value in front of rest's values.
+template <class T>
+Parser<std::vector<T>> prepend(Parser<T> p, Parser<std::vector<T>> rest) {
+  return sequence<std::vector<T>>(
+      [p = std::move(p), rest = std::move(rest)](Seq& s) -> std::optional<std::vector<T>> {
+        std::optional<T> x = s(p);
+        if (!x) return std::nullopt;
+        std::optional<std::vector<T>> xs = s(rest);
+        if (!xs) return std::nullopt;
+        xs->insert(xs->begin(), std::move(*x));
+        return xs;
+      });
+}
+} // namespace detail
+
 // Zero or more p, values in order. Stops at the first failure of p without consuming input
 // (its error stays as the success's error); a failure after consuming input fails the whole.
 // p must consume input whenever it succeeds.
@@ -582,54 +617,22 @@ template <class T>
 Parser<std::vector<T>> many(Parser<T> p) {
   return Parser<std::vector<T>>::make([p = std::move(p)](Context& c) {
     std::vector<T> xs;
-    bool consumed = false;
-    for (;;) {
-      State before = c.state;
-      Reply<T> r = p.run(c);
-      if (r.ok) {
-        if (!r.consumed) fatal("internal error: a repetition of a parser that consumes nothing");
-        consumed = true;
-        xs.push_back(std::move(*r.value));
-        continue;
-      }
-      if (r.consumed) return Reply<std::vector<T>>::failure(true, std::move(r.error));
-      c.state = before;
-      return Reply<std::vector<T>>::success(consumed, std::move(xs), std::move(r.error));
-    }
+    Reply<Unit> r = detail::repeat(c, p, [&xs](T&& x) { xs.push_back(std::move(x)); });
+    if (!r.ok) return Reply<std::vector<T>>::failure(true, std::move(r.error));
+    return Reply<std::vector<T>>::success(r.consumed, std::move(xs), std::move(r.error));
   });
 }
 
 template <class T>
 Parser<Unit> skipMany(Parser<T> p) {
-  return Parser<Unit>::make([p = std::move(p)](Context& c) {
-    bool consumed = false;
-    for (;;) {
-      State before = c.state;
-      Reply<T> r = p.run(c);
-      if (r.ok) {
-        if (!r.consumed) fatal("internal error: a repetition of a parser that consumes nothing");
-        consumed = true;
-        continue;
-      }
-      if (r.consumed) return Reply<Unit>::failure(true, std::move(r.error));
-      c.state = before;
-      return Reply<Unit>::success(consumed, Unit{}, std::move(r.error));
-    }
-  });
+  return Parser<Unit>::make(
+      [p = std::move(p)](Context& c) { return detail::repeat(c, p, [](T&&) {}); });
 }
 
 // One or more p.
 template <class T>
 Parser<std::vector<T>> many1(Parser<T> p) {
-  Parser<std::vector<T>> rest = many(p);
-  return sequence<std::vector<T>>([p, rest](Seq& s) -> std::optional<std::vector<T>> {
-    std::optional<T> x = s(p);
-    if (!x) return std::nullopt;
-    std::optional<std::vector<T>> xs = s(rest);
-    if (!xs) return std::nullopt;
-    xs->insert(xs->begin(), std::move(*x));
-    return xs;
-  });
+  return detail::prepend(p, many(p));
 }
 
 template <class T>
@@ -680,15 +683,7 @@ Parser<T> between(Parser<O> open, Parser<C> close, Parser<T> p) {
 // One or more p separated by sep.
 template <class T, class S>
 Parser<std::vector<T>> sepBy1(Parser<T> p, Parser<S> sep) {
-  Parser<std::vector<T>> rest = many(sep >> p);
-  return sequence<std::vector<T>>([p, rest](Seq& s) -> std::optional<std::vector<T>> {
-    std::optional<T> x = s(p);
-    if (!x) return std::nullopt;
-    std::optional<std::vector<T>> xs = s(rest);
-    if (!xs) return std::nullopt;
-    xs->insert(xs->begin(), std::move(*x));
-    return xs;
-  });
+  return detail::prepend(p, many(std::move(sep) >> p));
 }
 
 template <class T, class S>
