@@ -404,18 +404,22 @@ Parser<std::vector<Problem>> problemFile() { return whiteSpace() >> anyProb() <<
 
 } // namespace trs
 
-std::vector<Problem> parseProblemText(const std::string& sourceName, std::u32string text) {
-  parsing::Result<std::vector<Problem>> r =
-      parsing::runParser(trs::problemFile(), parsing::makeInput(sourceName, std::move(text)));
+namespace {
+
+std::vector<Problem> parseInput(const parsing::Input& input) {
+  parsing::Result<std::vector<Problem>> r = parsing::runParser(trs::problemFile(), input);
   if (!r) fatal(parsing::renderParseError(r.error()));
   return std::move(r).value();
 }
 
+} // namespace
+
+std::vector<Problem> parseProblemText(const std::string& sourceName, std::u32string text) {
+  return parseInput(parsing::makeInput(sourceName, std::move(text)));
+}
+
 std::vector<Problem> parseProblemFile(const std::string& path) {
-  parsing::Input input = parsing::readInputFile(path);
-  parsing::Result<std::vector<Problem>> r = parsing::runParser(trs::problemFile(), input);
-  if (!r) fatal(parsing::renderParseError(r.error()));
-  return std::move(r).value();
+  return parseInput(parsing::readInputFile(path));
 }
 
 } // namespace quorlin::readers
