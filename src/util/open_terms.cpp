@@ -1,7 +1,5 @@
 #include "src/util/open_terms.hpp"
 
-#include <memory>
-#include <optional>
 #include <ostream>
 
 namespace quorlin::readers {
@@ -78,16 +76,8 @@ std::int64_t neededExtension(const std::vector<terms::Rule>& rules, Property p) 
   return countFor(shapeOf(rules), p);
 }
 
-ExtensionFunction neededExtension(std::vector<terms::Rule> rules) {
-  struct Memo {
-    std::vector<terms::Rule> rules;
-    std::optional<Shape> shape;
-  };
-  auto memo = std::make_shared<Memo>(Memo{std::move(rules), std::nullopt});
-  return [memo](Property p) {
-    if (!memo->shape) memo->shape = shapeOf(memo->rules);
-    return countFor(*memo->shape, p);
-  };
+ExtensionFunction neededExtension(const std::vector<terms::Rule>& rules) {
+  return [shape = shapeOf(rules)](Property p) { return countFor(shape, p); };
 }
 
 } // namespace quorlin::readers

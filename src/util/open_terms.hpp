@@ -41,7 +41,7 @@ bool isVarSep(const std::vector<terms::Rule>& rules);
 std::int64_t neededExtension(const std::vector<terms::Rule>& rules, Property p);
 
 // The same with the rules fixed: the extension function handed to the formula reader. The
-// shape tests run once, on the first call.
-ExtensionFunction neededExtension(std::vector<terms::Rule> rules);
+// shape tests run once, here; the function keeps only their outcome.
+ExtensionFunction neededExtension(const std::vector<terms::Rule>& rules);
 
 } // namespace quorlin::readers
