@@ -1,23 +1,10 @@
 #include "src/certificate/tokens.hpp"
 
-#include <cstdint>
-#include <limits>
-
 namespace quorlin::readers::cert {
 
 namespace {
 
 bool isDelimiter(char32_t c) { return c == U'(' || c == U')' || parsing::isSpaceChar(c); }
-
-// The message of a digit run too large for a 64-bit signed integer. A very long run is shown by
-// its beginning and its length, so that the message stays readable.
-std::string tooLargeMessage(std::u32string_view digits) {
-  constexpr std::size_t shown = 24;
-  std::string text = parsing::encodeUtf8(digits.substr(0, shown));
-  if (digits.size() > shown) text += "... (" + std::to_string(digits.size()) + " digits)";
-  return "number too large: " + text + " (the largest number allowed is " +
-         std::to_string(std::numeric_limits<Int>::max()) + ")";
-}
 
 Parser<Int> makeDecimalDigits() {
   return Parser<Int>::make(
@@ -31,24 +18,13 @@ Parser<Int> makeDecimalDigits() {
           // Reported where the number begins. No reading of the text can accept it, so the
           // whole parse stops here, whatever alternative or backtracking encloses it.
           parsing::SourcePos at{c.sourceName(), start.line, start.column};
-          return parsing::abortAt<Int>(std::move(at), tooLargeMessage(text)).run(c);
+          return parsing::abortAt<Int>(std::move(at), numberTooLargeMessage(text)).run(c);
         }
         return parsing::Reply<Int>::success(true, *value, std::move(r.error));
       });
 }
 
 } // namespace
-
-std::optional<Int> decimalValue(std::u32string_view digits) {
-  constexpr Int max = std::numeric_limits<Int>::max();
-  Int value = 0;
-  for (char32_t d : digits) {
-    const Int digit = static_cast<Int>(d - U'0');
-    if (value > (max - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
 
 const Parser<Unit>& whiteSpace() {
   static const Parser<Unit> p = parsing::spaces();

@@ -14,6 +14,7 @@
 
 #include "platform/parsing/parser.hpp"
 #include "src/formula/model/model.hpp"
+#include "src/util/numbers.hpp"
 
 #include <cstddef>
 #include <memory>
@@ -61,9 +62,8 @@ const Parser<Unit>& closeParen();
 // One ASCII digit; expected item "digit".
 const Parser<char32_t>& digitChar();
 
-// The value of a non-empty run of ASCII digits, or nothing when it exceeds 2^63 - 1. Leading
-// zeros are allowed.
-std::optional<Int> decimalValue(std::u32string_view digits);
+// The value of a non-empty run of ASCII digits, or nothing when it exceeds 2^63 - 1.
+using readers::decimalValue;
 
 // One or more digits as a 64-bit signed integer, without the white space behind them. A value
 // beyond 2^63 - 1 stops the whole parse at its first digit with a plain message.

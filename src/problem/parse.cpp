@@ -2,8 +2,8 @@
 
 #include "base/fatal.hpp"
 #include "platform/terms/reader.hpp"
+#include "src/util/numbers.hpp"
 
-#include <limits>
 #include <memory>
 #include <unordered_set>
 
@@ -47,29 +47,14 @@ Parser<std::int64_t> digits() {
     if (c.atEnd() || !P::isDigitChar(c.peek()))
       return Reply<std::int64_t>::failure(false, c.errorHere(foundHere(c)));
     const P::State start = c.state;
-    constexpr std::uint64_t max = std::numeric_limits<std::int64_t>::max();
-    std::uint64_t value = 0;
-    bool tooLarge = false;
-    while (!c.atEnd() && P::isDigitChar(c.peek())) {
-      std::uint64_t d = c.peek() - U'0';
-      if (value > (max - d) / 10)
-        tooLarge = true;
-      else if (!tooLarge)
-        value = value * 10 + d;
+    while (!c.atEnd() && P::isDigitChar(c.peek()))
       P::advance(c.state, c.peek());
-    }
-    if (tooLarge) {
-      std::u32string_view run(c.text() + start.offset, c.state.offset - start.offset);
-      // The same text as the other readers give; a long run is shown by its start and length.
-      constexpr std::size_t shownDigits = 24;
-      std::string shown = P::encodeUtf8(run.substr(0, shownDigits));
-      if (run.size() > shownDigits) shown += "... (" + std::to_string(run.size()) + " digits)";
+    const std::u32string_view run(c.text() + start.offset, c.state.offset - start.offset);
+    const std::optional<std::int64_t> value = decimalValue(run);
+    if (!value)
       throw P::ParseAbort{P::SourcePos{c.sourceName(), start.line, start.column},
-                          "number too large: " + shown + " (the largest number allowed is " +
-                              std::to_string(max) + ")"};
-    }
-    return Reply<std::int64_t>::success(true, static_cast<std::int64_t>(value),
-                                        c.errorHere(foundHere(c)));
+                          numberTooLargeMessage(run)};
+    return Reply<std::int64_t>::success(true, *value, c.errorHere(foundHere(c)));
   });
 }
 

@@ -19,7 +19,7 @@ Parser<Unit> spellingToken(SpellingList spellings) {
 }
 
 std::optional<model::Int> decimalValue(std::u32string_view digits) {
-  return readers::cert::decimalValue(digits);
+  return readers::decimalValue(digits);
 }
 
 Parser<Name> identifierToken() {
