@@ -52,22 +52,9 @@ TEST(LiftTaMaybe, AcceptsExactlyThePairsOfTheOperands) {
   std::mt19937 gen(7);
   const std::vector<std::pair<const char*, int>> sig = {{"a", 0}, {"f", 1}, {"g", 2}};
   const auto terms = terms_up_to(sig, 3);
-  auto random_reg = [&gen, &sig]() {
-    std::uniform_int_distribution<int> state(0, 3);
-    std::vector<NRule> rs;
-    for (int k = 0; k < 5; ++k) {
-      const auto& [f, n] = sig[static_cast<std::size_t>(gen() % sig.size())];
-      std::vector<int> args;
-      for (int i = 0; i < n; ++i)
-        args.push_back(state(gen));
-      rs.push_back(rule(f, args, state(gen)));
-    }
-    rs.push_back(rule("a", {}, state(gen)));
-    return reg({state(gen), state(gen)}, rs, {{state(gen), state(gen)}});
-  };
   for (int round = 0; round < 30; ++round) {
-    const auto a = random_reg();
-    const auto b = random_reg();
+    const auto a = random_reg(gen, sig, 2);
+    const auto b = random_reg(gen, sig, 2);
     const auto p = lift_ta_maybe(a, b);
     for (const auto& s : terms)
       for (const auto& t : terms)

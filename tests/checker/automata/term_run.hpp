@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +118,30 @@ inline FSet<Nat> nats(std::vector<int> xs) {
 inline Reg<Nat, Symbol> reg(std::vector<int> fin, std::vector<NRule> rs,
                             std::vector<std::pair<int, int>> ps = {}) {
   return make_reg(nats(std::move(fin)), TA(rules(std::move(rs)), eps(std::move(ps))));
+}
+
+// A random regular set over states 0..3 and the symbols `sig`: five random rules, a constant rule
+// "a", `finals` final states and one epsilon pair. Draws happen in a fixed order, so a seed
+// always gives the same automaton.
+inline Reg<Nat, Symbol>
+random_reg(std::mt19937& gen, const std::vector<std::pair<const char*, int>>& sig, int finals) {
+  std::uniform_int_distribution<int> state(0, 3);
+  std::vector<NRule> rs;
+  for (int k = 0; k < 5; ++k) {
+    const auto& [f, n] = sig[static_cast<std::size_t>(gen() % sig.size())];
+    std::vector<int> args;
+    for (int i = 0; i < n; ++i)
+      args.push_back(state(gen));
+    const int target = state(gen);
+    rs.push_back(rule(f, args, target));
+  }
+  rs.push_back(rule("a", {}, state(gen)));
+  std::vector<int> fin;
+  for (int k = 0; k < finals; ++k)
+    fin.push_back(state(gen));
+  const int p = state(gen);
+  const int q = state(gen);
+  return reg(fin, rs, {{p, q}});
 }
 
 } // namespace quorlin::zep::test
