@@ -1,0 +1,49 @@
+// Relation automata: the compilation of relation expressions into automata.
+//
+// Entry points shared by the two halves of this library and by the certificate checker. The
+// ground-tree-transducer constructions, the step automata and the tuple automata live in their
+// own headers beside this one; this header names the types every construction speaks and the
+// mutually recursive dispatches.
+//
+// Invariants:
+// - Every entry point takes the signature and the rule-set list first and passes them unchanged
+//   down its recursion.
+// - An absent result means exactly that some rewrite-system reference inside the expression
+//   names no given system; no construction raises an error of its own.
+// - Present results have the natural-number states 0 .. n-1 (the diagonal and the inverse keep
+//   the states of their operand).
+#pragma once
+
+#include "base/fset.hpp"
+#include "base/nat.hpp"
+#include "checker/automata/ta.hpp"
+#include "checker/values/relations.hpp"
+#include "checker/values/terms.hpp"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace quorlin::zep {
+
+// Every function symbol with its arity.
+using Signature = FSet<Signature_entry>;
+// One rule set per rewrite system, in command-line order.
+using Rule_sets = std::vector<FSet<Trs_rule>>;
+// A ground tree transducer (A, B) over one shared set of natural-number states.
+using Gtt = std::pair<Ta<Nat, Symbol>, Ta<Nat, Symbol>>;
+// Automata over sets of ground terms, over encoded pairs of ground terms, over encoded tuples.
+using Rr1_reg = Reg<Nat, Symbol>;
+using Rr2_reg = Reg<Nat, Pair_symbol>;
+using Tuple_reg = Reg<Nat, List_symbol>;
+
+// The ground tree transducer of a GTT expression; absent for an invalid system reference.
+std::optional<Gtt> build_gtt_pair(const Signature& sig, const Rule_sets& rs, const Gtt_rel& g);
+
+// The automaton of a relation over pairs of ground terms; absent for an invalid reference.
+std::optional<Rr2_reg> build_rr2_reg(const Signature& sig, const Rule_sets& rs, const Rr2_rel& r);
+
+// The automaton of a set of ground terms; absent for an invalid reference.
+std::optional<Rr1_reg> build_rr1_reg(const Signature& sig, const Rule_sets& rs, const Rr1_rel& s);
+
+} // namespace quorlin::zep
