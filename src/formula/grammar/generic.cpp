@@ -86,4 +86,8 @@ Parser<model::Formula> qelmFormula(const Host& host) {
   return skipWhiteSpace() >> formula(host) << endOfInput();
 }
 
+Parser<Unit> openParenToken() { return spellingToken(spelling::leftParen); }
+Parser<Unit> closeParenToken() { return spellingToken(spelling::rightParen); }
+Parser<Unit> commaToken() { return spellingToken(spelling::comma); }
+
 } // namespace quorlin::notation

@@ -39,4 +39,10 @@ Parser<model::Formula> formula(const Host& host, std::vector<Name> boundNames = 
 // White space, `formula` with no bound names, then the end of the input.
 Parser<model::Formula> qelmFormula(const Host& host);
 
+// The punctuation tokens of an instance: the character, then white space;
+// each fails without consuming input when its character is absent.
+Parser<Unit> openParenToken();  // "("
+Parser<Unit> closeParenToken(); // ")"
+Parser<Unit> commaToken();      // ","
+
 } // namespace quorlin::notation

@@ -207,6 +207,13 @@ TEST(GenericGrammarEnvironment, ReadPiecesConsumeNothing) {
     EXPECT_EQ(r.value(), FExtendSig(t, 6));
   }
   EXPECT_THROW(extendedPropertyFormula(h, Property::COM), FatalError);
+
+  Parser<Unit> punctuation = openParenToken() >> commaToken() >> closeParenToken() << endOfInput();
+  EXPECT_TRUE(P::parseText(punctuation, "<formula>", U"( ,\n)  "));
+  P::Result<Unit> missing = P::parseText(punctuation, "<formula>", U"(]");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(P::renderParseError(missing.error()),
+            "\"<formula>\" (line 1, column 2):\nunexpected \"]\"\nexpecting white space or \",\"");
 }
 
 // The host's own state in the run's environment, read through its own type.
