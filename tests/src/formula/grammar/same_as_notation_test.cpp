@@ -4,6 +4,7 @@
 // malformed input of the notation's tests.
 #include "src/formula/grammar/generic.hpp"
 #include "src/formula/notation/notation.hpp"
+#include "src/formula/notation/operators.hpp"
 #include "tests/src/formula/notation/notation_cases.hpp"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,23 @@ TEST(GenericGrammarSameAsNotation, FurtherTexts) {
       SCOPED_TRACE(name);
       expectSame(ext, text);
     }
+}
+
+// Every spelling of every relation operator, in a relation atom, in a
+// relation expression and where an operand is missing.
+TEST(GenericGrammarSameAsNotation, EveryRelationOperatorSpelling) {
+  std::size_t spellings = 0;
+  for (const RelationOperatorRow& row : relationOperatorTable())
+    for (std::string_view sv : row.spellings) {
+      const std::string op(sv);
+      for (const std::string& text :
+           {"forall x, y (x " + op + " y)", "forall x, y (x" + op + "y & y " + op + " \n x)",
+            "forall x (diamond(~" + op + " | (" + op + " <=> " + op + "), x))",
+            "Gdiamond(" + op + ")", "forall x, y (x " + op + ")", "forall x (Inf(" + op + " x))"})
+        expectSame(defaultExtensionFunction(), text);
+      ++spellings;
+    }
+  EXPECT_EQ(spellings, 99u);
 }
 
 // Deep input ends with the same nesting error at the same place; deep but
