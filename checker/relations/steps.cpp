@@ -56,7 +56,7 @@ Reg<Ctx, PS> nonroot_context(const Pair_signature& s, const Root_step_reg& r) {
   if (!has_positions(s)) return Reg<Ctx, PS>{};
   const Ta<Ctx, PS> inner = mapped([](const RS& q) { return Ctx::Inl(q); }, r);
   std::vector<std::pair<Ctx, Ctx>> eps(inner.eps.begin(), inner.eps.end());
-  for (const RS& q : live_finals(r).elements())
+  for (const RS& q : live_finals(r))
     eps.emplace_back(Ctx::Inl(q), tr);
   return make_reg(FSet<Ctx>::singleton(fin),
                   TA(unite<Ctx>({arg_position_rules<Ctx, PS>(s, cl, tr, fin), identity_rules(s, cl),
@@ -70,7 +70,7 @@ using Any = Sum<RS, bool>;
 Reg<Any, PS> any_context(const Pair_signature& s, const Root_step_reg& r, bool strict) {
   const Ta<Any, PS> inner = mapped([](const RS& q) { return Any::Inl(q); }, r);
   std::vector<Any> fin_inner;
-  for (const RS& q : live_finals(r).elements())
+  for (const RS& q : live_finals(r))
     fin_inner.push_back(Any::Inl(q));
   if (!has_positions(s))
     return make_reg(FSet<Any>::from_sorted_unique(std::move(fin_inner)), inner);
@@ -132,7 +132,7 @@ Rr2_reg nonroot_parallel_reg(const Signature& sig, const Gtt& g) {
   const Ta<U, PS> left = map_ta([](const Ctx& q) { return U::Inl(q); }, i);
   const FSet<Ta_rule<U, PS>> equal = identity_rules(s, U::Inr(Fin_clstate));
   std::vector<U> fin;
-  for (const Ctx& q : inf_set(fin_i, ta_states(i)).elements())
+  for (const Ctx& q : inf_set(fin_i, ta_states(i)))
     fin.push_back(U::Inl(q));
   if (!equal.empty()) fin.push_back(U::Inr(Fin_clstate));
   const Pairs<U> e = close_to_marker(left.eps, U::Inl(Ctx::Inr(Cl_state)));
@@ -157,7 +157,7 @@ Rr2_reg any_parallel_reg(const Signature& sig, const Gtt& g) {
   const Root_step_reg r = root_step_automaton(g);
   const Ta<Q, PS> present = mapped([](const RS& q) { return Q(q); }, r);
   std::vector<std::pair<Q, Q>> e(present.eps.begin(), present.eps.end());
-  for (const RS& q : live_finals(r).elements())
+  for (const RS& q : live_finals(r))
     e.emplace_back(Q(q), Q());
   return finish(FSet<Q>::singleton(Q()),
                 eps_free_ta(Pairs<Q>::from_list(std::move(e)),
