@@ -3,8 +3,12 @@
 #include "checker/relations/steps.hpp"
 
 #include "checker/automata/reach.hpp"
+#include "checker/automata/trim.hpp"
 #include "checker/relations/gtt.hpp"
+#include "tests/checker/automata/random_ta.hpp"
 #include "tests/checker/relations/brute.hpp"
+
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +147,29 @@ TEST(StepAutomata, ResultsAreNumberedAndEpsilonFree) {
       for (std::size_t i = 0; i < states.size(); ++i)
         EXPECT_EQ(states.elements()[i], Nat(i));
     }
+}
+
+} // namespace
+} // namespace quorlin::zep::test
+
+namespace quorlin::zep::test {
+namespace {
+
+// The trimmed root-step automaton is the full one trimmed, and every step automaton built from
+// it is the one built from the full automaton, on random transducers with epsilon pairs.
+TEST(TrimmedRootStep, SameAutomataAsTheFullOne) {
+  std::mt19937 gen(23);
+  const Signature sig = signature_of({{"a", 0}, {"b", 0}, {"f", 1}, {"g", 2}});
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    const Gtt g{random_reg(gen, 5, 2, round % 2 == 0).ta, random_reg(gen, 5, 2, round % 3 == 0).ta};
+    const Root_step_reg full = root_step_automaton(g);
+    EXPECT_EQ(trimmed_root_step_automaton(g), trim_reg(full));
+    for (Pos_step pos : kPositions)
+      for (Ext_step ext : kExtensions)
+        EXPECT_EQ(gtt_step_reg(sig, g, pos, ext), gtt_step_reg_of_root(sig, full, pos, ext))
+            << int(pos) << " " << int(ext);
+  }
 }
 
 } // namespace
