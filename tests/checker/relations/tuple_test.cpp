@@ -2,11 +2,18 @@
 // tuples of small terms.
 #include "checker/relations/tuple.hpp"
 
+#include "checker/automata/combine.hpp"
+#include "checker/automata/lift_maybe.hpp"
 #include "checker/automata/reach.hpp"
+#include "checker/automata/relabel.hpp"
+#include "checker/automata/trim.hpp"
 #include "checker/relations/pair_ops.hpp"
+#include "tests/checker/automata/random_ta.hpp"
 #include "tests/checker/relations/brute.hpp"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace quorlin::zep::test {
 namespace {
@@ -92,6 +99,67 @@ TEST(AlignPremise, TracksFollowTheVariables) {
   const auto [no_vars, no_regs] = reg_of_ta_helper2(sig, {});
   EXPECT_TRUE(no_vars.empty());
   EXPECT_TRUE(no_regs.empty());
+}
+
+} // namespace
+} // namespace quorlin::zep::test
+
+namespace quorlin::zep::test {
+namespace {
+
+// The pair automaton over pairs of optional states, as the construction is defined: the
+// reference the encoded construction must equal exactly.
+template <class Fn>
+Tuple_reg reference_lift(const Tuple_reg& left, const Tuple_reg& right, const Fn& to_tracks) {
+  const auto p = lift_ta_maybe(left, right);
+  using State = typename decltype(p.fin)::value_type;
+  std::vector<Ta_rule<State, List_symbol>> rules;
+  for (const auto& r : p.ta.rules)
+    rules.push_back(TA_rule(to_tracks(r.sym), r.args, r.target));
+  return relabel_ta(trim_reg(make_reg(
+      p.fin, TA(FSet<Ta_rule<State, List_symbol>>::from_list(std::move(rules)), p.ta.eps))));
+}
+
+TEST(AllTuples, SameAutomataAsOverPairStates) {
+  for (const Brute_signature& s : {small_sig(), Brute_signature{{"a", 0}, {"b", 0}}}) {
+    const Signature sig = signature_of(s);
+    Tuple_reg want = all_tuples_reg(sig, Nat(1));
+    for (int n = 2; n <= 4; ++n) {
+      want = reference_lift(all_tuples_reg(sig, Nat(1)), want,
+                            [n](const std::pair<Opt_list_symbol, Opt_list_symbol>& x) {
+                              return pad_symbol_lists(Nat(1), Nat(n - 1), x.first, x.second);
+                            });
+      EXPECT_EQ(all_tuples_reg(sig, Nat(n)), want) << n;
+    }
+  }
+}
+
+// Random one- and two-track automata (with epsilon pairs and unmentioned final states) aligned
+// over three variables.
+TEST(AlignPremise, SameAutomataAsOverPairStates) {
+  std::mt19937 gen(5);
+  const Signature sig = signature_of(small_signature());
+  for (int round = 0; round < 20; ++round) {
+    const Rr1_reg x = random_reg(gen, 4, 2, round % 2 == 0);
+    Tuple_reg one = single_track(x);
+    one.fin = sup_set(one.fin, nats({9}));
+    const std::vector<Nat> vs{Nat(round % 3)};
+    const std::vector<Nat> vars{Nat(0), Nat(1), Nat(2)};
+    std::vector<Nat> missing;
+    for (const Nat& v : vars)
+      if (!(v == vs[0])) missing.push_back(v);
+    const Tuple_reg want =
+        reference_lift(one, all_tuples_reg(sig, Nat(2)),
+                       [&](const std::pair<Opt_list_symbol, Opt_list_symbol>& s) {
+                         const List_symbol p = pad_symbol_lists(Nat(1), Nat(2), s.first, s.second);
+                         List_symbol out(3);
+                         out[vs[0].to_size()] = p[0];
+                         out[missing[0].to_size()] = p[1];
+                         out[missing[1].to_size()] = p[2];
+                         return out;
+                       });
+    EXPECT_EQ(align_premise(sig, vars, Premise{Formula(), {vs, one}}), want) << round;
+  }
 }
 
 } // namespace
