@@ -23,9 +23,7 @@ Rr2_rel r2Step(const Ftrs_list& r) { return step_rel(ARoot(r), PAny, ESingle); }
 Rr2_rel r2StepEq(const Ftrs_list& r) { return r2Reflc(r2Step(r)); }
 Rr2_rel r2Steps(const Ftrs_list& r) { return step_rel(gSteps(r), PAny, EStrictParallel); }
 Rr2_rel r2StepsEq(const Ftrs_list& r) { return step_rel(gSteps(r), PAny, EParallel); }
-Rr2_rel r2StepsNF(const Ftrs_list& r) {
-  return R2Inter(r2StepsEq(r), R2Prod(R1Terms(), R1NF(r)));
-}
+Rr2_rel r2StepsNF(const Ftrs_list& r) { return R2Inter(r2StepsEq(r), R2Prod(R1Terms(), R1NF(r))); }
 Rr2_rel r2ParStep(const Ftrs_list& r) { return step_rel(ARoot(r), PAny, EParallel); }
 Rr2_rel r2RootStep(const Ftrs_list& r) { return step_rel(ARoot(r), PRoot, ESingle); }
 Rr2_rel r2RootStepEq(const Ftrs_list& r) { return r2Reflc(r2RootStep(r)); }
@@ -105,7 +103,8 @@ ExprPtr map_node(const Ftrs_map& f, const ExprPtr& root) {
       m = detail::new_list_node(n->fam, n->alt, std::move(kids));
     } else {
       m = detail::new_node(n->fam, n->alt);
-      for (std::size_t i = 0; i < k; ++i) m->inl[m->ninl++] = std::move(kids[i]);
+      for (std::size_t i = 0; i < k; ++i)
+        m->inl[m->ninl++] = std::move(kids[i]);
     }
     m->polarity = n->polarity;
     m->pos = n->pos;

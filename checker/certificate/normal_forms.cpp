@@ -70,7 +70,8 @@ H handle_of(const ExprPtr& p) {
 
 } // namespace
 
-// ---- Predicate form ------------------------------------------------------------------------------
+// ---- Predicate form
+// ------------------------------------------------------------------------------
 
 Form term_guard() {
   static const Form g = Pred(Predicate::Inl(R1Terms()), {Vara(Nat(0))});
@@ -83,7 +84,8 @@ Form formula_to_form(const Formula& phi) {
     std::vector<Key> out;
     const auto alt = static_cast<Formula_alt>(n->alt);
     if (alt == Formula_alt::FRR1 || alt == Formula_alt::FRR2) return out;
-    for (std::size_t i = 0; i < n->kid_count(); ++i) out.push_back(n->kid(i));
+    for (std::size_t i = 0; i < n->kid_count(); ++i)
+      out.push_back(n->kid(i));
     return out;
   };
   auto build = [](const Key& n, const auto& get) -> Form {
@@ -95,12 +97,14 @@ Form formula_to_form(const Formula& phi) {
                   {Vara(n->post_n1()), Vara(n->post_n2())});
     case Formula_alt::FAnd: {
       Form acc = TT();
-      for (std::size_t i = n->kid_count(); i-- > 0;) acc = And(get(n->kid(i)), acc);
+      for (std::size_t i = n->kid_count(); i-- > 0;)
+        acc = And(get(n->kid(i)), acc);
       return acc;
     }
     case Formula_alt::FOr: {
       Form acc = FF();
-      for (std::size_t i = n->kid_count(); i-- > 0;) acc = Or(get(n->kid(i)), acc);
+      for (std::size_t i = n->kid_count(); i-- > 0;)
+        acc = Or(get(n->kid(i)), acc);
       return acc;
     }
     case Formula_alt::FNot:
@@ -115,7 +119,8 @@ Form formula_to_form(const Formula& phi) {
   return post_order<Form, Key, Ptr_hash>(phi.ptr(), kids, build);
 }
 
-// ---- Negation normal form ------------------------------------------------------------------------
+// ---- Negation normal form
+// ------------------------------------------------------------------------
 
 namespace {
 
@@ -185,7 +190,8 @@ Form nnf_of(const Form& f, bool negated) {
 Form nnf_form(const Form& f) { return nnf_of(f, false); }
 Form neg_nnf_form(const Form& f) { return nnf_of(f, true); }
 
-// ---- ACI normal form ------------------------------------------------------------------------------
+// ---- ACI normal form
+// ------------------------------------------------------------------------------
 
 namespace {
 
@@ -204,6 +210,8 @@ public:
   std::size_t operator()(const ExprPtr& root) {
     auto it = memo_.find(root.get());
     if (it != memo_.end()) return it->second;
+    // Holding the roots keeps every remembered node alive, so no address is reused.
+    roots_.push_back(root);
     std::vector<std::pair<const ExprNode*, bool>> stack{{root.get(), false}};
     while (!stack.empty()) {
       auto [n, expanded] = stack.back();
@@ -228,9 +236,11 @@ private:
     std::size_t h = mix(static_cast<std::size_t>(n.fam), n.alt);
     h = mix(h, n.polarity);
     h = mix(h, n.pos * 7u + n.ext);
-    for (std::size_t i = 0; i < n.kid_count(); ++i) h = mix(h, memo_.at(n.kid(i).get()));
+    for (std::size_t i = 0; i < n.kid_count(); ++i)
+      h = mix(h, memo_.at(n.kid(i).get()));
     if (n.extra) {
-      for (const Ftrs& r : n.extra->refs) h = mix(h, hash_nat(r.number()) * 2 + r.alt());
+      for (const Ftrs& r : n.extra->refs)
+        h = mix(h, hash_nat(r.number()) * 2 + r.alt());
       h = mix(h, hash_nat(n.extra->pre_n));
       h = mix(h, hash_nat(n.extra->post_n1));
       h = mix(h, hash_nat(n.extra->post_n2));
@@ -241,6 +251,7 @@ private:
   }
 
   std::unordered_map<const ExprNode*, std::size_t> memo_;
+  std::vector<ExprPtr> roots_;
 };
 
 // An open conjunction or disjunction under construction: the list in order (removed members
@@ -336,7 +347,8 @@ public:
         auto ys = by->members();
         for (const auto& [v, h] : ys)
           if (auto pos = bx->find(v, h)) bx->erase(*pos);
-        for (auto& [v, h] : ys) bx->push_back(std::move(v), h);
+        for (auto& [v, h] : ys)
+          bx->push_back(std::move(v), h);
         return Acc{Form_list_aci(), std::move(bx)};
       }
       auto xs = bx->members();
@@ -368,7 +380,8 @@ private:
   std::unique_ptr<List_builder> builder(Acc a, Aci_alt kind) {
     if (a.list) return std::move(a.list);
     auto b = std::make_unique<List_builder>(kind);
-    for (const Form_list_aci& m : a.value.list()) b->push_back(m, hash_(m.ptr()));
+    for (const Form_list_aci& m : a.value.list())
+      b->push_back(m, hash_(m.ptr()));
     return b;
   }
 
@@ -480,7 +493,8 @@ Form_list_aci aci_sort(const Form_list_aci& f) {
     std::vector<Key> out;
     const auto alt = static_cast<Aci_alt>(n->alt);
     if (alt == Aci_alt::TT_aci || alt == Aci_alt::FF_aci || alt == Aci_alt::Pred_aci) return out;
-    for (std::size_t i = 0; i < n->kid_count(); ++i) out.push_back(n->kid(i));
+    for (std::size_t i = 0; i < n->kid_count(); ++i)
+      out.push_back(n->kid(i));
     return out;
   };
   auto build = [](const Key& n, const auto& get) -> Form_list_aci {
