@@ -22,7 +22,8 @@ TEST(Frame, EveryFrameTestFailsWithoutResult) {
   const Signature sig = signature_of({{"a", 0}, {"f", 1}});
   const Signature no_constant = signature_of({{"f", 1}});
   const Formula a0 = FRR1(R1NF({Fwd(0)}), 0), b1 = FRR1(R1Terms(), 1);
-  const std::vector<Step> and_steps{st(0, IRR1(R1NF({Fwd(0)}), 0), a0), st(1, IRR1(R1Terms(), 1), b1),
+  const std::vector<Step> and_steps{st(0, IRR1(R1NF({Fwd(0)}), 0), a0),
+                                    st(1, IRR1(R1Terms(), 1), b1),
                                     st(2, IAnd({0, 1}), FAnd({a0, b1}))};
   const FSet<Trs_rule> good = trs({trs_rule(tfun("f", {tvar("x")}), tfun("a"))});
   auto with = [&](Trs_rule r) { return Rule_sets{good, trs({std::move(r)})}; };
@@ -45,16 +46,27 @@ TEST(Frame, EveryFrameTestFailsWithoutResult) {
       {"x -> x", sig, with(trs_rule(tvar("x"), tvar("x"))), true, all0, one_step, Nonempty, 0},
       {"f(x) -> x", sig, with(trs_rule(tfun("f", {tvar("x")}), tvar("x"))), true, all0, one_step,
        Nonempty, 0},
-      {"f(x, x) -> a", signature_of({{"a", 0}, {"f", 2}}),
-       {trs({trs_rule(tfun("f", {tvar("x"), tvar("x")}), tfun("a"))})}, true, all0, one_step,
-       Nonempty, 0},
+      {"f(x, x) -> a",
+       signature_of({{"a", 0}, {"f", 2}}),
+       {trs({trs_rule(tfun("f", {tvar("x"), tvar("x")}), tfun("a"))})},
+       true,
+       all0,
+       one_step,
+       Nonempty,
+       0},
       {"f with two arguments", sig, with(trs_rule(tfun("f", {tfun("a"), tfun("a")}), tfun("a"))),
        true, all0, one_step, Nonempty, 0},
       {"unknown constant", sig, with(trs_rule(tfun("a"), tfun("b"))), true, all0, one_step,
        Nonempty, 0},
       {"step 0 with index 1", sig, {}, true, all0, {st(1, IRR1(R1Terms(), 0), all0)}, Nonempty, 0},
-      {"premise is the step itself", sig, {}, false, FNot(all0),
-       {st(0, IRR1(R1Terms(), 0), all0), st(1, INot(1), FNot(all0))}, Emptya, 1},
+      {"premise is the step itself",
+       sig,
+       {},
+       false,
+       FNot(all0),
+       {st(0, IRR1(R1Terms(), 0), all0), st(1, INot(1), FNot(all0))},
+       Emptya,
+       1},
   };
   for (const Row& r : rows)
     EXPECT_EQ(check_certificate_string(r.sig, r.systems, r.answer, r.formula, r.steps, r.claim,
@@ -94,7 +106,8 @@ TEST(Frame, LinearSeparatedRule) {
       {tfun("a"), tfun("b"), true},
       {tfun("g", {tvar("x"), tfun("f", {tvar("y")})}), tfun("g", {tvar("z"), tvar("w")}), true},
   };
-  for (const Row& r : rows) EXPECT_EQ(linear_separated_rule(r.l, r.r), r.want);
+  for (const Row& r : rows)
+    EXPECT_EQ(linear_separated_rule(r.l, r.r), r.want);
 }
 
 TEST(Frame, FilterNonemptySets) {

@@ -37,12 +37,16 @@ TEST_F(Branching, UniqueNormalFormsIsFalse) {
   const Formula body = FAnd({xy, xz, FNot(eq)});
   const Formula e3 = FExists(FExists(FExists(body)));
   const Formula unr = FForall(FForall(FForall(FNot(body))));
-  const std::vector<Step> steps{
-      st(0, IRR2(nf, 2, 1), xy),         st(1, IRR2(nf, 2, 0), xz),
-      st(2, IRR2(r2Eq(), 1, 0), eq),     st(3, INot(2), FNot(eq)),
-      st(4, IAnd({0, 1, 3}), body),      st(5, IExists(4), FExists(body)),
-      st(6, IExists(5), FExists(FExists(body))), st(7, IExists(6), e3),
-      st(8, INot(7), FNot(e3)),          st(9, INNFPlus(8), unr)};
+  const std::vector<Step> steps{st(0, IRR2(nf, 2, 1), xy),
+                                st(1, IRR2(nf, 2, 0), xz),
+                                st(2, IRR2(r2Eq(), 1, 0), eq),
+                                st(3, INot(2), FNot(eq)),
+                                st(4, IAnd({0, 1, 3}), body),
+                                st(5, IExists(4), FExists(body)),
+                                st(6, IExists(5), FExists(FExists(body))),
+                                st(7, IExists(6), e3),
+                                st(8, INot(7), FNot(e3)),
+                                st(9, INNFPlus(8), unr)};
   three_ways(sig, systems, false, steps, 4, st(4, IAnd({0, 1, 3}), FAnd({xz, xy, FNot(eq)})));
 }
 
@@ -66,12 +70,16 @@ TEST_F(Branching, ConfluenceIsFalse) {
   const Formula body = FAnd({xy, xz, FNot(join)});
   const Formula e3 = FExists(FExists(FExists(body)));
   const Formula cr = FForall(FForall(FForall(FOr({FNot(xy), FNot(xz), join}))));
-  const std::vector<Step> steps{
-      st(0, IRR2(steps_eq, 2, 1), xy),   st(1, IRR2(steps_eq, 2, 0), xz),
-      st(2, IRR2(r2Join(R), 1, 0), join), st(3, INot(2), FNot(join)),
-      st(4, IAnd({0, 1, 3}), body),      st(5, IExists(4), FExists(body)),
-      st(6, IExists(5), FExists(FExists(body))), st(7, IExists(6), e3),
-      st(8, INot(7), FNot(e3)),          st(9, INNFPlus(8), cr)};
+  const std::vector<Step> steps{st(0, IRR2(steps_eq, 2, 1), xy),
+                                st(1, IRR2(steps_eq, 2, 0), xz),
+                                st(2, IRR2(r2Join(R), 1, 0), join),
+                                st(3, INot(2), FNot(join)),
+                                st(4, IAnd({0, 1, 3}), body),
+                                st(5, IExists(4), FExists(body)),
+                                st(6, IExists(5), FExists(FExists(body))),
+                                st(7, IExists(6), e3),
+                                st(8, INot(7), FNot(e3)),
+                                st(9, INNFPlus(8), cr)};
   three_ways(sig, systems, false, steps, 9, st(9, INNFPlus(8), FForall(FForall(FNot(body)))));
 }
 
