@@ -52,7 +52,12 @@ public:
   FSet() noexcept = default;
 
   // The finite set of the elements of a vector that is already sorted by C and duplicate-free.
+  // Debug builds check the promise, so that a construction that breaks the order fails at once
+  // instead of in a later lookup.
   static FSet from_sorted_unique(std::vector<T> sorted) {
+#ifndef NDEBUG
+    check_sorted_unique(sorted);
+#endif
     FSet s;
     if (!sorted.empty()) s.rep_ = make_rep(Kind::Finite, std::move(sorted));
     return s;
@@ -140,11 +145,18 @@ public:
         break;
       }
     if (sorted) return;
-    std::sort(xs.begin(), xs.end(),
-              [&c](const T& a, const T& b) { return c(a, b) == Ordera::Lt; });
+    std::sort(xs.begin(), xs.end(), [&c](const T& a, const T& b) { return c(a, b) == Ordera::Lt; });
     auto last = std::unique(xs.begin(), xs.end(),
                             [&c](const T& a, const T& b) { return c(a, b) == Ordera::Eqa; });
     xs.erase(last, xs.end());
+  }
+
+  // Fatal error unless xs is strictly ascending under C.
+  static void check_sorted_unique(const std::vector<T>& xs) {
+    const C c{};
+    for (std::size_t i = 1; i < xs.size(); ++i)
+      if (c(xs[i - 1], xs[i]) != Ordera::Lt)
+        fatal("FSet::from_sorted_unique: elements not strictly ascending");
   }
 
   static bool find_sorted(const std::vector<T>& xs, const T& x) {
@@ -267,8 +279,7 @@ FSet<T, C> insert(const std::type_identity_t<T>& x, FSet<T, C> a) {
     if (a.kind() == FSet<T, C>::Kind::Complement)
       return FSet<T, C>::Complement(remove(x, a.complemented()));
     auto p = a.predicate();
-    return FSet<T, C>::Collect_set(
-        [p, x](const T& y) { return C{}(x, y) == Ordera::Eqa || p(y); });
+    return FSet<T, C>::Collect_set([p, x](const T& y) { return C{}(x, y) == Ordera::Eqa || p(y); });
   }
   const std::vector<T>& xs = a.elements();
   std::size_t i = FSet<T, C>::lower_bound(xs, x);
@@ -294,8 +305,7 @@ FSet<T, C> remove(const std::type_identity_t<T>& x, FSet<T, C> a) {
     if (a.kind() == FSet<T, C>::Kind::Complement)
       return FSet<T, C>::Complement(insert(x, a.complemented()));
     auto p = a.predicate();
-    return FSet<T, C>::Collect_set(
-        [p, x](const T& y) { return C{}(x, y) != Ordera::Eqa && p(y); });
+    return FSet<T, C>::Collect_set([p, x](const T& y) { return C{}(x, y) != Ordera::Eqa && p(y); });
   }
   const std::vector<T>& xs = a.elements();
   std::size_t i = FSet<T, C>::lower_bound(xs, x);
@@ -485,14 +495,16 @@ FSet<R> image(F&& f, const FSet<T, C>& a) {
   if (!a.is_finite()) a.need_elements();
   std::vector<R> out;
   out.reserve(a.elements().size());
-  for (const T& x : a.elements()) out.push_back(f(x));
+  for (const T& x : a.elements())
+    out.push_back(f(x));
   return FSet<R>::from_list(std::move(out));
 }
 
 // set_fold f a init: f applied to the elements in ascending order, f(x, acc).
 template <class T, class C, class F, class Acc>
 Acc set_fold(F&& f, const FSet<T, C>& a, Acc acc) {
-  for (const T& x : a.elements()) acc = f(x, std::move(acc));
+  for (const T& x : a.elements())
+    acc = f(x, std::move(acc));
   return acc;
 }
 
@@ -529,7 +541,8 @@ FSet<std::pair<A, A>> trancl(const FSet<std::pair<A, A>>& r) {
   FSet<A>::sort_unique(nodes);
   auto index = [&nodes](const A& x) { return FSet<A>::lower_bound(nodes, x); };
   std::vector<std::vector<std::size_t>> succ(nodes.size());
-  for (const auto& [a, b] : rs) succ[index(a)].push_back(index(b));
+  for (const auto& [a, b] : rs)
+    succ[index(a)].push_back(index(b));
   std::vector<std::pair<A, A>> out;
   std::vector<std::size_t> seen(nodes.size(), SIZE_MAX);
   std::vector<std::size_t> stack, reached;
@@ -547,7 +560,8 @@ FSet<std::pair<A, A>> trancl(const FSet<std::pair<A, A>>& r) {
         if (seen[w] != s) stack.push_back(w);
     }
     std::sort(reached.begin(), reached.end()); // node indices ascend with the node order
-    for (std::size_t v : reached) out.emplace_back(nodes[s], nodes[v]);
+    for (std::size_t v : reached)
+      out.emplace_back(nodes[s], nodes[v]);
   }
   return FSet<std::pair<A, A>>::from_sorted_unique(std::move(out));
 }
