@@ -145,7 +145,8 @@ public:
         break;
       }
     if (sorted) return;
-    std::sort(xs.begin(), xs.end(), [&c](const T& a, const T& b) { return c(a, b) == Ordera::Lt; });
+    std::sort(xs.begin(), xs.end(),
+              [&c](const T& a, const T& b) { return c(a, b) == Ordera::Lt; });
     auto last = std::unique(xs.begin(), xs.end(),
                             [&c](const T& a, const T& b) { return c(a, b) == Ordera::Eqa; });
     xs.erase(last, xs.end());
@@ -279,7 +280,8 @@ FSet<T, C> insert(const std::type_identity_t<T>& x, FSet<T, C> a) {
     if (a.kind() == FSet<T, C>::Kind::Complement)
       return FSet<T, C>::Complement(remove(x, a.complemented()));
     auto p = a.predicate();
-    return FSet<T, C>::Collect_set([p, x](const T& y) { return C{}(x, y) == Ordera::Eqa || p(y); });
+    return FSet<T, C>::Collect_set(
+        [p, x](const T& y) { return C{}(x, y) == Ordera::Eqa || p(y); });
   }
   const std::vector<T>& xs = a.elements();
   std::size_t i = FSet<T, C>::lower_bound(xs, x);
@@ -305,7 +307,8 @@ FSet<T, C> remove(const std::type_identity_t<T>& x, FSet<T, C> a) {
     if (a.kind() == FSet<T, C>::Kind::Complement)
       return FSet<T, C>::Complement(insert(x, a.complemented()));
     auto p = a.predicate();
-    return FSet<T, C>::Collect_set([p, x](const T& y) { return C{}(x, y) != Ordera::Eqa && p(y); });
+    return FSet<T, C>::Collect_set(
+        [p, x](const T& y) { return C{}(x, y) != Ordera::Eqa && p(y); });
   }
   const std::vector<T>& xs = a.elements();
   std::size_t i = FSet<T, C>::lower_bound(xs, x);
@@ -495,16 +498,14 @@ FSet<R> image(F&& f, const FSet<T, C>& a) {
   if (!a.is_finite()) a.need_elements();
   std::vector<R> out;
   out.reserve(a.elements().size());
-  for (const T& x : a.elements())
-    out.push_back(f(x));
+  for (const T& x : a.elements()) out.push_back(f(x));
   return FSet<R>::from_list(std::move(out));
 }
 
 // set_fold f a init: f applied to the elements in ascending order, f(x, acc).
 template <class T, class C, class F, class Acc>
 Acc set_fold(F&& f, const FSet<T, C>& a, Acc acc) {
-  for (const T& x : a.elements())
-    acc = f(x, std::move(acc));
+  for (const T& x : a.elements()) acc = f(x, std::move(acc));
   return acc;
 }
 
@@ -541,8 +542,7 @@ FSet<std::pair<A, A>> trancl(const FSet<std::pair<A, A>>& r) {
   FSet<A>::sort_unique(nodes);
   auto index = [&nodes](const A& x) { return FSet<A>::lower_bound(nodes, x); };
   std::vector<std::vector<std::size_t>> succ(nodes.size());
-  for (const auto& [a, b] : rs)
-    succ[index(a)].push_back(index(b));
+  for (const auto& [a, b] : rs) succ[index(a)].push_back(index(b));
   std::vector<std::pair<A, A>> out;
   std::vector<std::size_t> seen(nodes.size(), SIZE_MAX);
   std::vector<std::size_t> stack, reached;
@@ -560,8 +560,7 @@ FSet<std::pair<A, A>> trancl(const FSet<std::pair<A, A>>& r) {
         if (seen[w] != s) stack.push_back(w);
     }
     std::sort(reached.begin(), reached.end()); // node indices ascend with the node order
-    for (std::size_t v : reached)
-      out.emplace_back(nodes[s], nodes[v]);
+    for (std::size_t v : reached) out.emplace_back(nodes[s], nodes[v]);
   }
   return FSet<std::pair<A, A>>::from_sorted_unique(std::move(out));
 }

@@ -57,8 +57,7 @@ TEST(FSet, MemberInsertRemove) {
 
 TEST(FSet, InsertIntoUnsharedRvalueUpdatesInPlaceInvisibly) {
   NS a;
-  for (int i = 10; i > 0; --i)
-    a = insert(Nat(i), std::move(a));
+  for (int i = 10; i > 0; --i) a = insert(Nat(i), std::move(a));
   NS keep = a;
   NS b = insert(Nat(0), std::move(a));
   EXPECT_EQ(sorted_list_of_set(keep), l({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
@@ -111,8 +110,7 @@ TEST(FSet, QuantifiersFilterFoldImage) {
 
 FSet<Pair> rel(std::vector<std::pair<int, int>> ps) {
   std::vector<Pair> v;
-  for (auto [a, b] : ps)
-    v.emplace_back(Nat(a), Nat(b));
+  for (auto [a, b] : ps) v.emplace_back(Nat(a), Nat(b));
   return fset_of_list(std::move(v));
 }
 
@@ -126,8 +124,7 @@ TEST(FSet, RelationalCompositionAndTransitiveClosure) {
   EXPECT_EQ(trancl(rel({})), rel({}));
   // A long chain: n (n + 1) / 2 pairs.
   std::vector<std::pair<int, int>> chain;
-  for (int i = 0; i < 60; ++i)
-    chain.emplace_back(i, i + 1);
+  for (int i = 0; i < 60; ++i) chain.emplace_back(i, i + 1);
   EXPECT_EQ(card(trancl(rel(chain))), Nat(60 * 61 / 2));
 }
 
