@@ -25,18 +25,27 @@ Opt_symbol o(const char* f) { return f ? Opt_symbol(sym(f)) : Opt_symbol(); }
 PRule prule(const char* f, const char* g, std::vector<int> args, int target) {
   return TA_rule(Pair_symbol(o(f), o(g)), std::vector<Nat>(args.begin(), args.end()), Nat(target));
 }
-Rr2_reg preg(std::vector<int> fin, std::vector<PRule> rs, std::vector<std::pair<int, int>> ps = {}) {
-  return make_reg(nats(std::move(fin)), TA(FSet<PRule>::from_list(std::move(rs)), eps(std::move(ps))));
+Rr2_reg preg(std::vector<int> fin, std::vector<PRule> rs,
+             std::vector<std::pair<int, int>> ps = {}) {
+  return make_reg(nats(std::move(fin)),
+                  TA(FSet<PRule>::from_list(std::move(rs)), eps(std::move(ps))));
 }
 
 // Whether a term has a subterm that is an instance of a left side.
+bool matches_root(const FSet<Trs_rule>& rules, const Tm<Symbol>& t);
 bool reducible(const FSet<Trs_rule>& rules, const Tm<Symbol>& t) {
+  if (matches_root(rules, t)) return true;
+  for (const auto& k : t.kids)
+    if (reducible(rules, k)) return true;
+  return false;
+}
+
+// Whether a left side matches the term at its root.
+bool matches_root(const FSet<Trs_rule>& rules, const Tm<Symbol>& t) {
   for (const auto& [l, r] : rules.elements()) {
     std::map<std::string, std::string> subst;
     if (match_term(l, t, subst)) return true;
   }
-  for (const auto& k : t.kids)
-    if (reducible(rules, k)) return true;
   return false;
 }
 
@@ -89,16 +98,24 @@ TEST(NfReg, WorkedExamples) {
     Reg<Nat, Symbol> expected;
   };
   const std::vector<Case> cases = {
-      {"no rules", {{"a", 0}, {"f", 2}}, trs({}),
+      {"no rules",
+       {{"a", 0}, {"f", 2}},
+       trs({}),
        reg({0}, {rule("a", {}, 0), rule("f", {0, 0}, 0)})},
       {"no constant", {{"f", 1}}, trs({}), reg({}, {})},
       // Bot = 0, a = 1; the candidate f(a) is a redex.
-      {"f(a) -> b", {{"a", 0}, {"b", 0}, {"f", 1}}, fa_b,
+      {"f(a) -> b",
+       {{"a", 0}, {"b", 0}, {"f", 1}},
+       fa_b,
        reg({0, 1}, {rule("a", {}, 1), rule("b", {}, 0), rule("f", {0}, 0)})},
       {"Bot unreachable", {{"a", 0}, {"f", 1}}, fa_b, reg({0}, {rule("a", {}, 0)})},
-      {"backwards", {{"a", 0}, {"b", 0}, {"f", 1}}, backwards(fa_b),
+      {"backwards",
+       {{"a", 0}, {"b", 0}, {"f", 1}},
+       backwards(fa_b),
        reg({0}, {rule("a", {}, 0), rule("f", {0}, 0)})},
-      {"variable left side", {{"a", 0}, {"f", 1}}, trs({trs_rule(tvar("x"), tfun("a"))}),
+      {"variable left side",
+       {{"a", 0}, {"f", 1}},
+       trs({trs_rule(tvar("x"), tfun("a"))}),
        reg({}, {})},
   };
   for (const auto& c : cases) {
@@ -120,8 +137,8 @@ TEST(NfReg, LanguagesMatchBruteForce) {
       {trs_rule(tfun("f", {tfun("f", {x})}), a)},
       {trs_rule(tfun("g", {x, tfun("g", {a, y})}), a)},
       {trs_rule(tfun("g", {tfun("f", {a}), x}), a), trs_rule(tfun("g", {y, tfun("f", {a})}), a)},
-      {trs_rule(tfun("g", {tfun("g", {x, a}), y}), a), trs_rule(tfun("g", {tfun("g", {a, x}), a}), a),
-       trs_rule(tfun("f", {tfun("g", {x, y})}), a)},
+      {trs_rule(tfun("g", {tfun("g", {x, a}), y}), a),
+       trs_rule(tfun("g", {tfun("g", {a, x}), a}), a), trs_rule(tfun("f", {tfun("g", {x, y})}), a)},
       {trs_rule(a, tfun("f", {a}))},
   };
   for (std::size_t k = 0; k < systems.size(); ++k) {
@@ -155,8 +172,8 @@ TEST(ProjReg, WorkedExample) {
 // the second argument of (f, g)(0, 1) -> 2 and accept f(a). No pair is accepted, since the second
 // term's subtree below state 1 never completes, and the projection must accept nothing.
 TEST(ProjReg, ErasesOnlyATrimmedAutomaton) {
-  const Rr2_reg junk = preg({2}, {prule("a", nullptr, {}, 0), prule("f", "g", {0, 1}, 2),
-                                  prule(nullptr, "a", {9}, 1)});
+  const Rr2_reg junk = preg(
+      {2}, {prule("a", nullptr, {}, 0), prule("f", "g", {0, 1}, 2), prule(nullptr, "a", {9}, 1)});
   for (int k : {0, 1}) {
     const Rr1_reg p = proj_reg(Nat(k), junk);
     EXPECT_TRUE(p.ta.rules.empty()) << k;
@@ -170,12 +187,11 @@ TEST(ProjReg, ErasesOnlyATrimmedAutomaton) {
   EXPECT_TRUE(accepts(raw, tm("f", {tm("a")})));
 }
 
-// Step relations projected: the terms with a reduct (first component) and the terms that are a
-// reduct (second). Rules change the depth by at most one, so partners of terms of depth 3 lie in
-// depth 4.
+// Step relations projected: the terms with a reduct are those with a redex, the terms that are
+// a reduct those with an instance of a right side (sides share no variable, so the rest of a
+// redex is free). Parallel steps include zero steps: every term is both.
 TEST(ProjReg, ProjectionsOfStepRelationsMatchBruteForce) {
   const Universe u(small_sig(), 3);
-  const Universe big(small_sig(), 4);
   const Signature sig = signature_of(small_sig());
   const Term<> a = tfun("a"), x = tvar("x"), y = tvar("y");
   const std::vector<std::vector<Trs_rule>> systems = {
@@ -183,31 +199,32 @@ TEST(ProjReg, ProjectionsOfStepRelationsMatchBruteForce) {
       {trs_rule(tfun("g", {x, a}), tfun("f", {y}))},
       {trs_rule(a, tfun("f", {a})), trs_rule(tfun("g", {tfun("f", {x}), y}), a)},
       {trs_rule(tfun("f", {x}), tfun("g", {a, y}))},
+      {trs_rule(tfun("g", {tfun("g", {x, a}), y}), tfun("f", {tfun("f", {a})}))},
   };
   for (std::size_t k = 0; k < systems.size(); ++k) {
     const FSet<Trs_rule> rules = trs(systems[k]);
     const Rule_sets rs{rules};
-    const Rel step = step_rel(big, root_rel(big, rules), PAny, ESingle);
-    for (Ext_step ext : {ESingle, EParallel}) {
-      SCOPED_TRACE(std::to_string(k) + " ext " + std::to_string(int(ext)));
-      const Rel r = ext == ESingle ? step : step_rel(big, root_rel(big, rules), PAny, EParallel);
-      const Rr2_rel rel = R2GTT_Rel(ARoot({Fwd(Nat(0))}), PAny, ext);
-      for (int c : {0, 1}) {
-        const auto p = build_rr1_reg(sig, rs, R1Proj(Nat(c), rel));
-        ASSERT_TRUE(p);
-        const auto want = set_where(u, [&](const Tm<Symbol>& t) {
-          const std::size_t i = big.find(t);
-          for (std::size_t j = 0; j < big.size(); ++j)
-            if (c == 0 ? r(i, j) : r(j, i)) return true;
-          return false;
-        });
-        EXPECT_EQ(set_diff(u, set_of_reg(u, *p), want), "") << "component " << c;
+    for (Ext_step ext : {ESingle, EStrictParallel, EParallel})
+      for (Pos_step pos : {PAny, PRoot}) {
+        SCOPED_TRACE(std::to_string(k) + " ext " + std::to_string(int(ext)) + " pos " +
+                     std::to_string(int(pos)));
+        const Rr2_rel rel = R2GTT_Rel(ARoot({Fwd(Nat(0))}), pos, ext);
+        for (int c : {0, 1}) {
+          const FSet<Trs_rule> sides = c == 0 ? rules : backwards(rules);
+          const auto p = build_rr1_reg(sig, rs, R1Proj(Nat(c), rel));
+          ASSERT_TRUE(p);
+          const auto want = set_where(u, [&](const Tm<Symbol>& t) {
+            if (ext == EParallel) return true;
+            return pos == PRoot ? matches_root(sides, t) : reducible(sides, t);
+          });
+          EXPECT_EQ(set_diff(u, set_of_reg(u, *p), want), "") << "component " << c;
+        }
       }
-    }
   }
 }
 
-// ---- Infinitely many related terms ----------------------------------------------------------------
+// ---- Infinitely many related terms
+// ----------------------------------------------------------------
 
 TEST(InfReg, WorkedExamples) {
   // (a, a), (a, f(a)) only: nothing pumpable.
@@ -315,7 +332,8 @@ TEST(InfReg, TermsWithInfinitelyManyReductsMatchBruteForce) {
   }
 }
 
-// ---- Intersection and difference ------------------------------------------------------------------
+// ---- Intersection and difference
+// ------------------------------------------------------------------
 
 TEST(InterReg, WorkedExamples) {
   const Reg<Nat, Symbol> terms = reg({0}, {rule("a", {}, 0), rule("f", {0}, 0)});
@@ -333,9 +351,9 @@ TEST(BuildRr1Reg, IntersectionsAndDifferencesMatchBruteForce) {
   const Universe u(small_sig(), 3);
   const Signature sig = signature_of(small_sig());
   const Term<> a = tfun("a"), x = tvar("x"), y = tvar("y");
-  const Rule_sets rs = {trs({trs_rule(tfun("f", {a}), a)}),
-                        trs({trs_rule(tfun("g", {x, tfun("f", {y})}), a)}),
-                        trs({trs_rule(tfun("g", {a, x}), a), trs_rule(tfun("f", {tfun("g", {x, y})}), a)})};
+  const Rule_sets rs = {
+      trs({trs_rule(tfun("f", {a}), a)}), trs({trs_rule(tfun("g", {x, tfun("f", {y})}), a)}),
+      trs({trs_rule(tfun("g", {a, x}), a), trs_rule(tfun("f", {tfun("g", {x, y})}), a)})};
   auto nf = [&](int k) { return R1NF({Fwd(Nat(k))}); };
   auto in_nf = [&](int k, const Tm<Symbol>& t) { return !reducible(rs[k], t); };
   const Rr1_rel reducible0 = R1Proj(Nat(0), R2GTT_Rel(ARoot({Fwd(Nat(0))}), PAny, ESingle));
