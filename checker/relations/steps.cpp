@@ -191,8 +191,7 @@ Rr2_reg any_parallel_of(const Signature& sig, const Root<Q0>& r) {
 // unproductive states can matter there: then the full automaton is used.
 // Its states are renamed to their positions (`relabel_ta`, which keeps the order).
 Root<Nat> step_root(const Gtt& g) {
-  if (g.first.eps.empty() && g.second.eps.empty())
-    return relabel_ta(trimmed_root_step_automaton(g));
+  if (g.first.eps.empty() && g.second.eps.empty()) return trimmed_root_step_positions(g);
   return relabel_ta(root_step_automaton(g));
 }
 
