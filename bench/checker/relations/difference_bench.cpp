@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,11 +42,21 @@ Term<> random_term(std::mt19937& gen, const std::vector<Signature_entry>& sig, i
   return Fun(e.first, std::move(args));
 }
 
-// A ground system of n rules with sides of depth up to 3 over two constants, two unary and two
-// binary symbols. (Symbols of arity 3 make the automaton of the closure itself, the operand,
-// grow with the cube of its states; that is the closure's cost, measured elsewhere.)
-std::pair<Signature, Rule_sets> ground_rules(int n, unsigned seed) {
-  const Signature sig = cycled_signature(static_cast<int>(std::getenv("QA") ? std::atoi(std::getenv("QA")) : 6), std::getenv("QB") ? std::atoi(std::getenv("QB")) : 2);
+std::size_t term_depth(const Term<>& t) {
+  if (t.is_var()) return 1;
+  std::size_t d = 0;
+  for (const auto& k : t.args())
+    d = std::max(d, term_depth(k));
+  return d + 1;
+}
+
+// A ground system of n rules with sides of depth up to 3 over `symbols` symbols whose arities
+// cycle through 0 .. max_arity. Wider signatures with binary or ternary symbols make the closure
+// automaton itself (the operand) grow with a power of its states: that is the closure's cost,
+// measured with the transducer benchmarks.
+std::pair<Signature, Rule_sets> ground_rules(int n, unsigned seed, int symbols = 3,
+                                             int max_arity = 2) {
+  const Signature sig = cycled_signature(symbols, max_arity);
   std::mt19937 gen(seed + static_cast<unsigned>(n));
   std::vector<Trs_rule> rules;
   for (int i = 0; i < n; ++i)
@@ -85,6 +95,20 @@ void BM_Rr2DifferenceOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_Rr2DifferenceOnly)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
+// The same over three constants and three unary symbols: more distinct rules, larger results.
+void BM_StepsMinusOneStepUnary(benchmark::State& state) {
+  const auto [sig, rs] = ground_rules(static_cast<int>(state.range(0)), 7, 6, 1);
+  const Rr2_rel expr = R2Diff(many_steps(0), one_step(0));
+  std::size_t rules = 0;
+  for (auto _ : state) {
+    const auto r = build_rr2_reg(sig, rs, expr);
+    rules = r->ta.rules.size();
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["rules"] = static_cast<double>(rules);
+}
+BENCHMARK(BM_StepsMinusOneStepUnary)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+
 // The full subset construction of the one-step automaton completed with a universal state (the
 // term-set difference's complement without the product), for comparison.
 void BM_SubsetAutomatonOfOneStep(benchmark::State& state) {
@@ -110,7 +134,7 @@ void BM_NormalFormsDepth4Arity3(benchmark::State& state) {
   for (int i = 0; i < n; ++i) {
     int vars = 0;
     Term<> l = random_term(gen, sig.elements(), 4, &vars);
-    while (l.is_var())
+    while (term_depth(l) != 4)
       l = random_term(gen, sig.elements(), 4, &vars);
     rules.emplace_back(l, Fun(Symbol::from_utf8("s0"), {}));
   }
