@@ -1,7 +1,9 @@
 #include "platform/parsing/parser.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <pthread.h>
@@ -171,9 +173,9 @@ Error setExpected(const Error& e, std::shared_ptr<const std::string> label) {
                           e.msgs, detail::textMsg(MessageKind::Expected, std::move(label)))};
 }
 
-Context::Context(const Input& input, std::any env, std::size_t nestingLimit)
-    : input_(input), data_(input_.text ? input_.text->data() : nullptr),
-      size_(input_.text ? input_.text->size() : 0), env_(std::move(env)),
+Context::Context(const Input& input, std::any env, std::size_t nestingLimit, bool quiet)
+    : input_(input), data_(input_.text ? input_.text->data() : ""),
+      size_(input_.text ? input_.text->size() : 0), quiet_(quiet), env_(std::move(env)),
       nestingLimit_(nestingLimit) {
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) == 0) {
@@ -191,6 +193,11 @@ Context::Context(const Input& input, std::any env, std::size_t nestingLimit)
     }
     pthread_attr_destroy(&attr);
   }
+}
+
+char32_t Context::peekMultiByte() const noexcept {
+  std::size_t length = 0;
+  return decodeUtf8At(data_ + state.offset, &length);
 }
 
 const std::string* Context::intern(const std::string& name) {
@@ -276,28 +283,46 @@ Parser<char32_t> alphaNum() { return label(satisfy(isAlphaNumChar), "letter or d
 Parser<std::u32string> string(std::string_view word) {
   std::optional<std::u32string> decoded = decodeUtf8(word);
   if (!decoded) fatal("internal error: a keyword that is not UTF-8");
-  auto w = std::make_shared<const std::u32string>(std::move(*decoded));
-  auto expected = detail::shareText(quoteString(*w));
+  struct Word {
+    std::u32string points;
+    std::string bytes;
+  };
+  auto w = std::make_shared<const Word>(Word{std::move(*decoded), std::string(word)});
+  auto expected = detail::shareText(quoteString(w->points));
   return Parser<std::u32string>::make([w, expected](Context& c) -> Reply<std::u32string> {
-    if (w->empty()) return Reply<std::u32string>::success(false, *w, c.unknownError());
+    if (w->points.empty())
+      return Reply<std::u32string>::success(false, w->points, c.unknownError());
     const std::size_t start = c.state.offset;
-    for (std::size_t i = 0; i < w->size(); ++i) {
-      detail::Msg found;
-      if (start + i >= c.size()) {
-        found = {MessageKind::SysUnexpected, detail::TextForm::EndOfInput, 0, {}};
-      } else if (c.text()[start + i] != (*w)[i]) {
-        found = {MessageKind::SysUnexpected, detail::TextForm::QuotedChar, c.text()[start + i], {}};
-      } else {
-        continue;
-      }
-      // The error lies where the word began; a later difference counts as consumed input.
-      Error e{c.pos(), detail::Msgs::pair(detail::textMsg(MessageKind::Expected, expected),
-                                          std::move(found))};
-      return Reply<std::u32string>::failure(i > 0, std::move(e));
+    const std::size_t n = w->bytes.size();
+    if (n <= c.size() - start && std::memcmp(c.bytes() + start, w->bytes.data(), n) == 0) {
+      for (char32_t ch : w->points)
+        advance(c.state, ch);
+      return Reply<std::u32string>::success(true, w->points, c.unknownError());
     }
-    for (char32_t ch : *w)
-      advance(c.state, ch);
-    return Reply<std::u32string>::success(true, *w, c.unknownError());
+    // The first differing character: equal characters have equal encodings.
+    std::size_t at = start;
+    std::size_t i = 0;
+    for (; i < w->points.size(); ++i) {
+      if (at >= c.size()) break;
+      std::size_t length = 0;
+      if (decodeUtf8At(c.bytes() + at, &length) != w->points[i]) break;
+      at += length;
+    }
+    // The error lies where the word began; a later difference counts as consumed input.
+    if (c.quiet()) return Reply<std::u32string>::failure(i > 0, c.unknownError());
+    detail::Msg found;
+    if (at >= c.size()) {
+      found = {MessageKind::SysUnexpected, detail::TextForm::EndOfInput, 0, {}};
+    } else {
+      std::size_t length = 0;
+      found = {MessageKind::SysUnexpected,
+               detail::TextForm::QuotedChar,
+               decodeUtf8At(c.bytes() + at, &length),
+               {}};
+    }
+    Error e{c.pos(),
+            detail::Msgs::pair(detail::textMsg(MessageKind::Expected, expected), std::move(found))};
+    return Reply<std::u32string>::failure(i > 0, std::move(e));
   });
 }
 
@@ -305,11 +330,31 @@ Parser<Unit> eof() {
   static const auto endOfInput = detail::shareText("end of input");
   return Parser<Unit>::make([](Context& c) -> Reply<Unit> {
     if (c.atEnd()) return Reply<Unit>::success(false, Unit{}, detail::expectedHere(c, endOfInput));
+    if (c.quiet()) return Reply<Unit>::failure(false, c.unknownError());
     detail::Msg expected = detail::textMsg(MessageKind::Expected, endOfInput);
     detail::Msg found{MessageKind::Unexpected, detail::TextForm::CharLiteral, c.peek(), {}};
     return Reply<Unit>::failure(false, Error{c.pos(), detail::Msgs::pair(expected, found)});
   });
 }
+
+namespace {
+
+std::atomic<bool> verifyQuietPasses{false};
+
+} // namespace
+
+void setVerifyQuietPasses(bool on) noexcept { verifyQuietPasses.store(on); }
+
+namespace detail {
+
+bool verifyingQuietPasses() noexcept { return verifyQuietPasses.load(std::memory_order_relaxed); }
+
+void checkSamePass(const PassEnd& quiet, const PassEnd& normal) {
+  if (quiet.ok != normal.ok || quiet.consumed != normal.consumed || quiet.offset != normal.offset)
+    fatal("internal error: a parse took another path when it built its messages");
+}
+
+} // namespace detail
 
 namespace {
 

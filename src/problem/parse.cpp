@@ -28,15 +28,15 @@ Parser<std::string> identWord() {
     if (c.atEnd() || !isIdentChar(c.peek()))
       return Reply<std::string>::failure(false, c.errorHere(foundHere(c)));
     P::State start = c.state;
-    const char32_t* begin = c.text() + c.state.offset;
+    const char* begin = c.bytes() + c.state.offset;
     while (!c.atEnd() && isIdentChar(c.peek()))
       P::advance(c.state, c.peek());
-    std::u32string_view word(begin, c.state.offset - start.offset);
-    if (word == U"->") {
+    std::string_view word(begin, c.state.offset - start.offset);
+    if (word == "->") {
       c.state = start;
       return Reply<std::string>::failure(false, c.unknownError());
     }
-    return Reply<std::string>::success(true, P::encodeUtf8(word), c.errorHere(foundHere(c)));
+    return Reply<std::string>::success(true, std::string(word), c.errorHere(foundHere(c)));
   });
 }
 
@@ -49,7 +49,7 @@ Parser<std::int64_t> digits() {
     const P::State start = c.state;
     while (!c.atEnd() && P::isDigitChar(c.peek()))
       P::advance(c.state, c.peek());
-    const std::u32string_view run(c.text() + start.offset, c.state.offset - start.offset);
+    const std::string_view run(c.bytes() + start.offset, c.state.offset - start.offset);
     const std::optional<std::int64_t> value = decimalValue(run);
     if (!value)
       throw P::ParseAbort{P::SourcePos{c.sourceName(), start.line, start.column},

@@ -511,7 +511,10 @@ std::vector<std::pair<std::string, std::string>> runAll() {
 }
 
 TEST(ReaderDifferential, ValuesAndErrorsMatchTheStoredExpectations) {
+  // Every parse also runs normally after its quiet pass, which must take the same path.
+  P::setVerifyQuietPasses(true);
   const std::vector<std::pair<std::string, std::string>> cases = runAll();
+  P::setVerifyQuietPasses(false);
   const std::string expectedPath = dataDir + "expected.txt";
   std::size_t errors = 0;
   std::size_t values = 0;
