@@ -51,22 +51,8 @@ public:
 };
 
 Msgs::Msgs(MsgNode* n) noexcept : node_(n) {}
-Msgs::Msgs(const Msgs& o) noexcept : node_(o.node_) { MsgNode::retain(node_); }
-Msgs& Msgs::operator=(const Msgs& o) noexcept {
-  MsgNode::retain(o.node_);
-  MsgNode::release(node_);
-  node_ = o.node_;
-  return *this;
-}
-Msgs& Msgs::operator=(Msgs&& o) noexcept {
-  if (this != &o) {
-    MsgNode::release(node_);
-    node_ = o.node_;
-    o.node_ = nullptr;
-  }
-  return *this;
-}
-Msgs::~Msgs() { MsgNode::release(node_); }
+void Msgs::retain(MsgNode* n) noexcept { MsgNode::retain(n); }
+void Msgs::release(MsgNode* n) noexcept { MsgNode::release(n); }
 
 Msgs Msgs::single(Msg m) {
   auto* n = new MsgNode(MsgNode::Shape::Leaf);

@@ -110,12 +110,30 @@ class MsgNode;
 // O(1): they build a small node over their operands, flattened only when the error is shown.
 class Msgs {
 public:
+  // Copies, moves and destruction of an empty list (every list of a quiet run) are inline
+  // branches without a call.
   Msgs() noexcept = default;
-  Msgs(const Msgs& o) noexcept;
+  Msgs(const Msgs& o) noexcept : node_(o.node_) {
+    if (node_) retain(node_);
+  }
   Msgs(Msgs&& o) noexcept : node_(o.node_) { o.node_ = nullptr; }
-  Msgs& operator=(const Msgs& o) noexcept;
-  Msgs& operator=(Msgs&& o) noexcept;
-  ~Msgs();
+  Msgs& operator=(const Msgs& o) noexcept {
+    if (o.node_) retain(o.node_);
+    if (node_) release(node_);
+    node_ = o.node_;
+    return *this;
+  }
+  Msgs& operator=(Msgs&& o) noexcept {
+    if (this != &o) {
+      if (node_) release(node_);
+      node_ = o.node_;
+      o.node_ = nullptr;
+    }
+    return *this;
+  }
+  ~Msgs() {
+    if (node_) release(node_);
+  }
 
   static Msgs single(Msg m);
   static Msgs pair(Msg a, Msg b);
@@ -130,6 +148,8 @@ public:
 private:
   friend class MsgNode;
   explicit Msgs(MsgNode* n) noexcept;
+  static void retain(MsgNode* n) noexcept;
+  static void release(MsgNode* n) noexcept;
   MsgNode* node_ = nullptr;
 };
 
