@@ -521,6 +521,8 @@ Parser<char32_t> alphaNum(); // label "letter or digit"
 // system-unexpected item and the word as a string literal as expected item. Wrap it in
 // `try_` for a match that gives back what it read.
 Parser<std::u32string> string(std::string_view word);
+// `skip(string(word))`, without building the word's value.
+Parser<Unit> literal(std::string_view word);
 
 // End of input: succeeds without consuming at the end; otherwise fails without consuming with
 // the next character as an unexpected character literal; label "end of input".
@@ -679,10 +681,26 @@ Parser<Unit> skipMany(Parser<T> p) {
       [p = std::move(p)](Context& c) { return detail::repeat(c, p, [](T&&) {}); });
 }
 
-// One or more p.
+// One or more p. The outcomes of p followed by `many(p)` as one sequence, with the values
+// gathered in one vector.
 template <class T>
 Parser<std::vector<T>> many1(Parser<T> p) {
-  return detail::prepend(p, many(p));
+  using R = Reply<std::vector<T>>;
+  return Parser<std::vector<T>>::make([p = std::move(p)](Context& c) -> R {
+    const State start = c.state;
+    Reply<T> first = p.run(c);
+    if (!first.ok) {
+      if (!first.consumed) c.state = start;
+      return R::failure(first.consumed, std::move(first.error));
+    }
+    std::vector<T> xs;
+    xs.push_back(std::move(*first.value));
+    Reply<Unit> rest = detail::repeat(c, p, [&xs](T&& x) { xs.push_back(std::move(x)); });
+    const bool consumed = first.consumed || rest.consumed;
+    Error error = rest.consumed ? std::move(rest.error) : mergeSeq(first.error, rest.error);
+    if (!rest.ok) return R::failure(consumed, std::move(error));
+    return R::success(consumed, std::move(xs), std::move(error));
+  });
 }
 
 template <class T>

@@ -78,7 +78,7 @@ const Parser<Unit>& delimiterAhead() {
 }
 
 Parser<Unit> keyword(std::string_view k) {
-  return lexeme(parsing::try_(parsing::skip(parsing::string(k)) >> delimiterAhead()));
+  return lexeme(parsing::try_(parsing::literal(k) >> delimiterAhead()));
 }
 
 const Parser<Unit>& endOfInput() {

@@ -5,6 +5,7 @@
 #include "src/util/numbers.hpp"
 
 #include <memory>
+#include <string_view>
 #include <unordered_set>
 
 namespace quorlin::readers {
@@ -122,32 +123,51 @@ Parser<std::vector<Located>> plainSigSectionLocated() {
 
 terms::Rule ruleOf(terms::Term l, terms::Term r) { return terms::Rule{std::move(l), std::move(r)}; }
 
-// The fields of a plain rewrite system.
+// Names seen so far, as views of strings that outlive the set (the rules' own names).
+struct ArityKey {
+  std::string_view name;
+  std::size_t arity;
+  bool operator==(const ArityKey&) const = default;
+};
+struct ArityKeyHash {
+  std::size_t operator()(const ArityKey& k) const noexcept {
+    return std::hash<std::string_view>{}(k.name) * 31 + std::hash<std::size_t>{}(k.arity);
+  }
+};
+
+// The fields of a plain rewrite system. Symbols and (symbol, arity) occurrences are kept at
+// their first occurrence, in the order the rules show them; the names are looked up as views
+// of the rules' own strings, so no occurrence is copied before it is known to be new.
 Problem plainProblem(std::vector<std::string> vars, const std::optional<std::vector<Located>>& sig,
                      std::vector<terms::Rule> rules) {
   Problem p;
   p.sorts = {"0"};
-  std::vector<std::string> symbols;
+  std::unordered_set<std::string_view> seenSymbols;
+  std::unordered_set<ArityKey, ArityKeyHash> seenOccurrences;
   std::vector<ArityDecl> occurrences;
   for (const terms::Rule& r : rules) {
     for (const terms::Term* side : {&r.lhs, &r.rhs}) {
-      for (auto& [f, arity] : terms::funsWithArity(*side)) {
-        symbols.push_back(f);
-        occurrences.emplace_back(f, static_cast<std::int64_t>(arity));
-      }
+      terms::forEachPreOrder(*side, [&](const terms::Term& t) {
+        if (!t.isFun()) return;
+        const std::string& f = t.symbol();
+        if (seenSymbols.insert(f).second) p.symbols.push_back(f);
+        if (!sig && seenOccurrences.insert(ArityKey{f, t.args().size()}).second)
+          occurrences.emplace_back(f, static_cast<std::int64_t>(t.args().size()));
+      });
     }
   }
-  p.symbols = dedup(symbols);
   p.vars = std::move(vars);
   std::vector<ArityDecl> decls;
   if (sig) {
     for (const Located& l : *sig)
       decls.push_back(l.decl);
+    decls = dedup(decls);
   } else {
     decls = std::move(occurrences);
   }
   // Triples with the sort "0" are equal exactly when their symbols and arities are.
-  for (const ArityDecl& d : dedup(decls))
+  p.signature.reserve(decls.size());
+  for (const ArityDecl& d : decls)
     p.signature.push_back(plainSigTriple(d));
   p.rules = std::move(rules);
   return p;
@@ -164,15 +184,17 @@ Problem sortedProblem(std::vector<SortDecl> sig, std::vector<terms::Rule> rules)
     symbols.push_back(f);
   }
   std::vector<std::string> vars;
+  std::unordered_set<std::string_view> seenVars;
   for (const terms::Rule& r : rules) {
     for (const terms::Term* side : {&r.lhs, &r.rhs}) {
-      std::vector<std::string> vs = terms::vars(*side);
-      vars.insert(vars.end(), vs.begin(), vs.end());
+      terms::forEachPreOrder(*side, [&](const terms::Term& t) {
+        if (t.isVar() && seenVars.insert(t.var()).second) vars.push_back(t.var());
+      });
     }
   }
   p.sorts = dedup(sorts);
   p.symbols = dedup(symbols);
-  p.vars = dedup(vars);
+  p.vars = std::move(vars);
   p.signature = std::move(sig);
   p.rules = std::move(rules);
   return p;
@@ -203,7 +225,7 @@ Parser<std::string> identWith(std::function<bool(const std::string&)> test) {
 }
 
 Parser<std::int64_t> number() { return digits() << whiteSpace(); }
-Parser<Unit> keyword(std::string_view word) { return P::skip(P::string(word)); }
+Parser<Unit> keyword(std::string_view word) { return P::literal(word); }
 Parser<Unit> arrow() { return keyword("->") >> whiteSpace(); }
 
 Parser<std::vector<std::string>> varSection() { return section("VAR", P::many(ident())); }
