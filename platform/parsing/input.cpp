@@ -209,14 +209,16 @@ std::string readTextFile(const std::string& path) {
     ::close(fd);
     fatal(path + ": openFile: inappropriate type (is a directory)");
   }
-  // A regular file is read straight into its buffer; anything else (or a file that grows) in
-  // chunks behind it.
+  // A regular file is read straight into its buffer; anything else (or a file that grows)
+  // through a chunk appended behind it.
   std::string bytes;
   std::size_t filled = 0;
   if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.resize(static_cast<std::size_t>(st.st_size));
+  char chunk[1 << 14];
   for (;;) {
-    if (filled == bytes.size()) bytes.resize(std::max<std::size_t>(bytes.size() * 2, 1 << 16));
-    ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    const bool direct = filled < bytes.size();
+    ssize_t got = direct ? ::read(fd, bytes.data() + filled, bytes.size() - filled)
+                         : ::read(fd, chunk, sizeof chunk);
     if (got < 0) {
       if (errno == EINTR) continue;
       int e = errno;
@@ -224,7 +226,12 @@ std::string readTextFile(const std::string& path) {
       ioFailure(path, "hGetContents", e);
     }
     if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
+    if (direct) {
+      filled += static_cast<std::size_t>(got);
+    } else {
+      bytes.append(chunk, static_cast<std::size_t>(got));
+      filled = bytes.size();
+    }
   }
   bytes.resize(filled);
   ::close(fd);
