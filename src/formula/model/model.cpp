@@ -2,7 +2,7 @@
 #include "src/formula/model/model.hpp"
 
 #include "src/formula/model/fields.hpp"
-#include "src/formula/model/node_pool.hpp"
+#include "base/node_pool.hpp"
 
 #include <utility>
 #include <vector>
@@ -15,7 +15,7 @@ namespace {
 
 template <class AltT>
 NodePtr makeNode(Sort sort, AltT alt) {
-  return std::allocate_shared<VariantNode<AltT>>(NodeAllocator<VariantNode<AltT>>{}, sort,
+  return std::allocate_shared<VariantNode<AltT>>(quorlin::NodeAllocator<VariantNode<AltT>>{}, sort,
                                                 std::move(alt));
 }
 

@@ -1,10 +1,10 @@
-#include "src/formula/model/node_pool.hpp"
+#include "base/node_pool.hpp"
 
 #include <cstdlib>
 #include <mutex>
 #include <vector>
 
-namespace quorlin::model::detail {
+namespace quorlin {
 
 namespace {
 
@@ -66,4 +66,4 @@ void poolDeallocate(void* p, std::size_t bytes) noexcept {
   pool.free[k] = b;
 }
 
-} // namespace quorlin::model::detail
+} // namespace quorlin

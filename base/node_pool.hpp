@@ -1,5 +1,5 @@
-// Storage for the model's shared nodes: small blocks carved from large chunks, by size class,
-// with a free list per class and thread.
+// Storage for small shared nodes (model values, terms): small blocks carved from large chunks,
+// by size class, with a free list per class and thread.
 //
 // A certificate of 10^5 steps holds about a million nodes of 48 to 80 bytes; taken one by one
 // from the C library's allocator, each costs a header and a search of its bins. Here a node
@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <new>
 
-namespace quorlin::model::detail {
+namespace quorlin {
 
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool nodePoolEnabled = false;
@@ -62,4 +62,4 @@ struct NodeAllocator {
   }
 };
 
-} // namespace quorlin::model::detail
+} // namespace quorlin
