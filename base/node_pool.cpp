@@ -23,14 +23,32 @@ std::vector<void*>& chunks() {
   return *all;
 }
 
+// Freed blocks travel between threads in batches: a thread keeps up to `batchSize` free blocks
+// of a class for itself and hands every further full batch to the depot, where any thread takes
+// them when its own list runs dry. So blocks freed on one thread (nodes built by the parser's
+// worker and dropped by its caller) are reused by another, with one lock per batch.
+constexpr std::size_t batchSize = 2048;
+
+struct Batch {
+  FreeBlock* head;
+  std::size_t count;
+};
+
+std::mutex depotMutex;
+std::vector<Batch>& depot(std::size_t k) {
+  static auto* all = new std::vector<Batch>[classes];
+  return all[k];
+}
+
 struct ThreadPool {
   FreeBlock* free[classes] = {};
+  std::size_t count[classes] = {};
   char* next = nullptr;
   char* end = nullptr;
 
   void* carve(std::size_t size) {
     if (static_cast<std::size_t>(end - next) < size) {
-      void* chunk = ::operator new(chunkBytes, std::align_val_t{granule});
+      void* chunk = ::operator new (chunkBytes, std::align_val_t{granule});
       {
         std::lock_guard<std::mutex> lock(chunksMutex);
         chunks().push_back(chunk);
@@ -42,6 +60,30 @@ struct ThreadPool {
     next += size;
     return p;
   }
+
+  // Takes a batch of the class from the depot, if there is one.
+  bool refill(std::size_t k) {
+    std::lock_guard<std::mutex> lock(depotMutex);
+    std::vector<Batch>& d = depot(k);
+    if (d.empty()) return false;
+    free[k] = d.back().head;
+    count[k] = d.back().count;
+    d.pop_back();
+    return true;
+  }
+
+  // Hands the class's list to the depot once it holds two batches' worth, keeping one.
+  void spill(std::size_t k) {
+    FreeBlock* head = free[k];
+    FreeBlock* last = head;
+    for (std::size_t i = 1; i < batchSize; ++i)
+      last = last->next;
+    free[k] = last->next;
+    last->next = nullptr;
+    count[k] -= batchSize;
+    std::lock_guard<std::mutex> lock(depotMutex);
+    depot(k).push_back(Batch{head, batchSize});
+  }
 };
 
 thread_local ThreadPool pool;
@@ -52,11 +94,11 @@ std::size_t classOf(std::size_t bytes) { return (bytes + granule - 1) / granule 
 
 void* poolAllocate(std::size_t bytes) {
   const std::size_t k = classOf(bytes);
-  if (FreeBlock* b = pool.free[k]) {
-    pool.free[k] = b->next;
-    return b;
-  }
-  return pool.carve((k + 1) * granule);
+  if (pool.free[k] == nullptr && !pool.refill(k)) return pool.carve((k + 1) * granule);
+  FreeBlock* b = pool.free[k];
+  pool.free[k] = b->next;
+  --pool.count[k];
+  return b;
 }
 
 void poolDeallocate(void* p, std::size_t bytes) noexcept {
@@ -64,6 +106,7 @@ void poolDeallocate(void* p, std::size_t bytes) noexcept {
   auto* b = static_cast<FreeBlock*>(p);
   b->next = pool.free[k];
   pool.free[k] = b;
+  if (++pool.count[k] >= 2 * batchSize) pool.spill(k);
 }
 
 } // namespace quorlin

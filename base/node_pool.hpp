@@ -4,10 +4,10 @@
 // A certificate of 10^5 steps holds about a million nodes of 48 to 80 bytes; taken one by one
 // from the C library's allocator, each costs a header and a search of its bins. Here a node
 // costs a pointer bump or a free-list pop, and no header. Blocks freed on one thread go to that
-// thread's free list (a node built by the parser's worker thread is often dropped by the
-// caller's thread); chunks are never given back, so the memory a program once used for nodes
-// stays ready for nodes. Sanitizer builds take every block from `operator new`, so that the
-// sanitizers see each node.
+// thread's free list and, in batches, to a shared depot that every thread draws on (a node
+// built by the parser's worker thread is often dropped by the caller's thread); chunks are never
+// given back, so the memory a program once used for nodes stays ready for nodes. Sanitizer builds
+// take every block from `operator new`, so that the sanitizers see each node.
 #pragma once
 
 #include <cstddef>
