@@ -146,7 +146,7 @@ int comparePos(const Pos& a, const Pos& b) {
 
 } // namespace detail
 
-Error mergeError(const Error& a, const Error& b) {
+Error mergeErrorSlow(const Error& a, const Error& b) {
   bool na = a.unknown();
   bool nb = b.unknown();
   if (nb && !na) return a;

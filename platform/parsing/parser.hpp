@@ -164,7 +164,16 @@ struct Error {
 };
 
 // Merge of alternatives' errors (see the top of this file).
-Error mergeError(const Error& a, const Error& b);
+Error mergeErrorSlow(const Error& a, const Error& b);
+inline Error mergeError(const Error& a, const Error& b) {
+  // Two errors without messages (every error of a quiet run): the later position, without a
+  // call.
+  if (a.unknown() && b.unknown() && a.pos.name == b.pos.name) {
+    if (a.pos.line != b.pos.line) return a.pos.line > b.pos.line ? a : b;
+    return a.pos.column > b.pos.column ? a : b;
+  }
+  return mergeErrorSlow(a, b);
+}
 // Merge of a sequence: the first error is dropped when it has no messages.
 inline Error mergeSeq(const Error& pending, const Error& next) {
   return pending.unknown() ? next : mergeError(pending, next);

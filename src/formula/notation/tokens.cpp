@@ -24,6 +24,7 @@ Parser<Unit> spellingToken(SpellingList spellings) {
     std::vector<std::u32string> points;
     Parser<Unit> all; // the plain choice, for the error
     bool hasEmpty = false;
+    bool firstByte[256] = {}; // the bytes a spelling begins with
   };
   auto shared = std::make_shared<Shared>();
   std::vector<Parser<Unit>> attempts;
@@ -33,6 +34,7 @@ Parser<Unit> spellingToken(SpellingList spellings) {
     shared->words.emplace_back(s);
     shared->points.push_back(P::decodeUtf8(s).value());
     shared->hasEmpty = shared->hasEmpty || s.empty();
+    if (!s.empty()) shared->firstByte[static_cast<unsigned char>(s[0])] = true;
   }
   shared->all = P::choice(std::move(attempts));
   Parser<Unit> first = Parser<Unit>::make(
@@ -40,9 +42,11 @@ Parser<Unit> spellingToken(SpellingList spellings) {
         if (shared->hasEmpty) return shared->all.run(c);
         const char* here = c.bytes() + c.state.offset;
         const std::size_t left = c.size() - c.state.offset;
-        for (std::size_t i = 0; i < shared->words.size(); ++i) {
+        const bool candidate = left > 0 && shared->firstByte[static_cast<unsigned char>(*here)];
+        for (std::size_t i = 0; candidate && i < shared->words.size(); ++i) {
           const std::string& w = shared->words[i];
-          if (w.size() > left || std::memcmp(here, w.data(), w.size()) != 0) continue;
+          if (w.size() > left || w[0] != *here || std::memcmp(here, w.data(), w.size()) != 0)
+            continue;
           for (char32_t ch : shared->points[i])
             P::advance(c.state, ch);
           return P::Reply<Unit>::success(true, Unit{}, c.unknownError());
