@@ -24,7 +24,7 @@ std::atomic<bool> applied{false};
 #if defined(QUORLIN_GLIBC_POLICY)
 // The heap grows by at least this much beyond each request: few system calls, and room for the
 // next large temporaries. Untouched pages cost address space only.
-constexpr int top_pad = 256 * 1024 * 1024;
+constexpr int top_pad = 64 * 1024 * 1024;
 
 void set_parameters() noexcept {
   // No mapping per block: a threshold of 0 for M_MMAP_MAX stops mmap for chunks altogether
