@@ -36,7 +36,7 @@ struct TextFile {
   std::optional<std::string> text; // absent: the file cannot be opened
 };
 int runTexts(const std::string& program, const std::string& answer, const std::string& formula,
-             const TextFile& certificate, const std::vector<TextFile>& trsFiles,
-             std::ostream& out, std::ostream& err);
+             const TextFile& certificate, const std::vector<TextFile>& trsFiles, std::ostream& out,
+             std::ostream& err);
 
 } // namespace quorlin::driver
