@@ -47,13 +47,11 @@ struct KeyHash {
 };
 
 // A memo entry keeps its reader node alive, so that no later node can take its address.
-template <class T>
 struct Entry {
   M::detail::NodePtr keep;
-  T value;
+  std::variant<zep::Gtt_rel, zep::Rr2_rel, zep::Rr1_rel, zep::Formula> value;
 };
-template <class T>
-using Memo = std::unordered_map<Key, Entry<T>, KeyHash>;
+using Memo = std::unordered_map<Key, Entry, KeyHash>;
 
 template <class T>
 struct IsStepRel : std::false_type {};
@@ -103,11 +101,15 @@ zep::Info info2ZEPinfo(const M::Info& i) {
 
 zep::Claim claim2ZEPClaim(M::Claim c) { return c == M::Claim::Empty ? zep::Emptya : zep::Nonempty; }
 
+// A translated value of any of the four recursive kinds.
+using Value = std::variant<zep::Gtt_rel, zep::Rr2_rel, zep::Rr1_rel, zep::Formula>;
+
+// The walk: an explicit stack of reader handles in post-order; translated operands wait on a
+// value stack until their parent is built. Only nodes held in more than one place can be met
+// twice, so only they are memoised.
 struct Translator::Impl {
-  Memo<zep::Gtt_rel> gtts;
-  Memo<zep::Rr2_rel> rr2s;
-  Memo<zep::Rr1_rel> rr1s;
-  Memo<zep::Formula> forms;
+  // Translated shared nodes; the entries keep their nodes alive, so no address is reused.
+  Memo memo;
   // Renumberings live as long as the translator (the memo keys point at them).
   std::deque<Renumbering> renumberings;
   // (restriction node, enclosing renumbering) -> the renumbering of its body.
@@ -115,39 +117,40 @@ struct Translator::Impl {
 
   struct Item {
     Kind kind;
-    M::detail::NodePtr node;
+    const void* handle; // a GTT_rel, RR2_rel, RR1_rel or Formula, by kind
     const Renumbering* ctx;
-    const Renumbering* bodyCtx; // restrictions only
-    bool expanded;
+    const Renumbering* bodyCtx = nullptr; // restrictions only
+    bool expanded = false;
+    std::size_t operands = 0; // pushed by expand
   };
   std::vector<Item> stack;
+  std::vector<Value> values;
 
-  bool memoised(Kind k, const void* node, const Renumbering* ctx) const {
-    Key key{node, ctx};
-    switch (k) {
+  static const M::detail::NodePtr& nodeOf(const Item& item) {
+    switch (item.kind) {
     case Kind::Gtt:
-      return gtts.count(key) != 0;
+      return static_cast<const M::GTT_rel*>(item.handle)->node();
     case Kind::Rr2:
-      return rr2s.count(key) != 0;
+      return static_cast<const M::RR2_rel*>(item.handle)->node();
     case Kind::Rr1:
-      return rr1s.count(key) != 0;
+      return static_cast<const M::RR1_rel*>(item.handle)->node();
     case Kind::Formula:
       break;
     }
-    return forms.count(key) != 0;
+    return static_cast<const M::Formula*>(item.handle)->node();
   }
 
-  const zep::Gtt_rel& get(const M::GTT_rel& g, const Renumbering* ctx) const {
-    return gtts.at(Key{g.identity(), ctx}).value;
+  // Held by more than one parent (or handle), so possibly met again.
+  static bool shared(const M::detail::NodePtr& n) { return n.use_count() > 1; }
+
+  const Value* memoised(const Item& item) const {
+    auto it = memo.find(Key{nodeOf(item).get(), item.ctx});
+    return it == memo.end() ? nullptr : &it->second.value;
   }
-  const zep::Rr2_rel& get(const M::RR2_rel& r, const Renumbering* ctx) const {
-    return rr2s.at(Key{r.identity(), ctx}).value;
-  }
-  const zep::Rr1_rel& get(const M::RR1_rel& s, const Renumbering* ctx) const {
-    return rr1s.at(Key{s.identity(), ctx}).value;
-  }
-  const zep::Formula& get(const M::Formula& f, const Renumbering* ctx) const {
-    return forms.at(Key{f.identity(), ctx}).value;
+
+  void remember(const Item& item, const Value& v) {
+    const M::detail::NodePtr& n = nodeOf(item);
+    memo.emplace(Key{n.get(), item.ctx}, Entry{n, v});
   }
 
   static std::vector<zep::Ftrs> refs(const M::List<M::Trs>& ts, const Renumbering* ctx) {
@@ -174,96 +177,114 @@ struct Translator::Impl {
     return it->second;
   }
 
-  // ---- Children --------------------------------------------------------------------------
+  // ---- Operands ----------------------------------------------------------------------------
 
-  void push(Kind k, const M::detail::NodePtr& n, const Renumbering* ctx) {
-    if (!memoised(k, n.get(), ctx)) stack.push_back(Item{k, n, ctx, nullptr, false});
-  }
-  void push(const M::GTT_rel& g, const Renumbering* ctx) { push(Kind::Gtt, g.node(), ctx); }
-  void push(const M::RR2_rel& r, const Renumbering* ctx) { push(Kind::Rr2, r.node(), ctx); }
-  void push(const M::RR1_rel& s, const Renumbering* ctx) { push(Kind::Rr1, s.node(), ctx); }
-  void push(const M::Formula& f, const Renumbering* ctx) { push(Kind::Formula, f.node(), ctx); }
+  // Collects the operands of a node in order; expand pushes them in reverse, so that they are
+  // built, and land on the value stack, from left to right.
+  struct Operands {
+    std::vector<Item> items;
+    const Renumbering* ctx;
+    void add(const M::GTT_rel& g) { items.push_back(Item{Kind::Gtt, &g, ctx}); }
+    void add(const M::RR2_rel& r) { items.push_back(Item{Kind::Rr2, &r, ctx}); }
+    void add(const M::RR1_rel& s) { items.push_back(Item{Kind::Rr1, &s, ctx}); }
+    void add(const M::Formula& f) { items.push_back(Item{Kind::Formula, &f, ctx}); }
+  };
+  Operands scratch;
 
-  // Pushes the operands of the item at `index`; sets its body renumbering for a restriction.
   void expand(std::size_t index) {
-    Item item = stack[index];
-    const Renumbering* ctx = item.ctx;
+    const Item item = stack[index];
+    Operands& ops = scratch;
+    ops.items.clear();
+    ops.ctx = item.ctx;
     switch (item.kind) {
     case Kind::Gtt:
       std::visit(
           [&](const auto& a) {
             if constexpr (requires { a.g; }) {
-              push(a.g, ctx); // GInv, ATrancl, GTrancl
+              ops.add(a.g); // GInv, ATrancl, GTrancl
             } else if constexpr (requires { a.g1; }) {
-              push(a.g2, ctx);
-              push(a.g1, ctx);
+              ops.add(a.g1);
+              ops.add(a.g2);
             }
           },
-          M::GTT_rel(item.node).alt());
+          static_cast<const M::GTT_rel*>(item.handle)->alt());
       break;
     case Kind::Rr2:
       std::visit(
           [&](const auto& a) {
             using A = std::decay_t<decltype(a)>;
             if constexpr (std::is_same_v<A, M::rr2::R2GTT>) {
-              push(a.g, ctx);
+              ops.add(a.g);
             } else if constexpr (std::is_same_v<A, M::rr2::R2Diag>) {
-              push(a.s, ctx);
+              ops.add(a.s);
             } else if constexpr (std::is_same_v<A, M::rr2::R2Prod>) {
-              push(a.s2, ctx);
-              push(a.s1, ctx);
+              ops.add(a.s1);
+              ops.add(a.s2);
             } else if constexpr (std::is_same_v<A, M::rr2::R2Inv> ||
                                  std::is_same_v<A, M::rr2::R2Reflc>) {
-              push(a.r, ctx);
+              ops.add(a.r);
             } else if constexpr (requires { a.r1; }) {
-              push(a.r2, ctx);
-              push(a.r1, ctx);
+              ops.add(a.r1);
+              ops.add(a.r2);
             }
           },
-          M::RR2_rel(item.node).alt());
+          static_cast<const M::RR2_rel*>(item.handle)->alt());
       break;
     case Kind::Rr1:
       std::visit(
           [&](const auto& a) {
             if constexpr (requires { a.r; }) {
-              push(a.r, ctx); // R1Inf, R1Proj, R1Fin
+              ops.add(a.r); // R1Inf, R1Proj, R1Fin
             } else if constexpr (requires { a.s1; }) {
-              push(a.s2, ctx);
-              push(a.s1, ctx);
+              ops.add(a.s1);
+              ops.add(a.s2);
             }
           },
-          M::RR1_rel(item.node).alt());
+          static_cast<const M::RR1_rel*>(item.handle)->alt());
       break;
     case Kind::Formula:
       std::visit(
           [&](const auto& a) {
             using A = std::decay_t<decltype(a)>;
             if constexpr (std::is_same_v<A, M::formula::FRR1>) {
-              push(a.s, ctx);
+              ops.add(a.s);
             } else if constexpr (std::is_same_v<A, M::formula::FRR2>) {
-              push(a.r, ctx);
+              ops.add(a.r);
             } else if constexpr (std::is_same_v<A, M::formula::FAnd> ||
                                  std::is_same_v<A, M::formula::FOr>) {
-              for (std::size_t i = a.fs.size(); i-- > 0;)
-                push(a.fs[i], ctx);
+              for (const M::Formula& f : a.fs)
+                ops.add(f);
             } else if constexpr (std::is_same_v<A, M::formula::FExtendSig>) {
               fatal(extensionBelowRootMessage);
             } else if constexpr (std::is_same_v<A, M::formula::FRestrict>) {
-              const Renumbering* body = restriction(item.node.get(), ctx, a.xs);
+              const Renumbering* body = restriction(nodeOf(item).get(), item.ctx, a.xs);
               stack[index].bodyCtx = body;
-              push(a.f, body);
+              ops.ctx = body;
+              ops.add(a.f);
             } else if constexpr (requires { a.f; }) {
-              push(a.f, ctx); // FNot, FExists, FForall
+              ops.add(a.f); // FNot, FExists, FForall
             }
           },
-          M::Formula(item.node).alt());
+          static_cast<const M::Formula*>(item.handle)->alt());
       break;
     }
+    stack[index].operands = ops.items.size();
+    for (std::size_t i = ops.items.size(); i-- > 0;)
+      stack.push_back(ops.items[i]);
   }
 
   // ---- Building from translated operands --------------------------------------------------
 
-  zep::Gtt_rel buildGtt(const M::GTT_rel& g, const Renumbering* ctx) const {
+  // The operands of the node being built: the last n values, in order.
+  struct Args {
+    const Value* first;
+    const zep::Gtt_rel& gtt(std::size_t i) const { return std::get<zep::Gtt_rel>(first[i]); }
+    const zep::Rr2_rel& rr2(std::size_t i) const { return std::get<zep::Rr2_rel>(first[i]); }
+    const zep::Rr1_rel& rr1(std::size_t i) const { return std::get<zep::Rr1_rel>(first[i]); }
+    const zep::Formula& form(std::size_t i) const { return std::get<zep::Formula>(first[i]); }
+  };
+
+  static zep::Gtt_rel buildGtt(const M::GTT_rel& g, const Renumbering* ctx, Args x) {
     return std::visit(
         [&](const auto& a) -> zep::Gtt_rel {
           using A = std::decay_t<decltype(a)>;
@@ -271,17 +292,17 @@ struct Translator::Impl {
           if constexpr (std::is_same_v<A, G::ARoot>)
             return zep::ARoot(refs(a.ts, ctx));
           else if constexpr (std::is_same_v<A, G::GInv>)
-            return zep::GInv(get(a.g, ctx));
+            return zep::GInv(x.gtt(0));
           else if constexpr (std::is_same_v<A, G::AUnion>)
-            return zep::AUnion(get(a.g1, ctx), get(a.g2, ctx));
+            return zep::AUnion(x.gtt(0), x.gtt(1));
           else if constexpr (std::is_same_v<A, G::ATrancl>)
-            return zep::ATrancl(get(a.g, ctx));
+            return zep::ATrancl(x.gtt(0));
           else if constexpr (std::is_same_v<A, G::GTrancl>)
-            return zep::GTrancl(get(a.g, ctx));
+            return zep::GTrancl(x.gtt(0));
           else if constexpr (std::is_same_v<A, G::AComp>)
-            return zep::AComp(get(a.g1, ctx), get(a.g2, ctx));
+            return zep::AComp(x.gtt(0), x.gtt(1));
           else if constexpr (std::is_same_v<A, G::GComp>)
-            return zep::GComp(get(a.g1, ctx), get(a.g2, ctx));
+            return zep::GComp(x.gtt(0), x.gtt(1));
           else
             return zep::GTrancl(zep::ARoot(refs(a.ts, ctx))); // GSteps
         },
@@ -334,7 +355,7 @@ struct Translator::Impl {
     }
   }
 
-  zep::Rr2_rel buildRr2(const M::RR2_rel& r, const Renumbering* ctx) const {
+  static zep::Rr2_rel buildRr2(const M::RR2_rel& r, const Renumbering* ctx, Args x) {
     return std::visit(
         [&](const auto& a) -> zep::Rr2_rel {
           using A = std::decay_t<decltype(a)>;
@@ -342,30 +363,30 @@ struct Translator::Impl {
           if constexpr (IsStepRel<A>::value)
             return stepRelation<IsStepRel<A>::position>(refs(a.ts, ctx));
           else if constexpr (std::is_same_v<A, R::R2GTT>)
-            return zep::R2GTT_Rel(get(a.g, ctx), pos2ZEPPos(a.p), ext2ZEPExt(a.e));
+            return zep::R2GTT_Rel(x.gtt(0), pos2ZEPPos(a.p), ext2ZEPExt(a.e));
           else if constexpr (std::is_same_v<A, R::R2Diag>)
-            return zep::R2Diag(get(a.s, ctx));
+            return zep::R2Diag(x.rr1(0));
           else if constexpr (std::is_same_v<A, R::R2Prod>)
-            return zep::R2Prod(get(a.s1, ctx), get(a.s2, ctx));
+            return zep::R2Prod(x.rr1(0), x.rr1(1));
           else if constexpr (std::is_same_v<A, R::R2Inv>)
-            return zep::R2Inv(get(a.r, ctx));
+            return zep::R2Inv(x.rr2(0));
           else if constexpr (std::is_same_v<A, R::R2Union>)
-            return zep::R2Union(get(a.r1, ctx), get(a.r2, ctx));
+            return zep::R2Union(x.rr2(0), x.rr2(1));
           else if constexpr (std::is_same_v<A, R::R2Inter>)
-            return zep::R2Inter(get(a.r1, ctx), get(a.r2, ctx));
+            return zep::R2Inter(x.rr2(0), x.rr2(1));
           else if constexpr (std::is_same_v<A, R::R2Diff>)
-            return zep::R2Diff(get(a.r1, ctx), get(a.r2, ctx));
+            return zep::R2Diff(x.rr2(0), x.rr2(1));
           else if constexpr (std::is_same_v<A, R::R2Comp>)
-            return zep::R2Comp(get(a.r1, ctx), get(a.r2, ctx));
+            return zep::R2Comp(x.rr2(0), x.rr2(1));
           else if constexpr (std::is_same_v<A, R::R2Eq>)
             return zep::r2Eq();
           else
-            return zep::R2Union(get(a.r, ctx), zep::r2Eq()); // R2Reflc
+            return zep::R2Union(x.rr2(0), zep::r2Eq()); // R2Reflc
         },
         r.alt());
   }
 
-  zep::Rr1_rel buildRr1(const M::RR1_rel& s, const Renumbering* ctx) const {
+  static zep::Rr1_rel buildRr1(const M::RR1_rel& s, const Renumbering* ctx, Args x) {
     return std::visit(
         [&](const auto& a) -> zep::Rr1_rel {
           using A = std::decay_t<decltype(a)>;
@@ -375,23 +396,22 @@ struct Translator::Impl {
           else if constexpr (std::is_same_v<A, S::R1NF>)
             return zep::R1NF(refs(a.ts, ctx));
           else if constexpr (std::is_same_v<A, S::R1Inf>)
-            return zep::R1Inf(get(a.r, ctx));
+            return zep::R1Inf(x.rr2(0));
           else if constexpr (std::is_same_v<A, S::R1Proj>)
-            return zep::R1Proj(nat_of_int(a.n), get(a.r, ctx));
+            return zep::R1Proj(nat_of_int(a.n), x.rr2(0));
           else if constexpr (std::is_same_v<A, S::R1Union>)
-            return zep::R1Union(get(a.s1, ctx), get(a.s2, ctx));
+            return zep::R1Union(x.rr1(0), x.rr1(1));
           else if constexpr (std::is_same_v<A, S::R1Inter>)
-            return zep::R1Inter(get(a.s1, ctx), get(a.s2, ctx));
+            return zep::R1Inter(x.rr1(0), x.rr1(1));
           else if constexpr (std::is_same_v<A, S::R1Diff>)
-            return zep::R1Diff(get(a.s1, ctx), get(a.s2, ctx));
+            return zep::R1Diff(x.rr1(0), x.rr1(1));
           else
-            return zep::R1Diff(zep::R1Terms(), zep::R1Inf(get(a.r, ctx))); // R1Fin
+            return zep::R1Diff(zep::R1Terms(), zep::R1Inf(x.rr2(0))); // R1Fin
         },
         s.alt());
   }
 
-  zep::Formula buildFormula(const M::Formula& f, const Renumbering* ctx,
-                            const Renumbering* bodyCtx) const {
+  static zep::Formula buildFormula(const M::Formula& f, Args x) {
     return std::visit(
         [&](const auto& a) -> zep::Formula {
           using A = std::decay_t<decltype(a)>;
@@ -399,73 +419,81 @@ struct Translator::Impl {
           auto list = [&](const M::List<M::Formula>& fs) {
             std::vector<zep::Formula> out;
             out.reserve(fs.size());
-            for (const M::Formula& x : fs)
-              out.push_back(get(x, ctx));
+            for (std::size_t i = 0; i < fs.size(); ++i)
+              out.push_back(x.form(i));
             return out;
           };
           if constexpr (std::is_same_v<A, F::FRR1>)
-            return zep::FRR1(get(a.s, ctx), nat_of_int(a.i));
+            return zep::FRR1(x.rr1(0), nat_of_int(a.i));
           else if constexpr (std::is_same_v<A, F::FRR2>)
-            return zep::FRR2(get(a.r, ctx), nat_of_int(a.i), nat_of_int(a.j));
+            return zep::FRR2(x.rr2(0), nat_of_int(a.i), nat_of_int(a.j));
           else if constexpr (std::is_same_v<A, F::FAnd>)
             return zep::FAnd(list(a.fs));
           else if constexpr (std::is_same_v<A, F::FOr>)
             return zep::FOr(list(a.fs));
           else if constexpr (std::is_same_v<A, F::FNot>)
-            return zep::FNot(get(a.f, ctx));
+            return zep::FNot(x.form(0));
           else if constexpr (std::is_same_v<A, F::FExists>)
-            return zep::FExists(get(a.f, ctx));
+            return zep::FExists(x.form(0));
           else if constexpr (std::is_same_v<A, F::FForall>)
-            return zep::FForall(get(a.f, ctx));
+            return zep::FForall(x.form(0));
           else if constexpr (std::is_same_v<A, F::FTrue>)
             return zep::fTrue();
           else if constexpr (std::is_same_v<A, F::FFalse>)
             return zep::fFalse();
           else if constexpr (std::is_same_v<A, F::FRestrict>)
-            return get(a.f, bodyCtx);
+            return x.form(0); // renumbered
           else
             fatal(extensionBelowRootMessage); // FExtendSig (never expanded)
         },
         f.alt());
   }
 
-  void build(const Item& item) {
-    Key key{item.node.get(), item.ctx};
+  Value build(const Item& item) {
+    Args x{values.data() + (values.size() - item.operands)};
     switch (item.kind) {
     case Kind::Gtt:
-      gtts.emplace(key, Entry<zep::Gtt_rel>{item.node, buildGtt(M::GTT_rel(item.node), item.ctx)});
-      break;
+      return buildGtt(*static_cast<const M::GTT_rel*>(item.handle), item.ctx, x);
     case Kind::Rr2:
-      rr2s.emplace(key, Entry<zep::Rr2_rel>{item.node, buildRr2(M::RR2_rel(item.node), item.ctx)});
-      break;
+      return buildRr2(*static_cast<const M::RR2_rel*>(item.handle), item.ctx, x);
     case Kind::Rr1:
-      rr1s.emplace(key, Entry<zep::Rr1_rel>{item.node, buildRr1(M::RR1_rel(item.node), item.ctx)});
-      break;
+      return buildRr1(*static_cast<const M::RR1_rel*>(item.handle), item.ctx, x);
     case Kind::Formula:
-      forms.emplace(key, Entry<zep::Formula>{item.node, buildFormula(M::Formula(item.node),
-                                                                     item.ctx, item.bodyCtx)});
       break;
     }
+    return buildFormula(*static_cast<const M::Formula*>(item.handle), x);
   }
 
-  // Translates the value at `root` (and everything below it) into the memo.
-  void walk(Kind kind, const M::detail::NodePtr& root) {
+  // Translates the value of the handle (and everything below it); the result is the one value
+  // left on the value stack.
+  Value walk(Kind kind, const void* handle) {
     stack.clear();
-    push(kind, root, nullptr);
+    values.clear();
+    stack.push_back(Item{kind, handle, nullptr});
     while (!stack.empty()) {
       std::size_t top = stack.size() - 1;
       Item& item = stack[top];
-      if (memoised(item.kind, item.node.get(), item.ctx)) {
-        stack.pop_back();
-      } else if (!item.expanded) {
+      if (!item.expanded) {
+        const Value* known = shared(nodeOf(item)) ? memoised(item) : nullptr;
+        if (known) {
+          values.push_back(*known);
+          stack.pop_back();
+          continue;
+        }
         item.expanded = true;
         expand(top);
-      } else {
-        Item done = std::move(stack[top]);
-        stack.pop_back();
-        build(done);
+        continue;
       }
+      Item done = stack[top];
+      stack.pop_back();
+      Value v = build(done);
+      values.resize(values.size() - done.operands);
+      if (shared(nodeOf(done))) remember(done, v);
+      values.push_back(std::move(v));
     }
+    Value out = std::move(values.back());
+    values.clear();
+    return out;
   }
 };
 
@@ -473,20 +501,16 @@ Translator::Translator() : impl_(std::make_unique<Impl>()) {}
 Translator::~Translator() = default;
 
 zep::Gtt_rel Translator::gtt(const M::GTT_rel& g) {
-  impl_->walk(Kind::Gtt, g.node());
-  return impl_->get(g, nullptr);
+  return std::get<zep::Gtt_rel>(impl_->walk(Kind::Gtt, &g));
 }
 zep::Rr2_rel Translator::rr2(const M::RR2_rel& r) {
-  impl_->walk(Kind::Rr2, r.node());
-  return impl_->get(r, nullptr);
+  return std::get<zep::Rr2_rel>(impl_->walk(Kind::Rr2, &r));
 }
 zep::Rr1_rel Translator::rr1(const M::RR1_rel& s) {
-  impl_->walk(Kind::Rr1, s.node());
-  return impl_->get(s, nullptr);
+  return std::get<zep::Rr1_rel>(impl_->walk(Kind::Rr1, &s));
 }
 zep::Formula Translator::formula(const M::Formula& f) {
-  impl_->walk(Kind::Formula, f.node());
-  return impl_->get(f, nullptr);
+  return std::get<zep::Formula>(impl_->walk(Kind::Formula, &f));
 }
 
 zep::Inference Translator::inference(const M::Inference& i) {
