@@ -322,4 +322,77 @@ TEST_F(QuorlinRun, SignatureExtensionBelowTheRootIsFatal) {
   }
 }
 
+std::string repeat(const std::string& s, std::size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i)
+    out += s;
+  return out;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool instrumented = true;
+#else
+constexpr bool instrumented = false;
+#endif
+
+// The deepest formulas one command-line argument can hold (at most 128 KiB) are read,
+// translated, compared and freed. Instrumented builds, whose frames are larger, may instead
+// stop the parse with its clean "nested too deeply" error.
+TEST_F(QuorlinRun, DeepestFormulaOfOneArgument) {
+  std::string cert = file("c.cert", nfExistsCert);
+  std::string trs = file("g.trs", groundTrs);
+  const std::size_t room = 131071 - std::string(nfExists).size();
+  const std::vector<std::string> formulas = {
+      repeat("~", room) + nfExists,
+      repeat("(", room / 2) + nfExists + repeat(")", room / 2),
+      repeat("~(", room / 3) + nfExists + repeat(")", room / 3),
+  };
+  for (const std::string& f : formulas) {
+    ASSERT_LE(f.size(), 131071u);
+    Outcome r = runQuorlin({"yes", f, cert, trs});
+    if (instrumented && r.status == 1) {
+      EXPECT_NE(r.err.find("input nested too deeply"), std::string::npos) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
+    EXPECT_EQ(r.out, "Invalid Certificate\n");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// A certificate at the reader's nesting limit, whose concluding formula equals the given one
+// down to its last level: the comparison, the checker and the destruction survive it.
+TEST_F(QuorlinRun, DeepestCertificate) {
+  const std::size_t depth = 10000;
+  std::string trs = file("g.trs", groundTrs);
+  std::string deep =
+      repeat("(not ", depth - 1) + "(exists (rr1 (nf (0)) 0))" + repeat(")", depth - 1);
+  std::string cert = file("deep.cert", "(0 (rr1 (nf (0)) 0) " + deep + ")\n(nonempty 0)\n");
+  std::string formula = repeat("~", depth - 1) + nfExists;
+  Outcome r = runQuorlin({"yes", formula, cert, trs});
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
+  EXPECT_EQ(r.out, "Invalid Certificate\n");
+  // One level more is a parse error.
+  std::string deeper =
+      file("deeper.cert", "(0 (rr1 (nf (0)) 0) (not " + deep + "))\n(nonempty 0)\n");
+  r = runQuorlin({"yes", "~" + formula, deeper, trs});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("\"Certificate\" (line 1, column "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("input nested too deeply: more than 10000 levels"), std::string::npos);
+}
+
+// The rewrite-system reader has no nesting limit: rules nested far deeper than any stack frame
+// budget are translated and checked without recursion.
+TEST_F(QuorlinRun, DeepRuleTerms) {
+  const std::size_t depth = 200000;
+  std::string trs = file("deep.trs", "(RULES " + repeat("f(", depth) + "a" + repeat(")", depth) +
+                                         " -> a a -> b)\n");
+  std::string cert = file("c.cert", nfExistsCert);
+  Outcome r = runQuorlin({"yes", nfExists, cert, trs});
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
+  EXPECT_TRUE(r.out == "Certified\n" || r.out == "Invalid Certificate\n") << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
 } // namespace
