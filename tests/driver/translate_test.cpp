@@ -240,8 +240,8 @@ TEST(DriverTranslate, DeepValuesTranslateAndDrop) {
   }
   Z::Formula zf = form2ZEPform(f);
   Z::Rr2_rel zr = rr22ZEPRr2(r);
-  EXPECT_EQ(zf.alt(), Z::Formula_alt::FAnd);
-  EXPECT_EQ(zr.alt(), Z::Rr2_alt::R2Inv);
+  EXPECT_EQ(zf.alt(), (depth - 1) % 3 ? Z::Formula_alt::FNot : Z::Formula_alt::FAnd);
+  EXPECT_EQ(zr.alt(), (depth - 1) % 2 ? Z::Rr2_alt::R2Inv : Z::Rr2_alt::R2Diag);
 }
 
 } // namespace
