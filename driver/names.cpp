@@ -12,7 +12,8 @@ zep::Symbol symbolOf(std::string_view name) { return zep::Symbol::from_utf8(name
 
 std::vector<Nat> stringToInts(std::string_view name) {
   std::vector<Nat> out;
-  for (char32_t c : symbolOf(name).code_points())
+  const zep::Symbol symbol = symbolOf(name);
+  for (char32_t c : symbol.code_points())
     out.push_back(charToInt(c));
   return out;
 }
