@@ -2,6 +2,7 @@
 // certificates in the checker's own model, and membership of tuples in step automata.
 #pragma once
 
+#include "checker/automata/reach.hpp"
 #include "checker/certificate/builtins.hpp"
 #include "checker/certificate/check.hpp"
 #include "checker/certificate/checker.hpp"

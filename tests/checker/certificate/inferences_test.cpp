@@ -223,7 +223,8 @@ TEST_F(Inferences, DropFirstTrack) {
   // The one tuple (f(a), b): the rule [a, -] -> 0 only reads the dropped track.
   const Tuple_reg a1 = treg({1}, {lrule({"a", "-"}, {}, 0), lrule({"f", "b"}, {0}, 1)});
   const Tuple_reg d = drop_first_track(a1);
-  EXPECT_TRUE(d.ta.rules == FSet<Ta_rule<Nat, List_symbol>>::from_list({lrule({"b"}, {}, 0)}));
+  const auto want = FSet<Ta_rule<Nat, List_symbol>>::from_list({lrule({"b"}, {}, 0)});
+  EXPECT_TRUE(d.ta.rules == want);
   EXPECT_TRUE(d.fin == nats({0}));
   // Trimmed first: state 1 is reached only through the unreachable state 5, so the tuple
   // (f(a), b) is not accepted and the language is empty. Erasing the track without trimming

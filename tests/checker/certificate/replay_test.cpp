@@ -80,7 +80,8 @@ TEST_F(Branching, ConfluenceIsFalse) {
                                 st(7, IExists(6), e3),
                                 st(8, INot(7), FNot(e3)),
                                 st(9, INNFPlus(8), cr)};
-  three_ways(sig, systems, false, steps, 9, st(9, INNFPlus(8), FForall(FForall(FNot(body)))));
+  // Normal forms of the existential (step 7) and of the universal differ.
+  three_ways(sig, systems, false, steps, 9, st(9, INNFPlus(7), cr));
 }
 
 // {f(a) -> a}: no term reaches itself in one or more steps, and none has infinitely many
