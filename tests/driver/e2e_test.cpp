@@ -343,12 +343,13 @@ TEST_F(QuorlinRun, DeepestFormulaOfOneArgument) {
   std::string cert = file("c.cert", nfExistsCert);
   std::string trs = file("g.trs", groundTrs);
   const std::size_t room = 131071 - std::string(nfExists).size();
-  const std::vector<std::string> formulas = {
-      repeat("~", room) + nfExists,
-      repeat("(", room / 2) + nfExists + repeat(")", room / 2),
-      repeat("~(", room / 3) + nfExists + repeat(")", room / 3),
+  // Parentheses leave the formula as it is: the certificate proves it.
+  const std::vector<std::pair<std::string, std::string>> formulas = {
+      {repeat("(", room / 2) + nfExists + repeat(")", room / 2), "Certified\n"},
+      {repeat("~", room) + nfExists, "Invalid Certificate\n"},
+      {repeat("~(", room / 3) + nfExists + repeat(")", room / 3), "Invalid Certificate\n"},
   };
-  for (const std::string& f : formulas) {
+  for (const auto& [f, verdict] : formulas) {
     ASSERT_LE(f.size(), 131071u);
     Outcome r = runQuorlin({"yes", f, cert, trs});
     if (instrumented && r.status == 1) {
@@ -356,7 +357,7 @@ TEST_F(QuorlinRun, DeepestFormulaOfOneArgument) {
       continue;
     }
     EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
-    EXPECT_EQ(r.out, "Invalid Certificate\n");
+    EXPECT_EQ(r.out, verdict);
     EXPECT_EQ(r.err, "");
   }
 }
@@ -383,16 +384,26 @@ TEST_F(QuorlinRun, DeepestCertificate) {
 }
 
 // The rewrite-system reader has no nesting limit: rules nested far deeper than any stack frame
-// budget are translated and checked without recursion.
+// budget are translated, ordered, checked against the signature and freed without recursion.
+// (The certificate fails at its first step, before any automaton is built for the rules.) A
+// moderately deep rule is also certified.
 TEST_F(QuorlinRun, DeepRuleTerms) {
-  const std::size_t depth = 200000;
-  std::string trs = file("deep.trs", "(RULES " + repeat("f(", depth) + "a" + repeat(")", depth) +
-                                         " -> a a -> b)\n");
-  std::string cert = file("c.cert", nfExistsCert);
-  Outcome r = runQuorlin({"yes", nfExists, cert, trs});
+  auto deepTrs = [this](std::size_t depth) {
+    return file("deep.trs",
+                "(RULES " + repeat("f(", depth) + "a" + repeat(")", depth) + " -> a a -> b)\n");
+  };
+  std::string failing = file("fail.cert", "(0 (rr1 (terms) 0) (rr1 (nf (0)) 0))\n"
+                                          "(1 (exists 0) (exists (rr1 (nf (0)) 0)))\n"
+                                          "(nonempty 1)\n");
+  Outcome r = runQuorlin({"yes", nfExists, failing, deepTrs(200000)});
   EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
-  EXPECT_TRUE(r.out == "Certified\n" || r.out == "Invalid Certificate\n") << r.out;
+  EXPECT_EQ(r.out, "Invalid Certificate\n");
   EXPECT_EQ(r.err, "");
+
+  std::string cert = file("c.cert", nfExistsCert);
+  r = runQuorlin({"yes", nfExists, cert, deepTrs(1000)});
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
+  EXPECT_EQ(r.out, "Certified\n");
 }
 
 } // namespace
