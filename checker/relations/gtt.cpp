@@ -294,7 +294,8 @@ Ta<Bot_term<>, Symbol> pattern_automaton(const Signature& sig, const std::vector
     pats.push_back(std::move(p));
   }
   std::vector<Ta_rule<B, Symbol>> rules;
-  for (const B& p : FSet<B>::from_list(std::move(pats)).elements())
+  const FSet<B> distinct = FSet<B>::from_list(std::move(pats));
+  for (const B& p : distinct.elements())
     rules.push_back(term_to_ta_rule(p));
   for (const auto& [f, n] : sig.elements())
     rules.push_back(TA_rule(f, std::vector<B>(n.to_size(), Bot()), Bot()));
@@ -468,7 +469,7 @@ Gtt gtt_anchored_comp(const Gtt& g1, const Gtt& g2) {
   const FSet<Nat> q1 = inf_set(ta_states(a1), ta_states(b1));
   const FSet<Nat> q2 = inf_set(ta_states(a2), ta_states(b2));
   std::vector<Nat_pair> e(a1.eps.begin(), a1.eps.end());
-  for (const auto& pq : reachable_state_pairs(b1.rules, b1.eps, a2.rules, a2.eps).elements())
+  for (const auto& pq : reachable_state_pairs(b1.rules, b1.eps, a2.rules, a2.eps))
     if (q1.contains(pq.first) && q2.contains(pq.second)) e.push_back(pq);
   return map_gtt_states(eps_free_ta(Eps::from_list(std::move(e)), a1), b2);
 }

@@ -56,7 +56,7 @@ Reg<Ctx, PS> nonroot_context(const Pair_signature& s, const Root_step_reg& r) {
   if (!has_positions(s)) return Reg<Ctx, PS>{};
   const Ta<Ctx, PS> inner = mapped([](const RS& q) { return Ctx::Inl(q); }, r);
   std::vector<std::pair<Ctx, Ctx>> eps(inner.eps.begin(), inner.eps.end());
-  for (const RS& q : live_finals(r).elements())
+  for (const RS& q : live_finals(r))
     eps.emplace_back(Ctx::Inl(q), tr);
   return make_reg(FSet<Ctx>::singleton(fin),
                   TA(unite<Ctx>({arg_position_rules<Ctx, PS>(s, cl, tr, fin), identity_rules(s, cl),
@@ -70,7 +70,7 @@ using Any = Sum<RS, bool>;
 Reg<Any, PS> any_context(const Pair_signature& s, const Root_step_reg& r, bool strict) {
   const Ta<Any, PS> inner = mapped([](const RS& q) { return Any::Inl(q); }, r);
   std::vector<Any> fin_inner;
-  for (const RS& q : live_finals(r).elements())
+  for (const RS& q : live_finals(r))
     fin_inner.push_back(Any::Inl(q));
   if (!has_positions(s))
     return make_reg(FSet<Any>::from_sorted_unique(std::move(fin_inner)), inner);
@@ -95,14 +95,12 @@ Root_step_reg root_step_automaton(const Gtt& g) { return build_ta_from_images(g)
 
 // ---- At the root --------------------------------------------------------------------------------
 
-Rr2_reg root_step_reg(const Gtt& g) {
-  const Root_step_reg r = root_step_automaton(g);
-  return finish(r.fin, r.ta);
-}
+namespace {
 
-Rr2_reg root_parallel_reg(const Signature& sig, const Gtt& g) {
+Rr2_reg root_step_of(const Root_step_reg& r) { return finish(r.fin, r.ta); }
+
+Rr2_reg root_parallel_of(const Signature& sig, const Root_step_reg& r) {
   using Q = Opt<RS>;
-  const Root_step_reg r = root_step_automaton(g);
   const Ta<Q, PS> present = mapped([](const RS& q) { return Q(q); }, r);
   std::vector<Q> fin{Q()};
   for (const RS& q : r.fin.elements())
@@ -113,26 +111,24 @@ Rr2_reg root_parallel_reg(const Signature& sig, const Gtt& g) {
 
 // ---- Below the root -----------------------------------------------------------------------------
 
-Rr2_reg nonroot_step_reg(const Signature& sig, const Gtt& g) {
-  const Reg<Ctx, PS> x = nonroot_context(pair_signature(sig), root_step_automaton(g));
+Rr2_reg nonroot_step_of(const Signature& sig, const Root_step_reg& r) {
+  const Reg<Ctx, PS> x = nonroot_context(pair_signature(sig), r);
   return finish(x.fin, eps_free_ta(x.ta.eps, x.ta));
 }
 
-Rr2_reg nonroot_strict_parallel_reg(const Signature& sig, const Gtt& g) {
-  const Root_step_reg r = root_step_automaton(g);
+Rr2_reg nonroot_strict_parallel_of(const Signature& sig, const Root_step_reg& r) {
   const auto [fin, i] = inl_ta(pair_signature(sig), r);
   return finish(fin, eps_free_ta(close_to_marker(i.eps, Ctx::Inr(Cl_state)), i));
 }
 
-Rr2_reg nonroot_parallel_reg(const Signature& sig, const Gtt& g) {
+Rr2_reg nonroot_parallel_of(const Signature& sig, const Root_step_reg& r) {
   using U = Sum<Ctx, Cl_states>;
   const Pair_signature s = pair_signature(sig);
-  const Root_step_reg r = root_step_automaton(g);
   const auto [fin_i, i] = inl_ta(s, r);
   const Ta<U, PS> left = map_ta([](const Ctx& q) { return U::Inl(q); }, i);
   const FSet<Ta_rule<U, PS>> equal = identity_rules(s, U::Inr(Fin_clstate));
   std::vector<U> fin;
-  for (const Ctx& q : inf_set(fin_i, ta_states(i)).elements())
+  for (const Ctx& q : inf_set(fin_i, ta_states(i)))
     fin.push_back(U::Inl(q));
   if (!equal.empty()) fin.push_back(U::Inr(Fin_clstate));
   const Pairs<U> e = close_to_marker(left.eps, U::Inl(Ctx::Inr(Cl_state)));
@@ -142,22 +138,21 @@ Rr2_reg nonroot_parallel_reg(const Signature& sig, const Gtt& g) {
 
 // ---- Anywhere -----------------------------------------------------------------------------------
 
-Rr2_reg any_step_reg(const Signature& sig, const Gtt& g) {
-  const Reg<Any, PS> x = any_context(pair_signature(sig), root_step_automaton(g), false);
+Rr2_reg any_step_of(const Signature& sig, const Root_step_reg& r) {
+  const Reg<Any, PS> x = any_context(pair_signature(sig), r, false);
   return finish(x.fin, eps_free_ta(x.ta.eps, x.ta));
 }
 
-Rr2_reg any_strict_parallel_reg(const Signature& sig, const Gtt& g) {
-  const Reg<Any, PS> x = any_context(pair_signature(sig), root_step_automaton(g), true);
+Rr2_reg any_strict_parallel_of(const Signature& sig, const Root_step_reg& r) {
+  const Reg<Any, PS> x = any_context(pair_signature(sig), r, true);
   return finish(x.fin, eps_free_ta(close_to_marker(x.ta.eps, Any::Inr(false)), x.ta));
 }
 
-Rr2_reg any_parallel_reg(const Signature& sig, const Gtt& g) {
+Rr2_reg any_parallel_of(const Signature& sig, const Root_step_reg& r) {
   using Q = Opt<RS>;
-  const Root_step_reg r = root_step_automaton(g);
   const Ta<Q, PS> present = mapped([](const RS& q) { return Q(q); }, r);
   std::vector<std::pair<Q, Q>> e(present.eps.begin(), present.eps.end());
-  for (const RS& q : live_finals(r).elements())
+  for (const RS& q : live_finals(r))
     e.emplace_back(Q(q), Q());
   return finish(FSet<Q>::singleton(Q()),
                 eps_free_ta(Pairs<Q>::from_list(std::move(e)),
@@ -165,20 +160,57 @@ Rr2_reg any_parallel_reg(const Signature& sig, const Gtt& g) {
                                Pairs<Q>())));
 }
 
-Rr2_reg gtt_step_reg(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext) {
+// The root-step automaton the constructions start from: trimmed when the transducer has no
+// epsilon pairs (as every transducer of `build_gtt_pair`). With epsilon pairs in R, the parallel
+// constructions lead every source of one to their filler marker, final state or not, so R's
+// unproductive states can matter there: then the full automaton is used.
+Root_step_reg step_root(const Gtt& g) {
+  if (g.first.eps.empty() && g.second.eps.empty()) return trimmed_root_step_automaton(g);
+  return root_step_automaton(g);
+}
+
+} // namespace
+
+Rr2_reg root_step_reg(const Gtt& g) { return root_step_of(step_root(g)); }
+Rr2_reg root_parallel_reg(const Signature& sig, const Gtt& g) {
+  return root_parallel_of(sig, step_root(g));
+}
+Rr2_reg nonroot_step_reg(const Signature& sig, const Gtt& g) {
+  return nonroot_step_of(sig, step_root(g));
+}
+Rr2_reg nonroot_strict_parallel_reg(const Signature& sig, const Gtt& g) {
+  return nonroot_strict_parallel_of(sig, step_root(g));
+}
+Rr2_reg nonroot_parallel_reg(const Signature& sig, const Gtt& g) {
+  return nonroot_parallel_of(sig, step_root(g));
+}
+Rr2_reg any_step_reg(const Signature& sig, const Gtt& g) { return any_step_of(sig, step_root(g)); }
+Rr2_reg any_strict_parallel_reg(const Signature& sig, const Gtt& g) {
+  return any_strict_parallel_of(sig, step_root(g));
+}
+Rr2_reg any_parallel_reg(const Signature& sig, const Gtt& g) {
+  return any_parallel_of(sig, step_root(g));
+}
+
+Rr2_reg gtt_step_reg_of_root(const Signature& sig, const Root_step_reg& r, Pos_step pos,
+                             Ext_step ext) {
   switch (pos) {
   case PRoot:
-    return ext == EParallel ? root_parallel_reg(sig, g) : root_step_reg(g);
+    return ext == EParallel ? root_parallel_of(sig, r) : root_step_of(r);
   case PNonRoot:
-    if (ext == ESingle) return nonroot_step_reg(sig, g);
-    if (ext == EParallel) return nonroot_parallel_reg(sig, g);
-    return nonroot_strict_parallel_reg(sig, g);
+    if (ext == ESingle) return nonroot_step_of(sig, r);
+    if (ext == EParallel) return nonroot_parallel_of(sig, r);
+    return nonroot_strict_parallel_of(sig, r);
   case PAny:
     break;
   }
-  if (ext == ESingle) return any_step_reg(sig, g);
-  if (ext == EParallel) return any_parallel_reg(sig, g);
-  return any_strict_parallel_reg(sig, g);
+  if (ext == ESingle) return any_step_of(sig, r);
+  if (ext == EParallel) return any_parallel_of(sig, r);
+  return any_strict_parallel_of(sig, r);
+}
+
+Rr2_reg gtt_step_reg(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext) {
+  return gtt_step_reg_of_root(sig, step_root(g), pos, ext);
 }
 
 } // namespace quorlin::zep

@@ -45,9 +45,17 @@ FSet<std::pair<Q, Q>> close_to_marker(const FSet<std::pair<Q, Q>>& rel, const Q&
 }
 
 // The root-step automaton of a transducer: (s, t) accepted when s reaches a state of A that t
-// reaches in B.
+// reaches in B (`build_ta_from_images`).
 using Root_step_reg = Pair_reg<Nat, Symbol>;
 Root_step_reg root_step_automaton(const Gtt& g);
+// The same automaton trimmed (`trim_reg`), built without the rule pairs that trimming removes:
+// only pairs of rules whose target pair leads to a final pair are formed, and of those only the
+// ones whose argument pairs are reached bottom-up are kept. The constructions below start from
+// it when the transducer has no epsilon pairs: a state of R that is unreached or leads to no
+// final state of R is then never part of an accepting run of theirs (the only way out of R's
+// states is through its final states), so their trimmed results are the same, while the full
+// pair automaton can be far larger.
+Root_step_reg trimmed_root_step_automaton(const Gtt& g);
 
 // At the root: one step (single and strictly parallel alike), and one step or equality.
 Rr2_reg root_step_reg(const Gtt& g);
@@ -65,5 +73,8 @@ Rr2_reg any_parallel_reg(const Signature& sig, const Gtt& g);
 
 // The step automaton for a position and an extension (the dispatch of a GTT relation).
 Rr2_reg gtt_step_reg(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext);
+// The same from a given root-step automaton (the full one or the trimmed one: same results).
+Rr2_reg gtt_step_reg_of_root(const Signature& sig, const Root_step_reg& r, Pos_step pos,
+                             Ext_step ext);
 
 } // namespace quorlin::zep

@@ -2,7 +2,6 @@
 
 #include "base/fatal.hpp"
 #include "checker/automata/combine.hpp"
-#include "checker/automata/lift_maybe.hpp"
 #include "checker/automata/relabel.hpp"
 #include "checker/automata/trim.hpp"
 
@@ -17,18 +16,71 @@ namespace {
 
 using Track_rule = Ta_rule<Nat, List_symbol>;
 
-// The pair automaton of two tuple automata with every pair symbol turned into one track list by
-// `to_tracks`, trimmed and relabelled.
+// The pair automaton of two tuple automata (`lift_ta_maybe`) with every pair symbol turned into
+// one track list by `to_tracks`, trimmed and relabelled. The pair states (optional left state,
+// optional right state) are encoded as natural numbers in their own order (absent before
+// present, the left half first), so trimming and relabelling give the same automaton as over
+// the pairs, without building a pair value per state occurrence.
 template <class Fn>
 Tuple_reg lift_tracks(const Tuple_reg& left, const Tuple_reg& right, const Fn& to_tracks) {
-  const auto p = lift_ta_maybe(left, right);
-  using State = typename decltype(p.fin)::value_type;
-  std::vector<Ta_rule<State, List_symbol>> rules;
-  rules.reserve(p.ta.rules.size());
-  for (const auto& r : p.ta.rules.elements())
-    rules.push_back(TA_rule(to_tracks(r.sym), r.args, r.target));
-  return relabel_ta(trim_reg(make_reg(
-      p.fin, TA(FSet<Ta_rule<State, List_symbol>>::from_list(std::move(rules)), p.ta.eps))));
+  const State_numbering<Nat> nl = number_states(left.ta);
+  const State_numbering<Nat> nr = number_states(right.ta);
+  const std::size_t width = nr.size() + 1;
+  // 0 stands for an absent half, i + 1 for the state numbered i.
+  auto id = [width](std::size_t x, std::size_t y) { return Nat(x * width + y); };
+  auto lnum = [&nl](const Nat& q) { return nl.index(q) + 1; };
+  auto rnum = [&nr](const Nat& q) { return nr.index(q) + 1; };
+  const Opt_list_symbol none;
+  std::vector<Track_rule> rules;
+  const auto& ls = left.ta.rules.elements();
+  const auto& rs = right.ta.rules.elements();
+  rules.reserve(ls.size() * rs.size() + ls.size() + rs.size());
+  for (const auto& x : ls) {
+    const Opt_list_symbol fx(x.sym);
+    for (const auto& y : rs) {
+      const std::size_t n = std::max(x.args.size(), y.args.size());
+      std::vector<Nat> args;
+      args.reserve(n);
+      for (std::size_t k = 0; k < n; ++k)
+        args.push_back(
+            id(k < x.args.size() ? lnum(x.args[k]) : 0, k < y.args.size() ? rnum(y.args[k]) : 0));
+      rules.push_back(TA_rule(to_tracks(std::make_pair(fx, Opt_list_symbol(y.sym))),
+                              std::move(args), id(lnum(x.target), rnum(y.target))));
+    }
+    std::vector<Nat> args;
+    args.reserve(x.args.size());
+    for (const Nat& q : x.args)
+      args.push_back(id(lnum(q), 0));
+    rules.push_back(
+        TA_rule(to_tracks(std::make_pair(fx, none)), std::move(args), id(lnum(x.target), 0)));
+  }
+  for (const auto& y : rs) {
+    std::vector<Nat> args;
+    args.reserve(y.args.size());
+    for (const Nat& q : y.args)
+      args.push_back(id(0, rnum(q)));
+    rules.push_back(TA_rule(to_tracks(std::make_pair(none, Opt_list_symbol(y.sym))),
+                            std::move(args), id(0, rnum(y.target))));
+  }
+  // An epsilon move of one side applies whatever the other half holds, absent included.
+  std::vector<std::pair<Nat, Nat>> eps;
+  for (const auto& [p, q] : left.ta.eps)
+    for (std::size_t y = 0; y < width; ++y)
+      eps.emplace_back(id(lnum(p), y), id(lnum(q), y));
+  for (const auto& [p, q] : right.ta.eps)
+    for (std::size_t x = 0; x <= nl.size(); ++x)
+      eps.emplace_back(id(x, rnum(p)), id(x, rnum(q)));
+  std::vector<Nat> fin;
+  for (const Nat& p : left.fin)
+    for (const Nat& q : right.fin) {
+      // A final state that its automaton does not mention becomes a state of no rule.
+      const std::size_t x = nl.find(p), y = nr.find(q);
+      fin.push_back(x == nl.size() || y == nr.size() ? Nat(width * (nl.size() + 1))
+                                                     : id(x + 1, y + 1));
+    }
+  return relabel_ta(trim_reg(make_reg(FSet<Nat>::from_list(std::move(fin)),
+                                      TA(FSet<Track_rule>::from_list(std::move(rules)),
+                                         FSet<std::pair<Nat, Nat>>::from_list(std::move(eps))))));
 }
 
 // The automaton of all 1-tuples: one state 0, [present f](0, ..., 0) -> 0 for every (f, k).

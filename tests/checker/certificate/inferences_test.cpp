@@ -5,12 +5,13 @@
 namespace quorlin::zep::test {
 namespace {
 
-// a, f, g; system 0: f(x) -> x; system 1: g(x, y) -> x; system 2: f(a) -> g(a, a); system 3: none.
+// a, f, g; system 0: f(x) -> a; system 1: g(x, y) -> a; system 2: f(a) -> g(a, a); system 3:
+// none. (Rules are linear and share no variable between their sides, as the frame requires.)
 struct Inferences : ::testing::Test {
   Brute_signature bsig = small_sig();
   Signature sig = signature_of(bsig);
-  Rule_sets systems{trs({trs_rule(tfun("f", {tvar("x")}), tvar("x"))}),
-                    trs({trs_rule(tfun("g", {tvar("x"), tvar("y")}), tvar("x"))}),
+  Rule_sets systems{trs({trs_rule(tfun("f", {tvar("x")}), tfun("a"))}),
+                    trs({trs_rule(tfun("g", {tvar("x"), tvar("y")}), tfun("a"))}),
                     trs({trs_rule(tfun("f", {tfun("a")}), tfun("g", {tfun("a"), tfun("a")}))}),
                     trs({})};
   Check_env env{sig, systems};
@@ -78,8 +79,8 @@ TEST_F(Inferences, IRR2OnOneVariableIsTheDiagonal) {
   Step_result eq = last({st(0, IRR2(r2Eq(), 0, 0), FRR2(r2Eq(), 0, 0))});
   for (const auto& t : terms)
     EXPECT_TRUE(accepts_tuple(eq.reg(), {t}));
-  // A relation with pairs (t, t) only for t = a: one step f(x) -> x never relates t to itself.
-  Step_result step = last({st(0, IRR2(r2Step({Fwd(0)}), 0, 0), FRR2(r2Step({Fwd(0)}), 0, 0))});
+  // One step f(a) -> g(a, a) never relates a term to itself.
+  Step_result step = last({st(0, IRR2(r2Step({Fwd(2)}), 0, 0), FRR2(r2Step({Fwd(2)}), 0, 0))});
   for (const auto& t : terms)
     EXPECT_FALSE(accepts_tuple(step.reg(), {t}));
   // The diagonal of a pair automaton with the pairs (a, a) and (a, b).

@@ -1,0 +1,232 @@
+// The trimmed root-step automaton of a transducer, built from the final pairs downwards.
+//
+// The pair automaton of (A, B) pairs every rule of A with every rule of B; most of those pairs
+// are trimmed away at once. Here the pair states are found top-down from the final pairs (q, q):
+// the rule pairs of a state (x, y) are the rules of A with target x paired with the rules of B
+// with target y (or one side's rules alone when the other half is absent), and their argument
+// pairs are visited in turn. A bottom-up pass with a counter of unreached arguments per rule
+// then keeps the rules that are reached, and a backward pass over those the productive ones:
+// the two passes of `trim_reg` on the candidate rules, which hold every rule it keeps.
+#include "checker/relations/steps.hpp"
+
+#include "checker/automata/product.hpp"
+#include "checker/automata/reach.hpp"
+#include "checker/automata/rule_builders.hpp"
+#include "checker/automata/rule_relabel.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace quorlin::zep {
+
+namespace {
+
+using automata_detail::Adjacency;
+using std::int64_t;
+using std::uint32_t;
+using std::uint64_t;
+
+constexpr uint32_t kAbsent = std::numeric_limits<uint32_t>::max();
+
+// Pair states over dense numbers, a half kAbsent when absent.
+class Pair_ids {
+public:
+  explicit Pair_ids(std::size_t n) : w_(n + 1) {}
+  // The id of (x, y), and whether it is new.
+  std::pair<uint32_t, bool> insert(uint32_t x, uint32_t y) {
+    const uint64_t key = (static_cast<uint64_t>(x + 1) * w_) + (y + 1);
+    auto [it, fresh] = ids_.emplace(key, static_cast<uint32_t>(halves_.size()));
+    if (fresh) halves_.emplace_back(x, y);
+    return {it->second, fresh};
+  }
+  std::size_t size() const noexcept { return halves_.size(); }
+  const std::pair<uint32_t, uint32_t>& halves(uint32_t id) const { return halves_[id]; }
+
+private:
+  uint64_t w_;
+  std::unordered_map<uint64_t, uint32_t> ids_;
+  std::vector<std::pair<uint32_t, uint32_t>> halves_;
+};
+
+struct Candidate {
+  uint32_t ra, rb; // rule of A, rule of B (kAbsent: that half has no rule)
+  uint32_t target;
+  uint32_t arg_begin, arg_end; // into the argument id list
+};
+
+} // namespace
+
+Root_step_reg trimmed_root_step_automaton(const Gtt& g) {
+  using RS = Opt_pair_state<Nat>;
+  using Rule = Ta_rule<RS, Pair_symbol>;
+  const auto& [a, b] = g;
+  std::vector<Nat> occurring = ta_state_list(a.rules, a.eps);
+  {
+    std::vector<Nat> sb = ta_state_list(b.rules, b.eps);
+    occurring.insert(occurring.end(), sb.begin(), sb.end());
+  }
+  const State_numbering<Nat> num(std::move(occurring));
+  const std::size_t n = num.size();
+  const auto da = automata_detail::dense_rules(a.rules, num);
+  const auto db = automata_detail::dense_rules(b.rules, num);
+  auto by_target = [n](const automata_detail::Dense_rules<Symbol>& d) {
+    std::vector<std::pair<uint32_t, uint32_t>> edges;
+    for (std::size_t r = 0; r < d.size(); ++r)
+      edges.emplace_back(d.target[r], static_cast<uint32_t>(r));
+    return Adjacency::build(n, edges);
+  };
+  const Adjacency ta = by_target(da), tb = by_target(db);
+  auto eps_into = [&num, n](const FSet<std::pair<Nat, Nat>>& eps) {
+    std::vector<std::pair<uint32_t, uint32_t>> edges;
+    for (const auto& [p, q] : eps)
+      edges.emplace_back(static_cast<uint32_t>(num.index(q)), static_cast<uint32_t>(num.index(p)));
+    return Adjacency::build(n, edges);
+  };
+  const Adjacency ea = eps_into(a.eps), eb = eps_into(b.eps);
+
+  // Top-down: the pair states that lead to a final pair, with their candidate rules and
+  // epsilon pairs.
+  Pair_ids ids(n);
+  std::vector<uint32_t> work;
+  auto visit = [&](uint32_t x, uint32_t y) {
+    auto [id, fresh] = ids.insert(x, y);
+    if (fresh) work.push_back(id);
+    return id;
+  };
+  std::vector<uint32_t> finals;
+  for (uint32_t q = 0; q < n; ++q)
+    finals.push_back(visit(q, q));
+  std::vector<Candidate> cands;
+  std::vector<uint32_t> cand_args;
+  std::vector<std::pair<uint32_t, uint32_t>> cand_eps; // (from id, to id)
+  auto add = [&](uint32_t ra, uint32_t rb, uint32_t target) {
+    const uint32_t na = ra == kAbsent ? 0 : da.arity(ra);
+    const uint32_t nb = rb == kAbsent ? 0 : db.arity(rb);
+    const auto begin = static_cast<uint32_t>(cand_args.size());
+    for (uint32_t k = 0; k < std::max(na, nb); ++k)
+      cand_args.push_back(
+          visit(k < na ? da.args_of(ra)[k] : kAbsent, k < nb ? db.args_of(rb)[k] : kAbsent));
+    cands.push_back(Candidate{ra, rb, target, begin, static_cast<uint32_t>(cand_args.size())});
+  };
+  while (!work.empty()) {
+    const uint32_t id = work.back();
+    work.pop_back();
+    const auto [x, y] = ids.halves(id);
+    if (x != kAbsent && y != kAbsent) {
+      for (const uint32_t* r = ta.begin(x); r != ta.end(x); ++r)
+        for (const uint32_t* s = tb.begin(y); s != tb.end(y); ++s)
+          add(*r, *s, id);
+    } else if (x != kAbsent) {
+      for (const uint32_t* r = ta.begin(x); r != ta.end(x); ++r)
+        add(*r, kAbsent, id);
+    } else {
+      for (const uint32_t* s = tb.begin(y); s != tb.end(y); ++s)
+        add(kAbsent, *s, id);
+    }
+    if (x != kAbsent)
+      for (const uint32_t* p = ea.begin(x); p != ea.end(x); ++p)
+        cand_eps.emplace_back(visit(*p, y), id);
+    if (y != kAbsent)
+      for (const uint32_t* p = eb.begin(y); p != eb.end(y); ++p)
+        cand_eps.emplace_back(visit(x, *p), id);
+  }
+
+  // Bottom-up over the candidates: a counter of unreached distinct arguments per rule.
+  const std::size_t m = ids.size();
+  std::vector<uint32_t> missing(cands.size(), 0);
+  std::vector<std::pair<uint32_t, uint32_t>> waiting_edges;
+  std::vector<uint32_t> seen_by(m, kAbsent);
+  for (std::size_t c = 0; c < cands.size(); ++c)
+    for (uint32_t k = cands[c].arg_begin; k < cands[c].arg_end; ++k) {
+      const uint32_t q = cand_args[k];
+      if (seen_by[q] == c) continue;
+      seen_by[q] = static_cast<uint32_t>(c);
+      ++missing[c];
+      waiting_edges.emplace_back(q, static_cast<uint32_t>(c));
+    }
+  const Adjacency waiting = Adjacency::build(m, waiting_edges);
+  const Adjacency eps_out = Adjacency::build(m, cand_eps);
+  std::vector<char> reached(m, 0);
+  auto reach = [&](uint32_t q) {
+    if (!reached[q]) {
+      reached[q] = 1;
+      work.push_back(q);
+    }
+  };
+  for (std::size_t c = 0; c < cands.size(); ++c)
+    if (missing[c] == 0) reach(cands[c].target);
+  while (!work.empty()) {
+    const uint32_t q = work.back();
+    work.pop_back();
+    for (const uint32_t* e = eps_out.begin(q); e != eps_out.end(q); ++e)
+      reach(*e);
+    for (const uint32_t* c = waiting.begin(q); c != waiting.end(q); ++c)
+      if (--missing[*c] == 0) reach(cands[*c].target);
+  }
+
+  // Backward over the reached candidates, from the reached final pairs.
+  std::vector<std::pair<uint32_t, uint32_t>> into_edges, eps_back_edges;
+  for (std::size_t c = 0; c < cands.size(); ++c)
+    if (missing[c] == 0) into_edges.emplace_back(cands[c].target, static_cast<uint32_t>(c));
+  for (const auto& [p, q] : cand_eps)
+    if (reached[p] && reached[q]) eps_back_edges.emplace_back(q, p);
+  const Adjacency into = Adjacency::build(m, into_edges);
+  const Adjacency eps_back = Adjacency::build(m, eps_back_edges);
+  std::vector<char> useful(m, 0);
+  auto mark = [&](uint32_t q) {
+    if (!useful[q]) {
+      useful[q] = 1;
+      work.push_back(q);
+    }
+  };
+  for (uint32_t f : finals)
+    if (reached[f]) mark(f);
+  while (!work.empty()) {
+    const uint32_t q = work.back();
+    work.pop_back();
+    for (const uint32_t* p = eps_back.begin(q); p != eps_back.end(q); ++p)
+      mark(*p);
+    for (const uint32_t* c = into.begin(q); c != into.end(q); ++c)
+      for (uint32_t k = cands[*c].arg_begin; k < cands[*c].arg_end; ++k)
+        mark(cand_args[k]);
+  }
+
+  const auto& as = a.rules.elements();
+  const auto& bs = b.rules.elements();
+  std::vector<Rule> rules;
+  for (const Candidate& c : cands) {
+    if (c.arg_end != c.arg_begin) {
+      bool all = true;
+      for (uint32_t k = c.arg_begin; k < c.arg_end && all; ++k)
+        all = reached[cand_args[k]] != 0;
+      if (!all) continue;
+    }
+    if (!reached[c.target] || !useful[c.target]) continue;
+    if (c.rb == kAbsent)
+      rules.push_back(left_track_rule(as[c.ra]));
+    else if (c.ra == kAbsent)
+      rules.push_back(right_track_rule(bs[c.rb]));
+    else
+      rules.push_back(pair_rule(as[c.ra], bs[c.rb]));
+  }
+  auto state_of = [&](uint32_t id) {
+    const auto [x, y] = ids.halves(id);
+    return RS(x == kAbsent ? Opt<Nat>() : Opt<Nat>(num.state(x)),
+              y == kAbsent ? Opt<Nat>() : Opt<Nat>(num.state(y)));
+  };
+  std::vector<std::pair<RS, RS>> eps;
+  for (const auto& [p, q] : cand_eps)
+    if (reached[p] && reached[q] && useful[q]) eps.emplace_back(state_of(p), state_of(q));
+  std::vector<RS> fin;
+  for (uint32_t q = 0; q < n; ++q)
+    fin.emplace_back(Opt<Nat>(num.state(q)), Opt<Nat>(num.state(q)));
+  return make_reg(FSet<RS>::from_sorted_unique(std::move(fin)),
+                  TA(FSet<Rule>::from_list(std::move(rules)),
+                     FSet<std::pair<RS, RS>>::from_list(std::move(eps))));
+}
+
+} // namespace quorlin::zep

@@ -1,0 +1,176 @@
+// Step automata: the examples of each position with their accepted and rejected pairs, and the
+// languages of every position and extension against brute force over other signatures.
+#include "checker/relations/steps.hpp"
+
+#include "checker/automata/reach.hpp"
+#include "checker/automata/trim.hpp"
+#include "checker/relations/gtt.hpp"
+#include "tests/checker/automata/random_ta.hpp"
+#include "tests/checker/relations/brute.hpp"
+
+#include <random>
+
+#include <gtest/gtest.h>
+
+namespace quorlin::zep::test {
+namespace {
+
+const Pos_step kPositions[] = {PRoot, PNonRoot, PAny};
+const Ext_step kExtensions[] = {ESingle, EParallel, EStrictParallel};
+
+// The root-step transducer of a rule set over a signature.
+Gtt gtt_of(const Brute_signature& sig, const FSet<Trs_rule>& rules) {
+  return root_step_gtt(signature_of(sig), rules);
+}
+
+// Every position and extension against brute force, the rules used forwards and backwards.
+void expect_all_steps(const Brute_signature& sig, int depth, const FSet<Trs_rule>& rules) {
+  const Universe u(sig, depth);
+  for (const FSet<Trs_rule>& rs : {rules, backwards(rules)}) {
+    const Gtt g = gtt_of(sig, rs);
+    const Rel root = root_rel(u, rs);
+    for (Pos_step pos : kPositions)
+      for (Ext_step ext : kExtensions)
+        EXPECT_EQ(rel_diff(u, rel_of_reg(u, gtt_step_reg(signature_of(sig), g, pos, ext)),
+                           step_rel(u, root, pos, ext)),
+                  "")
+            << "position " << int(pos) << " extension " << int(ext);
+  }
+}
+
+TEST(StepAutomata, ConstantsOnly) {
+  expect_all_steps({{"a", 0}, {"b", 0}}, 1, trs({trs_rule(tfun("a"), tfun("b"))}));
+  // Below the root there is nothing, or only equality.
+  const Brute_signature ab{{"a", 0}, {"b", 0}};
+  const Gtt g = gtt_of(ab, trs({trs_rule(tfun("a"), tfun("b"))}));
+  EXPECT_TRUE(nonroot_step_reg(signature_of(ab), g).ta.rules.empty());
+  EXPECT_TRUE(nonroot_strict_parallel_reg(signature_of(ab), g).ta.rules.empty());
+}
+
+TEST(StepAutomata, TernaryAndUnarySymbols) {
+  const Brute_signature sig{{"a", 0}, {"f", 1}, {"h", 3}};
+  expect_all_steps(
+      sig, 3,
+      trs({trs_rule(tfun("h", {tvar("x"), tfun("a"), tvar("y")}), tfun("f", {tfun("a")})),
+           trs_rule(tfun("f", {tvar("z")}), tfun("a"))}));
+}
+
+TEST(StepAutomata, ExtraConstant) {
+  expect_all_steps(small_sig_plus({{"b", 0}}), 2,
+                   trs({trs_rule(tfun("a"), tfun("b")),
+                        trs_rule(tfun("g", {tvar("x"), tfun("b")}), tvar("y"))}));
+}
+
+// The anchored relation {(a, b)} over {a, b, f/2}, at each position.
+TEST(StepAutomata, OneGroundStepAtEachPosition) {
+  const Brute_signature sig{{"a", 0}, {"b", 0}, {"f", 2}};
+  const Signature fs = signature_of(sig);
+  const Gtt g = gtt_of(sig, trs({trs_rule(tfun("a"), tfun("b"))}));
+  const Tm<Symbol> a = tm("a"), b = tm("b");
+  const Tm<Symbol> faa = tm("f", {a, a}), fba = tm("f", {b, a}), fbb = tm("f", {b, b});
+  const Tm<Symbol> deep_a = tm("f", {faa, a}), deep_b = tm("f", {fba, a});
+  struct Case {
+    Pos_step pos;
+    Ext_step ext;
+    Tm<Symbol> s, t;
+    bool want;
+  };
+  const Case cases[] = {
+      {PNonRoot, ESingle, faa, fba, true},
+      {PNonRoot, ESingle, a, b, false},
+      {PNonRoot, ESingle, faa, fbb, false},
+      {PNonRoot, EStrictParallel, faa, fbb, true},
+      {PNonRoot, EStrictParallel, faa, fba, true},
+      {PNonRoot, EStrictParallel, faa, faa, false},
+      {PNonRoot, EParallel, faa, fbb, true},
+      {PNonRoot, EParallel, faa, faa, true},
+      {PNonRoot, EParallel, a, a, true},
+      {PNonRoot, EParallel, a, b, false},
+      {PAny, ESingle, a, b, true},
+      {PAny, ESingle, faa, fba, true},
+      {PAny, ESingle, faa, fbb, false},
+      {PAny, ESingle, a, a, false},
+      {PAny, EStrictParallel, a, b, true},
+      {PAny, EStrictParallel, faa, fbb, true},
+      {PAny, EStrictParallel, a, a, false},
+      {PAny, EParallel, faa, fbb, true},
+      {PAny, EParallel, a, a, true},
+      {PAny, EParallel, faa, faa, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(accepts_pair(gtt_step_reg(fs, g, c.pos, c.ext), c.s, c.t), c.want)
+        << int(c.pos) << " " << int(c.ext) << " " << show(c.s) << " " << show(c.t);
+  for (Pos_step pos : {PNonRoot, PAny})
+    for (Ext_step ext : kExtensions)
+      EXPECT_TRUE(accepts_pair(gtt_step_reg(fs, g, pos, ext), deep_a, deep_b));
+}
+
+TEST(StepAutomata, RootSteps) {
+  const Brute_signature sig{{"a", 0}, {"f", 1}, {"g", 1}};
+  const Signature fs = signature_of(sig);
+  const Gtt g = gtt_of(sig, trs({trs_rule(tfun("f", {tfun("a")}), tfun("a"))}));
+  const Tm<Symbol> a = tm("a"), fa = tm("f", {a});
+  // Strictly parallel steps at the root are single steps: the same automaton.
+  EXPECT_EQ(gtt_step_reg(fs, g, PRoot, EStrictParallel), gtt_step_reg(fs, g, PRoot, ESingle));
+  EXPECT_TRUE(accepts_pair(root_step_reg(g), fa, a));
+  EXPECT_FALSE(accepts_pair(root_step_reg(g), tm("g", {fa}), tm("g", {a})));
+  EXPECT_FALSE(accepts_pair(root_step_reg(g), a, a));
+  EXPECT_TRUE(accepts_pair(root_parallel_reg(fs, g), fa, a));
+  EXPECT_TRUE(accepts_pair(root_parallel_reg(fs, g), a, a));
+  EXPECT_TRUE(accepts_pair(root_parallel_reg(fs, g), fa, fa));
+  EXPECT_FALSE(accepts_pair(root_parallel_reg(fs, g), tm("g", {fa}), tm("g", {a})));
+}
+
+// A transducer without rules: no steps; parallel steps are equality, and nothing at all over
+// the empty signature.
+TEST(StepAutomata, NoRules) {
+  const Brute_signature sig = small_sig();
+  const Universe u(sig, 3);
+  const Gtt none{};
+  for (Pos_step pos : kPositions) {
+    EXPECT_TRUE(reg_language_empty(gtt_step_reg(signature_of(sig), none, pos, ESingle)));
+    EXPECT_TRUE(reg_language_empty(gtt_step_reg(signature_of(sig), none, pos, EStrictParallel)));
+    EXPECT_EQ(rel_of_reg(u, gtt_step_reg(signature_of(sig), none, pos, EParallel)),
+              identity_rel(u));
+    EXPECT_TRUE(reg_language_empty(gtt_step_reg(Signature(), none, pos, EParallel)));
+  }
+}
+
+// Results are relabelled to 0 .. n-1 and have no epsilon pairs.
+TEST(StepAutomata, ResultsAreNumberedAndEpsilonFree) {
+  const Gtt g = gtt_of(small_sig(), trs({trs_rule(tfun("f", {tvar("x")}), tfun("a"))}));
+  for (Pos_step pos : kPositions)
+    for (Ext_step ext : kExtensions) {
+      const Rr2_reg r = gtt_step_reg(signature_of(small_sig()), g, pos, ext);
+      EXPECT_TRUE(r.ta.eps.empty());
+      const FSet<Nat> states = ta_states(r.ta);
+      for (std::size_t i = 0; i < states.size(); ++i)
+        EXPECT_EQ(states.elements()[i], Nat(i));
+    }
+}
+
+} // namespace
+} // namespace quorlin::zep::test
+
+namespace quorlin::zep::test {
+namespace {
+
+// The trimmed root-step automaton is the full one trimmed, and every step automaton built from
+// it is the one built from the full automaton, on random transducers with epsilon pairs.
+TEST(TrimmedRootStep, SameAutomataAsTheFullOne) {
+  std::mt19937 gen(23);
+  const Signature sig = signature_of({{"a", 0}, {"b", 0}, {"f", 1}, {"g", 2}});
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    const Gtt g{random_reg(gen, 5, 2, round % 2 == 0).ta, random_reg(gen, 5, 2, round % 3 == 0).ta};
+    const Root_step_reg full = root_step_automaton(g);
+    EXPECT_EQ(trimmed_root_step_automaton(g), trim_reg(full));
+    for (Pos_step pos : kPositions)
+      for (Ext_step ext : kExtensions)
+        EXPECT_EQ(gtt_step_reg(sig, g, pos, ext), gtt_step_reg_of_root(sig, full, pos, ext))
+            << int(pos) << " " << int(ext);
+  }
+}
+
+} // namespace
+} // namespace quorlin::zep::test
