@@ -14,6 +14,8 @@
 #include "checker/automata/rule_builders.hpp"
 #include "checker/automata/rule_relabel.hpp"
 
+#include <algorithm>
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -60,152 +62,172 @@ struct Candidate {
 
 } // namespace
 
-Root_step_reg trimmed_root_step_automaton(const Gtt& g) {
-  using RS = Opt_pair_state<Nat>;
-  using Rule = Ta_rule<RS, Pair_symbol>;
-  const auto& [a, b] = g;
-  std::vector<Nat> occurring = ta_state_list(a.rules, a.eps);
-  {
-    std::vector<Nat> sb = ta_state_list(b.rules, b.eps);
-    occurring.insert(occurring.end(), sb.begin(), sb.end());
-  }
-  const State_numbering<Nat> num(std::move(occurring));
-  const std::size_t n = num.size();
-  const auto da = automata_detail::dense_rules(a.rules, num);
-  const auto db = automata_detail::dense_rules(b.rules, num);
-  auto by_target = [n](const automata_detail::Dense_rules<Symbol>& d) {
-    std::vector<std::pair<uint32_t, uint32_t>> edges;
-    for (std::size_t r = 0; r < d.size(); ++r)
-      edges.emplace_back(d.target[r], static_cast<uint32_t>(r));
-    return Adjacency::build(n, edges);
-  };
-  const Adjacency ta = by_target(da), tb = by_target(db);
-  auto eps_into = [&num, n](const FSet<std::pair<Nat, Nat>>& eps) {
-    std::vector<std::pair<uint32_t, uint32_t>> edges;
-    for (const auto& [p, q] : eps)
-      edges.emplace_back(static_cast<uint32_t>(num.index(q)), static_cast<uint32_t>(num.index(p)));
-    return Adjacency::build(n, edges);
-  };
-  const Adjacency ea = eps_into(a.eps), eb = eps_into(b.eps);
+namespace {
 
-  // Top-down: the pair states that lead to a final pair, with their candidate rules and
-  // epsilon pairs.
-  Pair_ids ids(n);
-  std::vector<uint32_t> work;
-  auto visit = [&](uint32_t x, uint32_t y) {
-    auto [id, fresh] = ids.insert(x, y);
-    if (fresh) work.push_back(id);
-    return id;
-  };
+// The candidate rules and epsilon pairs of the trimmed root-step automaton, with the marks of
+// the two passes: a candidate is kept when all its arguments are reached and its target is
+// reached and useful.
+struct Trim_core {
+  State_numbering<Nat> num;
+  automata_detail::Dense_rules<Symbol> da, db;
+  Pair_ids ids{0};
   std::vector<uint32_t> finals;
-  for (uint32_t q = 0; q < n; ++q)
-    finals.push_back(visit(q, q));
   std::vector<Candidate> cands;
   std::vector<uint32_t> cand_args;
   std::vector<std::pair<uint32_t, uint32_t>> cand_eps; // (from id, to id)
-  auto add = [&](uint32_t ra, uint32_t rb, uint32_t target) {
-    const uint32_t na = ra == kAbsent ? 0 : da.arity(ra);
-    const uint32_t nb = rb == kAbsent ? 0 : db.arity(rb);
-    const auto begin = static_cast<uint32_t>(cand_args.size());
-    for (uint32_t k = 0; k < std::max(na, nb); ++k)
-      cand_args.push_back(
-          visit(k < na ? da.args_of(ra)[k] : kAbsent, k < nb ? db.args_of(rb)[k] : kAbsent));
-    cands.push_back(Candidate{ra, rb, target, begin, static_cast<uint32_t>(cand_args.size())});
-  };
-  while (!work.empty()) {
-    const uint32_t id = work.back();
-    work.pop_back();
-    const auto [x, y] = ids.halves(id);
-    if (x != kAbsent && y != kAbsent) {
-      for (const uint32_t* r = ta.begin(x); r != ta.end(x); ++r)
+  std::vector<uint32_t> missing;                       // 0: every argument reached
+  std::vector<char> reached, useful;
+
+  explicit Trim_core(const Gtt& g) {
+    const auto& [a, b] = g;
+    std::vector<Nat> occurring = ta_state_list(a.rules, a.eps);
+    {
+      std::vector<Nat> sb = ta_state_list(b.rules, b.eps);
+      occurring.insert(occurring.end(), sb.begin(), sb.end());
+    }
+    num = State_numbering<Nat>(std::move(occurring));
+    const std::size_t n = num.size();
+    ids = Pair_ids(n);
+    da = automata_detail::dense_rules(a.rules, num);
+    db = automata_detail::dense_rules(b.rules, num);
+    auto by_target = [n](const automata_detail::Dense_rules<Symbol>& d) {
+      std::vector<std::pair<uint32_t, uint32_t>> edges;
+      for (std::size_t r = 0; r < d.size(); ++r)
+        edges.emplace_back(d.target[r], static_cast<uint32_t>(r));
+      return Adjacency::build(n, edges);
+    };
+    const Adjacency ta = by_target(da), tb = by_target(db);
+    auto eps_into = [this, n](const FSet<std::pair<Nat, Nat>>& eps) {
+      std::vector<std::pair<uint32_t, uint32_t>> edges;
+      for (const auto& [p, q] : eps)
+        edges.emplace_back(static_cast<uint32_t>(num.index(q)),
+                           static_cast<uint32_t>(num.index(p)));
+      return Adjacency::build(n, edges);
+    };
+    const Adjacency ea = eps_into(a.eps), eb = eps_into(b.eps);
+
+    // Top-down: the pair states that lead to a final pair, with their candidate rules and
+    // epsilon pairs.
+    std::vector<uint32_t> work;
+    auto visit = [&](uint32_t x, uint32_t y) {
+      auto [id, fresh] = ids.insert(x, y);
+      if (fresh) work.push_back(id);
+      return id;
+    };
+    for (uint32_t q = 0; q < n; ++q)
+      finals.push_back(visit(q, q));
+    auto add = [&](uint32_t ra, uint32_t rb, uint32_t target) {
+      const uint32_t na = ra == kAbsent ? 0 : da.arity(ra);
+      const uint32_t nb = rb == kAbsent ? 0 : db.arity(rb);
+      const auto begin = static_cast<uint32_t>(cand_args.size());
+      for (uint32_t k = 0; k < std::max(na, nb); ++k)
+        cand_args.push_back(
+            visit(k < na ? da.args_of(ra)[k] : kAbsent, k < nb ? db.args_of(rb)[k] : kAbsent));
+      cands.push_back(Candidate{ra, rb, target, begin, static_cast<uint32_t>(cand_args.size())});
+    };
+    while (!work.empty()) {
+      const uint32_t id = work.back();
+      work.pop_back();
+      const auto [x, y] = ids.halves(id);
+      if (x != kAbsent && y != kAbsent) {
+        for (const uint32_t* r = ta.begin(x); r != ta.end(x); ++r)
+          for (const uint32_t* s = tb.begin(y); s != tb.end(y); ++s)
+            add(*r, *s, id);
+      } else if (x != kAbsent) {
+        for (const uint32_t* r = ta.begin(x); r != ta.end(x); ++r)
+          add(*r, kAbsent, id);
+      } else {
         for (const uint32_t* s = tb.begin(y); s != tb.end(y); ++s)
-          add(*r, *s, id);
-    } else if (x != kAbsent) {
-      for (const uint32_t* r = ta.begin(x); r != ta.end(x); ++r)
-        add(*r, kAbsent, id);
-    } else {
-      for (const uint32_t* s = tb.begin(y); s != tb.end(y); ++s)
-        add(kAbsent, *s, id);
+          add(kAbsent, *s, id);
+      }
+      if (x != kAbsent)
+        for (const uint32_t* p = ea.begin(x); p != ea.end(x); ++p)
+          cand_eps.emplace_back(visit(*p, y), id);
+      if (y != kAbsent)
+        for (const uint32_t* p = eb.begin(y); p != eb.end(y); ++p)
+          cand_eps.emplace_back(visit(x, *p), id);
     }
-    if (x != kAbsent)
-      for (const uint32_t* p = ea.begin(x); p != ea.end(x); ++p)
-        cand_eps.emplace_back(visit(*p, y), id);
-    if (y != kAbsent)
-      for (const uint32_t* p = eb.begin(y); p != eb.end(y); ++p)
-        cand_eps.emplace_back(visit(x, *p), id);
+
+    // Bottom-up over the candidates: a counter of unreached distinct arguments per rule.
+    const std::size_t m = ids.size();
+    missing.assign(cands.size(), 0);
+    std::vector<std::pair<uint32_t, uint32_t>> waiting_edges;
+    std::vector<uint32_t> seen_by(m, kAbsent);
+    for (std::size_t c = 0; c < cands.size(); ++c)
+      for (uint32_t k = cands[c].arg_begin; k < cands[c].arg_end; ++k) {
+        const uint32_t q = cand_args[k];
+        if (seen_by[q] == c) continue;
+        seen_by[q] = static_cast<uint32_t>(c);
+        ++missing[c];
+        waiting_edges.emplace_back(q, static_cast<uint32_t>(c));
+      }
+    const Adjacency waiting = Adjacency::build(m, waiting_edges);
+    const Adjacency eps_out = Adjacency::build(m, cand_eps);
+    reached.assign(m, 0);
+    auto reach = [&](uint32_t q) {
+      if (!reached[q]) {
+        reached[q] = 1;
+        work.push_back(q);
+      }
+    };
+    for (std::size_t c = 0; c < cands.size(); ++c)
+      if (missing[c] == 0) reach(cands[c].target);
+    while (!work.empty()) {
+      const uint32_t q = work.back();
+      work.pop_back();
+      for (const uint32_t* e = eps_out.begin(q); e != eps_out.end(q); ++e)
+        reach(*e);
+      for (const uint32_t* c = waiting.begin(q); c != waiting.end(q); ++c)
+        if (--missing[*c] == 0) reach(cands[*c].target);
+    }
+
+    // Backward over the reached candidates, from the reached final pairs.
+    std::vector<std::pair<uint32_t, uint32_t>> into_edges, eps_back_edges;
+    for (std::size_t c = 0; c < cands.size(); ++c)
+      if (missing[c] == 0) into_edges.emplace_back(cands[c].target, static_cast<uint32_t>(c));
+    for (const auto& [p, q] : cand_eps)
+      if (reached[p] && reached[q]) eps_back_edges.emplace_back(q, p);
+    const Adjacency into = Adjacency::build(m, into_edges);
+    const Adjacency eps_back = Adjacency::build(m, eps_back_edges);
+    useful.assign(m, 0);
+    auto mark = [&](uint32_t q) {
+      if (!useful[q]) {
+        useful[q] = 1;
+        work.push_back(q);
+      }
+    };
+    for (uint32_t f : finals)
+      if (reached[f]) mark(f);
+    while (!work.empty()) {
+      const uint32_t q = work.back();
+      work.pop_back();
+      for (const uint32_t* p = eps_back.begin(q); p != eps_back.end(q); ++p)
+        mark(*p);
+      for (const uint32_t* c = into.begin(q); c != into.end(q); ++c)
+        for (uint32_t k = cands[*c].arg_begin; k < cands[*c].arg_end; ++k)
+          mark(cand_args[k]);
+    }
   }
 
-  // Bottom-up over the candidates: a counter of unreached distinct arguments per rule.
-  const std::size_t m = ids.size();
-  std::vector<uint32_t> missing(cands.size(), 0);
-  std::vector<std::pair<uint32_t, uint32_t>> waiting_edges;
-  std::vector<uint32_t> seen_by(m, kAbsent);
-  for (std::size_t c = 0; c < cands.size(); ++c)
-    for (uint32_t k = cands[c].arg_begin; k < cands[c].arg_end; ++k) {
-      const uint32_t q = cand_args[k];
-      if (seen_by[q] == c) continue;
-      seen_by[q] = static_cast<uint32_t>(c);
-      ++missing[c];
-      waiting_edges.emplace_back(q, static_cast<uint32_t>(c));
-    }
-  const Adjacency waiting = Adjacency::build(m, waiting_edges);
-  const Adjacency eps_out = Adjacency::build(m, cand_eps);
-  std::vector<char> reached(m, 0);
-  auto reach = [&](uint32_t q) {
-    if (!reached[q]) {
-      reached[q] = 1;
-      work.push_back(q);
-    }
-  };
-  for (std::size_t c = 0; c < cands.size(); ++c)
-    if (missing[c] == 0) reach(cands[c].target);
-  while (!work.empty()) {
-    const uint32_t q = work.back();
-    work.pop_back();
-    for (const uint32_t* e = eps_out.begin(q); e != eps_out.end(q); ++e)
-      reach(*e);
-    for (const uint32_t* c = waiting.begin(q); c != waiting.end(q); ++c)
-      if (--missing[*c] == 0) reach(cands[*c].target);
+  bool kept(const Candidate& c) const {
+    return missing[&c - cands.data()] == 0 && reached[c.target] && useful[c.target];
   }
-
-  // Backward over the reached candidates, from the reached final pairs.
-  std::vector<std::pair<uint32_t, uint32_t>> into_edges, eps_back_edges;
-  for (std::size_t c = 0; c < cands.size(); ++c)
-    if (missing[c] == 0) into_edges.emplace_back(cands[c].target, static_cast<uint32_t>(c));
-  for (const auto& [p, q] : cand_eps)
-    if (reached[p] && reached[q]) eps_back_edges.emplace_back(q, p);
-  const Adjacency into = Adjacency::build(m, into_edges);
-  const Adjacency eps_back = Adjacency::build(m, eps_back_edges);
-  std::vector<char> useful(m, 0);
-  auto mark = [&](uint32_t q) {
-    if (!useful[q]) {
-      useful[q] = 1;
-      work.push_back(q);
-    }
-  };
-  for (uint32_t f : finals)
-    if (reached[f]) mark(f);
-  while (!work.empty()) {
-    const uint32_t q = work.back();
-    work.pop_back();
-    for (const uint32_t* p = eps_back.begin(q); p != eps_back.end(q); ++p)
-      mark(*p);
-    for (const uint32_t* c = into.begin(q); c != into.end(q); ++c)
-      for (uint32_t k = cands[*c].arg_begin; k < cands[*c].arg_end; ++k)
-        mark(cand_args[k]);
+  bool kept_eps(const std::pair<uint32_t, uint32_t>& e) const {
+    return reached[e.first] && reached[e.second] && useful[e.second];
   }
+};
 
-  const auto& as = a.rules.elements();
-  const auto& bs = b.rules.elements();
+} // namespace
+
+Root_step_reg trimmed_root_step_automaton(const Gtt& g) {
+  using RS = Opt_pair_state<Nat>;
+  using Rule = Ta_rule<RS, Pair_symbol>;
+  const Trim_core t(g);
+  const auto& as = g.first.rules.elements();
+  const auto& bs = g.second.rules.elements();
   std::vector<Rule> rules;
-  for (const Candidate& c : cands) {
-    if (c.arg_end != c.arg_begin) {
-      bool all = true;
-      for (uint32_t k = c.arg_begin; k < c.arg_end && all; ++k)
-        all = reached[cand_args[k]] != 0;
-      if (!all) continue;
-    }
-    if (!reached[c.target] || !useful[c.target]) continue;
+  for (const Candidate& c : t.cands) {
+    if (!t.kept(c)) continue;
     if (c.rb == kAbsent)
       rules.push_back(left_track_rule(as[c.ra]));
     else if (c.ra == kAbsent)
@@ -213,20 +235,104 @@ Root_step_reg trimmed_root_step_automaton(const Gtt& g) {
     else
       rules.push_back(pair_rule(as[c.ra], bs[c.rb]));
   }
-  auto state_of = [&](uint32_t id) {
-    const auto [x, y] = ids.halves(id);
-    return RS(x == kAbsent ? Opt<Nat>() : Opt<Nat>(num.state(x)),
-              y == kAbsent ? Opt<Nat>() : Opt<Nat>(num.state(y)));
+  auto state_of = [&t](uint32_t id) {
+    const auto [x, y] = t.ids.halves(id);
+    return RS(x == kAbsent ? Opt<Nat>() : Opt<Nat>(t.num.state(x)),
+              y == kAbsent ? Opt<Nat>() : Opt<Nat>(t.num.state(y)));
   };
   std::vector<std::pair<RS, RS>> eps;
-  for (const auto& [p, q] : cand_eps)
-    if (reached[p] && reached[q] && useful[q]) eps.emplace_back(state_of(p), state_of(q));
+  for (const auto& e : t.cand_eps)
+    if (t.kept_eps(e)) eps.emplace_back(state_of(e.first), state_of(e.second));
   std::vector<RS> fin;
-  for (uint32_t q = 0; q < n; ++q)
-    fin.emplace_back(Opt<Nat>(num.state(q)), Opt<Nat>(num.state(q)));
+  for (std::size_t q = 0; q < t.num.size(); ++q)
+    fin.emplace_back(Opt<Nat>(t.num.state(q)), Opt<Nat>(t.num.state(q)));
   return make_reg(FSet<RS>::from_sorted_unique(std::move(fin)),
                   TA(FSet<Rule>::from_list(std::move(rules)),
                      FSet<std::pair<RS, RS>>::from_list(std::move(eps))));
+}
+
+// The states are numbered by the order of their dense halves, which follows the order of the
+// pair states; the rules are sorted by keys of symbol ranks and argument numbers, which follow
+// the order of the rules.
+Rr2_reg trimmed_root_step_positions(const Gtt& g) {
+  using Rule = Ta_rule<Nat, Pair_symbol>;
+  const Trim_core t(g);
+  const std::size_t m = t.ids.size();
+  const uint64_t w = t.num.size() + 1;
+  auto key = [&t, w](uint32_t id) {
+    const auto [x, y] = t.ids.halves(id);
+    return (static_cast<uint64_t>(x + 1) * w) + (y + 1); // kAbsent + 1 wraps to 0
+  };
+  std::vector<uint32_t> kept_ids;
+  for (uint32_t id = 0; id < m; ++id)
+    if (t.reached[id] && t.useful[id]) kept_ids.push_back(id);
+  std::sort(kept_ids.begin(), kept_ids.end(),
+            [&key](uint32_t x, uint32_t y) { return key(x) < key(y); });
+  std::vector<uint32_t> pos(m, kAbsent);
+  for (std::size_t k = 0; k < kept_ids.size(); ++k)
+    pos[kept_ids[k]] = static_cast<uint32_t>(k);
+  // Symbol ranks: 0 for absent, then the symbols of both automata in order.
+  std::vector<const Symbol*> syms;
+  for (const auto* d : {&t.da, &t.db})
+    syms.insert(syms.end(), d->sym.begin(), d->sym.end());
+  const Compare<Symbol> cs{};
+  auto sym_less = [&cs](const Symbol* x, const Symbol* y) { return cs(*x, *y) == Ordera::Lt; };
+  std::sort(syms.begin(), syms.end(), sym_less);
+  syms.erase(
+      std::unique(syms.begin(), syms.end(),
+                  [&cs](const Symbol* x, const Symbol* y) { return cs(*x, *y) == Ordera::Eqa; }),
+      syms.end());
+  auto rank = [&](const Symbol* f) {
+    return static_cast<uint32_t>(std::lower_bound(syms.begin(), syms.end(), f, sym_less) -
+                                 syms.begin()) +
+           1;
+  };
+  std::vector<uint32_t> rank_a(t.da.size()), rank_b(t.db.size());
+  for (std::size_t r = 0; r < t.da.size(); ++r)
+    rank_a[r] = rank(t.da.sym[r]);
+  for (std::size_t r = 0; r < t.db.size(); ++r)
+    rank_b[r] = rank(t.db.sym[r]);
+  std::vector<uint32_t> order;
+  for (uint32_t c = 0; c < t.cands.size(); ++c)
+    if (t.kept(t.cands[c])) order.push_back(c);
+  auto ra_of = [&](const Candidate& c) { return c.ra == kAbsent ? 0 : rank_a[c.ra]; };
+  auto rb_of = [&](const Candidate& c) { return c.rb == kAbsent ? 0 : rank_b[c.rb]; };
+  std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+    const Candidate& cx = t.cands[x];
+    const Candidate& cy = t.cands[y];
+    if (ra_of(cx) != ra_of(cy)) return ra_of(cx) < ra_of(cy);
+    if (rb_of(cx) != rb_of(cy)) return rb_of(cx) < rb_of(cy);
+    const uint32_t nx = cx.arg_end - cx.arg_begin, ny = cy.arg_end - cy.arg_begin;
+    for (uint32_t k = 0; k < nx && k < ny; ++k) {
+      const uint32_t px = pos[t.cand_args[cx.arg_begin + k]],
+                     py = pos[t.cand_args[cy.arg_begin + k]];
+      if (px != py) return px < py;
+    }
+    if (nx != ny) return nx < ny;
+    return pos[cx.target] < pos[cy.target];
+  });
+  std::vector<Rule> rules;
+  rules.reserve(order.size());
+  for (uint32_t c : order) {
+    const Candidate& x = t.cands[c];
+    std::vector<Nat> args;
+    args.reserve(x.arg_end - x.arg_begin);
+    for (uint32_t k = x.arg_begin; k < x.arg_end; ++k)
+      args.emplace_back(pos[t.cand_args[k]]);
+    rules.push_back(
+        TA_rule(Pair_symbol(x.ra == kAbsent ? Opt_symbol() : Opt_symbol(*t.da.sym[x.ra]),
+                            x.rb == kAbsent ? Opt_symbol() : Opt_symbol(*t.db.sym[x.rb])),
+                std::move(args), Nat(pos[x.target])));
+  }
+  std::vector<std::pair<Nat, Nat>> eps;
+  for (const auto& e : t.cand_eps)
+    if (t.kept_eps(e)) eps.emplace_back(pos[e.first], pos[e.second]);
+  std::vector<Nat> fin;
+  for (uint32_t f : t.finals)
+    if (pos[f] != kAbsent) fin.emplace_back(pos[f]);
+  return make_reg(FSet<Nat>::from_list(std::move(fin)),
+                  TA(FSet<Rule>::from_sorted_unique(std::move(rules)),
+                     FSet<std::pair<Nat, Nat>>::from_list(std::move(eps))));
 }
 
 } // namespace quorlin::zep

@@ -13,7 +13,6 @@ namespace quorlin::zep {
 
 namespace {
 
-using RS = Opt_pair_state<Nat>; // a state of the root-step automaton
 using PS = Pair_symbol;
 
 template <class Q>
@@ -31,12 +30,21 @@ bool has_positions(const Pair_signature& s) {
   return bex(s, [](const std::pair<PS, Nat>& e) { return !e.second.is_zero(); });
 }
 
+// The root-step automaton R, over its own pair states or over their positions in ascending
+// order (an order-preserving renaming: every construction below gives the same result on both,
+// and the positions are far cheaper to compare and copy).
+template <class Q>
+using Root = Reg<Q, PS>;
+
 // The final states of R that are states of R.
-FSet<RS> live_finals(const Root_step_reg& r) { return inf_set(r.fin, ta_states(r.ta)); }
+template <class Q>
+FSet<Q> live_finals(const Root<Q>& r) {
+  return inf_set(r.fin, ta_states(r.ta));
+}
 
 // The root-step automaton's rules and epsilon pairs under a state map.
-template <class G>
-auto mapped(const G& g, const Root_step_reg& r) {
+template <class G, class Q>
+auto mapped(const G& g, const Root<Q>& r) {
   return map_ta(g, r.ta);
 }
 
@@ -50,13 +58,16 @@ FSet<Ta_rule<Q, PS>> unite(std::initializer_list<FSet<Ta_rule<Q, PS>>> parts) {
 
 // The context automaton of the steps strictly below the root: markers Cl (equal, or parallel
 // steps), Tr (a root step here) and Fin (a step below here) under Inr, R's states under Inl.
-using Ctx = Sum<RS, Cl_states>;
-Reg<Ctx, PS> nonroot_context(const Pair_signature& s, const Root_step_reg& r) {
+template <class Q>
+using Ctx_of = Sum<Q, Cl_states>;
+template <class Q>
+Reg<Ctx_of<Q>, PS> nonroot_context(const Pair_signature& s, const Root<Q>& r) {
+  using Ctx = Ctx_of<Q>;
   const Ctx cl = Ctx::Inr(Cl_state), tr = Ctx::Inr(Tr_state), fin = Ctx::Inr(Fin_state);
   if (!has_positions(s)) return Reg<Ctx, PS>{};
-  const Ta<Ctx, PS> inner = mapped([](const RS& q) { return Ctx::Inl(q); }, r);
+  const Ta<Ctx, PS> inner = mapped([](const Q& q) { return Ctx::Inl(q); }, r);
   std::vector<std::pair<Ctx, Ctx>> eps(inner.eps.begin(), inner.eps.end());
-  for (const RS& q : live_finals(r))
+  for (const Q& q : live_finals(r))
     eps.emplace_back(Ctx::Inl(q), tr);
   return make_reg(FSet<Ctx>::singleton(fin),
                   TA(unite<Ctx>({arg_position_rules<Ctx, PS>(s, cl, tr, fin), identity_rules(s, cl),
@@ -66,11 +77,14 @@ Reg<Ctx, PS> nonroot_context(const Pair_signature& s, const Root_step_reg& r) {
 
 // The context automaton of the steps anywhere: markers false (equal, or parallel steps) and
 // true (a step at or below here) under Inr, R's states under Inl.
-using Any = Sum<RS, bool>;
-Reg<Any, PS> any_context(const Pair_signature& s, const Root_step_reg& r, bool strict) {
-  const Ta<Any, PS> inner = mapped([](const RS& q) { return Any::Inl(q); }, r);
+template <class Q>
+using Any_of = Sum<Q, bool>;
+template <class Q>
+Reg<Any_of<Q>, PS> any_context(const Pair_signature& s, const Root<Q>& r, bool strict) {
+  using Any = Any_of<Q>;
+  const Ta<Any, PS> inner = mapped([](const Q& q) { return Any::Inl(q); }, r);
   std::vector<Any> fin_inner;
-  for (const RS& q : live_finals(r))
+  for (const Q& q : live_finals(r))
     fin_inner.push_back(Any::Inl(q));
   if (!has_positions(s))
     return make_reg(FSet<Any>::from_sorted_unique(std::move(fin_inner)), inner);
@@ -97,13 +111,17 @@ Root_step_reg root_step_automaton(const Gtt& g) { return build_ta_from_images(g)
 
 namespace {
 
-Rr2_reg root_step_of(const Root_step_reg& r) { return finish(r.fin, r.ta); }
+template <class Q>
+Rr2_reg root_step_of(const Root<Q>& r) {
+  return finish(r.fin, r.ta);
+}
 
-Rr2_reg root_parallel_of(const Signature& sig, const Root_step_reg& r) {
-  using Q = Opt<RS>;
-  const Ta<Q, PS> present = mapped([](const RS& q) { return Q(q); }, r);
+template <class Q0>
+Rr2_reg root_parallel_of(const Signature& sig, const Root<Q0>& r) {
+  using Q = Opt<Q0>;
+  const Ta<Q, PS> present = mapped([](const Q0& q) { return Q(q); }, r);
   std::vector<Q> fin{Q()};
-  for (const RS& q : r.fin.elements())
+  for (const Q0& q : r.fin.elements())
     fin.emplace_back(q);
   return finish(FSet<Q>::from_list(std::move(fin)),
                 TA(sup_set(present.rules, identity_rules(pair_signature(sig), Q())), present.eps));
@@ -111,17 +129,21 @@ Rr2_reg root_parallel_of(const Signature& sig, const Root_step_reg& r) {
 
 // ---- Below the root -----------------------------------------------------------------------------
 
-Rr2_reg nonroot_step_of(const Signature& sig, const Root_step_reg& r) {
-  const Reg<Ctx, PS> x = nonroot_context(pair_signature(sig), r);
+template <class Q>
+Rr2_reg nonroot_step_of(const Signature& sig, const Root<Q>& r) {
+  const Reg<Ctx_of<Q>, PS> x = nonroot_context(pair_signature(sig), r);
   return finish(x.fin, eps_free_ta(x.ta.eps, x.ta));
 }
 
-Rr2_reg nonroot_strict_parallel_of(const Signature& sig, const Root_step_reg& r) {
+template <class Q>
+Rr2_reg nonroot_strict_parallel_of(const Signature& sig, const Root<Q>& r) {
   const auto [fin, i] = inl_ta(pair_signature(sig), r);
-  return finish(fin, eps_free_ta(close_to_marker(i.eps, Ctx::Inr(Cl_state)), i));
+  return finish(fin, eps_free_ta(close_to_marker(i.eps, Ctx_of<Q>::Inr(Cl_state)), i));
 }
 
-Rr2_reg nonroot_parallel_of(const Signature& sig, const Root_step_reg& r) {
+template <class Q>
+Rr2_reg nonroot_parallel_of(const Signature& sig, const Root<Q>& r) {
+  using Ctx = Ctx_of<Q>;
   using U = Sum<Ctx, Cl_states>;
   const Pair_signature s = pair_signature(sig);
   const auto [fin_i, i] = inl_ta(s, r);
@@ -138,21 +160,24 @@ Rr2_reg nonroot_parallel_of(const Signature& sig, const Root_step_reg& r) {
 
 // ---- Anywhere -----------------------------------------------------------------------------------
 
-Rr2_reg any_step_of(const Signature& sig, const Root_step_reg& r) {
-  const Reg<Any, PS> x = any_context(pair_signature(sig), r, false);
+template <class Q>
+Rr2_reg any_step_of(const Signature& sig, const Root<Q>& r) {
+  const Reg<Any_of<Q>, PS> x = any_context(pair_signature(sig), r, false);
   return finish(x.fin, eps_free_ta(x.ta.eps, x.ta));
 }
 
-Rr2_reg any_strict_parallel_of(const Signature& sig, const Root_step_reg& r) {
-  const Reg<Any, PS> x = any_context(pair_signature(sig), r, true);
-  return finish(x.fin, eps_free_ta(close_to_marker(x.ta.eps, Any::Inr(false)), x.ta));
+template <class Q>
+Rr2_reg any_strict_parallel_of(const Signature& sig, const Root<Q>& r) {
+  const Reg<Any_of<Q>, PS> x = any_context(pair_signature(sig), r, true);
+  return finish(x.fin, eps_free_ta(close_to_marker(x.ta.eps, Any_of<Q>::Inr(false)), x.ta));
 }
 
-Rr2_reg any_parallel_of(const Signature& sig, const Root_step_reg& r) {
-  using Q = Opt<RS>;
-  const Ta<Q, PS> present = mapped([](const RS& q) { return Q(q); }, r);
+template <class Q0>
+Rr2_reg any_parallel_of(const Signature& sig, const Root<Q0>& r) {
+  using Q = Opt<Q0>;
+  const Ta<Q, PS> present = mapped([](const Q0& q) { return Q(q); }, r);
   std::vector<std::pair<Q, Q>> e(present.eps.begin(), present.eps.end());
-  for (const RS& q : live_finals(r))
+  for (const Q0& q : live_finals(r))
     e.emplace_back(Q(q), Q());
   return finish(FSet<Q>::singleton(Q()),
                 eps_free_ta(Pairs<Q>::from_list(std::move(e)),
@@ -164,9 +189,10 @@ Rr2_reg any_parallel_of(const Signature& sig, const Root_step_reg& r) {
 // epsilon pairs (as every transducer of `build_gtt_pair`). With epsilon pairs in R, the parallel
 // constructions lead every source of one to their filler marker, final state or not, so R's
 // unproductive states can matter there: then the full automaton is used.
-Root_step_reg step_root(const Gtt& g) {
-  if (g.first.eps.empty() && g.second.eps.empty()) return trimmed_root_step_automaton(g);
-  return root_step_automaton(g);
+// Its states are renamed to their positions (`relabel_ta`, which keeps the order).
+Root<Nat> step_root(const Gtt& g) {
+  if (g.first.eps.empty() && g.second.eps.empty()) return trimmed_root_step_positions(g);
+  return relabel_ta(root_step_automaton(g));
 }
 
 } // namespace
@@ -192,8 +218,10 @@ Rr2_reg any_parallel_reg(const Signature& sig, const Gtt& g) {
   return any_parallel_of(sig, step_root(g));
 }
 
-Rr2_reg gtt_step_reg_of_root(const Signature& sig, const Root_step_reg& r, Pos_step pos,
-                             Ext_step ext) {
+namespace {
+
+template <class Q>
+Rr2_reg step_reg_of(const Signature& sig, const Root<Q>& r, Pos_step pos, Ext_step ext) {
   switch (pos) {
   case PRoot:
     return ext == EParallel ? root_parallel_of(sig, r) : root_step_of(r);
@@ -209,8 +237,15 @@ Rr2_reg gtt_step_reg_of_root(const Signature& sig, const Root_step_reg& r, Pos_s
   return any_strict_parallel_of(sig, r);
 }
 
+} // namespace
+
+Rr2_reg gtt_step_reg_of_root(const Signature& sig, const Root_step_reg& r, Pos_step pos,
+                             Ext_step ext) {
+  return step_reg_of(sig, r, pos, ext);
+}
+
 Rr2_reg gtt_step_reg(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext) {
-  return gtt_step_reg_of_root(sig, step_root(g), pos, ext);
+  return step_reg_of(sig, step_root(g), pos, ext);
 }
 
 } // namespace quorlin::zep

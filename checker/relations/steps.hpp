@@ -56,6 +56,8 @@ Root_step_reg root_step_automaton(const Gtt& g);
 // states is through its final states), so their trimmed results are the same, while the full
 // pair automaton can be far larger.
 Root_step_reg trimmed_root_step_automaton(const Gtt& g);
+// The trimmed root-step automaton relabelled (`relabel_ta`), numbered and sorted directly.
+Rr2_reg trimmed_root_step_positions(const Gtt& g);
 
 // At the root: one step (single and strictly parallel alike), and one step or equality.
 Rr2_reg root_step_reg(const Gtt& g);

@@ -3,6 +3,7 @@
 #include "checker/relations/steps.hpp"
 
 #include "checker/automata/reach.hpp"
+#include "checker/automata/relabel.hpp"
 #include "checker/automata/trim.hpp"
 #include "checker/relations/gtt.hpp"
 #include "tests/checker/automata/random_ta.hpp"
@@ -165,6 +166,7 @@ TEST(TrimmedRootStep, SameAutomataAsTheFullOne) {
     const Gtt g{random_reg(gen, 5, 2, round % 2 == 0).ta, random_reg(gen, 5, 2, round % 3 == 0).ta};
     const Root_step_reg full = root_step_automaton(g);
     EXPECT_EQ(trimmed_root_step_automaton(g), trim_reg(full));
+    EXPECT_EQ(trimmed_root_step_positions(g), relabel_ta(trim_reg(full)));
     for (Pos_step pos : kPositions)
       for (Ext_step ext : kExtensions)
         EXPECT_EQ(gtt_step_reg(sig, g, pos, ext), gtt_step_reg_of_root(sig, full, pos, ext))
