@@ -94,7 +94,7 @@ protected:
 
 // Rewrite systems and certificates of the tests.
 const char* groundTrs = "(RULES a -> b a -> c)\n";
-[[maybe_unused]] const char* loopTrs = "(RULES a -> a)\n";
+const char* loopTrs = "(RULES a -> a)\n";
 // exists x (NF(x)): claimed nonempty.
 const char* nfExistsCert = "(0 (rr1 (nf (0)) 0) (rr1 (nf (0)) 0) (size 3 2 0))\n"
                            "(1 (exists 0) (exists (rr1 (nf (0)) 0)) (size 3 2 0))\n"
@@ -300,6 +300,107 @@ TEST_F(QuorlinRun, ProgramNameFromTheInvokingPath) {
             "certify: " + none + ": openFile: " + missing + "\n");
   EXPECT_EQ(runQuorlin({"yes", nfExists, none, trs}, "").err,
             "quorlin: " + none + ": openFile: " + missing + "\n");
+}
+
+std::string crCertificate(const char* claim) {
+  const std::string peak = "(comp (step (0-)) (step* (0)))";
+  const std::string valley = "(comp (step* (0)) (step* (0-)))";
+  const std::string p = "(rr2 " + peak + " 0 1)", v = "(rr2 " + valley + " 0 1)";
+  const std::string both = "(and (" + p + " (not " + v + ")))";
+  return "(0 " + p + " " + p + ")\n(1 " + v + " " + v + ")\n(2 (not 1) (not " + v + "))\n" +
+         "(3 (and (0 2)) " + both + ")\n(4 (exists 3) (exists " + both + "))\n" +
+         "(5 (exists 4) (exists (exists " + both + ")))\n" + "(6 (not 5) (not (exists (exists " +
+         both + "))))\n" + "(7 (nnf 6) (forall (forall (or ((not " + p + ") " + v + ")))))\n(" +
+         claim + " 7)\n";
+}
+
+// Every verdict, and the checker's refusals, each printed as one line with exit status 0.
+TEST_F(QuorlinRun, Verdicts) {
+  std::string nf = file("nf.cert", nfExistsCert);
+  std::string crYes = file("cr-yes.cert", crCertificate("nonempty"));
+  std::string crNo = file("cr-no.cert", crCertificate("empty"));
+  std::string ground = file("g.trs", groundTrs);
+  std::string loop = file("loop.trs", loopTrs);
+  std::string joins = file("joins.trs", "(RULES a -> b a -> c b -> d c -> d)");
+  std::string shared = file("shared.trs", "(VAR x) (RULES f(x) -> g(x) a -> b)");
+  std::string nonLinear = file("nonlinear.trs", "(VAR x) (RULES f(x, x) -> a)");
+  std::string beyond =
+      file("beyond.cert",
+           std::string(nfExistsCert)
+               .replace(std::string(nfExistsCert).find("(nonempty 1)"), 12, "(nonempty 2)"));
+  std::string nf1 = file("nf1.cert", "(0 (rr1 (nf (1)) 0) (rr1 (nf (1)) 0))\n"
+                                     "(1 (exists 0) (exists (rr1 (nf (1)) 0)))\n(nonempty 1)\n");
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    const char* verdict;
+  };
+  const std::vector<Row> rows = {
+      {"normal form exists", {"yes", nfExists, nf, ground}, "Certified"},
+      {"no normal form", {"yes", nfExists, nf, loop}, "Wrong result"},
+      {"claim does not fit the answer", {"no", nfExists, nf, ground}, "Invalid Certificate"},
+      {"confluent", {"yes", "CR", crYes, joins}, "Certified"},
+      {"not confluent", {"no", "CR", crNo, ground}, "Certified"},
+      {"confluence denied wrongly", {"no", "CR", crNo, joins}, "Wrong result"},
+      {"concluding formula differs", {"yes", "GCR", nf, ground}, "Invalid Certificate"},
+      {"concluding index beyond the steps",
+       {"yes", nfExists, beyond, ground},
+       "Invalid Certificate"},
+      {"variable shared between sides", {"yes", nfExists, nf, shared}, "Invalid Certificate"},
+      {"repeated variable", {"yes", nfExists, nf, nonLinear}, "Invalid Certificate"},
+      // The same file twice is two rewrite systems, numbers 0 and 1.
+      {"second copy of a file", {"yes", "[1] exists x (NF(x))", nf1, ground, ground}, "Certified"},
+      {"no system 1", {"yes", "[1] exists x (NF(x))", nf1, ground}, "Invalid Certificate"},
+  };
+  for (const Row& row : rows) {
+    Outcome r = runQuorlin(row.args);
+    EXPECT_EQ(r.status, 0) << row.name;
+    EXPECT_EQ(r.out, std::string(row.verdict) + "\n") << row.name;
+    EXPECT_EQ(r.err, "") << row.name << ": " << r.err;
+  }
+}
+
+// The shipped examples certify as the README shows.
+TEST_F(QuorlinRun, ShippedExamples) {
+  auto formula = [this](const std::string& name) {
+    std::string text = slurp(example("formulas/" + name));
+    return text.substr(0, text.find_last_not_of('\n') + 1);
+  };
+  const std::string nf = formula("normal-form-exists.formula");
+  const std::string cr = formula("confluence.formula");
+  struct Row {
+    std::vector<std::string> args;
+    const char* verdict;
+  };
+  const std::vector<Row> rows = {
+      {{"yes", nf, example("certificates/normal-form-exists.cert"), example("trs/commutation.trs")},
+       "Certified"},
+      {{"yes", cr, example("certificates/confluence.cert"), example("trs/confluent.trs")},
+       "Certified"},
+      {{"yes", nf, example("certificates/normal-form-exists.cert"), example("trs/loop.trs")},
+       "Wrong result"},
+      {{"no", nf, example("certificates/normal-form-exists.cert"), example("trs/commutation.trs")},
+       "Invalid Certificate"},
+  };
+  for (const Row& row : rows) {
+    Outcome r = runQuorlin(row.args);
+    EXPECT_EQ(r.status, 0) << row.args[1] << " " << row.args[3];
+    EXPECT_EQ(r.out, std::string(row.verdict) + "\n") << row.args[1] << " " << row.args[3];
+  }
+}
+
+// A property keyword extends the signature by the fresh constants its open-term check needs:
+// here the system declares no constant at all, so only the property form can pass the frame.
+// Fresh constants avoid every symbol of the rules, declared or not: a rule using an undeclared
+// c0 stays outside the signature.
+TEST_F(QuorlinRun, FreshConstantsOfAPropertyKeyword) {
+  std::string crNo = file("cr-no.cert", crCertificate("empty"));
+  std::string open = file("open.trs", "(VAR x y z) (SIG (g 2) (h 1)) (RULES g(x, y) -> h(z))");
+  std::string usesC0 =
+      file("c0.trs", "(VAR x y z) (SIG (g 2) (h 1)) (RULES g(x, y) -> h(z) h(c0) -> c0)");
+  EXPECT_EQ(runQuorlin({"no", "CR", crNo, open}).out, "Certified\n");
+  EXPECT_EQ(runQuorlin({"no", "GCR", crNo, open}).out, "Invalid Certificate\n");
+  EXPECT_EQ(runQuorlin({"no", "CR", crNo, usesC0}).out, "Invalid Certificate\n");
 }
 
 // A signature extension below the root of the formula, or anywhere in a step's formula, ends
