@@ -1,6 +1,7 @@
 #include "driver/translate.hpp"
 
 #include "base/fatal.hpp"
+#include "checker/certificate/builtins.hpp"
 #include "driver/names.hpp"
 
 #include <deque>
@@ -304,54 +305,48 @@ struct Translator::Impl {
           else if constexpr (std::is_same_v<A, G::GComp>)
             return zep::GComp(x.gtt(0), x.gtt(1));
           else
-            return zep::GTrancl(zep::ARoot(refs(a.ts, ctx))); // GSteps
+            return zep::gSteps(refs(a.ts, ctx)); // GSteps
         },
         g.alt());
   }
 
-  // The rewrite-step family over the translated reference list ts.
+  // The rewrite-step family over the translated reference list ts: the checker's own
+  // builders of the built-in relations.
   template <int P>
-  static zep::Rr2_rel stepRelation(std::vector<zep::Ftrs> ts) {
-    using zep::EParallel, zep::ESingle, zep::EStrictParallel, zep::PAny, zep::PNonRoot, zep::PRoot;
-    auto root = [&] { return zep::ARoot(ts); };
-    auto closure = [&] { return zep::GTrancl(root()); }; // G
-    auto orEqual = [](const zep::Rr2_rel& r) { return zep::R2Union(r, zep::r2Eq()); };
+  static zep::Rr2_rel stepRelation(const std::vector<zep::Ftrs>& ts) {
     if constexpr (P == 11)
-      return zep::R2GTT_Rel(root(), PAny, ESingle);
+      return zep::r2Step(ts);
     else if constexpr (P == 12)
-      return orEqual(zep::R2GTT_Rel(root(), PAny, ESingle));
+      return zep::r2StepEq(ts);
     else if constexpr (P == 13)
-      return zep::R2GTT_Rel(closure(), PAny, EStrictParallel);
+      return zep::r2Steps(ts);
     else if constexpr (P == 14)
-      return zep::R2GTT_Rel(closure(), PAny, EParallel);
+      return zep::r2StepsEq(ts);
     else if constexpr (P == 15)
-      return zep::R2Inter(zep::R2GTT_Rel(closure(), PAny, EParallel),
-                          zep::R2Prod(zep::R1Terms(), zep::R1NF(ts)));
+      return zep::r2StepsNF(ts);
     else if constexpr (P == 16)
-      return zep::R2GTT_Rel(root(), PAny, EParallel);
+      return zep::r2ParStep(ts);
     else if constexpr (P == 17)
-      return zep::R2GTT_Rel(root(), PRoot, ESingle);
+      return zep::r2RootStep(ts);
     else if constexpr (P == 18)
-      return orEqual(zep::R2GTT_Rel(root(), PRoot, ESingle));
+      return zep::r2RootStepEq(ts);
     else if constexpr (P == 19)
-      return zep::R2GTT_Rel(zep::ATrancl(root()), PRoot, ESingle);
+      return zep::r2RootSteps(ts);
     else if constexpr (P == 20)
-      return orEqual(zep::R2GTT_Rel(zep::ATrancl(root()), PRoot, ESingle));
+      return zep::r2RootStepsEq(ts);
     else if constexpr (P == 21)
-      return zep::R2GTT_Rel(root(), PNonRoot, ESingle);
+      return zep::r2NonRootStep(ts);
     else if constexpr (P == 22)
-      return orEqual(zep::R2GTT_Rel(root(), PNonRoot, ESingle));
+      return zep::r2NonRootStepEq(ts);
     else if constexpr (P == 23)
-      return zep::R2GTT_Rel(closure(), PNonRoot, EStrictParallel);
+      return zep::r2NonRootSteps(ts);
     else if constexpr (P == 24)
-      return zep::R2GTT_Rel(closure(), PNonRoot, EParallel);
-    else if constexpr (P == 25) {
-      zep::Gtt_rel g = closure();
-      return zep::R2GTT_Rel(zep::GComp(zep::GInv(g), g), PAny, EParallel);
-    } else {
+      return zep::r2NonRootStepsEq(ts);
+    else if constexpr (P == 25)
+      return zep::r2Meet(ts);
+    else {
       static_assert(P == 26);
-      zep::Gtt_rel g = closure();
-      return zep::R2GTT_Rel(zep::GComp(g, zep::GInv(g)), PAny, EParallel);
+      return zep::r2Join(ts);
     }
   }
 
@@ -381,7 +376,7 @@ struct Translator::Impl {
           else if constexpr (std::is_same_v<A, R::R2Eq>)
             return zep::r2Eq();
           else
-            return zep::R2Union(x.rr2(0), zep::r2Eq()); // R2Reflc
+            return zep::r2Reflc(x.rr2(0)); // R2Reflc
         },
         r.alt());
   }
@@ -406,7 +401,7 @@ struct Translator::Impl {
           else if constexpr (std::is_same_v<A, S::R1Diff>)
             return zep::R1Diff(x.rr1(0), x.rr1(1));
           else
-            return zep::R1Diff(zep::R1Terms(), zep::R1Inf(x.rr2(0))); // R1Fin
+            return zep::r1Fin(x.rr2(0)); // R1Fin
         },
         s.alt());
   }

@@ -1,6 +1,7 @@
 #include "driver/translate.hpp"
 
 #include "base/fatal.hpp"
+#include "checker/certificate/builtins.hpp"
 #include "src/formula/notation/notation.hpp"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,39 @@ TEST(DriverTranslate, Restriction) {
   for (int i = 0; i < 1001; ++i)
     deep = M::FRestrict(deep, {1, 0});
   EXPECT_EQ(form2ZEPform(deep), refs({Z::Fwd(1)}));
+}
+
+// Composing restrictions while walking gives what translating the body and then applying the
+// checker's fRestrict gives, for nested restrictions over shared bodies.
+TEST(DriverTranslate, RestrictionAgreesWithTheCheckersRenumbering) {
+  auto ref = [](M::Int i) { return i % 2 ? M::Bwd(i / 2) : M::Fwd(i / 2); };
+  std::vector<M::Formula> pool;
+  for (M::Int i = 0; i < 8; ++i)
+    pool.push_back(M::FRR2(M::R2Union(M::R2StepsNF({ref(i), ref(i + 3)}),
+                                      M::R2GTT(M::GSteps({ref(7 - i)}), M::PAny, M::ESingle)),
+                           0, 1));
+  const std::vector<std::vector<M::Int>> lists = {{2, 0, 1}, {}, {5}, {1, 1, 0, 3}, {-1, 2}};
+  unsigned seed = 7;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 200; ++round) {
+    // Build the formula and, alongside, its value by translating and then renumbering.
+    M::Formula f = pool[next(8)];
+    Z::Formula expected = form2ZEPform(f);
+    for (int level = 0; level < 4; ++level) {
+      const std::vector<M::Int>& ns = lists[next(5)];
+      std::vector<Nat> nats;
+      for (M::Int n : ns)
+        nats.push_back(n < 0 ? Nat(0) : Nat(n));
+      M::Formula other = pool[next(8)];
+      f = M::FAnd({M::FRestrict(f, ns), other, M::FRestrict(other, ns)});
+      expected = Z::FAnd({Z::fRestrict(expected, nats), form2ZEPform(other),
+                          Z::fRestrict(form2ZEPform(other), nats)});
+    }
+    ASSERT_EQ(form2ZEPform(f), expected) << render(f);
+  }
 }
 
 TEST(DriverTranslate, SignatureExtensionIsFatalWhereverItIsMet) {
