@@ -104,9 +104,9 @@ def main():
         for n in (10000, 25000, 100000):
             t, v = run(long_certificate(d, n))
             report("certificate steps", n, t, v)
-        for r in (10, 50, 100, 200):
+        for r in (10, 25, 50, 100, 200):
             args, count = confluence(d, r)
-            t, v = run(args)
+            t, v = run(args, repeat=3 if r < 100 else 1)
             report("CR of a ground system (rules)", count, t, v)
 
 
