@@ -133,12 +133,30 @@ public:
     const std::size_t n = num_.size();
     Dense_pair_set seen(n);
     std::vector<std::pair<uint32_t, uint32_t>> found, work;
-    std::vector<std::vector<uint32_t>> out(transitive ? n : 0), in(transitive ? n : 0);
+    // Transitivity joins a pair with the pairs found so far that continue it. With few states
+    // the found pairs are also kept as bit rows (by first state) and bit columns (by second
+    // state), and a join takes 64 candidates per word; otherwise it walks lists of the pairs
+    // taken from the worklist before it.
+    const bool bits = transitive && static_cast<uint64_t>(n) * n <= (uint64_t{1} << 28);
+    const std::size_t words = (n + 63) / 64;
+    std::vector<uint64_t> rows(bits ? n * words : 0), cols(bits ? n * words : 0);
+    std::vector<std::vector<uint32_t>> out(transitive && !bits ? n : 0),
+        in(transitive && !bits ? n : 0);
     auto reach = [&](uint32_t q, uint32_t p) {
       if (seen.insert(q, p)) {
         found.emplace_back(q, p);
         work.emplace_back(q, p);
+        if (bits) {
+          rows[q * words + p / 64] |= uint64_t{1} << (p % 64);
+          cols[p * words + q / 64] |= uint64_t{1} << (q % 64);
+        }
       }
+    };
+    // Calls fn(c) for every bit c set in `from` and clear in `to` (rows of `words` words).
+    auto each_new = [words](const uint64_t* from, const uint64_t* to, const auto& fn) {
+      for (std::size_t w = 0; w < words; ++w)
+        for (uint64_t m = from[w] & ~to[w]; m != 0; m &= m - 1)
+          fn(static_cast<uint32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(m))));
     };
     // Start pairs: constants with one symbol on both sides.
     for (std::size_t r = 0; r < rb_.size(); ++r) {
@@ -169,7 +187,12 @@ public:
         reach(*x, p);
       for (const uint32_t* x = eps_a.begin(p); x != eps_a.end(p); ++x)
         reach(q, *x);
-      if (transitive) {
+      if (bits) {
+        // (q, p) and (p, c) give (q, c); (c, q) and (q, p) give (c, p). A pair found during the
+        // join is itself joined when it is taken from the worklist.
+        each_new(&rows[p * words], &rows[q * words], [&](uint32_t c) { reach(q, c); });
+        each_new(&cols[q * words], &cols[p * words], [&](uint32_t c) { reach(c, p); });
+      } else if (transitive) {
         // Joined with every pair taken from the worklist before it, and with itself.
         out[q].push_back(p);
         in[p].push_back(q);

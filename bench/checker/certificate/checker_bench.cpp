@@ -69,6 +69,19 @@ Rule_sets ground_system(int n, int k, unsigned seed) {
   return {FSet<Trs_rule>::from_list(std::move(rules))};
 }
 
+// A chain over the constants c0 .. cn: rule i rewrites c(i) (under f when i mod 3 = 1) to c(i+1)
+// (as g(c(i+1), c0) when i mod 3 = 2).
+Rule_sets chain_system(int n) {
+  std::vector<Trs_rule> rules;
+  for (int i = 0; i < n; ++i) {
+    Term<> l = C("c" + std::to_string(i)), r = C("c" + std::to_string(i + 1));
+    if (i % 3 == 1) l = F1("f", l);
+    if (i % 3 == 2) r = G2(r, C("c0"));
+    rules.emplace_back(l, r);
+  }
+  return {FSet<Trs_rule>::from_list(std::move(rules))};
+}
+
 Signature ground_signature(int k) {
   std::vector<Signature_entry> sig{{S("f"), Nat(1)}, {S("g"), Nat(2)}};
   for (int i = 0; i < k; ++i)
@@ -95,7 +108,9 @@ std::vector<Step> confluence_certificate(const Ftrs_list& r) {
           st(9, INNFPlus(8), FForall(FForall(FForall(FOr({FNot(xy), FNot(xz), join})))))};
 }
 
-void BM_ConfluenceReplay(benchmark::State& state) {
+// Random ground systems over eight constants: relations saturate quickly (50 rules already need
+// more than 4 GB), so this family runs at 5 and 10 rules.
+void BM_ConfluenceReplayRandom(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const Signature sig = ground_signature(8);
   const Rule_sets systems = ground_system(n, 8, 42);
@@ -107,13 +122,29 @@ void BM_ConfluenceReplay(benchmark::State& state) {
   for (const auto& [k, ms] : per_kind)
     state.counters[k + "_ms"] = ms / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_ConfluenceReplay)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfluenceReplayRandom)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// Chains over n + 1 constants: the signature grows with the system. 200 rules do not fit in
+// memory (the aligned negated join alone would hold some 10^8 rules), so the range stops at 50.
+void BM_ConfluenceReplayChain(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const Signature sig = ground_signature(n + 1);
+  const Rule_sets systems = chain_system(n);
+  const std::vector<Step> steps = confluence_certificate({Fwd(0)});
+  std::map<std::string, double> per_kind;
+  for (auto _ : state) {
+    if (!replay_timed(sig, systems, steps, &per_kind)) state.SkipWithError("certificate failed");
+  }
+  for (const auto& [k, ms] : per_kind)
+    state.counters[k + "_ms"] = ms / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ConfluenceReplayChain)->Arg(10)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond);
 
 // The same through the entry point, for the end-to-end figure.
 void BM_ConfluenceEntry(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const Signature sig = ground_signature(8);
-  const Rule_sets systems = ground_system(n, 8, 42);
+  const Signature sig = ground_signature(n + 1);
+  const Rule_sets systems = chain_system(n);
   const std::vector<Step> steps = confluence_certificate({Fwd(0)});
   const Formula goal = steps.back().second.second.first;
   for (auto _ : state) {
@@ -122,7 +153,7 @@ void BM_ConfluenceEntry(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
   }
 }
-BENCHMARK(BM_ConfluenceEntry)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfluenceEntry)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 
 // A chain of negations over a two- or three-track premise built from one-step relations.
 void inot_chain(benchmark::State& state, int tracks) {

@@ -1,0 +1,219 @@
+// The dispatches over relation and term-set expressions: every alternative, absent results for
+// references beyond the given systems at any depth, and the difference and composition of step
+// relations against brute force.
+#include "checker/relations/composition.hpp"
+#include "checker/relations/difference.hpp"
+#include "checker/relations/relations.hpp"
+#include "checker/relations/term_sets.hpp"
+
+#include "checker/automata/reach.hpp"
+#include "tests/checker/relations/brute.hpp"
+#include "tests/checker/relations/print.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorlin::zep::test {
+namespace {
+
+using PRule = Ta_rule<Nat, Pair_symbol>;
+
+Opt_symbol o(const char* f) { return f ? Opt_symbol(sym(f)) : Opt_symbol(); }
+PRule prule(const char* f, const char* g, std::vector<int> args, int target) {
+  return TA_rule(Pair_symbol(o(f), o(g)), std::vector<Nat>(args.begin(), args.end()), Nat(target));
+}
+Rr2_reg preg(std::vector<int> fin, std::vector<PRule> rs) {
+  return make_reg(nats(std::move(fin)), TA(FSet<PRule>::from_list(std::move(rs)), eps({})));
+}
+
+Rr2_rel step(int k, Pos_step pos = PAny, Ext_step ext = ESingle) {
+  return R2GTT_Rel(ARoot({Fwd(Nat(k))}), pos, ext);
+}
+Rr2_rel steps(int k) { return R2GTT_Rel(GTrancl(ARoot({Fwd(Nat(k))})), PAny, EParallel); }
+
+// ---- Absent results -----------------------------------------------------------------------------
+
+TEST(Dispatch, ReferenceBeyondTheSystemsIsAbsentAtAnyDepth) {
+  const Signature sig = signature_of(small_sig());
+  const Rule_sets rs = {trs({trs_rule(tfun("f", {tfun("a")}), tfun("a"))}),
+                        trs({trs_rule(tfun("a"), tfun("f", {tfun("a")}))})};
+  const Rr2_rel bad = step(2);
+  const Rr1_rel bad_nf = R1NF({Fwd(Nat(0)), Bwd(Nat(7))});
+  const std::vector<Rr2_rel> absent2 = {
+      bad,
+      R2Inv(bad),
+      R2Diag(bad_nf),
+      R2Prod(R1Terms(), bad_nf),
+      R2Prod(bad_nf, R1Terms()),
+      R2Union(bad, step(0)),
+      R2Union(step(0), bad),
+      R2Inter(step(1), R2Inv(bad)),
+      R2Diff(step(0), R2Comp(step(1), R2Diff(steps(0), bad))),
+      R2Comp(R2Diag(R1Proj(Nat(1), bad)), step(0)),
+      R2Comp(step(0), R2Diag(R1Inf(bad))),
+  };
+  for (std::size_t i = 0; i < absent2.size(); ++i)
+    EXPECT_FALSE(build_rr2_reg(sig, rs, absent2[i])) << i;
+  const std::vector<Rr1_rel> absent1 = {
+      bad_nf,
+      R1Inf(bad),
+      R1Proj(Nat(0), bad),
+      R1Union(bad_nf, R1Terms()),
+      R1Inter(R1Terms(), bad_nf),
+      R1Diff(R1Terms(), R1Union(R1NF({Fwd(Nat(1))}), R1Proj(Nat(3), R2Inv(bad)))),
+  };
+  for (std::size_t i = 0; i < absent1.size(); ++i)
+    EXPECT_FALSE(build_rr1_reg(sig, rs, absent1[i])) << i;
+  // With no systems at all every reference is out of range; expressions without one build.
+  EXPECT_FALSE(build_rr2_reg(sig, {}, step(0)));
+  EXPECT_TRUE(build_rr2_reg(sig, {}, R2Diag(R1Terms())));
+  EXPECT_TRUE(build_rr1_reg(sig, {}, R1NF({})));
+}
+
+// Expressions nested far deeper than any recursion could follow, with a bad reference at the
+// bottom or none at all.
+TEST(Dispatch, DeepExpressionsNeedNoRecursion) {
+  const Signature sig = signature_of(small_sig());
+  const Rule_sets rs = {trs({trs_rule(tfun("f", {tfun("a")}), tfun("a"))})};
+  Rr2_rel deep_bad = step(1);
+  Rr2_rel deep_good = step(0);
+  Rr1_rel deep_set = R1Terms();
+  for (int i = 0; i < 20000; ++i) {
+    deep_bad = R2Inv(deep_bad);
+    deep_good = R2Inv(deep_good);
+    deep_set = R1Inter(R1Terms(), deep_set);
+  }
+  EXPECT_FALSE(build_rr2_reg(sig, rs, deep_bad));
+  const auto good = build_rr2_reg(sig, rs, deep_good);
+  ASSERT_TRUE(good);
+  EXPECT_EQ(*good, *build_rr2_reg(sig, rs, step(0)));
+  EXPECT_EQ(build_rr1_reg(sig, rs, deep_set), build_rr1_reg(sig, rs, R1Terms()));
+}
+
+// A shared subexpression is built once per node: 60 levels of sharing would be 2^60 paths.
+TEST(Dispatch, SharedSubexpressionsAreBuiltOnce) {
+  const Signature sig = signature_of(small_sig());
+  Rr1_rel s = R1Terms();
+  for (int i = 0; i < 60; ++i)
+    s = R1Inter(s, R1Proj(Nat(0), R2Inter(R2Diag(s), R2Diag(s))));
+  const auto r = build_rr1_reg(sig, {}, s);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, terms_reg(sig));
+}
+
+// ---- Every alternative against brute force ----------------------------------------------------
+
+struct Brute_case {
+  std::string name;
+  Rr2_rel expr;
+  Rel want;
+};
+
+// Rules that never make a term deeper keep every closure inside the universe.
+TEST(Dispatch, RelationsMatchBruteForce) {
+  const Universe u(small_sig(), 3);
+  const Signature sig = signature_of(small_sig());
+  const Term<> a = tfun("a"), x = tvar("x"), y = tvar("y");
+  const Rule_sets rs = {
+      trs({trs_rule(tfun("f", {a}), a), trs_rule(tfun("g", {x, a}), tfun("f", {a}))}),
+      trs({trs_rule(tfun("g", {tfun("f", {x}), y}), a)})};
+  const Rel s0 = step_rel(u, root_rel(u, rs[0]), PAny, ESingle);
+  const Rel s1 = step_rel(u, root_rel(u, rs[1]), PAny, ESingle);
+  const Rel p0 = step_rel(u, root_rel(u, rs[0]), PAny, EParallel);
+  const Rel star0 = rtrancl_rel(u, s0);
+  const Rel id = identity_rel(u);
+  auto minus = [](const Rel& l, const Rel& r) {
+    Rel out(l.n);
+    for (std::size_t k = 0; k < l.m.size(); ++k)
+      out.m[k] = l.m[k] && !r.m[k];
+    return out;
+  };
+  auto nf_set = [&](const FSet<Trs_rule>& rules) {
+    std::vector<char> in(u.size());
+    for (std::size_t i = 0; i < u.size(); ++i) {
+      const auto succ = [&] {
+        for (std::size_t j = 0; j < u.size(); ++j)
+          if (step_rel(u, root_rel(u, rules), PAny, ESingle)(i, j)) return true;
+        return false;
+      };
+      in[i] = !succ();
+    }
+    return in;
+  };
+  const std::vector<char> nf0 = nf_set(rs[0]);
+  const Rel diag_nf0 = rel_of(u, [&](const Tm<Symbol>& s, const Tm<Symbol>& t) {
+    return show(s) == show(t) && nf0[u.find(s)];
+  });
+  const Rel prod_nf0_terms =
+      rel_of(u, [&](const Tm<Symbol>& s, const Tm<Symbol>&) { return nf0[u.find(s)] != 0; });
+  const std::vector<Brute_case> cases = {
+      {"steps minus one step", R2Diff(steps(0), step(0)), minus(star0, s0)},
+      {"one step minus steps", R2Diff(step(0), steps(0)), minus(s0, star0)},
+      {"parallel minus single", R2Diff(step(0, PAny, EParallel), step(0)), minus(p0, s0)},
+      {"step of 0 then step of 1", R2Comp(step(0), step(1)), compose_rel(s0, s1)},
+      {"step of 1 then step of 0", R2Comp(step(1), step(0)), compose_rel(s1, s0)},
+      {"step then its inverse", R2Comp(step(0), R2Inv(step(0))), compose_rel(s0, inverse_rel(s0))},
+      {"steps then equality", R2Comp(steps(0), r2Eq()), star0},
+      {"inverse of inverse", R2Inv(R2Inv(step(1))), s1},
+      {"union", R2Union(step(0), step(1)), union_rel(s0, s1)},
+      {"intersection", R2Inter(steps(0), R2Inv(steps(0))), inter_rel(star0, inverse_rel(star0))},
+      {"diagonal of normal forms", R2Diag(R1NF({Fwd(Nat(0))})), diag_nf0},
+      {"product", R2Prod(R1NF({Fwd(Nat(0))}), R1Terms()), prod_nf0_terms},
+      {"r minus r", R2Diff(R2Comp(step(0), step(1)), R2Comp(step(0), step(1))), Rel(u.size())},
+      {"equality minus steps", R2Diff(r2Eq(), steps(0)), minus(id, star0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = build_rr2_reg(sig, rs, c.expr);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(rel_diff(u, rel_of_reg(u, *r), c.want), "");
+  }
+  // r minus r: present, with an empty language.
+  EXPECT_TRUE(reg_language_empty(*build_rr2_reg(sig, rs, R2Diff(step(1), step(1)))));
+  // Root steps single and strictly parallel are one construction.
+  EXPECT_EQ(build_rr2_reg(sig, rs, step(0, PRoot, ESingle)),
+            build_rr2_reg(sig, rs, step(0, PRoot, EStrictParallel)));
+}
+
+// ---- Composition
+// ---------------------------------------------------------------------------------
+
+TEST(Rr2Composition, WorkedExamples) {
+  const Signature sig = signature_of({{"a", 0}, {"b", 0}, {"f", 1}});
+  // (a, f(a)) then (f(a), b): (a, b); f(a)'s node below the root is the middle term's alone.
+  const Rr2_reg r = preg({1}, {prule(nullptr, "a", {}, 0), prule("a", "f", {0}, 1)});
+  const Rr2_reg s = preg({1}, {prule("a", nullptr, {}, 0), prule("f", "b", {0}, 1)});
+  const Rr2_reg rs = rr2_composition(sig, r, s);
+  const Universe u({{"a", 0}, {"b", 0}, {"f", 1}}, 3);
+  const Rel only_ab = rel_of(
+      u, [](const Tm<Symbol>& x, const Tm<Symbol>& y) { return show(x) == "a" && show(y) == "b"; });
+  EXPECT_EQ(rel_diff(u, rel_of_reg(u, rs), only_ab), "");
+  // The order of the operands matters.
+  EXPECT_TRUE(reg_language_empty(rr2_composition(sig, s, r)));
+  // Empty operands give an empty language.
+  EXPECT_TRUE(reg_language_empty(rr2_composition(sig, preg({}, {}), s)));
+  EXPECT_TRUE(reg_language_empty(rr2_composition(sig, r, preg({}, {}))));
+  // (c, c) for a constant outside the signature: the outer terms must be over the signature.
+  const Rr2_reg cc = preg({0}, {prule("c", "c", {}, 0)});
+  EXPECT_TRUE(reg_language_empty(rr2_composition(sig, cc, cc)));
+}
+
+// An automaton over (f, g)-pairs padded into three tracks: the erased track's nodes disappear and
+// an argument that only the erased track fills is dropped.
+TEST(EraseFirstTrack, DropsTheSharedTrack) {
+  using T = Ta_rule<Nat, List_symbol>;
+  auto t = [](const char* x, const char* y, const char* z, std::vector<int> args, int target) {
+    return TA_rule(List_symbol{o(x), o(y), o(z)}, std::vector<Nat>(args.begin(), args.end()),
+                   Nat(target));
+  };
+  // Tracks: middle f(a), first a, last b: the middle's a is erased below f's node.
+  const Reg<Nat, List_symbol> p = make_reg(
+      nats({1}),
+      TA(FSet<T>::from_list({t("a", nullptr, nullptr, {}, 0), t("f", "a", "b", {0}, 1)}), eps({})));
+  EXPECT_EQ(erase_first_track(p), preg({1}, {prule("a", "b", {}, 1)}));
+}
+
+} // namespace
+} // namespace quorlin::zep::test
