@@ -62,7 +62,7 @@ std::vector<readers::Problem> readProblems(const Source& s) {
   fatal(parsing::renderParseError(e));
 }
 
-// Steps 2 to 9 of a run (the argument count was checked by the caller).
+// The run after the argument count was checked: inputs in their fixed order, then the verdict.
 int certify(const std::string& answerText, const std::string& formulaText, const Source& cert,
             const std::vector<Source>& trsFiles, std::ostream& out) {
   // The certificate file is opened before anything else is looked at; its bytes are taken
