@@ -54,8 +54,13 @@ struct Source {
 
 std::vector<readers::Problem> readProblems(const Source& s) {
   if (!s.inMemory) return readers::parseProblemFile(s.name);
-  parsing::Input input = parsing::decodeInput(s.name, s.read());
-  return readers::parseProblemText(s.name, *input.text);
+  std::string bytes = s.read();
+  std::optional<std::u32string> text = parsing::decodeUtf8(bytes);
+  if (!text) {
+    parsing::decodeInput(s.name, bytes); // reports the bad bytes under the file's name
+    fatal(s.name + ": invalid UTF-8 text");
+  }
+  return readers::parseProblemText(s.name, std::move(*text));
 }
 
 [[noreturn]] void parseFailure(const parsing::ParseError& e) {
@@ -96,9 +101,8 @@ int certify(const std::string& answerText, const std::string& formulaText, const
   if (!formula) parseFailure(formula.error());
 
   // Bytes that are not UTF-8 are reported under the file's name; the parse under "Certificate".
-  parsing::Input certInput = parsing::decodeInput(cert.name, certBytes);
+  parsing::Input certInput = parsing::decodeInput(cert.name, std::move(certBytes));
   certInput.sourceName = std::string(readers::certificateSourceName);
-  certBytes = std::string();
   parsing::Result<model::Certificate> certificate = readers::parseCertificate(certInput);
   if (!certificate) parseFailure(certificate.error());
 

@@ -47,6 +47,8 @@ TEST(DriverRun, TextsInMemory) {
   EXPECT_EQ(c.err.rfind("quorlin: \"bad.trs\" (line 1, column 9):\n", 0), 0u) << c.err;
   c = texts("yes", "exists x (NF(x))", TextFile{"c.cert", "(nonempty"}, {ground});
   EXPECT_EQ(c.err.rfind("quorlin: \"Certificate\" (line 1, column 10):\n", 0), 0u) << c.err;
+  c = texts("yes", "exists x (NF(x))", cert, {TextFile{"bin.trs", "(RULES a -> \xFF)"}});
+  EXPECT_EQ(c.err, "quorlin: bin.trs: invalid UTF-8 text (cannot decode the bytes at offset 12)\n");
   EXPECT_EQ(texts("yes", "exists x (NF(x))", cert, {}).out, std::string(usageLine) + "\n");
 }
 
