@@ -403,6 +403,19 @@ TEST_F(QuorlinRun, FreshConstantsOfAPropertyKeyword) {
   EXPECT_EQ(runQuorlin({"no", "CR", crNo, usesC0}).out, "Invalid Certificate\n");
 }
 
+// A chain of 60 operands joined by "<=>" reads as a tree of about 2^60 nodes but is held shared:
+// the run translates and compares it without unfolding it.
+TEST_F(QuorlinRun, SharedEquivalenceChain) {
+  std::string cert = file("c.cert", nfExistsCert);
+  std::string trs = file("g.trs", groundTrs);
+  std::string chain = "exists x (x -> x";
+  for (int i = 1; i < 60; ++i)
+    chain += i % 2 ? " <=> x ->* x" : " <=> x -> x";
+  Outcome r = runQuorlin({"yes", chain + ")", cert, trs});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Invalid Certificate\n");
+}
+
 // A signature extension below the root of the formula, or anywhere in a step's formula, ends
 // the run with a fatal error.
 TEST_F(QuorlinRun, SignatureExtensionBelowTheRootIsFatal) {
