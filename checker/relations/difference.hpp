@@ -118,20 +118,21 @@ Reg<Nat, F> reg_difference(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
     }
     return it->second;
   };
-  // Product rules: rule of A, argument pairs, target pair.
-  struct Prod_rule {
-    std::uint32_t rule;
-    std::vector<Id> args;
-    Id target;
-  };
-  std::vector<Prod_rule> prod;
+  // Product rules, flat: rule k combines A's rule prod_rule[k] with the argument pairs
+  // prod_args[prod_arg_begin[k] ..] and has the target pair prod_target[k].
+  std::vector<std::uint32_t> prod_rule;
+  std::vector<std::size_t> prod_arg_begin{0};
+  std::vector<Id> prod_args;
+  std::vector<Id> prod_target;
   std::vector<std::pair<Id, Id>> prod_eps;
 
   for (std::size_t r = 0; r < ra.size(); ++r)
     if (ra.arity(r) == 0) {
-      const Id x = engine.cached_target(group_of[r], nullptr);
       // The universal rule makes every target nonempty.
-      prod.push_back(Prod_rule{static_cast<std::uint32_t>(r), {}, reach(ra.target[r], x)});
+      const Id x = engine.cached_target(group_of[r], nullptr);
+      prod_rule.push_back(static_cast<std::uint32_t>(r));
+      prod_arg_begin.push_back(prod_args.size());
+      prod_target.push_back(reach(ra.target[r], x));
     }
   // A's rules by argument state (rule, position), and A's epsilon pairs by first state.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> by_arg_edges, eps_edges, rule_pos;
@@ -186,7 +187,10 @@ Reg<Nat, F> reg_difference(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
             tuple_sets[i] = pairs[tuple_pairs[i]].second;
           }
         const Id t = engine.cached_target(group_of[r], tuple_sets.data());
-        prod.push_back(Prod_rule{r, tuple_pairs, reach(ra.target[r], t)});
+        prod_rule.push_back(r);
+        prod_args.insert(prod_args.end(), tuple_pairs.begin(), tuple_pairs.end());
+        prod_arg_begin.push_back(prod_args.size());
+        prod_target.push_back(reach(ra.target[r], t));
         more = false;
         for (std::uint32_t i = n; i-- > 0;) {
           if (i == k) continue;
@@ -200,6 +204,7 @@ Reg<Nat, F> reg_difference(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
       }
     }
   }
+
   // Final pairs: a final state of A with a set that holds no final state of B.
   std::vector<std::uint8_t> fin_b(nb.size() + 1, 0);
   for (const Nat& q : b.fin.elements())
@@ -217,10 +222,12 @@ Reg<Nat, F> reg_difference(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
   std::vector<std::uint32_t> fin;
   for (Id p = 0; p < pairs.size(); ++p)
     if (fin_a[pairs[p].first] && is_final_set(pairs[p].second)) fin.push_back(p);
-  t.rule_args.reserve(prod.size());
-  for (const auto& pr : prod) {
-    t.rule_args.push_back(automata_detail::distinct_numbers(pr.args));
-    t.rule_target.push_back(pr.target);
+  t.rule_args.reserve(prod_rule.size());
+  for (std::size_t k = 0; k < prod_rule.size(); ++k) {
+    t.rule_args.push_back(automata_detail::distinct_numbers(
+        std::vector<Id>(prod_args.begin() + static_cast<std::ptrdiff_t>(prod_arg_begin[k]),
+                        prod_args.begin() + static_cast<std::ptrdiff_t>(prod_arg_begin[k + 1]))));
+    t.rule_target.push_back(prod_target[k]);
   }
   t.eps = prod_eps;
   const std::vector<bool> useful = automata_detail::dense_backward(t, fin);
@@ -242,15 +249,46 @@ Reg<Nat, F> reg_difference(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
   std::vector<Id> number(pairs.size(), none);
   for (std::size_t i = 0; i < kept.size(); ++i)
     number[kept[i]] = static_cast<Id>(i);
+
+  // The rules come out in rule order without comparing symbols: A's rules are ordered by symbol
+  // first, so the first rule of A with a rule's symbol ranks its symbol; then arguments and
+  // target by their new numbers. No two product rules are equal (A's rule and the argument
+  // pairs determine a product rule, and distinct A rules with one symbol differ in an argument
+  // state or the target, which the pairs keep).
+  std::vector<std::uint32_t> sym_rank(ra.size());
+  {
+    const Compare<F> cf{};
+    for (std::size_t r = 0; r < ra.size(); ++r)
+      sym_rank[r] = r > 0 && cf(*ra.sym[r - 1], *ra.sym[r]) == Ordera::Eqa
+                        ? sym_rank[r - 1]
+                        : static_cast<std::uint32_t>(r);
+  }
   // A rule whose target is useful has useful (reached) arguments; likewise an epsilon pair.
+  std::vector<std::size_t> out_order;
+  for (std::size_t k = 0; k < prod_rule.size(); ++k)
+    if (useful[prod_target[k]]) out_order.push_back(k);
+  std::sort(out_order.begin(), out_order.end(), [&](std::size_t x, std::size_t y) {
+    if (sym_rank[prod_rule[x]] != sym_rank[prod_rule[y]])
+      return sym_rank[prod_rule[x]] < sym_rank[prod_rule[y]];
+    const std::size_t nx = prod_arg_begin[x + 1] - prod_arg_begin[x];
+    const std::size_t ny = prod_arg_begin[y + 1] - prod_arg_begin[y];
+    for (std::size_t i = 0; i < nx && i < ny; ++i) {
+      const Id ax = number[prod_args[prod_arg_begin[x] + i]];
+      const Id ay = number[prod_args[prod_arg_begin[y] + i]];
+      if (ax != ay) return ax < ay;
+    }
+    if (nx != ny) return nx < ny;
+    return number[prod_target[x]] < number[prod_target[y]];
+  });
   std::vector<Ta_rule<Nat, F>> rules;
-  for (const auto& pr : prod) {
-    if (!useful[pr.target]) continue;
+  rules.reserve(out_order.size());
+  for (std::size_t k : out_order) {
     std::vector<Nat> args;
-    args.reserve(pr.args.size());
-    for (Id x : pr.args)
-      args.emplace_back(number[x]);
-    rules.push_back(TA_rule(*ra.sym[pr.rule], std::move(args), Nat(number[pr.target])));
+    args.reserve(prod_arg_begin[k + 1] - prod_arg_begin[k]);
+    for (std::size_t i = prod_arg_begin[k]; i < prod_arg_begin[k + 1]; ++i)
+      args.emplace_back(number[prod_args[i]]);
+    rules.push_back(
+        Ta_rule<Nat, F>{*ra.sym[prod_rule[k]], std::move(args), Nat(number[prod_target[k]])});
   }
   std::vector<std::pair<Nat, Nat>> eps;
   for (const auto& [p, q] : prod_eps)
@@ -259,7 +297,7 @@ Reg<Nat, F> reg_difference(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
   for (std::uint32_t p : fin)
     if (useful[p]) out_fin.emplace_back(number[p]);
   return make_reg(FSet<Nat>::from_list(std::move(out_fin)),
-                  TA(FSet<Ta_rule<Nat, F>>::from_list(std::move(rules)),
+                  TA(FSet<Ta_rule<Nat, F>>::from_sorted_unique(std::move(rules)),
                      FSet<std::pair<Nat, Nat>>::from_list(std::move(eps))));
 }
 

@@ -244,6 +244,17 @@ public:
   // The same, remembered per (group, tuple): for callers that ask one tuple many times.
   Id cached_target(std::size_t g, const Id* xs) {
     const std::size_t n = d_.groups[g].arity;
+    // Short tuples of small ids fit one word.
+    if (n <= 2 && g < (1u << 16) && (n < 1 || xs[0] < (1u << 24)) &&
+        (n < 2 || xs[1] < (1u << 24))) {
+      std::uint64_t key = (static_cast<std::uint64_t>(g) << 48) |
+                          (n >= 1 ? std::uint64_t{xs[0]} << 24 : 0) | (n >= 2 ? xs[1] : 0);
+      auto it = small_cache_.find(key);
+      if (it != small_cache_.end()) return it->second;
+      const Id t = target(g, xs).first;
+      small_cache_.emplace(key, t);
+      return t;
+    }
     key_.assign(1, static_cast<Id>(g));
     key_.insert(key_.end(), xs, xs + n);
     auto it = cache_.find(key_);
@@ -305,6 +316,7 @@ private:
   std::vector<Id> found_;
   std::vector<Id> key_;
   std::unordered_map<std::vector<Id>, Id, Ids_hash> cache_;
+  std::unordered_map<std::uint64_t, Id> small_cache_;
 };
 
 // A rule of the deterministic automaton: group, argument sets, target set.

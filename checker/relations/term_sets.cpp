@@ -140,28 +140,49 @@ public:
     std::vector<Id> number(states_.size());
     for (Id i = 0; i < order.size(); ++i)
       number[order[i]] = i;
+    // Rules in rule order without comparing symbols: groups are ordered by symbol, so the first
+    // group of a symbol ranks it; then the new argument numbers (a shorter list first when it is
+    // a prefix) and the target. Each (group, tuple) is emitted once, so no two rules are equal.
+    std::vector<Id> sym_rank(groups_.size());
+    for (std::size_t g = 0; g < groups_.size(); ++g)
+      sym_rank[g] =
+          g > 0 && groups_[g - 1].sym == groups_[g].sym ? sym_rank[g - 1] : static_cast<Id>(g);
+    std::vector<std::size_t> arg_begin(rule_target_.size() + 1, 0);
+    for (std::size_t k = 0; k < rule_target_.size(); ++k)
+      arg_begin[k + 1] = arg_begin[k] + groups_[rule_group_[k]].arity;
+    std::vector<std::size_t> order_rules(rule_target_.size());
+    for (std::size_t k = 0; k < order_rules.size(); ++k)
+      order_rules[k] = k;
+    std::sort(order_rules.begin(), order_rules.end(), [&](std::size_t x, std::size_t y) {
+      if (sym_rank[rule_group_[x]] != sym_rank[rule_group_[y]])
+        return sym_rank[rule_group_[x]] < sym_rank[rule_group_[y]];
+      const std::size_t nx = arg_begin[x + 1] - arg_begin[x], ny = arg_begin[y + 1] - arg_begin[y];
+      for (std::size_t i = 0; i < nx && i < ny; ++i) {
+        const Id ax = number[rule_args_[arg_begin[x] + i]],
+                 ay = number[rule_args_[arg_begin[y] + i]];
+        if (ax != ay) return ax < ay;
+      }
+      if (nx != ny) return nx < ny;
+      return number[rule_target_[x]] < number[rule_target_[y]];
+    });
     std::vector<Rule> out;
-    out.reserve(rules_.size());
-    for (const auto& [g, args, target] : rules_) {
+    out.reserve(rule_target_.size());
+    for (std::size_t k : order_rules) {
+      const Nf_group& grp = groups_[rule_group_[k]];
       std::vector<Nat> qs;
-      qs.reserve(args.size());
-      for (Id a : args)
-        qs.emplace_back(number[a]);
-      out.push_back(TA_rule(groups_[g].sym, std::move(qs), Nat(number[target])));
+      qs.reserve(grp.arity);
+      for (std::size_t i = arg_begin[k]; i < arg_begin[k + 1]; ++i)
+        qs.emplace_back(number[rule_args_[i]]);
+      out.push_back(Rule{grp.sym, std::move(qs), Nat(number[rule_target_[k]])});
     }
     std::vector<Nat> fin;
     for (Id i = 0; i < states_.size(); ++i)
       fin.emplace_back(i);
     return make_reg(FSet<Nat>::from_sorted_unique(std::move(fin)),
-                    TA(FSet<Rule>::from_list(std::move(out)), Nat_pairs()));
+                    TA(FSet<Rule>::from_sorted_unique(std::move(out)), Nat_pairs()));
   }
 
 private:
-  struct Found_rule {
-    std::size_t group;
-    std::vector<Id> args;
-    Id target;
-  };
   // Per state: for each group and position, the holes and blocks whose argument pattern there
   // lies below the state.
   struct State_matches {
@@ -179,15 +200,23 @@ private:
   void emit(std::size_t g, const std::vector<Id>& args) {
     const Nf_group& grp = groups_[g];
     if (!grp.blocks.empty()) {
-      Bits b = all_bits(grp.blocks.size());
+      Bits& blk = scratch_blocks_;
+      blk = all_bits(grp.blocks.size());
       for (std::size_t i = 0; i < args.size(); ++i)
-        and_with(b, matches_[args[i]].blocks[g][i]);
-      if (any_bit(b)) return;
+        and_with(blk, matches_[args[i]].blocks[g][i]);
+      if (any_bit(blk)) return;
     }
-    Bits h = all_bits(grp.holes.size());
-    for (std::size_t i = 0; i < args.size(); ++i)
-      and_with(h, matches_[args[i]].holes[g][i]);
-    h.insert(h.begin(), static_cast<std::uint64_t>(g));
+    // The key: the group, then the holes below the node.
+    Bits& h = scratch_key_;
+    const std::size_t words = (grp.holes.size() + 63) / 64;
+    h.assign(1 + words, ~std::uint64_t{0});
+    h[0] = static_cast<std::uint64_t>(g);
+    if (grp.holes.size() % 64 != 0) h.back() = (std::uint64_t{1} << (grp.holes.size() % 64)) - 1;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      const Bits& m = matches_[args[i]].holes[g][i];
+      for (std::size_t w = 0; w < words; ++w)
+        h[1 + w] &= m[w];
+    }
     auto it = join_cache_.find(h);
     Id target;
     if (it != join_cache_.end()) {
@@ -198,9 +227,11 @@ private:
       for (std::size_t j = 0; j < grp.holes.size(); ++j)
         if ((h[1 + j / 64] >> (j % 64)) & 1) join = bot_term_sup(join, grp.holes[j]);
       target = state(join);
-      join_cache_.emplace(std::move(h), target);
+      join_cache_.emplace(h, target);
     }
-    rules_.push_back(Found_rule{g, args, target});
+    rule_group_.push_back(static_cast<Id>(g));
+    rule_args_.insert(rule_args_.end(), args.begin(), args.end());
+    rule_target_.push_back(target);
   }
 
   Id state(const Bot_term<>& t) {
@@ -249,7 +280,9 @@ private:
   std::map<Bot_term<>, Id, Bot_less> state_ids_;
   std::vector<State_matches> matches_;
   std::unordered_map<Bits, Id, Bits_hash> join_cache_;
-  std::vector<Found_rule> rules_;
+  // The rules found, flat: group, arguments (as many as the group's arity), target.
+  std::vector<Id> rule_group_, rule_args_, rule_target_;
+  Bits scratch_blocks_, scratch_key_;
 };
 
 // ---- Symbols of one track ---------------------------------------------------------------------

@@ -140,6 +140,33 @@ TEST_F(Inferences, IAndAndIOr) {
   EXPECT_TRUE(fails(with(st(3, IOr({0, 1}), FAnd({s0, t1})))));
 }
 
+TEST_F(Inferences, PremisesWithEpsilonPairsKeepTheirRuns) {
+  // a reaches 0 and, through the pair (0, 1), the final state 1; f(a) reaches 2 only.
+  auto with_eps = [](std::vector<Ta_rule<Nat, List_symbol>> rs, std::vector<std::pair<int, int>> e,
+                     std::vector<int> fin) {
+    return make_reg(
+        nats(std::move(fin)),
+        TA(FSet<Ta_rule<Nat, List_symbol>>::from_list(std::move(rs)), eps(std::move(e))));
+  };
+  const Tuple_reg a_eps = with_eps({lrule({"a"}, {}, 0)}, {{0, 1}}, {1});
+  const Tuple_reg a_or_fa =
+      with_eps({lrule({"a"}, {}, 3), lrule({"f"}, {3}, 2)}, {{2, 4}, {3, 4}}, {4});
+  const Formula p = FRR1(S, 0), q = FRR1(T, 0), r = FRR1(S, 1);
+  Results rs{given(p, {0}, a_eps), given(q, {0}, a_or_fa), given(r, {1}, a_eps)};
+  Check_result both = check_iand(env, 3, FAnd({p, q}), {0, 1}, rs);
+  ASSERT_TRUE(both.has_value());
+  EXPECT_TRUE(accepts_tuple(both->reg(), {a}));
+  EXPECT_FALSE(accepts_tuple(both->reg(), {fa}));
+  Check_result wide = check_iand(env, 3, FAnd({q, r}), {1, 2}, rs);
+  ASSERT_TRUE(wide.has_value());
+  EXPECT_TRUE(accepts_tuple(wide->reg(), {fa, a}));
+  EXPECT_FALSE(accepts_tuple(wide->reg(), {fa, fa}));
+  Check_result either = check_ior(env, 3, FOr({p, q}), {0, 1}, rs);
+  ASSERT_TRUE(either.has_value());
+  EXPECT_TRUE(accepts_tuple(either->reg(), {fa}));
+  EXPECT_FALSE(accepts_tuple(either->reg(), {gaa}));
+}
+
 TEST_F(Inferences, CommonTracks) {
   const Formula x0 = FRR1(S, 0), x2 = FRR1(T, 2), pair02 = FRR2(R2Prod(S, T), 0, 2);
   Step_result r1 = last({st(0, IRR1(S, 0), x0), st(1, IRR2(R2Prod(S, T), 0, 2), pair02),
