@@ -326,6 +326,32 @@ struct Subset_rule {
   Id target;
 };
 
+// Calls fn(tuple) for every tuple of length n over the ids 0 .. x that holds x, each once: x
+// first occurs at position k, the positions before k hold smaller ids, the rest any up to x.
+// Visiting the ids in ascending order and calling this for each thus meets every tuple over the
+// visited ids exactly once, when the last of its ids is visited.
+template <class Fn>
+void for_each_tuple_holding(std::size_t n, Id x, std::vector<Id>& tuple, Fn&& fn) {
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k > 0 && x == 0) break;
+    tuple.assign(n, 0);
+    tuple[k] = x;
+    for (bool more = true; more;) {
+      fn(static_cast<const std::vector<Id>&>(tuple));
+      more = false;
+      for (std::size_t i = n; i-- > 0;) {
+        if (i == k) continue;
+        if (tuple[i] + 1 < (i < k ? x : x + 1)) {
+          ++tuple[i];
+          more = true;
+          break;
+        }
+        tuple[i] = 0;
+      }
+    }
+  }
+}
+
 // The reachable sets (interned in the engine, in the order found) and the rules over them. Sets
 // are processed in the order found; processing x tries, for every group of arity n >= 1, every
 // tuple over the sets 0 .. x that holds x, each once: x first occurs at position k, the positions
@@ -344,26 +370,10 @@ std::vector<Subset_rule> explore_subsets(Subset_engine<F>& e) {
     for (std::size_t g = 0; g < groups.size(); ++g) {
       const std::size_t n = groups[g].arity;
       if (n == 0) continue;
-      for (std::size_t k = 0; k < n; ++k) {
-        // Positions before k range over 0 .. x-1, position k is x, the rest over 0 .. x.
-        if (k > 0 && x == 0) break;
-        tuple.assign(n, 0);
-        tuple[k] = x;
-        for (bool more = true; more;) {
-          const Id t = e.target(g, tuple.data()).first;
-          if (t != none) out.push_back(Subset_rule{g, tuple, t});
-          more = false;
-          for (std::size_t i = n; i-- > 0;) {
-            if (i == k) continue;
-            if (tuple[i] + 1 < (i < k ? x : x + 1)) {
-              ++tuple[i];
-              more = true;
-              break;
-            }
-            tuple[i] = 0;
-          }
-        }
-      }
+      for_each_tuple_holding(n, x, tuple, [&](const std::vector<Id>& args) {
+        const Id t = e.target(g, args.data()).first;
+        if (t != none) out.push_back(Subset_rule{g, args, t});
+      });
     }
   }
   return out;

@@ -8,6 +8,7 @@
 #include "checker/automata/relabel.hpp"
 #include "checker/automata/trim.hpp"
 #include "checker/relations/difference.hpp"
+#include "checker/relations/subset.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -110,25 +111,8 @@ public:
     for (Id x = 0; x < states_.size(); ++x) {
       for (std::size_t g = 0; g < groups_.size(); ++g) {
         const std::size_t n = groups_[g].arity;
-        // Tuples over the states 0 .. x holding x: x first at position k, earlier states before.
-        for (std::size_t k = 0; k < n; ++k) {
-          if (k > 0 && x == 0) break;
-          tuple.assign(n, 0);
-          tuple[k] = x;
-          for (bool more = true; more;) {
-            emit(g, tuple);
-            more = false;
-            for (std::size_t i = n; i-- > 0;) {
-              if (i == k) continue;
-              if (tuple[i] + 1 < (i < k ? x : x + 1)) {
-                ++tuple[i];
-                more = true;
-                break;
-              }
-              tuple[i] = 0;
-            }
-          }
-        }
+        subset_detail::for_each_tuple_holding(n, x, tuple,
+                                              [&](const std::vector<Id>& args) { emit(g, args); });
       }
     }
     // Renumbering in the order of the patterns; every state is final.

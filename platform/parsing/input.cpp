@@ -97,50 +97,12 @@ char32_t decodeUtf8At(const char* s, std::size_t* length) noexcept {
 }
 
 std::optional<std::u32string> decodeUtf8(std::string_view bytes, std::size_t* badOffset) {
+  // Checked once, so that the decoding below may trust every sequence.
+  if (!validUtf8(bytes, badOffset)) return std::nullopt;
   std::u32string out;
   out.reserve(bytes.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    unsigned char b = p[i];
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    char32_t cp;
-    char32_t min;
-    if (b >= 0xC2 && b <= 0xDF) {
-      len = 2, cp = b & 0x1F, min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3, cp = b & 0x0F, min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4, cp = b & 0x07, min = 0x10000;
-    } else {
-      if (badOffset) *badOffset = i;
-      return std::nullopt;
-    }
-    if (n - i < len) {
-      if (badOffset) *badOffset = i;
-      return std::nullopt;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-      unsigned char t = p[i + k];
-      if ((t & 0xC0) != 0x80) {
-        if (badOffset) *badOffset = i;
-        return std::nullopt;
-      }
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      if (badOffset) *badOffset = i;
-      return std::nullopt;
-    }
-    out.push_back(cp);
-    i += len;
-  }
+  for (std::size_t i = 0, len = 0; i < bytes.size(); i += len)
+    out.push_back(decodeUtf8At(bytes.data() + i, &len));
   return out;
 }
 
