@@ -23,6 +23,12 @@ std::string show(const P::Result<Formula>& r) {
   return r ? model::render(r.value()) : P::renderParseError(r.error());
 }
 
+// Sanitizer builds have large frames, so deep texts can exhaust the parser's stack before the
+// nesting limit; the column where that happens differs between entries by a frame or two.
+bool stackExhausted(const P::Result<Formula>& r) {
+  return !r && show(r).find("the parser's stack is exhausted") != std::string::npos;
+}
+
 // The host starts at line 1, column 1 under the run entries' source name and
 // nesting limit; `env` is the run's environment, which only the run-
 // environment host looks at.
@@ -42,6 +48,8 @@ void expectSame(const ExtensionFunction& ext, const std::string& text, bool both
                                      << show(expected);
     if (r)
       EXPECT_EQ(r.value(), expected.value()) << host << ", text: " << text;
+    else if (stackExhausted(r) && stackExhausted(expected))
+      continue; // where the stack runs out depends on each entry's frames, not on the grammar
     else
       EXPECT_EQ(r.error(), expected.error()) << host << ", text: " << text.substr(0, 60) << "\n"
                                              << show(r) << "\n"
