@@ -20,6 +20,7 @@
 #include "base/compare.hpp"
 #include "base/fatal.hpp"
 #include "base/nat.hpp"
+#include "base/work_budget.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -194,6 +195,7 @@ private:
   explicit FSet(std::shared_ptr<const Rep> rep) noexcept : rep_(std::move(rep)) {}
 
   static std::shared_ptr<const Rep> make_rep(Kind kind, std::vector<T> elems) {
+    charge_work(elems.size() + 1);
     auto rep = std::make_shared<Rep>();
     rep->kind = kind;
     rep->elems = std::move(elems);
@@ -274,6 +276,7 @@ FSet<T, C> insert(const std::type_identity_t<T>& x, FSet<T, C> a) {
   std::size_t i = FSet<T, C>::lower_bound(xs, x);
   if (i < xs.size() && C{}(xs[i], x) == Ordera::Eqa) return a;
   if (a.unshared_finite()) {
+    charge_work(1);
     auto& m = a.mutable_elements();
     m.insert(m.begin() + static_cast<std::ptrdiff_t>(i), x);
     return a;
