@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace quorlin::fuzz {
 
@@ -25,5 +26,16 @@ int fuzz_certificate(const std::uint8_t* data, std::size_t size);
 
 // Formula text through the notation's certifiable and plain entries.
 int fuzz_formula(const std::uint8_t* data, std::size_t size);
+
+// A whole run. The input holds the answer, the formula, the certificate and one or two
+// rewrite-system texts, in this order, separated by lines "%%" (the separator below). The run
+// goes through the driver's in-memory entry with a work budget of `runWorkBudget` elements of
+// finite sets (base/work_budget.hpp); a run that spends it is dropped, not reported. What the
+// run prints must be one of the program's outcomes: a verdict or the usage line with status 0,
+// the answer message or one fatal-error line "quorlin: ..." with status 1.
+inline constexpr std::string_view runSeparator = "\n%%\n";
+inline constexpr std::size_t maxRunInputBytes = 1 << 14;
+inline constexpr std::int64_t runWorkBudget = 2000000;
+int fuzz_run(const std::uint8_t* data, std::size_t size);
 
 } // namespace quorlin::fuzz

@@ -48,6 +48,9 @@ std::size_t replay(const std::string& target, Harness harness) {
 TEST(FuzzReplay, Problem) { EXPECT_GT(replay("problem", fuzz_problem), 0u); }
 TEST(FuzzReplay, Certificate) { EXPECT_GT(replay("certificate", fuzz_certificate), 0u); }
 TEST(FuzzReplay, Formula) { EXPECT_GT(replay("formula", fuzz_formula), 0u); }
+#if defined(QUORLIN_FUZZ_RUN)
+TEST(FuzzReplay, Run) { EXPECT_GT(replay("run", fuzz_run), 0u); }
+#endif
 
 // The harnesses take no input for a reader that is longer than their cap, and no bytes at all.
 TEST(FuzzReplay, EmptyAndOversizedInputs) {
