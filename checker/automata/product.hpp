@@ -13,10 +13,10 @@
 #include "checker/automata/ta.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -141,6 +141,93 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> dense_pairs(const FSet<std:
   return out;
 }
 
+// Numbers of pairs of states, by key i * width + j: a direct table when the pair space is small,
+// an open-addressing hash table otherwise (one probe sequence in a flat array, no node per
+// pair: a node-based map paid an allocation per pair and a chain of cache misses per lookup).
+// A caller that only asks whether a pair is known (`numbered` false) gets one bit per pair
+// when the pair space allows: the set then stays small enough for the caches, and the numbers
+// it answers are meaningless (`none` or not is all that counts).
+class Pair_numbers {
+public:
+  static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+  static constexpr std::uint64_t table_limit = std::uint64_t{1} << 24;
+  static constexpr std::uint64_t bit_limit = std::uint64_t{1} << 29;
+
+  explicit Pair_numbers(std::uint64_t space, bool numbered = true)
+      : mode_(!numbered && space <= bit_limit ? Mode::bits
+              : space <= table_limit          ? Mode::table
+                                              : Mode::hash) {
+    if (mode_ == Mode::bits)
+      bits_.assign(static_cast<std::size_t>((space + 63) / 64), 0);
+    else if (mode_ == Mode::table)
+      table_.assign(static_cast<std::size_t>(space), none);
+    else
+      rehash(std::size_t{1} << 16);
+  }
+
+  std::uint32_t find(std::uint64_t key) const {
+    if (mode_ == Mode::bits) return (bits_[key / 64] >> (key % 64)) & 1 ? 0 : none;
+    if (mode_ == Mode::table) return table_[static_cast<std::size_t>(key)];
+    for (std::size_t h = slot(key);; h = (h + 1) & mask_) {
+      if (slots_[h].id == none) return none;
+      if (slots_[h].key == key) return slots_[h].id;
+    }
+  }
+  // Gives `key` the number `next` unless it has one; returns its number and whether it is new.
+  std::pair<std::uint32_t, bool> insert(std::uint64_t key, std::uint32_t next) {
+    if (mode_ == Mode::bits) {
+      std::uint64_t& word = bits_[key / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (key % 64);
+      if (word & bit) return {0, false};
+      word |= bit;
+      return {next, true};
+    }
+    if (mode_ == Mode::table) {
+      std::uint32_t& id = table_[static_cast<std::size_t>(key)];
+      if (id != none) return {id, false};
+      id = next;
+      return {next, true};
+    }
+    if (2 * (used_ + 1) > slots_.size()) rehash(2 * slots_.size());
+    std::size_t h = slot(key);
+    for (; slots_[h].id != none; h = (h + 1) & mask_)
+      if (slots_[h].key == key) return {slots_[h].id, false};
+    slots_[h] = Slot{key, next};
+    ++used_;
+    return {next, true};
+  }
+
+private:
+  struct Slot {
+    std::uint64_t key;
+    std::uint32_t id;
+  };
+  std::size_t slot(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_);
+  }
+  void rehash(std::size_t size) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(size, Slot{0, none});
+    mask_ = size - 1;
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(size));
+    for (const Slot& s : old)
+      if (s.id != none) {
+        std::size_t h = slot(s.key);
+        while (slots_[h].id != none)
+          h = (h + 1) & mask_;
+        slots_[h] = s;
+      }
+  }
+
+  enum class Mode { bits, table, hash };
+  Mode mode_;
+  std::vector<std::uint64_t> bits_;
+  std::vector<std::uint32_t> table_;
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0, mask_ = 0;
+  unsigned shift_ = 64;
+};
+
 // The accessible part of the product of two dense automata, built from the pairs reached
 // bottom-up only: rule pairs are looked up through an index of B's rules by symbol, arity,
 // argument position and argument state, when a pair at that position is newly reached.
@@ -149,42 +236,33 @@ struct Accessible_product {
   std::vector<std::uint64_t> keys;                            // pair number -> i * width + j
   std::vector<std::pair<std::uint32_t, std::uint32_t>> rules; // (rule of A, rule of B)
   std::vector<std::pair<std::uint32_t, std::uint32_t>> eps;   // pair numbers
-  // Pair numbers by key: a direct table when the pair space is small, a hash map otherwise.
-  std::vector<std::uint32_t> table;
-  std::unordered_map<std::uint64_t, std::uint32_t> ids;
+  Pair_numbers ids{0};
   std::uint64_t width = 0;
 
-  static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
-  static constexpr std::uint64_t table_limit = std::uint64_t{1} << 24;
+  static constexpr std::uint32_t none = Pair_numbers::none;
 
   std::uint32_t find(std::uint32_t i, std::uint32_t j) const {
-    const std::uint64_t key = static_cast<std::uint64_t>(i) * width + j;
-    if (!table.empty()) return table[key];
-    auto it = ids.find(key);
-    return it == ids.end() ? none : it->second;
+    return ids.find(static_cast<std::uint64_t>(i) * width + j);
   }
   // The number of the pair, and whether it is new.
   std::pair<std::uint32_t, bool> insert(std::uint32_t i, std::uint32_t j) {
     const std::uint64_t key = static_cast<std::uint64_t>(i) * width + j;
-    const auto next = static_cast<std::uint32_t>(keys.size());
-    if (!table.empty()) {
-      if (table[key] != none) return {table[key], false};
-      table[key] = next;
-    } else {
-      auto [it, fresh] = ids.emplace(key, next);
-      if (!fresh) return {it->second, false};
-    }
-    keys.push_back(key);
-    return {next, true};
+    auto r = ids.insert(key, static_cast<std::uint32_t>(keys.size()));
+    if (r.second) keys.push_back(key);
+    return r;
   }
 };
+
+// Whether `accessible_product` lists the product's rules and epsilon pairs, or only its pairs.
+enum class Product_parts { pairs_only, with_edges };
 
 template <class F>
 Accessible_product<F>
 accessible_product(const Dense_rules<F>& ra, std::size_t na,
                    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ea,
                    const Dense_rules<F>& rb, std::size_t nb,
-                   const std::vector<std::pair<std::uint32_t, std::uint32_t>>& eb) {
+                   const std::vector<std::pair<std::uint32_t, std::uint32_t>>& eb,
+                   Product_parts parts = Product_parts::with_edges) {
   constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
   const Compare<F> cf{};
   Accessible_product<F> out;
@@ -242,8 +320,8 @@ accessible_product(const Dense_rules<F>& ra, std::size_t na,
   const Adjacency eps_a = Adjacency::build(na, ea);
   const Adjacency eps_b = Adjacency::build(nb, eb);
 
-  if (static_cast<std::uint64_t>(na) * nb <= Accessible_product<F>::table_limit)
-    out.table.assign(na * nb, none);
+  const bool edges = parts == Product_parts::with_edges;
+  out.ids = Pair_numbers(static_cast<std::uint64_t>(na) * nb, edges);
   std::vector<std::uint32_t> work;
   auto reach = [&](std::uint32_t i, std::uint32_t j) {
     auto [id, fresh] = out.insert(i, j);
@@ -256,7 +334,7 @@ accessible_product(const Dense_rules<F>& ra, std::size_t na,
                                std::make_pair(run_a[r], std::uint32_t{0}));
     for (auto it = lo; it != consts_b.end() && it->first == run_a[r]; ++it) {
       reach(ra.target[r], rb.target[it->second]);
-      out.rules.emplace_back(static_cast<std::uint32_t>(r), it->second);
+      if (edges) out.rules.emplace_back(static_cast<std::uint32_t>(r), it->second);
     }
   }
   while (!work.empty()) {
@@ -275,13 +353,17 @@ accessible_product(const Dense_rules<F>& ra, std::size_t na,
           all = out.find(ra.args_of(r)[m], rb.args_of(s)[m]) != none;
         if (!all) continue;
         reach(ra.target[r], rb.target[s]);
-        out.rules.emplace_back(r, s);
+        if (edges) out.rules.emplace_back(r, s);
       }
     }
-    for (const std::uint32_t* p = eps_a.begin(i); p != eps_a.end(i); ++p)
-      out.eps.emplace_back(x, reach(*p, j));
-    for (const std::uint32_t* q = eps_b.begin(j); q != eps_b.end(j); ++q)
-      out.eps.emplace_back(x, reach(i, *q));
+    for (const std::uint32_t* p = eps_a.begin(i); p != eps_a.end(i); ++p) {
+      const std::uint32_t y = reach(*p, j);
+      if (edges) out.eps.emplace_back(x, y);
+    }
+    for (const std::uint32_t* q = eps_b.begin(j); q != eps_b.end(j); ++q) {
+      const std::uint32_t y = reach(i, *q);
+      if (edges) out.eps.emplace_back(x, y);
+    }
   }
   std::sort(out.rules.begin(), out.rules.end());
   out.rules.erase(std::unique(out.rules.begin(), out.rules.end()), out.rules.end());

@@ -195,8 +195,8 @@ reachable_state_pairs(const FSet<Ta_rule<Q1, F>>& rules_a, const FSet<std::pair<
   const State_numbering<Q2> nb(ta_state_list(rules_b, eps_b));
   const auto acc = automata_detail::accessible_product(
       automata_detail::dense_rules(rules_a, na), na.size(), automata_detail::dense_pairs(eps_a, na),
-      automata_detail::dense_rules(rules_b, nb), nb.size(),
-      automata_detail::dense_pairs(eps_b, nb));
+      automata_detail::dense_rules(rules_b, nb), nb.size(), automata_detail::dense_pairs(eps_b, nb),
+      automata_detail::Product_parts::pairs_only);
   std::vector<std::uint64_t> keys = acc.keys;
   std::sort(keys.begin(), keys.end()); // ascends with the pair order
   std::vector<std::pair<Q1, Q2>> out;

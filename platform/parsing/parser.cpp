@@ -1,5 +1,7 @@
 #include "platform/parsing/parser.hpp"
 
+#include "base/memory.hpp"
+
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -355,6 +357,8 @@ public:
 private:
   static void* loop(void* self) {
     auto* w = static_cast<LargeStackWorker*>(self);
+    // Before this thread's first allocation, so that it shares the program's heap.
+    apply_memory_policy();
     onLargeStack = true;
     std::unique_lock<std::mutex> lock(w->mutex_);
     for (;;) {

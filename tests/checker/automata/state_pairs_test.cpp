@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <random>
 
 namespace quorlin::zep::test {
@@ -112,6 +115,46 @@ TEST(ReachableStatePairs, TaggedStates) {
   using TP = std::pair<T, T>;
   EXPECT_EQ(got, FSet<TP>::from_list(
                      {TP(T::Inl(Nat(1)), T::Inr(Nat(1))), TP(T::Inl(Nat(2)), T::Inr(Nat(3)))}));
+}
+
+// The pair numbering behind the product searches, in each of its forms, against a map: the
+// hash form over a pair space too large for a table (with growth), the table form, and the bit
+// form that only answers whether a pair is known.
+TEST(PairNumbers, AgreesWithAMapInEveryForm) {
+  using automata_detail::Pair_numbers;
+  struct Case {
+    std::uint64_t space;
+    bool numbered;
+  };
+  for (const Case c : {Case{std::uint64_t{1} << 40, true}, Case{1000, true},
+                       Case{std::uint64_t{1} << 26, false}, Case{std::uint64_t{1} << 40, false}}) {
+    Pair_numbers ids(c.space, c.numbered);
+    std::map<std::uint64_t, std::uint32_t> ref;
+    std::mt19937_64 gen(5);
+    // Keys repeat; a large space gets enough distinct keys for the hash form to grow.
+    const std::uint64_t distinct = std::min<std::uint64_t>(c.space, 100000);
+    std::uniform_int_distribution<std::uint64_t> key(0, distinct - 1);
+    auto spread = [&](std::uint64_t k) { return k * (c.space / distinct + 1) % c.space; };
+    for (int step = 0; step < 200000; ++step) {
+      const std::uint64_t k = spread(key(gen));
+      const auto next = static_cast<std::uint32_t>(ref.size());
+      const bool known = ref.count(k) != 0;
+      if (step % 3 == 0) {
+        const std::uint32_t got = ids.find(k);
+        ASSERT_EQ(got != Pair_numbers::none, known) << k;
+        if (known && c.numbered) {
+          ASSERT_EQ(got, ref[k]);
+        }
+        continue;
+      }
+      const auto [id, fresh] = ids.insert(k, next);
+      ASSERT_EQ(fresh, !known) << k;
+      if (fresh) ref[k] = next;
+      if (fresh || c.numbered) {
+        ASSERT_EQ(id, ref[k]);
+      }
+    }
+  }
 }
 
 } // namespace

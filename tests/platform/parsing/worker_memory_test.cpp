@@ -1,0 +1,41 @@
+// The parser's large-stack worker thread allocates from the program's main heap, like every
+// thread under the memory policy (its arena used to be separate and cold).
+#include "platform/parsing/parser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORLIN_TEST_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORLIN_TEST_OWN_ALLOCATOR 1
+#endif
+#endif
+
+#if !defined(QUORLIN_TEST_OWN_ALLOCATOR) && defined(__GLIBC__)
+#include <malloc.h>
+
+namespace {
+
+TEST(ParserWorkerMemory, AllocatesFromTheMainArena) {
+  // mallinfo2 reports the main arena only.
+  constexpr std::size_t block = 256 * 1024;
+  for (int run = 0; run < 2; ++run) { // the worker is made on the first run and kept
+    std::size_t grew = 0;
+    void* p = nullptr;
+    quorlin::parsing::runWithLargeStack([&] {
+      const auto before = mallinfo2();
+      p = std::malloc(block);
+      grew = mallinfo2().uordblks - before.uordblks;
+    });
+    std::free(p);
+    EXPECT_GE(grew, block) << "run " << run;
+  }
+}
+
+} // namespace
+
+#endif
