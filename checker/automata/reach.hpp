@@ -31,6 +31,8 @@ public:
   bool contains(const Q& q) const { return set_.count(q) != 0; }
   bool insert(const Q& q) { return set_.insert(q).second; }
   std::size_t size() const noexcept { return set_.size(); }
+  // The entered states in ascending order (for successor functions that join with them).
+  const std::set<Q, LessBy<Q>>& elements() const noexcept { return set_; }
   // The entered states as a finite set.
   FSet<Q> to_fset() const {
     return FSet<Q>::from_sorted_unique(std::vector<Q>(set_.begin(), set_.end()));

@@ -20,9 +20,11 @@ namespace quorlin::notation {
 
 // Nesting levels (parentheses, signs, quantifiers, restrictions, relation
 // groups and complements) that a formula text may hold; deeper text is a
-// parse error "input nested too deeply". The limit keeps the stack of a run
-// far from exhaustion also in instrumented builds, whose frames are larger.
-inline constexpr std::size_t formulaNestingLimit = 5000;
+// parse error "input nested too deeply". A level costs at least one byte, so
+// every formula that fits in one command-line argument (at most 128 KiB) is
+// within the limit. The parsing layer's stack budget still stops a run whose
+// stack runs low first (in instrumented builds, with their larger frames).
+inline constexpr std::size_t formulaNestingLimit = 131072;
 
 // The extension function of `parseFormulaPrime`: 2 for every property.
 ExtensionFunction defaultExtensionFunction();

@@ -1,0 +1,144 @@
+// The pieces of the certificate checker: the record kept per accepted step, the environment of
+// one check, the step loop's body and the checks of the nine inferences.
+//
+// Invariants:
+// - A failed test is an absent result, never an error. Every check runs its tests in a fixed
+//   order (premise indices, then the stated formula, then constructions) and stops at the first
+//   that fails.
+// - A step's automaton may be built when first read (`Lazy_reg`); every test that can fail a
+//   step is made when the step is checked. Building is iterative over the chain of premises.
+// - A `Step_result` shares its (track variables, automaton) pair: INNFPlus takes over its
+//   premise's pair itself; nothing is copied.
+// - Track automata have natural-number states and list symbols with one optional symbol per
+//   track; the track variables are strictly ascending.
+#pragma once
+
+#include "base/nat.hpp"
+#include "checker/relations/relations.hpp"
+#include "checker/values/formulas.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quorlin::zep {
+
+// A track automaton that is built when first read, and then kept.
+class Lazy_reg {
+public:
+  using Deps = std::vector<std::shared_ptr<Lazy_reg>>;
+  // An automaton that is already built.
+  explicit Lazy_reg(Tuple_reg reg) : value_(std::move(reg)) {}
+  // An automaton built from `deps` (all built first, in order) by `build`, which reads them
+  // through their `built()`.
+  Lazy_reg(Deps deps, std::function<Tuple_reg()> build)
+      : deps_(std::move(deps)), build_(std::move(build)) {}
+
+  // The automaton; builds it, and the automata it needs, on the first call.
+  const Tuple_reg& get();
+  bool is_built() const noexcept { return value_.has_value(); }
+  // The automaton of a built value.
+  const Tuple_reg& built() const { return *value_; }
+
+private:
+  std::optional<Tuple_reg> value_;
+  Deps deps_;
+  std::function<Tuple_reg()> build_;
+};
+
+// The pair (track_vars, reg) of a step.
+struct Tracked_reg {
+  std::vector<Nat> track_vars;
+  std::shared_ptr<Lazy_reg> reg;
+};
+
+// The record of an accepted step.
+struct Step_result {
+  Formula step_formula;
+  std::shared_ptr<const Tracked_reg> tracked;
+
+  const std::vector<Nat>& track_vars() const noexcept { return tracked->track_vars; }
+  // The step's automaton (built on first read).
+  const Tuple_reg& reg() const { return tracked->reg->get(); }
+};
+
+// What every check of one call shares: the signature, the rewrite systems, the identity
+// automaton (built at most once, when first needed) and the result of a closed true formula.
+class Check_env {
+public:
+  Check_env(const Signature& sig, const Rule_sets& systems);
+
+  const Signature& sig() const noexcept { return sig_; }
+  const Rule_sets& systems() const noexcept { return systems_; }
+  // build_rr2_reg of R2Diag(R1Terms), made on the first call.
+  const std::optional<Rr2_reg>& identity_reg();
+  const std::shared_ptr<const Tracked_reg>& zero_track_result() const noexcept { return zero_; }
+
+private:
+  const Signature& sig_;
+  const Rule_sets& systems_;
+  std::optional<std::optional<Rr2_reg>> identity_;
+  std::shared_ptr<const Tracked_reg> zero_;
+};
+
+using Results = std::vector<Step_result>;
+using Check_result = std::optional<Step_result>;
+
+// The automaton of the empty tuple alone (final state 0, the rule [] -> 0).
+Tuple_reg zero_track_reg();
+// No final states, no rules, no epsilon pairs.
+Tuple_reg empty_tuple_reg();
+
+// Frame helpers.
+bool linear_separated_rule(const Term<>& l, const Term<>& r);
+// The members of `sets` that are not empty, in order, followed by `tail`.
+template <class S>
+std::vector<S> filter_nonempty_sets(std::vector<S> tail, const std::vector<S>& sets) {
+  std::vector<S> out;
+  out.reserve(sets.size() + tail.size());
+  for (const S& s : sets)
+    if (!s.empty()) out.push_back(s);
+  out.insert(out.end(), std::make_move_iterator(tail.begin()), std::make_move_iterator(tail.end()));
+  return out;
+}
+
+// The loop body: the results extended by the step's record, or failure (which carries on).
+std::optional<Results> check_step(Check_env& env, std::optional<Results> results, const Step& step);
+
+// The nine inference checks; k is the step's index (the number of results so far).
+Check_result check_irr1(Check_env& env, const Nat& k, const Formula& stated, const Rr1_rel& s,
+                        const Nat& x);
+Check_result check_irr2(Check_env& env, const Nat& k, const Formula& stated, const Rr2_rel& r,
+                        const Nat& x, const Nat& y);
+Check_result check_iand(Check_env& env, const Nat& k, const Formula& stated,
+                        const std::vector<Nat>& ps, const Results& results);
+Check_result check_ior(Check_env& env, const Nat& k, const Formula& stated,
+                       const std::vector<Nat>& ps, const Results& results);
+Check_result check_inot(Check_env& env, const Nat& k, const Formula& stated, const Nat& p,
+                        const Results& results);
+Check_result check_iexists(Check_env& env, const Nat& k, const Formula& stated, const Nat& p,
+                           const Results& results);
+Check_result check_innfplus(const Nat& k, const Formula& stated, const Nat& p,
+                            const Results& results);
+// Never accepted.
+Check_result check_irename(const Nat& k, const Formula& stated, const Nat& p,
+                           const std::vector<Nat>& vars, const Results& results);
+Check_result check_irepl(const Nat& k, const Formula& stated, Equivalence e,
+                         const std::vector<Nat>& nums, const Nat& p, const Results& results);
+
+// ---- Track automata --------------------------------------------------------------------------
+
+// f -> [some f]; (a, b) -> [a, b]; (a, b) -> [b, a]. States, epsilon pairs, finals unchanged.
+Tuple_reg lift_rr1_reg(const Rr1_reg& a);
+Tuple_reg lift_rr2_reg(const Rr2_reg& a);
+Tuple_reg lift_rr2_reg_swapped(const Rr2_reg& a);
+// The one-track automaton of the terms t with (t, t) accepted by A; D is the identity automaton.
+Tuple_reg diagonal_reg(const Rr2_reg& a, const Rr2_reg& d);
+// The automaton of the tuples of the tracks after the first that extend to a tuple of A
+// (at least two tracks); trims before it erases the track.
+Tuple_reg drop_first_track(const Tuple_reg& a);
+// The tuples of n tracks over the signature that A rejects.
+Tuple_reg negated_reg(const Signature& sig, const Nat& n, const Tuple_reg& a);
+
+} // namespace quorlin::zep

@@ -1,0 +1,194 @@
+// The entry point: frame tests, the step loop and the verdict; the step record and the
+// environment of one call.
+#include "checker/certificate/checker.hpp"
+
+#include "checker/automata/reach.hpp"
+#include "checker/certificate/check.hpp"
+
+#include <set>
+#include <utility>
+
+namespace quorlin::zep {
+
+// ---- Lazy automata ----------------------------------------------------------------------------
+
+const Tuple_reg& Lazy_reg::get() {
+  if (value_) return *value_;
+  // Build the unbuilt automata below this one first, deepest first, on an explicit stack: a
+  // chain of premises as long as the certificate needs no deep recursion.
+  std::vector<Lazy_reg*> stack{this};
+  while (!stack.empty()) {
+    Lazy_reg* top = stack.back();
+    if (top->value_) {
+      stack.pop_back();
+      continue;
+    }
+    bool ready = true;
+    for (const auto& d : top->deps_)
+      if (!d->value_) {
+        stack.push_back(d.get());
+        ready = false;
+      }
+    if (!ready) continue;
+    top->value_ = top->build_();
+    // What it was built from is no longer needed here.
+    top->build_ = nullptr;
+    top->deps_.clear();
+    stack.pop_back();
+  }
+  return *value_;
+}
+
+Tuple_reg zero_track_reg() {
+  return make_reg(FSet<Nat>::from_list({Nat(0)}),
+                  TA(FSet<Ta_rule<Nat, List_symbol>>::from_list(
+                         {TA_rule(List_symbol{}, std::vector<Nat>{}, Nat(0))}),
+                     FSet<std::pair<Nat, Nat>>()));
+}
+
+Tuple_reg empty_tuple_reg() { return Tuple_reg{}; }
+
+Check_env::Check_env(const Signature& sig, const Rule_sets& systems)
+    : sig_(sig), systems_(systems), zero_(std::make_shared<const Tracked_reg>(Tracked_reg{
+                                        {}, std::make_shared<Lazy_reg>(zero_track_reg())})) {}
+
+const std::optional<Rr2_reg>& Check_env::identity_reg() {
+  if (!identity_) identity_ = build_rr2_reg(sig_, systems_, r2Eq());
+  return *identity_;
+}
+
+// ---- Frame tests --------------------------------------------------------------------------------
+
+namespace {
+
+// The variables of a term from left to right; false at the first repeated one.
+bool collect_linear_vars(const Term<>& t, std::vector<Symbol>& vars) {
+  std::vector<const Term<>*> stack{&t};
+  std::set<Symbol, LessBy<Symbol>> seen;
+  while (!stack.empty()) {
+    const Term<>* u = stack.back();
+    stack.pop_back();
+    if (u->is_var()) {
+      if (!seen.insert(u->var()).second) return false;
+      vars.push_back(u->var());
+      continue;
+    }
+    const auto& args = u->args();
+    for (std::size_t i = args.size(); i-- > 0;)
+      stack.push_back(&args[i]);
+  }
+  return true;
+}
+
+// Every (symbol, number of arguments) of a term is in the signature.
+bool symbols_in_signature(const Term<>& t, const Signature& sig) {
+  std::vector<const Term<>*> stack{&t};
+  while (!stack.empty()) {
+    const Term<>* u = stack.back();
+    stack.pop_back();
+    if (u->is_var()) continue;
+    if (!member(Signature_entry(u->sym(), Nat(u->args().size())), sig)) return false;
+    for (const Term<>& a : u->args())
+      stack.push_back(&a);
+  }
+  return true;
+}
+
+bool frame_ok(const Signature& sig, const Rule_sets& systems, bool answer, const Formula& formula,
+              const std::vector<Step>& steps, Claim claim, const Nat& final_step) {
+  if (!(final_step < Nat(steps.size()))) return false;
+  if (answer ? claim != Nonempty : claim != Emptya) return false;
+  const Step& concluding = steps[final_step.to_size()];
+  if (!equal_formula(concluding.second.second.first, formula)) return false;
+  bool constant = false;
+  for (const Signature_entry& e : sig.elements())
+    constant = constant || e.second.is_zero();
+  if (!constant) return false;
+  for (const FSet<Trs_rule>& rules : systems) {
+    for (const Trs_rule& r : rules.elements())
+      if (!linear_separated_rule(r.first, r.second)) return false;
+    for (const Trs_rule& r : rules.elements())
+      if (!symbols_in_signature(r.first, sig) || !symbols_in_signature(r.second, sig)) return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool linear_separated_rule(const Term<>& l, const Term<>& r) {
+  std::vector<Symbol> lv, rv;
+  if (!collect_linear_vars(l, lv)) return false;
+  if (!collect_linear_vars(r, rv)) return false;
+  const FSet<Symbol> ls = FSet<Symbol>::from_list(std::move(lv));
+  for (const Symbol& x : rv)
+    if (member(x, ls)) return false;
+  return true;
+}
+
+// ---- Step loop ----------------------------------------------------------------------------------
+
+std::optional<Results> check_step(Check_env& env, std::optional<Results> results,
+                                  const Step& step) {
+  if (!results) return std::nullopt;
+  const Nat k(results->size());
+  if (!(step.first == k)) return std::nullopt;
+  const Inference& inf = step.second.first;
+  const Formula& stated = step.second.second.first;
+  Check_result r;
+  switch (inf.alt) {
+  case Inference_alt::IRR1:
+    r = check_irr1(env, k, stated, inf.rr1, inf.var());
+    break;
+  case Inference_alt::IRR2:
+    r = check_irr2(env, k, stated, inf.rr2, inf.var1(), inf.var2());
+    break;
+  case Inference_alt::IAnd:
+    r = check_iand(env, k, stated, inf.premises(), *results);
+    break;
+  case Inference_alt::IOr:
+    r = check_ior(env, k, stated, inf.premises(), *results);
+    break;
+  case Inference_alt::INot:
+    r = check_inot(env, k, stated, inf.premise(), *results);
+    break;
+  case Inference_alt::IExists:
+    r = check_iexists(env, k, stated, inf.premise(), *results);
+    break;
+  case Inference_alt::IRename:
+    r = check_irename(k, stated, inf.premise(), inf.numbers(), *results);
+    break;
+  case Inference_alt::INNFPlus:
+    r = check_innfplus(k, stated, inf.premise(), *results);
+    break;
+  case Inference_alt::IRepl:
+    r = check_irepl(k, stated, inf.equivalence, inf.numbers(), inf.premise(), *results);
+    break;
+  }
+  if (!r) return std::nullopt;
+  results->push_back(std::move(*r));
+  return results;
+}
+
+std::optional<bool> check_certificate_string(const Signature& sig, const Rule_sets& systems,
+                                             bool answer, const Formula& formula,
+                                             const std::vector<Step>& steps, Claim claim,
+                                             const Nat& final_step) {
+  if (!frame_ok(sig, systems, answer, formula, steps, claim, final_step)) return std::nullopt;
+  Check_env env(sig, systems);
+  std::optional<Results> results = Results{};
+  const std::size_t last = final_step.to_size();
+  for (std::size_t i = 0; i <= last && results; ++i)
+    results = check_step(env, std::move(results), steps[i]);
+  if (!results) return std::nullopt;
+  const bool empty = reg_language_empty(results->back().reg());
+  return claim == Emptya ? empty : !empty;
+}
+
+std::optional<bool> check_certificate_string(const Signature& sig, const Rule_sets& systems,
+                                             bool answer, const Formula& formula,
+                                             const Certificate& certificate) {
+  return check_certificate_string(sig, systems, answer, formula, certificate.steps,
+                                  certificate.claim, certificate.final_step);
+}
+
+} // namespace quorlin::zep

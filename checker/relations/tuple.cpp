@@ -1,0 +1,120 @@
+#include "checker/relations/tuple.hpp"
+
+#include "base/fatal.hpp"
+#include "checker/automata/combine.hpp"
+#include "checker/automata/lift_maybe.hpp"
+#include "checker/automata/relabel.hpp"
+#include "checker/automata/trim.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace quorlin::zep {
+
+namespace {
+
+using Track_rule = Ta_rule<Nat, List_symbol>;
+
+// The pair automaton of two tuple automata with every pair symbol turned into one track list by
+// `to_tracks`, trimmed and relabelled.
+template <class Fn>
+Tuple_reg lift_tracks(const Tuple_reg& left, const Tuple_reg& right, const Fn& to_tracks) {
+  const auto p = lift_ta_maybe(left, right);
+  using State = typename decltype(p.fin)::value_type;
+  std::vector<Ta_rule<State, List_symbol>> rules;
+  rules.reserve(p.ta.rules.size());
+  for (const auto& r : p.ta.rules.elements())
+    rules.push_back(TA_rule(to_tracks(r.sym), r.args, r.target));
+  return relabel_ta(trim_reg(make_reg(
+      p.fin, TA(FSet<Ta_rule<State, List_symbol>>::from_list(std::move(rules)), p.ta.eps))));
+}
+
+// The automaton of all 1-tuples: one state 0, [present f](0, ..., 0) -> 0 for every (f, k).
+Tuple_reg one_track_reg(const Signature& sig) {
+  std::vector<Track_rule> rules;
+  for (const auto& [f, k] : sig.elements())
+    rules.push_back(
+        TA_rule(List_symbol{Opt_symbol(f)}, std::vector<Nat>(k.to_size(), Nat(0)), Nat(0)));
+  FSet<Nat> fin = rules.empty() ? FSet<Nat>() : FSet<Nat>::singleton(Nat(0));
+  return make_reg(std::move(fin),
+                  TA(FSet<Track_rule>::from_list(std::move(rules)), FSet<std::pair<Nat, Nat>>()));
+}
+
+// The ascending merge of two ascending lists, a value in both kept once.
+std::vector<Nat> merge_vars(const std::vector<Nat>& xs, const std::vector<Nat>& ys) {
+  std::vector<Nat> out;
+  std::set_union(xs.begin(), xs.end(), ys.begin(), ys.end(), std::back_inserter(out));
+  return out;
+}
+
+std::size_t position_of(const std::vector<Nat>& xs, const Nat& v) {
+  auto it = std::lower_bound(xs.begin(), xs.end(), v);
+  if (it == xs.end() || !(*it == v)) fatal("function the");
+  return static_cast<std::size_t>(it - xs.begin());
+}
+
+} // namespace
+
+Tuple_reg all_tuples_reg(const Signature& sig, const Nat& n) {
+  if (n.is_zero())
+    return make_reg(
+        FSet<Nat>::singleton(Nat(0)),
+        TA(FSet<Track_rule>::singleton(TA_rule(List_symbol{}, std::vector<Nat>{}, Nat(0))),
+           FSet<std::pair<Nat, Nat>>()));
+  const Tuple_reg one = one_track_reg(sig);
+  Tuple_reg acc = one;
+  // The automaton for m tracks is the 1-track one beside the one for m - 1 tracks.
+  for (Nat m(2); !(n < m); ++m) {
+    const Nat rest = m - Nat(1);
+    acc = lift_tracks(one, acc, [&rest](const std::pair<Opt_list_symbol, Opt_list_symbol>& s) {
+      return pad_symbol_lists(Nat(1), rest, s.first, s.second);
+    });
+  }
+  return acc;
+}
+
+std::pair<FSet<Nat>, Ta<Nat, List_symbol>> reg_of_ta_helper(const Signature& sig, const Nat& n) {
+  Tuple_reg r = all_tuples_reg(sig, n);
+  return {std::move(r.fin), std::move(r.ta)};
+}
+
+Tuple_reg align_premise(const Signature& sig, const std::vector<Nat>& vars, const Premise& p) {
+  const std::vector<Nat>& vs = p.second.first;
+  std::vector<Nat> missing;
+  std::set_difference(vars.begin(), vars.end(), vs.begin(), vs.end(), std::back_inserter(missing));
+  const Nat k1(vs.size()), k2(missing.size());
+  // Track j of the result reads entry perm[j] of the padded pair symbol.
+  std::vector<std::size_t> perm;
+  perm.reserve(vars.size());
+  for (const Nat& v : vars)
+    perm.push_back(std::binary_search(vs.begin(), vs.end(), v)
+                       ? position_of(vs, v)
+                       : vs.size() + position_of(missing, v));
+  return lift_tracks(p.second.second, all_tuples_reg(sig, k2),
+                     [&](const std::pair<Opt_list_symbol, Opt_list_symbol>& s) {
+                       const List_symbol padded = pad_symbol_lists(k1, k2, s.first, s.second);
+                       List_symbol out;
+                       out.reserve(perm.size());
+                       for (std::size_t i : perm) {
+                         if (i >= padded.size()) fatal("function nth");
+                         out.push_back(padded[i]);
+                       }
+                       return out;
+                     });
+}
+
+std::pair<std::vector<Nat>, std::vector<Tuple_reg>>
+reg_of_ta_helper2(const Signature& sig, const std::vector<Premise>& premises) {
+  std::vector<Nat> vars;
+  for (const Premise& p : premises)
+    vars = merge_vars(vars, p.second.first);
+  std::vector<Tuple_reg> regs;
+  regs.reserve(premises.size());
+  for (const Premise& p : premises)
+    regs.push_back(align_premise(sig, vars, p));
+  return {std::move(vars), std::move(regs)};
+}
+
+} // namespace quorlin::zep

@@ -1,0 +1,116 @@
+#include "driver/check.hpp"
+
+#include "checker/certificate/checker.hpp"
+#include "driver/names.hpp"
+#include "driver/translate.hpp"
+#include "src/util/open_terms.hpp"
+
+#include <algorithm>
+#include <variant>
+
+namespace quorlin::driver {
+
+SignatureList extendSig(std::int64_t n, const SignatureList& list,
+                        const std::set<std::string>& taken) {
+  if (n <= 0) return list;
+  std::set<std::string> used = taken;
+  for (const auto& entry : list)
+    used.insert(entry.first);
+  SignatureList out;
+  for (std::uint64_t i = 0; out.size() < static_cast<std::uint64_t>(n); ++i) {
+    std::string name = "c" + std::to_string(i);
+    if (used.count(name) == 0) out.emplace_back(std::move(name), 0);
+  }
+  out.insert(out.end(), list.begin(), list.end());
+  return out;
+}
+
+model::Formula stripOuterExtension(const model::Formula& f) {
+  if (const auto* e = f.get_if<model::formula::FExtendSig>()) return e->f;
+  return f;
+}
+
+zep::Signature insertSignatureEntry(const zep::Signature_entry& e, zep::Signature sig) {
+  return insert(e, std::move(sig));
+}
+
+FSet<zep::Trs_rule> insertRule(const zep::Trs_rule& r, FSet<zep::Trs_rule> rules) {
+  return insert(r, std::move(rules));
+}
+
+SignatureList signatureList(const std::vector<readers::Problem>& systems) {
+  SignatureList out;
+  for (const readers::Problem& p : systems)
+    for (const auto& [symbol, argSorts, result] : p.signature)
+      out.emplace_back(symbol, static_cast<std::int64_t>(argSorts.size()));
+  // Byte order of UTF-8 text is the order of its code points.
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::set<std::string> ruleSymbols(const std::vector<readers::Problem>& systems) {
+  std::set<std::string> out;
+  for (const readers::Problem& p : systems)
+    for (const terms::Rule& r : p.rules)
+      for (const terms::Term* side : {&r.lhs, &r.rhs})
+        terms::forEachPreOrder(*side, [&out](const terms::Term& t) {
+          if (t.isFun()) out.insert(t.symbol());
+        });
+  return out;
+}
+
+std::vector<terms::Rule> allRules(const std::vector<readers::Problem>& systems) {
+  std::vector<terms::Rule> out;
+  for (const readers::Problem& p : systems)
+    out.insert(out.end(), p.rules.begin(), p.rules.end());
+  return out;
+}
+
+CheckerInputs checkerInputs(const std::vector<readers::Problem>& systems, bool answer,
+                            const CertifiableFormula& formula,
+                            const model::Certificate& certificate) {
+  CheckerInputs in;
+  SymbolTable names;
+
+  SignatureList sig = signatureList(systems);
+  if (const auto* prop = std::get_if<notation::PropertyReading>(&formula))
+    sig = extendSig(readers::neededExtension(allRules(systems), prop->property), sig,
+                    ruleSymbols(systems));
+  // The list is sorted apart from the fresh constants in front: building the set sorts once.
+  std::vector<zep::Signature_entry> entries;
+  entries.reserve(sig.size());
+  for (const auto& [symbol, arity] : sig)
+    entries.emplace_back(names(symbol), nat_of_int(arity));
+  in.signature = fset_of_list(std::move(entries));
+
+  for (const readers::Problem& p : systems) {
+    std::vector<zep::Trs_rule> rules;
+    rules.reserve(p.rules.size());
+    for (const terms::Rule& r : p.rules)
+      rules.emplace_back(termToZEP(r.lhs, names), termToZEP(r.rhs, names));
+    in.systems.push_back(fset_of_list(std::move(rules)));
+  }
+
+  in.answer = answer;
+  Translator translate;
+  if (const auto* prop = std::get_if<notation::PropertyReading>(&formula))
+    in.formula = translate.formula(stripOuterExtension(prop->formula));
+  else
+    in.formula = translate.formula(std::get<model::Formula>(formula));
+  zep::Certificate c = translate.certificate(certificate);
+  in.steps = std::move(c.steps);
+  in.claim = c.claim;
+  in.concludingIndex = std::move(c.final_step);
+  return in;
+}
+
+std::optional<bool> check(const std::vector<readers::Problem>& systems, bool answer,
+                          const CertifiableFormula& formula,
+                          const model::Certificate& certificate) {
+  CheckerInputs in = checkerInputs(systems, answer, formula, certificate);
+  return zep::check_certificate_string(in.signature, in.systems, in.answer, in.formula, in.steps,
+                                       in.claim, in.concludingIndex);
+}
+
+} // namespace quorlin::driver

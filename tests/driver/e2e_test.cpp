@@ -1,0 +1,398 @@
+// End-to-end tests: the real `quorlin` executable, run as a user runs it, with its standard
+// output, standard error and exit status observed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string usage = "Usage: ./quorlin ANSWER FORMULA CERTIFICAT TRS_FILES..\n";
+const std::string answerMessage = "ANSWER must be either YES or NO\n";
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs the executable with argv[0] = `argv0` and the given arguments. As an unprivileged user
+// when `unprivileged` (the tests may run as root, who reads every file).
+Outcome runQuorlin(const std::vector<std::string>& args, const std::string& argv0 = QUORLIN_EXE,
+                   bool unprivileged = false) {
+  fs::path dir = fs::temp_directory_path();
+  std::string outPath = (dir / ("quorlin-e2e-out-" + std::to_string(getpid()))).string();
+  std::string errPath = (dir / ("quorlin-e2e-err-" + std::to_string(getpid()))).string();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+    if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(argv0.c_str()));
+    for (const std::string& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(QUORLIN_EXE, argv.data());
+    _exit(127);
+  }
+  Outcome r;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = slurp(outPath);
+  r.err = slurp(errPath);
+  fs::remove(outPath);
+  fs::remove(errPath);
+  return r;
+}
+
+// A fresh directory of input files, readable by everyone.
+class QuorlinRun : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "quorlin-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    dir_ = templ;
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string file(const std::string& name, const std::string& text) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    return path;
+  }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string example(const std::string& rel) const {
+    return std::string(QUORLIN_SOURCE_DIR) + "/examples/" + rel;
+  }
+
+  fs::path dir_;
+};
+
+// Rewrite systems and certificates of the tests.
+const char* groundTrs = "(RULES a -> b a -> c)\n";
+[[maybe_unused]] const char* loopTrs = "(RULES a -> a)\n";
+// exists x (NF(x)): claimed nonempty.
+const char* nfExistsCert = "(0 (rr1 (nf (0)) 0) (rr1 (nf (0)) 0) (size 3 2 0))\n"
+                           "(1 (exists 0) (exists (rr1 (nf (0)) 0)) (size 3 2 0))\n"
+                           "(nonempty 1)\n";
+const char* nfExists = "exists x (NF(x))";
+
+std::string openFailure(const std::string& path, const std::string& what) {
+  return "quorlin: " + path + ": openFile: " + what + "\n";
+}
+const std::string missing = "does not exist (No such file or directory)";
+const std::string directory = "inappropriate type (is a directory)";
+const std::string denied = "permission denied (Permission denied)";
+
+TEST_F(QuorlinRun, ShortCommandLinePrintsUsage) {
+  std::string cert = file("c.cert", nfExistsCert);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"yes"}, {"yes", nfExists}, {"yes", nfExists, cert}}) {
+    Outcome r = runQuorlin(args);
+    EXPECT_EQ(r.status, 0) << args.size();
+    EXPECT_EQ(r.out, usage);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(QuorlinRun, AnswerWords) {
+  std::string cert = file("c.cert", nfExistsCert);
+  std::string trs = file("g.trs", groundTrs);
+  for (const char* word : {"yes", "YES", "Yes", "yEs", "no", "NO", "No", "nO"}) {
+    Outcome r = runQuorlin({word, nfExists, cert, trs});
+    EXPECT_EQ(r.status, 0) << word;
+    EXPECT_TRUE(r.out == "Certified\n" || r.out == "Invalid Certificate\n" ||
+                r.out == "Wrong result\n")
+        << word << ": " << r.out;
+    EXPECT_EQ(r.err, "") << word;
+  }
+  for (const char* word : {"y", "yes ", " no", "", "ja", "nein", "yess", "n\u00D6"}) {
+    Outcome r = runQuorlin({word, nfExists, cert, trs});
+    EXPECT_EQ(r.status, 1) << word;
+    EXPECT_EQ(r.out, answerMessage + usage) << word;
+    EXPECT_EQ(r.err, "") << word;
+  }
+}
+
+// Only the first fault met is reported: certificate file opened, answer, rewrite-system files
+// in order, formula, certificate text.
+TEST_F(QuorlinRun, StepOrderDecidesWhichFaultIsReported) {
+  std::string cert = file("c.cert", nfExistsCert);
+  std::string badCert = file("bad.cert", "(0 (rr1 (nf (0)) 0)");
+  std::string trs = file("g.trs", groundTrs);
+  std::string badTrs = file("bad.trs", "(RULES a -> )");
+  std::string none = path("none.trs");
+  std::string noCert = path("none.cert");
+  const std::string badTrsError =
+      "quorlin: \"" + badTrs +
+      "\" (line 1, column 13):\nunexpected \")\"\nexpecting space or term\n";
+  const std::string badFormulaError =
+      "quorlin: \"<formula>\" (line 1, column 16):\nunexpected variable `y': closed formula "
+      "expected\n";
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Row> rows = {
+      {"certificate file before answer",
+       {"maybe", nfExists, noCert, trs},
+       1,
+       "",
+       openFailure(noCert, missing)},
+      {"answer before rewrite-system files",
+       {"maybe", nfExists, cert, none},
+       1,
+       answerMessage + usage,
+       ""},
+      {"rewrite-system file before formula",
+       {"yes", "forall x (x -> y)", cert, badTrs},
+       1,
+       "",
+       badTrsError},
+      {"first rewrite-system file first",
+       {"yes", nfExists, cert, badTrs, none},
+       1,
+       "",
+       badTrsError},
+      {"missing rewrite-system file before formula",
+       {"yes", "(", cert, trs, none},
+       1,
+       "",
+       openFailure(none, missing)},
+      {"formula before certificate text",
+       {"yes", "forall x (x -> y)", badCert, trs},
+       1,
+       "",
+       badFormulaError},
+  };
+  for (const Row& row : rows) {
+    Outcome r = runQuorlin(row.args);
+    EXPECT_EQ(r.status, row.status) << row.name;
+    EXPECT_EQ(r.out, row.out) << row.name;
+    EXPECT_EQ(r.err, row.err) << row.name;
+  }
+}
+
+// Files that cannot be opened, read or decoded.
+TEST_F(QuorlinRun, FilesThatCannotBeRead) {
+  std::string cert = file("c.cert", nfExistsCert);
+  std::string trs = file("g.trs", groundTrs);
+  std::string secretCert = file("secret.cert", nfExistsCert);
+  std::string secretTrs = file("secret.trs", groundTrs);
+  fs::permissions(secretCert, fs::perms::none);
+  fs::permissions(secretTrs, fs::perms::none);
+  std::string binCert = file("bin.cert", std::string("(nonempty 1)\n\xC3\x28", 15));
+  std::string binTrs = file("bin.trs", std::string("(RULES a -> \xFF)", 14));
+  std::string d = dir_.string();
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Row> rows = {
+      {"missing certificate",
+       {"yes", nfExists, path("no.cert"), trs},
+       openFailure(path("no.cert"), missing)},
+      {"certificate directory", {"yes", nfExists, d, trs}, openFailure(d, directory)},
+      {"missing rewrite system",
+       {"yes", nfExists, cert, trs, path("no.trs")},
+       openFailure(path("no.trs"), missing)},
+      {"rewrite-system directory", {"no", nfExists, cert, d}, openFailure(d, directory)},
+      {"certificate not UTF-8",
+       {"yes", nfExists, binCert, trs},
+       "quorlin: " + binCert + ": invalid UTF-8 text (cannot decode the bytes at offset 13)\n"},
+      {"rewrite system not UTF-8",
+       {"yes", nfExists, cert, binTrs},
+       "quorlin: " + binTrs + ": invalid UTF-8 text (cannot decode the bytes at offset 12)\n"},
+      {"formula not UTF-8",
+       {"yes", "exists x (NF(x)) \xFF", cert, trs},
+       "quorlin: <formula>: invalid UTF-8 text (cannot decode the bytes at offset 17)\n"},
+  };
+  for (const Row& row : rows) {
+    Outcome r = runQuorlin(row.args);
+    EXPECT_EQ(r.status, 1) << row.name;
+    EXPECT_EQ(r.out, "") << row.name;
+    EXPECT_EQ(r.err, row.err) << row.name;
+  }
+  // Without read permission (run unprivileged: the owner may be root).
+  Outcome r = runQuorlin({"yes", nfExists, secretCert, trs}, QUORLIN_EXE, true);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, openFailure(secretCert, denied));
+  r = runQuorlin({"yes", nfExists, cert, secretTrs}, QUORLIN_EXE, true);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, openFailure(secretTrs, denied));
+}
+
+// Parse errors are rendered with the source name, line and column and the message lines.
+TEST_F(QuorlinRun, ParseErrorsAreRenderedExactly) {
+  std::string cert = file("c.cert", nfExistsCert);
+  std::string trs = file("g.trs", groundTrs);
+  struct Row {
+    const char* name;
+    std::string formula;
+    std::string certText;
+    std::string err;
+  };
+  const std::vector<Row> rows = {
+      {"unbound variable", "forall x (x -> y)", nfExistsCert,
+       "\"<formula>\" (line 1, column 16):\nunexpected variable `y': closed formula expected\n"},
+      {"formula over two lines", "forall x\n (x -> x", nfExistsCert,
+       "\"<formula>\" (line 2, column 9):\nunexpected end of input\nexpecting letter or digit, "
+       "white space, \"&\", \"\\8743\", \"|\", \"\\8744\", \"=>\", \"\\8658\", \"<=>\", "
+       "\"\\8660\" or \")\"\n"},
+      {"empty formula", "", nfExistsCert,
+       "\"<formula>\" (line 1, column 1):\nunexpected end of input\nexpecting white space, "
+       "\"UNC\", \"CR\", \"NFP\", \"Com\", \"LCom\", \"UN\", \"WCR\", \"SCR\", \"diamond\", "
+       "\"~\", \"\\172\", \"(\", \"WN\", \"SN\", \"NF\", \"Inf\", \"Fin\", \"GUNC\", \"GCR\", "
+       "\"GNFP\", \"GCom\", \"GLCom\", \"GUN\", \"GWCR\", \"GSCR\", \"Gdiamond\", \"forall\", "
+       "\"\\8704\", \"exists\", \"\\8707\", \"[\" or letter\n"},
+      {"certificate keyword, after a tab", nfExists, "(0 (rr1 (nf (0)) 0)\n\t(rr1 (nx (0)) 0))",
+       "\"Certificate\" (line 2, column 15):\nunexpected \"n\"\nexpecting white space, "
+       "\"terms\", \"nf\", \"inf\", \"proj\", \"union\", \"inter\", \"diff\" or \"fin\"\n"},
+      {"text after the certificate", nfExists, std::string(nfExistsCert) + "(empty 0)",
+       "\"Certificate\" (line 4, column 1):\nunexpected '('\nexpecting space or end of input\n"},
+      {"empty certificate", nfExists, "",
+       "\"Certificate\" (line 1, column 1):\nunexpected end of input\nexpecting white space or "
+       "\"(\"\n"},
+  };
+  for (const Row& row : rows) {
+    std::string c = file("row.cert", row.certText);
+    Outcome r = runQuorlin({"yes", row.formula, c, trs});
+    EXPECT_EQ(r.status, 1) << row.name;
+    EXPECT_EQ(r.out, "") << row.name;
+    EXPECT_EQ(r.err, "quorlin: " + row.err) << row.name;
+  }
+}
+
+// The program's name in fatal errors is the last component of its path.
+TEST_F(QuorlinRun, ProgramNameFromTheInvokingPath) {
+  std::string trs = file("g.trs", groundTrs);
+  std::string none = path("none.cert");
+  EXPECT_EQ(runQuorlin({"yes", nfExists, none, trs}, "/opt/tools/certify").err,
+            "certify: " + none + ": openFile: " + missing + "\n");
+  EXPECT_EQ(runQuorlin({"yes", nfExists, none, trs}, "").err,
+            "quorlin: " + none + ": openFile: " + missing + "\n");
+}
+
+// A signature extension below the root of the formula, or anywhere in a step's formula, ends
+// the run with a fatal error.
+TEST_F(QuorlinRun, SignatureExtensionBelowTheRootIsFatal) {
+  std::string trs = file("g.trs", "(VAR x y z) (SIG (g 2) (h 1)) (RULES g(x, y) -> h(z))");
+  std::string cert = file("c.cert", nfExistsCert);
+  std::string extCert =
+      file("ext.cert", "(0 (rr1 (nf (0)) 0) (extend-sig 1 (rr1 (nf (0)) 0)))\n(nonempty 0)\n");
+  const std::string fatal = "quorlin: Signature extension below the root is not supported\n";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"yes", "~CR", cert, trs},
+                                             {"yes", "(CR)", cert, trs},
+                                             {"no", "exists x (NF(x)) | UNC", cert, trs},
+                                             {"yes", nfExists, extCert, trs}}) {
+    Outcome r = runQuorlin(args);
+    EXPECT_EQ(r.status, 1) << args[1];
+    EXPECT_EQ(r.out, "") << args[1];
+    EXPECT_EQ(r.err, fatal) << args[1];
+  }
+}
+
+std::string repeat(const std::string& s, std::size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i)
+    out += s;
+  return out;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool instrumented = true;
+#else
+constexpr bool instrumented = false;
+#endif
+
+// The deepest formulas one command-line argument can hold (at most 128 KiB) are read,
+// translated, compared and freed. Instrumented builds, whose frames are larger, may instead
+// stop the parse with its clean "nested too deeply" error.
+TEST_F(QuorlinRun, DeepestFormulaOfOneArgument) {
+  std::string cert = file("c.cert", nfExistsCert);
+  std::string trs = file("g.trs", groundTrs);
+  const std::size_t room = 131071 - std::string(nfExists).size();
+  const std::vector<std::string> formulas = {
+      repeat("~", room) + nfExists,
+      repeat("(", room / 2) + nfExists + repeat(")", room / 2),
+      repeat("~(", room / 3) + nfExists + repeat(")", room / 3),
+  };
+  for (const std::string& f : formulas) {
+    ASSERT_LE(f.size(), 131071u);
+    Outcome r = runQuorlin({"yes", f, cert, trs});
+    if (instrumented && r.status == 1) {
+      EXPECT_NE(r.err.find("input nested too deeply"), std::string::npos) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
+    EXPECT_EQ(r.out, "Invalid Certificate\n");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// A certificate at the reader's nesting limit, whose concluding formula equals the given one
+// down to its last level: the comparison, the checker and the destruction survive it.
+TEST_F(QuorlinRun, DeepestCertificate) {
+  const std::size_t depth = 10000;
+  std::string trs = file("g.trs", groundTrs);
+  std::string deep =
+      repeat("(not ", depth - 1) + "(exists (rr1 (nf (0)) 0))" + repeat(")", depth - 1);
+  std::string cert = file("deep.cert", "(0 (rr1 (nf (0)) 0) " + deep + ")\n(nonempty 0)\n");
+  std::string formula = repeat("~", depth - 1) + nfExists;
+  Outcome r = runQuorlin({"yes", formula, cert, trs});
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
+  EXPECT_EQ(r.out, "Invalid Certificate\n");
+  // One level more is a parse error.
+  std::string deeper =
+      file("deeper.cert", "(0 (rr1 (nf (0)) 0) (not " + deep + "))\n(nonempty 0)\n");
+  r = runQuorlin({"yes", "~" + formula, deeper, trs});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("\"Certificate\" (line 1, column "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("input nested too deeply: more than 10000 levels"), std::string::npos);
+}
+
+// The rewrite-system reader has no nesting limit: rules nested far deeper than any stack frame
+// budget are translated and checked without recursion.
+TEST_F(QuorlinRun, DeepRuleTerms) {
+  const std::size_t depth = 200000;
+  std::string trs = file("deep.trs", "(RULES " + repeat("f(", depth) + "a" + repeat(")", depth) +
+                                         " -> a a -> b)\n");
+  std::string cert = file("c.cert", nfExistsCert);
+  Outcome r = runQuorlin({"yes", nfExists, cert, trs});
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
+  EXPECT_TRUE(r.out == "Certified\n" || r.out == "Invalid Certificate\n") << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
+} // namespace
