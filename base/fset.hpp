@@ -53,7 +53,12 @@ public:
   FSet() noexcept = default;
 
   // The finite set of the elements of a vector that is already sorted by C and duplicate-free.
+  // Debug builds check the promise, so that a construction that breaks the order fails at once
+  // instead of in a later lookup.
   static FSet from_sorted_unique(std::vector<T> sorted) {
+#ifndef NDEBUG
+    check_sorted_unique(sorted);
+#endif
     FSet s;
     if (!sorted.empty()) s.rep_ = make_rep(Kind::Finite, std::move(sorted));
     return s;
@@ -146,6 +151,14 @@ public:
     auto last = std::unique(xs.begin(), xs.end(),
                             [&c](const T& a, const T& b) { return c(a, b) == Ordera::Eqa; });
     xs.erase(last, xs.end());
+  }
+
+  // Fatal error unless xs is strictly ascending under C.
+  static void check_sorted_unique(const std::vector<T>& xs) {
+    const C c{};
+    for (std::size_t i = 1; i < xs.size(); ++i)
+      if (c(xs[i - 1], xs[i]) != Ordera::Lt)
+        fatal("FSet::from_sorted_unique: elements not strictly ascending");
   }
 
   static bool find_sorted(const std::vector<T>& xs, const T& x) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "checker/automata/lists_of_length.hpp"
+#include "checker/automata/rule_builders.hpp"
 #include "checker/automata/subset_target.hpp"
 #include "checker/automata/ta.hpp"
 #include "checker/values/lex_set.hpp"
@@ -28,18 +29,8 @@
 
 namespace quorlin::zep {
 
-// ---- Rule signatures and the automaton of all terms ---------------------------------------------
-
-// rule_signature(rules): every (symbol, arity) that some rule has, the arity being its number of
-// argument states.
-template <class Q, class F>
-FSet<std::pair<F, Nat>> rule_signature(const FSet<Ta_rule<Q, F>>& rules) {
-  std::vector<std::pair<F, Nat>> out;
-  out.reserve(rules.size());
-  for (const auto& r : rules.elements())
-    out.emplace_back(r.sym, Nat(r.args.size()));
-  return FSet<std::pair<F, Nat>>::from_list(std::move(out));
-}
+// ---- The automaton of all terms over a rule signature (`rule_signature`: rule_builders.hpp)
+// ---------------------------------------------
 
 // universal_rules(S): f((), ..., ()) -> () for every (f, n) of S; with the final state () they
 // accept every term built from S.

@@ -214,5 +214,14 @@ TEST(FSet, SetsOfSetsAreKeyedByTheContainerOrder) {
   EXPECT_EQ(xs[2], s({1, 2}));
 }
 
+// Debug builds check the order a caller of from_sorted_unique promises.
+TEST(FSetFromSortedUnique, DebugBuildsRejectABrokenOrder) {
+  EXPECT_EQ(FSet<int>::from_sorted_unique({1, 2, 5}).size(), 3u);
+#ifndef NDEBUG
+  EXPECT_THROW(FSet<int>::from_sorted_unique({2, 1}), FatalError);
+  EXPECT_THROW(FSet<int>::from_sorted_unique({1, 1}), FatalError);
+#endif
+}
+
 } // namespace
 } // namespace quorlin

@@ -1,0 +1,416 @@
+#include "checker/relations/term_sets.hpp"
+
+#include "checker/automata/bot_term.hpp"
+#include "checker/automata/disjoint_union.hpp"
+#include "checker/automata/eps_closure.hpp"
+#include "checker/automata/erase.hpp"
+#include "checker/automata/product.hpp"
+#include "checker/automata/relabel.hpp"
+#include "checker/automata/trim.hpp"
+#include "checker/relations/difference.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace quorlin::zep {
+
+namespace {
+
+using Id = std::uint32_t;
+using Rule = Ta_rule<Nat, Symbol>;
+using Nat_pairs = FSet<std::pair<Nat, Nat>>;
+
+// ---- Bit sets over a small universe ---------------------------------------------------------
+
+using Bits = std::vector<std::uint64_t>;
+
+Bits all_bits(std::size_t n) {
+  Bits b((n + 63) / 64, ~std::uint64_t{0});
+  if (n % 64 != 0) b.back() = (std::uint64_t{1} << (n % 64)) - 1;
+  return b;
+}
+void and_with(Bits& x, const Bits& y) {
+  for (std::size_t i = 0; i < x.size(); ++i)
+    x[i] &= y[i];
+}
+bool any_bit(const Bits& x) {
+  for (std::uint64_t w : x)
+    if (w != 0) return true;
+  return false;
+}
+
+// ---- Normal forms ---------------------------------------------------------------------------
+
+// One (symbol, arity) of the signature with the patterns of that head: the hole patterns whose
+// join gives a node's state, and the left sides that block it.
+struct Nf_group {
+  Symbol sym;
+  std::size_t arity = 0;
+  std::vector<Bot_term<>> holes;  // proper subterm patterns f(...) of this head
+  std::vector<Bot_term<>> blocks; // left sides f(...) of this head
+  // The argument patterns at each position, as indexes into the distinct argument patterns.
+  std::vector<std::vector<Id>> hole_args, block_args; // [position][pattern]
+};
+
+struct Bot_less {
+  bool operator()(const Bot_term<>& a, const Bot_term<>& b) const {
+    return Compare<Bot_term<>>{}(a, b) == Ordera::Lt;
+  }
+};
+
+class Nf_builder {
+public:
+  Nf_builder(const Signature& sig, const FSet<Trs_rule>& rules) {
+    std::vector<Term<>> lhs;
+    for (const auto& r : rules.elements())
+      if (lhs.empty() || !(lhs.back() == r.first)) lhs.push_back(r.first);
+    for (const Term<>& l : lhs)
+      if (l.is_var()) blocked_everywhere_ = true;
+    // The distinct proper subterm patterns, and the left-side patterns.
+    std::vector<Bot_term<>> holes = proper_subterm_bot_terms(lhs);
+    std::sort(holes.begin(), holes.end(), Bot_less{});
+    holes.erase(std::unique(holes.begin(), holes.end()), holes.end());
+    std::vector<Bot_term<>> blocks;
+    for (const Term<>& l : lhs)
+      if (l.is_fun()) blocks.push_back(term_to_bot_term(l));
+    for (const auto& [f, n] : sig.elements()) {
+      Nf_group g;
+      g.sym = f;
+      g.arity = n.to_size();
+      auto heads = [&](const Bot_term<>& p) {
+        return p.is_node() && p.sym() == f && p.args().size() == g.arity;
+      };
+      for (const auto& p : holes)
+        if (heads(p)) g.holes.push_back(p);
+      for (const auto& b : blocks)
+        if (heads(b)) g.blocks.push_back(b);
+      g.hole_args.resize(g.arity);
+      g.block_args.resize(g.arity);
+      for (std::size_t i = 0; i < g.arity; ++i) {
+        for (const auto& p : g.holes)
+          g.hole_args[i].push_back(arg_pattern(p.args()[i]));
+        for (const auto& b : g.blocks)
+          g.block_args[i].push_back(arg_pattern(b.args()[i]));
+      }
+      groups_.push_back(std::move(g));
+    }
+  }
+
+  Rr1_reg build() {
+    if (blocked_everywhere_) return Rr1_reg{};
+    for (std::size_t g = 0; g < groups_.size(); ++g)
+      if (groups_[g].arity == 0) emit(g, {});
+    std::vector<Id> tuple;
+    for (Id x = 0; x < states_.size(); ++x) {
+      for (std::size_t g = 0; g < groups_.size(); ++g) {
+        const std::size_t n = groups_[g].arity;
+        // Tuples over the states 0 .. x holding x: x first at position k, earlier states before.
+        for (std::size_t k = 0; k < n; ++k) {
+          if (k > 0 && x == 0) break;
+          tuple.assign(n, 0);
+          tuple[k] = x;
+          for (bool more = true; more;) {
+            emit(g, tuple);
+            more = false;
+            for (std::size_t i = n; i-- > 0;) {
+              if (i == k) continue;
+              if (tuple[i] + 1 < (i < k ? x : x + 1)) {
+                ++tuple[i];
+                more = true;
+                break;
+              }
+              tuple[i] = 0;
+            }
+          }
+        }
+      }
+    }
+    // Renumbering in the order of the patterns; every state is final.
+    std::vector<Id> order(states_.size());
+    for (Id i = 0; i < order.size(); ++i)
+      order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [this](Id a, Id b) { return Bot_less{}(states_[a], states_[b]); });
+    std::vector<Id> number(states_.size());
+    for (Id i = 0; i < order.size(); ++i)
+      number[order[i]] = i;
+    std::vector<Rule> out;
+    out.reserve(rules_.size());
+    for (const auto& [g, args, target] : rules_) {
+      std::vector<Nat> qs;
+      qs.reserve(args.size());
+      for (Id a : args)
+        qs.emplace_back(number[a]);
+      out.push_back(TA_rule(groups_[g].sym, std::move(qs), Nat(number[target])));
+    }
+    std::vector<Nat> fin;
+    for (Id i = 0; i < states_.size(); ++i)
+      fin.emplace_back(i);
+    return make_reg(FSet<Nat>::from_sorted_unique(std::move(fin)),
+                    TA(FSet<Rule>::from_list(std::move(out)), Nat_pairs()));
+  }
+
+private:
+  struct Found_rule {
+    std::size_t group;
+    std::vector<Id> args;
+    Id target;
+  };
+  // Per state: for each group and position, the holes and blocks whose argument pattern there
+  // lies below the state.
+  struct State_matches {
+    std::vector<std::vector<Bits>> holes, blocks; // [group][position]
+  };
+
+  Id arg_pattern(const Bot_term<>& p) {
+    auto [it, fresh] = arg_ids_.try_emplace(p, static_cast<Id>(arg_patterns_.size()));
+    if (fresh) arg_patterns_.push_back(p);
+    return it->second;
+  }
+
+  // The node f(states) of group g: no rule when a left side lies below it; otherwise a rule to
+  // the join of the hole patterns below it.
+  void emit(std::size_t g, const std::vector<Id>& args) {
+    const Nf_group& grp = groups_[g];
+    if (!grp.blocks.empty()) {
+      Bits b = all_bits(grp.blocks.size());
+      for (std::size_t i = 0; i < args.size(); ++i)
+        and_with(b, matches_[args[i]].blocks[g][i]);
+      if (any_bit(b)) return;
+    }
+    Bits h = all_bits(grp.holes.size());
+    for (std::size_t i = 0; i < args.size(); ++i)
+      and_with(h, matches_[args[i]].holes[g][i]);
+    h.insert(h.begin(), static_cast<std::uint64_t>(g));
+    auto it = join_cache_.find(h);
+    Id target;
+    if (it != join_cache_.end()) {
+      target = it->second;
+    } else {
+      // Every hole below the node lies below it, so all are compatible and the join exists.
+      Bot_term<> join = Bot();
+      for (std::size_t j = 0; j < grp.holes.size(); ++j)
+        if ((h[1 + j / 64] >> (j % 64)) & 1) join = bot_term_sup(join, grp.holes[j]);
+      target = state(join);
+      join_cache_.emplace(std::move(h), target);
+    }
+    rules_.push_back(Found_rule{g, args, target});
+  }
+
+  Id state(const Bot_term<>& t) {
+    auto [it, fresh] = state_ids_.try_emplace(t, static_cast<Id>(states_.size()));
+    if (!fresh) return it->second;
+    states_.push_back(t);
+    // Which argument patterns lie below the new state.
+    std::vector<std::uint8_t> below(arg_patterns_.size());
+    for (std::size_t a = 0; a < arg_patterns_.size(); ++a)
+      below[a] = bot_term_instance_le(arg_patterns_[a], t) ? 1 : 0;
+    State_matches m;
+    m.holes.resize(groups_.size());
+    m.blocks.resize(groups_.size());
+    auto bits_of = [&below](const std::vector<Id>& pats) {
+      Bits b((pats.size() + 63) / 64, 0);
+      for (std::size_t j = 0; j < pats.size(); ++j)
+        if (below[pats[j]]) b[j / 64] |= std::uint64_t{1} << (j % 64);
+      return b;
+    };
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+      for (const auto& pats : groups_[g].hole_args)
+        m.holes[g].push_back(bits_of(pats));
+      for (const auto& pats : groups_[g].block_args)
+        m.blocks[g].push_back(bits_of(pats));
+    }
+    matches_.push_back(std::move(m));
+    return it->second;
+  }
+
+  struct Bits_hash {
+    std::size_t operator()(const Bits& b) const noexcept {
+      std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+      for (std::uint64_t w : b) {
+        h ^= w + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        h *= 0xff51afd7ed558ccdULL;
+      }
+      return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+  };
+
+  bool blocked_everywhere_ = false;
+  std::vector<Nf_group> groups_;
+  std::vector<Bot_term<>> arg_patterns_;
+  std::map<Bot_term<>, Id, Bot_less> arg_ids_;
+  std::vector<Bot_term<>> states_;
+  std::map<Bot_term<>, Id, Bot_less> state_ids_;
+  std::vector<State_matches> matches_;
+  std::unordered_map<Bits, Id, Bits_hash> join_cache_;
+  std::vector<Found_rule> rules_;
+};
+
+// ---- Symbols of one track ---------------------------------------------------------------------
+
+// The automaton with every pair symbol replaced by one of its components.
+Reg<Nat, Opt_symbol> component_reg(const Rr2_reg& r, bool first) {
+  std::vector<Ta_rule<Nat, Opt_symbol>> out;
+  out.reserve(r.ta.rules.size());
+  for (const auto& x : r.ta.rules.elements())
+    out.push_back(TA_rule(first ? x.sym.first : x.sym.second, x.args, x.target));
+  return make_reg(r.fin, TA(FSet<Ta_rule<Nat, Opt_symbol>>::from_list(std::move(out)), r.ta.eps));
+}
+
+// ---- Pumpable states --------------------------------------------------------------------------
+
+// The states c with q <+ q and q <+ c for some q, where p < q' when a rule that builds a node of
+// the second term alone has p among its at least one arguments and its target reaches q' through
+// zero or more epsilon pairs. A state on a cycle of < reaches itself in one or more steps, so
+// these are exactly the states reached in zero or more steps from a state on a cycle.
+std::vector<std::uint8_t> pumpable_states(const Rr2_reg& x, const State_numbering<Nat>& num) {
+  const std::size_t n = num.size();
+  const Eps_closure<Nat> close(x.ta.eps);
+  std::vector<std::vector<Id>> succ(n);
+  for (const auto& r : x.ta.rules.elements()) {
+    if (r.sym.first || !r.sym.second || r.args.empty()) continue;
+    const FSet<Nat> targets = close(FSet<Nat>::singleton(r.target));
+    for (const Nat& p : r.args)
+      for (const Nat& q : targets.elements())
+        succ[num.index(p)].push_back(static_cast<Id>(num.index(q)));
+  }
+  // Strongly connected components (iterative Tarjan); a state is on a cycle when its component
+  // has two states or it has an edge to itself.
+  constexpr Id unset = std::numeric_limits<Id>::max();
+  std::vector<Id> index(n, unset), low(n, 0);
+  std::vector<std::uint8_t> on_stack(n, 0), on_cycle(n, 0);
+  std::vector<Id> stack;
+  Id counter = 0;
+  struct Frame {
+    Id v;
+    std::size_t next;
+  };
+  std::vector<Frame> frames;
+  for (Id root = 0; root < n; ++root) {
+    if (index[root] != unset) continue;
+    frames.push_back(Frame{root, 0});
+    index[root] = low[root] = counter++;
+    stack.push_back(root);
+    on_stack[root] = 1;
+    while (!frames.empty()) {
+      Frame& f = frames.back();
+      if (f.next < succ[f.v].size()) {
+        const Id w = succ[f.v][f.next++];
+        if (w == f.v) on_cycle[w] = 1;
+        if (index[w] == unset) {
+          index[w] = low[w] = counter++;
+          stack.push_back(w);
+          on_stack[w] = 1;
+          frames.push_back(Frame{w, 0});
+        } else if (on_stack[w]) {
+          low[f.v] = std::min(low[f.v], index[w]);
+        }
+        continue;
+      }
+      const Id v = f.v;
+      frames.pop_back();
+      if (!frames.empty()) low[frames.back().v] = std::min(low[frames.back().v], low[v]);
+      if (low[v] == index[v]) {
+        std::vector<Id> comp;
+        for (;;) {
+          const Id w = stack.back();
+          stack.pop_back();
+          on_stack[w] = 0;
+          comp.push_back(w);
+          if (w == v) break;
+        }
+        if (comp.size() > 1)
+          for (Id w : comp)
+            on_cycle[w] = 1;
+      }
+    }
+  }
+  std::vector<std::uint8_t> pumpable(n, 0);
+  std::vector<Id> work;
+  for (Id v = 0; v < n; ++v)
+    if (on_cycle[v]) {
+      pumpable[v] = 1;
+      work.push_back(v);
+    }
+  while (!work.empty()) {
+    const Id v = work.back();
+    work.pop_back();
+    for (Id w : succ[v])
+      if (!pumpable[w]) {
+        pumpable[w] = 1;
+        work.push_back(w);
+      }
+  }
+  return pumpable;
+}
+
+} // namespace
+
+// ---- Constructions ------------------------------------------------------------------------------
+
+Rr1_reg terms_reg(const Signature& sig) {
+  if (sig.empty()) return Rr1_reg{};
+  std::vector<Rule> out;
+  out.reserve(sig.size());
+  for (const auto& [f, n] : sig.elements())
+    out.push_back(TA_rule(f, std::vector<Nat>(n.to_size(), Nat(0)), Nat(0)));
+  return make_reg(FSet<Nat>::singleton(Nat(0)),
+                  TA(FSet<Rule>::from_list(std::move(out)), Nat_pairs()));
+}
+
+Rr1_reg nf_reg(const Signature& sig, const FSet<Trs_rule>& rules) {
+  return Nf_builder(sig, rules).build();
+}
+
+Rr1_reg proj_reg(const Nat& k, const Rr2_reg& pairs) {
+  const bool first = k.is_zero();
+  return trim_reg(ta_of_rule_list(component_reg(trim_reg(pairs), first)));
+}
+
+Rr1_reg inf_reg(const Rr2_reg& pairs) {
+  const Rr2_reg x = trim_reg(pairs);
+  const State_numbering<Nat> num = number_states(x.ta);
+  const std::vector<std::uint8_t> pumpable = pumpable_states(x, num);
+  // The marked copy of state q is q + offset: every unmarked state comes before every marked
+  // one, each side in the order of q, as the tagged states Inl q / Inr q would.
+  const Nat offset = num.size() == 0 ? Nat(0) : num.states().back() + Nat(1);
+  auto marked = [&offset](const Nat& q) { return q + offset; };
+  std::vector<Ta_rule<Nat, Pair_symbol>> rules;
+  for (const auto& r : x.ta.rules.elements()) {
+    rules.push_back(r);
+    for (std::size_t i = 0; i < r.args.size(); ++i) {
+      std::vector<Nat> args = r.args;
+      args[i] = marked(args[i]);
+      rules.push_back(TA_rule(r.sym, std::move(args), marked(r.target)));
+    }
+    if (!r.sym.first && pumpable[num.index(r.target)])
+      rules.push_back(TA_rule(r.sym, r.args, marked(r.target)));
+  }
+  std::vector<std::pair<Nat, Nat>> eps;
+  for (const auto& [p, q] : x.ta.eps.elements()) {
+    eps.emplace_back(p, q);
+    eps.emplace_back(marked(p), marked(q));
+  }
+  std::vector<Nat> fin;
+  for (const Nat& q : x.fin.elements())
+    fin.push_back(marked(q));
+  const FSet<Nat> fm = FSet<Nat>::from_list(std::move(fin));
+  const Rr2_reg m =
+      trim_reg(make_reg(fm, TA(FSet<Ta_rule<Nat, Pair_symbol>>::from_list(std::move(rules)),
+                               Nat_pairs::from_list(eps))));
+  return relabel_ta(trim_reg(ta_of_rule_list(component_reg(m, true))));
+}
+
+Rr1_reg inter_reg(const Rr1_reg& a, const Rr1_reg& b) { return product_reg_step(a, b); }
+
+Rr1_reg rr1_union_reg(const Rr1_reg& a, const Rr1_reg& b) { return union_reg_step(a, b); }
+
+Rr1_reg rr1_difference_reg(const Rr1_reg& a, const Rr1_reg& b) { return reg_difference(a, b); }
+
+} // namespace quorlin::zep
