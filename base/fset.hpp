@@ -519,7 +519,10 @@ FSet<std::pair<A, D>> relcomp(const FSet<std::pair<A, B>>& r, const FSet<std::pa
   const auto& ss = s.elements();
   std::vector<std::pair<A, D>> out;
   const Compare<B> cb{};
-  for (const auto& [a, b] : rs) {
+  for (const auto& ab : rs) {
+    // (No structured binding: clang before 16 cannot capture one in the lambda below.)
+    const A& a = ab.first;
+    const B& b = ab.second;
     // The pairs of s with first component b form one run (pairs compare first components first).
     auto k = std::partition_point(ss.begin(), ss.end(), [&](const std::pair<B, D>& p) {
       return cb(p.first, b) == Ordera::Lt;
