@@ -17,7 +17,7 @@ namespace quorlin {
 namespace {
 
 // MemAvailable plus SwapFree from /proc/meminfo, in bytes; 0 when they cannot be read.
-std::uint64_t availableMemory() noexcept {
+[[maybe_unused]] std::uint64_t availableMemory() noexcept {
   std::FILE* f = std::fopen("/proc/meminfo", "r");
   if (f == nullptr) return 0;
   std::uint64_t total = 0;
