@@ -1,10 +1,13 @@
 #include "platform/parsing/input.hpp"
 
 #include "base/fatal.hpp"
+#include "platform/parsing/error.hpp"
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +15,85 @@
 
 namespace quorlin::parsing {
 
-Input makeInput(std::string sourceName, std::u32string text) {
-  return Input{std::move(sourceName), std::make_shared<const std::u32string>(std::move(text))};
+Input makeInput(std::string sourceName, std::u32string_view text) {
+  return Input{std::move(sourceName), std::make_shared<const std::string>(encodeUtf8(text))};
+}
+
+namespace {
+
+// The length of the sequence starting at p[i] when it is a strict UTF-8 code point above 0x7F,
+// else 0.
+std::size_t multiByteLength(const unsigned char* p, std::size_t i, std::size_t n) {
+  unsigned char b = p[i];
+  std::size_t len;
+  char32_t cp;
+  char32_t min;
+  if (b >= 0xC2 && b <= 0xDF) {
+    len = 2, cp = b & 0x1F, min = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    len = 3, cp = b & 0x0F, min = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    len = 4, cp = b & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (n - i < len) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    unsigned char t = p[i + k];
+    if ((t & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (t & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+} // namespace
+
+bool validUtf8(std::string_view bytes, std::size_t* badOffset) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Eight ASCII bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (w & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len = multiByteLength(p, i, n);
+    if (len == 0) {
+      if (badOffset) *badOffset = i;
+      return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+char32_t decodeUtf8At(const char* s, std::size_t* length) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(s);
+  unsigned char b = p[0];
+  if (b < 0x80) {
+    *length = 1;
+    return b;
+  }
+  if (b < 0xE0) {
+    *length = 2;
+    return (char32_t(b & 0x1F) << 6) | (p[1] & 0x3F);
+  }
+  if (b < 0xF0) {
+    *length = 3;
+    return (char32_t(b & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+  }
+  *length = 4;
+  return (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) |
+         (p[3] & 0x3F);
 }
 
 std::optional<std::u32string> decodeUtf8(std::string_view bytes, std::size_t* badOffset) {
@@ -64,14 +144,17 @@ std::optional<std::u32string> decodeUtf8(std::string_view bytes, std::size_t* ba
   return out;
 }
 
-Input decodeInput(std::string sourceName, std::string_view bytes) {
+Input decodeInput(std::string sourceName, std::string&& bytes) {
   std::size_t bad = 0;
-  std::optional<std::u32string> text = decodeUtf8(bytes, &bad);
-  if (!text) {
+  if (!validUtf8(bytes, &bad)) {
     fatal(sourceName + ": invalid UTF-8 text (cannot decode the bytes at offset " +
           std::to_string(bad) + ")");
   }
-  return makeInput(std::move(sourceName), std::move(*text));
+  return Input{std::move(sourceName), std::make_shared<const std::string>(std::move(bytes))};
+}
+
+Input decodeInput(std::string sourceName, std::string_view bytes) {
+  return decodeInput(std::move(sourceName), std::string(bytes));
 }
 
 namespace {
@@ -126,11 +209,16 @@ std::string readTextFile(const std::string& path) {
     ::close(fd);
     fatal(path + ": openFile: inappropriate type (is a directory)");
   }
+  // A regular file is read straight into its buffer; anything else (or a file that grows)
+  // through a chunk appended behind it.
   std::string bytes;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[1 << 16];
+  std::size_t filled = 0;
+  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.resize(static_cast<std::size_t>(st.st_size));
+  char chunk[1 << 14];
   for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const bool direct = filled < bytes.size();
+    ssize_t got = direct ? ::read(fd, bytes.data() + filled, bytes.size() - filled)
+                         : ::read(fd, chunk, sizeof chunk);
     if (got < 0) {
       if (errno == EINTR) continue;
       int e = errno;
@@ -138,8 +226,14 @@ std::string readTextFile(const std::string& path) {
       ioFailure(path, "hGetContents", e);
     }
     if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (direct) {
+      filled += static_cast<std::size_t>(got);
+    } else {
+      bytes.append(chunk, static_cast<std::size_t>(got));
+      filled = bytes.size();
+    }
   }
+  bytes.resize(filled);
   ::close(fd);
   return bytes;
 }

@@ -1,10 +1,11 @@
-// Parser input: a whole text decoded into Unicode code points, with the name of its source,
-// plus reading a named file whole and the Unicode character classes the grammars test.
+// Parser input: a whole text as checked UTF-8 bytes, with the name of its source, plus reading a
+// named file whole and the Unicode character classes the grammars test.
 //
 // Invariants:
 // - An `Input` is immutable and shares its text; copying it copies two pointers.
-// - Decoding is strict UTF-8: overlong forms, surrogates, code points above U+10FFFF and
-//   truncated sequences are rejected, with a fatal error naming the source.
+// - Its text is strict UTF-8, checked once when the input is made: overlong forms, surrogates,
+//   code points above U+10FFFF and truncated sequences are rejected, with a fatal error naming
+//   the source. Parsers read the bytes in place and decode only bytes >= 0x80.
 #pragma once
 
 #include <cstddef>
@@ -12,22 +13,36 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quorlin::parsing {
 
 struct Input {
   std::string sourceName;
-  std::shared_ptr<const std::u32string> text;
+  std::shared_ptr<const std::string> text; // strict UTF-8
 };
 
-Input makeInput(std::string sourceName, std::u32string text);
+// An input holding the code points as UTF-8.
+Input makeInput(std::string sourceName, std::u32string_view text);
 
 // Strict UTF-8 decoding; on failure, absent, with the byte offset of the first bad sequence.
 std::optional<std::u32string> decodeUtf8(std::string_view bytes, std::size_t* badOffset = nullptr);
 
-// Decodes `bytes`; invalid UTF-8 is a fatal error
-// "<sourceName>: invalid UTF-8 text (cannot decode the bytes at offset N)".
+// Whether `bytes` is strict UTF-8 (runs of ASCII are checked eight bytes at a time); on failure,
+// the byte offset of the first bad sequence.
+bool validUtf8(std::string_view bytes, std::size_t* badOffset = nullptr);
+
+// The code point whose encoding starts at `p` (strict UTF-8 already checked), and its length.
+char32_t decodeUtf8At(const char* p, std::size_t* length) noexcept;
+
+// Checks `bytes`; invalid UTF-8 is a fatal error
+// "<sourceName>: invalid UTF-8 text (cannot decode the bytes at offset N)". The rvalue form keeps
+// the bytes without copying them.
 Input decodeInput(std::string sourceName, std::string_view bytes);
+Input decodeInput(std::string sourceName, std::string&& bytes);
+inline Input decodeInput(std::string sourceName, const char* bytes) {
+  return decodeInput(std::move(sourceName), std::string_view(bytes));
+}
 
 // Reads the named file whole, as bytes. A file that cannot be opened is a fatal error
 // "<path>: openFile: <description> (<reason>)": for example "does not exist (No such file or

@@ -3,7 +3,9 @@
 #include "base/memory.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <pthread.h>
@@ -49,22 +51,8 @@ public:
 };
 
 Msgs::Msgs(MsgNode* n) noexcept : node_(n) {}
-Msgs::Msgs(const Msgs& o) noexcept : node_(o.node_) { MsgNode::retain(node_); }
-Msgs& Msgs::operator=(const Msgs& o) noexcept {
-  MsgNode::retain(o.node_);
-  MsgNode::release(node_);
-  node_ = o.node_;
-  return *this;
-}
-Msgs& Msgs::operator=(Msgs&& o) noexcept {
-  if (this != &o) {
-    MsgNode::release(node_);
-    node_ = o.node_;
-    o.node_ = nullptr;
-  }
-  return *this;
-}
-Msgs::~Msgs() { MsgNode::release(node_); }
+void Msgs::retain(MsgNode* n) noexcept { MsgNode::retain(n); }
+void Msgs::release(MsgNode* n) noexcept { MsgNode::release(n); }
 
 Msgs Msgs::single(Msg m) {
   auto* n = new MsgNode(MsgNode::Shape::Leaf);
@@ -158,7 +146,7 @@ int comparePos(const Pos& a, const Pos& b) {
 
 } // namespace detail
 
-Error mergeError(const Error& a, const Error& b) {
+Error mergeErrorSlow(const Error& a, const Error& b) {
   bool na = a.unknown();
   bool nb = b.unknown();
   if (nb && !na) return a;
@@ -173,9 +161,9 @@ Error setExpected(const Error& e, std::shared_ptr<const std::string> label) {
                           e.msgs, detail::textMsg(MessageKind::Expected, std::move(label)))};
 }
 
-Context::Context(const Input& input, std::any env, std::size_t nestingLimit)
-    : input_(input), data_(input_.text ? input_.text->data() : nullptr),
-      size_(input_.text ? input_.text->size() : 0), env_(std::move(env)),
+Context::Context(const Input& input, std::any env, std::size_t nestingLimit, bool quiet)
+    : input_(input), data_(input_.text ? input_.text->data() : ""),
+      size_(input_.text ? input_.text->size() : 0), quiet_(quiet), env_(std::move(env)),
       nestingLimit_(nestingLimit) {
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) == 0) {
@@ -193,6 +181,11 @@ Context::Context(const Input& input, std::any env, std::size_t nestingLimit)
     }
     pthread_attr_destroy(&attr);
   }
+}
+
+char32_t Context::peekMultiByte() const noexcept {
+  std::size_t length = 0;
+  return decodeUtf8At(data_ + state.offset, &length);
 }
 
 const std::string* Context::intern(const std::string& name) {
@@ -275,43 +268,101 @@ Parser<char32_t> letter() { return label(satisfy(isLetterChar), "letter"); }
 Parser<char32_t> digit() { return label(satisfy(isDigitChar), "digit"); }
 Parser<char32_t> alphaNum() { return label(satisfy(isAlphaNumChar), "letter or digit"); }
 
-Parser<std::u32string> string(std::string_view word) {
+namespace {
+
+// A word as code points and as UTF-8, with its expected item.
+struct Word {
+  std::u32string points;
+  std::string bytes;
+  std::shared_ptr<const std::string> expected;
+};
+
+std::shared_ptr<const Word> makeWord(std::string_view word) {
   std::optional<std::u32string> decoded = decodeUtf8(word);
   if (!decoded) fatal("internal error: a keyword that is not UTF-8");
-  auto w = std::make_shared<const std::u32string>(std::move(*decoded));
-  auto expected = detail::shareText(quoteString(*w));
-  return Parser<std::u32string>::make([w, expected](Context& c) -> Reply<std::u32string> {
-    if (w->empty()) return Reply<std::u32string>::success(false, *w, c.unknownError());
-    const std::size_t start = c.state.offset;
-    for (std::size_t i = 0; i < w->size(); ++i) {
-      detail::Msg found;
-      if (start + i >= c.size()) {
-        found = {MessageKind::SysUnexpected, detail::TextForm::EndOfInput, 0, {}};
-      } else if (c.text()[start + i] != (*w)[i]) {
-        found = {MessageKind::SysUnexpected, detail::TextForm::QuotedChar, c.text()[start + i], {}};
-      } else {
-        continue;
-      }
-      // The error lies where the word began; a later difference counts as consumed input.
-      Error e{c.pos(), detail::Msgs::pair(detail::textMsg(MessageKind::Expected, expected),
-                                          std::move(found))};
-      return Reply<std::u32string>::failure(i > 0, std::move(e));
-    }
-    for (char32_t ch : *w)
+  auto expected = detail::shareText(quoteString(*decoded));
+  return std::make_shared<const Word>(Word{std::move(*decoded), std::string(word), expected});
+}
+
+// The outcome of `string(word)`, without its value.
+Reply<Unit> matchWord(Context& c, const Word& w) {
+  if (w.points.empty()) return Reply<Unit>::success(false, Unit{}, c.unknownError());
+  const std::size_t start = c.state.offset;
+  const std::size_t n = w.bytes.size();
+  if (n <= c.size() - start && std::memcmp(c.bytes() + start, w.bytes.data(), n) == 0) {
+    for (char32_t ch : w.points)
       advance(c.state, ch);
-    return Reply<std::u32string>::success(true, *w, c.unknownError());
+    return Reply<Unit>::success(true, Unit{}, c.unknownError());
+  }
+  // The first differing character: equal characters have equal encodings.
+  std::size_t at = start;
+  std::size_t i = 0;
+  for (; i < w.points.size(); ++i) {
+    if (at >= c.size()) break;
+    std::size_t length = 0;
+    if (decodeUtf8At(c.bytes() + at, &length) != w.points[i]) break;
+    at += length;
+  }
+  // The error lies where the word began; a later difference counts as consumed input.
+  if (c.quiet()) return Reply<Unit>::failure(i > 0, c.unknownError());
+  detail::Msg found;
+  if (at >= c.size()) {
+    found = {MessageKind::SysUnexpected, detail::TextForm::EndOfInput, 0, {}};
+  } else {
+    std::size_t length = 0;
+    found = {MessageKind::SysUnexpected,
+             detail::TextForm::QuotedChar,
+             decodeUtf8At(c.bytes() + at, &length),
+             {}};
+  }
+  Error e{c.pos(),
+          detail::Msgs::pair(detail::textMsg(MessageKind::Expected, w.expected), std::move(found))};
+  return Reply<Unit>::failure(i > 0, std::move(e));
+}
+
+} // namespace
+
+Parser<std::u32string> string(std::string_view word) {
+  return Parser<std::u32string>::make([w = makeWord(word)](Context& c) -> Reply<std::u32string> {
+    Reply<Unit> r = matchWord(c, *w);
+    if (!r.ok) return Reply<std::u32string>::failure(r.consumed, std::move(r.error));
+    return Reply<std::u32string>::success(r.consumed, w->points, std::move(r.error));
   });
+}
+
+Parser<Unit> literal(std::string_view word) {
+  return Parser<Unit>::make([w = makeWord(word)](Context& c) { return matchWord(c, *w); });
 }
 
 Parser<Unit> eof() {
   static const auto endOfInput = detail::shareText("end of input");
   return Parser<Unit>::make([](Context& c) -> Reply<Unit> {
     if (c.atEnd()) return Reply<Unit>::success(false, Unit{}, detail::expectedHere(c, endOfInput));
+    if (c.quiet()) return Reply<Unit>::failure(false, c.unknownError());
     detail::Msg expected = detail::textMsg(MessageKind::Expected, endOfInput);
     detail::Msg found{MessageKind::Unexpected, detail::TextForm::CharLiteral, c.peek(), {}};
     return Reply<Unit>::failure(false, Error{c.pos(), detail::Msgs::pair(expected, found)});
   });
 }
+
+namespace {
+
+std::atomic<bool> verifyQuietPasses{false};
+
+} // namespace
+
+void setVerifyQuietPasses(bool on) noexcept { verifyQuietPasses.store(on); }
+
+namespace detail {
+
+bool verifyingQuietPasses() noexcept { return verifyQuietPasses.load(std::memory_order_relaxed); }
+
+void checkSamePass(const PassEnd& quiet, const PassEnd& normal) {
+  if (quiet.ok != normal.ok || quiet.consumed != normal.consumed || quiet.offset != normal.offset)
+    fatal("internal error: a parse took another path when it built its messages");
+}
+
+} // namespace detail
 
 namespace {
 

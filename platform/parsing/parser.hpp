@@ -110,12 +110,30 @@ class MsgNode;
 // O(1): they build a small node over their operands, flattened only when the error is shown.
 class Msgs {
 public:
+  // Copies, moves and destruction of an empty list (every list of a quiet run) are inline
+  // branches without a call.
   Msgs() noexcept = default;
-  Msgs(const Msgs& o) noexcept;
+  Msgs(const Msgs& o) noexcept : node_(o.node_) {
+    if (node_) retain(node_);
+  }
   Msgs(Msgs&& o) noexcept : node_(o.node_) { o.node_ = nullptr; }
-  Msgs& operator=(const Msgs& o) noexcept;
-  Msgs& operator=(Msgs&& o) noexcept;
-  ~Msgs();
+  Msgs& operator=(const Msgs& o) noexcept {
+    if (o.node_) retain(o.node_);
+    if (node_) release(node_);
+    node_ = o.node_;
+    return *this;
+  }
+  Msgs& operator=(Msgs&& o) noexcept {
+    if (this != &o) {
+      if (node_) release(node_);
+      node_ = o.node_;
+      o.node_ = nullptr;
+    }
+    return *this;
+  }
+  ~Msgs() {
+    if (node_) release(node_);
+  }
 
   static Msgs single(Msg m);
   static Msgs pair(Msg a, Msg b);
@@ -130,6 +148,8 @@ public:
 private:
   friend class MsgNode;
   explicit Msgs(MsgNode* n) noexcept;
+  static void retain(MsgNode* n) noexcept;
+  static void release(MsgNode* n) noexcept;
   MsgNode* node_ = nullptr;
 };
 
@@ -144,7 +164,16 @@ struct Error {
 };
 
 // Merge of alternatives' errors (see the top of this file).
-Error mergeError(const Error& a, const Error& b);
+Error mergeErrorSlow(const Error& a, const Error& b);
+inline Error mergeError(const Error& a, const Error& b) {
+  // Two errors without messages (every error of a quiet run): the later position, without a
+  // call.
+  if (a.unknown() && b.unknown() && a.pos.name == b.pos.name) {
+    if (a.pos.line != b.pos.line) return a.pos.line > b.pos.line ? a : b;
+    return a.pos.column > b.pos.column ? a : b;
+  }
+  return mergeErrorSlow(a, b);
+}
 // Merge of a sequence: the first error is dropped when it has no messages.
 inline Error mergeSeq(const Error& pending, const Error& next) {
   return pending.unknown() ? next : mergeError(pending, next);
@@ -159,17 +188,23 @@ struct State {
   std::int64_t column = 1;
 };
 
-// The advance of a position over one character.
+// The advance of a position over one character (the one at the position): the offset moves
+// over its UTF-8 bytes.
 inline void advance(State& s, char32_t c) {
-  ++s.offset;
-  if (c == U'\n') {
-    ++s.line;
-    s.column = 1;
-  } else if (c == U'\t') {
-    s.column = s.column + 8 - ((s.column - 1) % 8);
-  } else {
-    ++s.column;
+  if (c < 0x80) {
+    ++s.offset;
+    if (c == U'\n') {
+      ++s.line;
+      s.column = 1;
+    } else if (c == U'\t') {
+      s.column = s.column + 8 - ((s.column - 1) % 8);
+    } else {
+      ++s.column;
+    }
+    return;
   }
+  s.offset += c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+  ++s.column;
 }
 
 // Raised inside a run to stop the whole parse (too deep a nesting, see `nested`; a hard error,
@@ -181,18 +216,31 @@ struct ParseAbort {
 };
 
 // One run: the text, the current state, the environment and the run's bookkeeping.
+//
+// A quiet run builds no messages: every error it makes is the "unknown" error at its position.
+// Since no combinator decides success, failure or consumption by an error's contents, a quiet
+// run takes exactly the path of a normal one; `runParser` parses quietly first and repeats the
+// parse normally only to report a failure.
 class Context {
 public:
-  Context(const Input& input, std::any env, std::size_t nestingLimit = defaultNestingLimit);
+  Context(const Input& input, std::any env, std::size_t nestingLimit = defaultNestingLimit,
+          bool quiet = false);
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 
   State state;
 
-  const char32_t* text() const noexcept { return data_; }
+  // The text as UTF-8 bytes; `state.offset` counts bytes.
+  const char* bytes() const noexcept { return data_; }
   std::size_t size() const noexcept { return size_; }
   bool atEnd() const noexcept { return state.offset >= size_; }
-  char32_t peek() const noexcept { return data_[state.offset]; }
+  // The character at the current position (not at the end).
+  char32_t peek() const noexcept {
+    auto b = static_cast<unsigned char>(data_[state.offset]);
+    return b < 0x80 ? char32_t(b) : peekMultiByte();
+  }
+  // Whether this run builds messages.
+  bool quiet() const noexcept { return quiet_; }
 
   detail::Pos pos() const noexcept { return {state.line, state.column, &input_.sourceName}; }
   detail::Pos posOf(const State& s) const noexcept {
@@ -205,9 +253,12 @@ public:
 
   const std::any& env() const noexcept { return env_; }
 
-  // Error values at the current position.
+  // Error values at the current position (without messages in a quiet run).
   Error unknownError() const { return Error{pos(), {}}; }
-  Error errorHere(detail::Msg m) const { return Error{pos(), detail::Msgs::single(std::move(m))}; }
+  Error errorHere(detail::Msg m) const {
+    if (quiet_) return unknownError();
+    return Error{pos(), detail::Msgs::single(std::move(m))};
+  }
 
   // Entering and leaving one nesting level (see `nested`).
   void enterNesting();
@@ -217,9 +268,12 @@ public:
   ParseError toParseError(const Error& e) const;
 
 private:
+  char32_t peekMultiByte() const noexcept;
+
   Input input_;
-  const char32_t* data_;
+  const char* data_;
   std::size_t size_;
+  bool quiet_;
   std::any env_;
   std::deque<std::string> names_;
   std::size_t depth_ = 0;
@@ -375,7 +429,8 @@ inline Msg foundHere(const Context& c) {
 }
 // The error of a failed test for one item at the current position: the item as expected, and
 // what was found there.
-inline Error expectedHere(const Context& c, std::shared_ptr<const std::string> expected) {
+inline Error expectedHere(const Context& c, const std::shared_ptr<const std::string>& expected) {
+  if (c.quiet()) return c.unknownError();
   return Error{c.pos(),
                Msgs::pair(textMsg(MessageKind::Expected, std::move(expected)), foundHere(c))};
 }
@@ -386,6 +441,7 @@ template <class T>
 Parser<T> fail(std::string message) {
   auto m = detail::shareText(std::move(message));
   return Parser<T>::make([m](Context& c) {
+    if (c.quiet()) return Reply<T>::failure(false, c.unknownError());
     return Reply<T>::failure(false, c.errorHere(detail::textMsg(MessageKind::Plain, m)));
   });
 }
@@ -395,6 +451,7 @@ template <class T>
 Parser<T> unexpected(std::string message) {
   auto m = detail::shareText(std::move(message));
   return Parser<T>::make([m](Context& c) {
+    if (c.quiet()) return Reply<T>::failure(false, c.unknownError());
     return Reply<T>::failure(false, c.errorHere(detail::textMsg(MessageKind::Unexpected, m)));
   });
 }
@@ -407,6 +464,7 @@ Parser<T> failAt(SourcePos pos, MessageKind kind, std::string text) {
   auto m = detail::shareText(std::move(text));
   return Parser<T>::make([pos = std::move(pos), kind, m](Context& c) {
     detail::Pos p{pos.line, pos.column, c.intern(pos.name)};
+    if (c.quiet()) return Reply<T>::failure(true, Error{p, {}});
     detail::Msg msg = detail::textMsg(kind, m);
     if (kind == MessageKind::SysUnexpected && m->empty()) msg.form = detail::TextForm::EndOfInput;
     return Reply<T>::failure(true, Error{p, detail::Msgs::single(std::move(msg))});
@@ -472,6 +530,8 @@ Parser<char32_t> alphaNum(); // label "letter or digit"
 // system-unexpected item and the word as a string literal as expected item. Wrap it in
 // `try_` for a match that gives back what it read.
 Parser<std::u32string> string(std::string_view word);
+// `skip(string(word))`, without building the word's value.
+Parser<Unit> literal(std::string_view word);
 
 // End of input: succeeds without consuming at the end; otherwise fails without consuming with
 // the next character as an unexpected character literal; label "end of input".
@@ -500,7 +560,8 @@ Parser<T> label(Parser<T> p, std::string text) {
   auto t = detail::shareText(std::move(text));
   return Parser<T>::make([p = std::move(p), t](Context& c) {
     Reply<T> r = p.run(c);
-    if (!r.consumed && (!r.ok || !r.error.unknown())) r.error = setExpected(r.error, t);
+    if (!r.consumed && !c.quiet() && (!r.ok || !r.error.unknown()))
+      r.error = setExpected(r.error, t);
     return r;
   });
 }
@@ -629,10 +690,26 @@ Parser<Unit> skipMany(Parser<T> p) {
       [p = std::move(p)](Context& c) { return detail::repeat(c, p, [](T&&) {}); });
 }
 
-// One or more p.
+// One or more p. The outcomes of p followed by `many(p)` as one sequence, with the values
+// gathered in one vector.
 template <class T>
 Parser<std::vector<T>> many1(Parser<T> p) {
-  return detail::prepend(p, many(p));
+  using R = Reply<std::vector<T>>;
+  return Parser<std::vector<T>>::make([p = std::move(p)](Context& c) -> R {
+    const State start = c.state;
+    Reply<T> first = p.run(c);
+    if (!first.ok) {
+      if (!first.consumed) c.state = start;
+      return R::failure(first.consumed, std::move(first.error));
+    }
+    std::vector<T> xs;
+    xs.push_back(std::move(*first.value));
+    Reply<Unit> rest = detail::repeat(c, p, [&xs](T&& x) { xs.push_back(std::move(x)); });
+    const bool consumed = first.consumed || rest.consumed;
+    Error error = rest.consumed ? std::move(rest.error) : mergeSeq(first.error, rest.error);
+    if (!rest.ok) return R::failure(consumed, std::move(error));
+    return R::success(consumed, std::move(xs), std::move(error));
+  });
 }
 
 template <class T>
@@ -768,8 +845,10 @@ Parser<Unit> notFollowedBy(Parser<T> p, Show show) {
     Error err;
     bool failed;
     if (r.ok) {
-      Error u = c.errorHere(
-          detail::textMsg(MessageKind::Unexpected, detail::shareText(std::string(show(*r.value)))));
+      Error u = c.quiet()
+                    ? c.unknownError()
+                    : c.errorHere(detail::textMsg(MessageKind::Unexpected,
+                                                  detail::shareText(std::string(show(*r.value)))));
       err = mergeSeq(r.error, u);
       failed = r.consumed;
     } else {
@@ -857,23 +936,56 @@ struct RunOptions {
   std::size_t nestingLimit = defaultNestingLimit;
 };
 
+namespace detail {
+// Where a pass of a run ended.
+struct PassEnd {
+  bool ok = false;
+  bool consumed = false;
+  std::size_t offset = 0;
+};
+// A normal pass must end where the quiet pass before it ended; anything else is an internal
+// error (a parser that decides by the contents of an error).
+void checkSamePass(const PassEnd& quiet, const PassEnd& normal);
+// Whether every run repeats a successful quiet pass normally, to check that both agree (a
+// testing aid; off unless switched on).
+bool verifyingQuietPasses() noexcept;
+} // namespace detail
+
+// Switches the check above on or off for the whole program (for tests).
+void setVerifyQuietPasses(bool on) noexcept;
+
 // Runs p on the whole input from line 1, column 1 (it need not consume everything: end the
 // grammar with `eof()` for that). The environment is what `askEnv` reads.
+//
+// The parse runs quietly first (no message is built); only when it fails is it repeated
+// normally, to build the error it reports. A parse stopped by `ParseAbort` reports that at
+// once: the stop does not depend on messages.
 template <class T>
 Result<T> runParser(const Parser<T>& p, const Input& input, std::any env = {},
                     RunOptions options = {}) {
   std::optional<T> value;
   ParseError error;
   runWithLargeStack([&] {
+    detail::PassEnd quietEnd;
+    try {
+      Context c(input, env, options.nestingLimit, /*quiet=*/true);
+      Reply<T> r = p.run(c);
+      quietEnd = {r.ok, r.consumed, c.state.offset};
+      if (r.ok) {
+        value.swap(r.value);
+        if (!detail::verifyingQuietPasses()) return;
+      }
+    } catch (const ParseAbort& a) {
+      error = ParseError{a.pos, {ParseMessage{MessageKind::Plain, a.message}}};
+      return;
+    }
     Context c(input, std::move(env), options.nestingLimit);
     try {
       Reply<T> r = p.run(c);
-      if (r.ok)
-        value.swap(r.value);
-      else
-        error = c.toParseError(r.error);
-    } catch (const ParseAbort& a) {
-      error = ParseError{a.pos, {ParseMessage{MessageKind::Plain, a.message}}};
+      detail::checkSamePass(quietEnd, {r.ok, r.consumed, c.state.offset});
+      if (!r.ok) error = c.toParseError(r.error);
+    } catch (const ParseAbort&) {
+      fatal("internal error: a parse stopped only when it built its messages");
     }
   });
   if (value) return Result<T>(std::move(*value));
@@ -882,9 +994,9 @@ Result<T> runParser(const Parser<T>& p, const Input& input, std::any env = {},
 
 // Convenience for tests and small texts.
 template <class T>
-Result<T> parseText(const Parser<T>& p, std::string sourceName, std::u32string text,
+Result<T> parseText(const Parser<T>& p, std::string sourceName, std::u32string_view text,
                     std::any env = {}) {
-  return runParser(p, makeInput(std::move(sourceName), std::move(text)), std::move(env));
+  return runParser(p, makeInput(std::move(sourceName), text), std::move(env));
 }
 
 } // namespace quorlin::parsing

@@ -11,7 +11,9 @@
 // consuming input); the terms inside argument lists are read without it.
 //
 // The reader keeps its own stack of open argument lists, so the depth of nesting costs heap,
-// not native stack. Its errors are exactly those of the combinator grammar
+// not native stack. The stack is a deque: it grows without copying and gives its blocks back as
+// lists close, so a deep term's frames and the term built from them never hold twice the
+// memory at once. Its errors are exactly those of the combinator grammar
 //   term  = try_(Var <$> var) | do { f <- sym; args <- option [] (between open close
 //                                                                 (sepBy term comma)) }
 // with open, close and comma a character followed by `spaces()`.
@@ -21,6 +23,7 @@
 #include "platform/parsing/parser.hpp"
 #include "platform/terms/term.hpp"
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,7 +49,7 @@ public:
 
   P::Reply<T> run(P::Context& c) const {
     P::State start = c.state;
-    std::vector<Frame> stack;
+    std::deque<Frame> stack;
     Step s = startTerm(c);
     for (;;) {
       switch (s.kind) {
@@ -124,7 +127,7 @@ private:
     return Step{Step::Done, true, P::mergeSeq(f.error, noParen), T::Fun(std::move(*f.value)), {}};
   }
 
-  Step afterArgument(P::Context& c, std::vector<Frame>& stack, Step&& done) const {
+  Step afterArgument(P::Context& c, std::deque<Frame>& stack, Step&& done) const {
     Frame& fr = stack.back();
     fr.args.push_back(std::move(*done.term));
     fr.afterComma = false;
@@ -142,7 +145,7 @@ private:
     return closeList(c, stack);
   }
 
-  Step closeList(P::Context& c, std::vector<Frame>& stack) const {
+  Step closeList(P::Context& c, std::deque<Frame>& stack) const {
     Frame& fr = stack.back();
     if (c.atEnd() || c.peek() != U')') {
       P::Error noClose = P::detail::expectedHere(c, close_);

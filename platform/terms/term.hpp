@@ -10,6 +10,8 @@
 //   to right; for a rule, its left side before its right side.
 #pragma once
 
+#include "base/node_pool.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <memory>
@@ -29,12 +31,14 @@ public:
 
   static BasicTerm Var(V name) {
     BasicTerm t;
-    t.node_ = std::make_shared<Node>(Head(std::in_place_index<0>, std::move(name)));
+    t.node_ = std::allocate_shared<Node>(NodeAllocator<Node>{},
+                                         Head(std::in_place_index<0>, std::move(name)));
     return t;
   }
   static BasicTerm Fun(F symbol, std::vector<BasicTerm> args = {}) {
     BasicTerm t;
-    t.node_ = std::make_shared<Node>(Head(std::in_place_index<1>, std::move(symbol)));
+    t.node_ = std::allocate_shared<Node>(NodeAllocator<Node>{},
+                                         Head(std::in_place_index<1>, std::move(symbol)));
     t.node_->args = std::move(args);
     return t;
   }

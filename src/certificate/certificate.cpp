@@ -29,19 +29,19 @@ TopGrammar build() {
 
   // The word "size" is read character by character, with no delimiter test: every "(" after
   // the formula of a step must begin a size form.
-  g.sizeInfo = parsing::label(
-      parsing::sequence<Info>([size = parsing::skip(parsing::string("size")) >>
-                                      whiteSpace()](parsing::Seq& s) -> std::optional<Info> {
-        if (!s(openParen()) || !s(size)) return std::nullopt;
-        std::optional<Int> a = s(natural());
-        if (!a) return std::nullopt;
-        std::optional<Int> b = s(natural());
-        if (!b) return std::nullopt;
-        std::optional<Int> c = s(natural());
-        if (!c || !s(closeParen())) return std::nullopt;
-        return model::Size(*a, *b, *c);
-      }),
-      std::string(labelSizeInfo));
+  g.sizeInfo =
+      parsing::label(parsing::sequence<Info>([size = parsing::literal("size") >> whiteSpace()](
+                                                 parsing::Seq& s) -> std::optional<Info> {
+                       if (!s(openParen()) || !s(size)) return std::nullopt;
+                       std::optional<Int> a = s(natural());
+                       if (!a) return std::nullopt;
+                       std::optional<Int> b = s(natural());
+                       if (!b) return std::nullopt;
+                       std::optional<Int> c = s(natural());
+                       if (!c || !s(closeParen())) return std::nullopt;
+                       return model::Size(*a, *b, *c);
+                     }),
+                     std::string(labelSizeInfo));
 
   g.inferenceStep = parsing::sequence<Step>(
       [sizes = parsing::many(g.sizeInfo)](parsing::Seq& s) -> std::optional<Step> {
@@ -57,7 +57,7 @@ TopGrammar build() {
       });
 
   auto word = [](std::string_view w, Claim c) {
-    return token(parsing::try_(parsing::string(w)), c);
+    return token(parsing::try_(parsing::literal(w)), c);
   };
   g.claimItem = parsing::sequence<Concluding>(
       [claim = word("empty", model::Empty) |

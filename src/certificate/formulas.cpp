@@ -58,7 +58,7 @@ struct FormulaGrammar {
 
 void buildEquivalence(FormulaGrammar& g) {
   auto word = [](std::string_view w, Equivalence e) {
-    return token(parsing::try_(parsing::string(w)), e);
+    return token(parsing::try_(parsing::literal(w)), e);
   };
   g.equivalence = parsing::label(word("distrib-and-or", model::EDistribAndOr) |
                                      word("distrib-or-and", model::EDistribOrAnd),

@@ -48,28 +48,28 @@ struct RelationGrammar {
 
 void buildLeaves(RelationGrammar& g) {
   using parsing::char_;
-  using parsing::string;
+  using parsing::literal;
   using parsing::try_;
 
   // "e", "root", ">" and "any" are read character by character: a partial "root" or "any"
   // fails after consuming input. ">=" and "non-root" give back what they read.
   g.pos = parsing::label(parsing::choice<Pos_step>({
                              token(char_(U'e'), model::PRoot),
-                             token(string("root"), model::PRoot),
-                             token(try_(string(">=")), model::PAny),
+                             token(literal("root"), model::PRoot),
+                             token(try_(literal(">=")), model::PAny),
                              token(char_(U'>'), model::PNonRoot),
-                             token(try_(string("non-root")), model::PNonRoot),
-                             token(string("any"), model::PAny),
+                             token(try_(literal("non-root")), model::PNonRoot),
+                             token(literal("any"), model::PAny),
                          }),
                          std::string(labelStepPosition));
 
   g.ext = parsing::choice<Ext_step>({
       token(char_(U'1'), model::ESingle),
-      token(try_(string("single")), model::ESingle),
-      token(try_(string(">=")), model::EParallel),
-      token(try_(string("parallel")), model::EParallel),
+      token(try_(literal("single")), model::ESingle),
+      token(try_(literal(">=")), model::EParallel),
+      token(try_(literal("parallel")), model::EParallel),
       token(char_(U'>'), model::EStrictParallel),
-      token(try_(string("strictparallel")), model::EStrictParallel),
+      token(try_(literal("strictparallel")), model::EStrictParallel),
   });
 
   g.proj = token(char_(U'1'), Int{1}) | token(char_(U'2'), Int{2});

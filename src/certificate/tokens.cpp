@@ -1,27 +1,37 @@
 #include "src/certificate/tokens.hpp"
 
+#include <cstring>
+
 namespace quorlin::readers::cert {
 
 namespace {
 
 bool isDelimiter(char32_t c) { return c == U'(' || c == U')' || parsing::isSpaceChar(c); }
 
+// The digit run is scanned directly; the outcomes are those of many1(digitChar()): a failure
+// without consuming input, or a success whose error is the failed digit test behind the run.
 Parser<Int> makeDecimalDigits() {
-  return Parser<Int>::make(
-      [digits = parsing::many1(digitChar())](parsing::Context& c) -> parsing::Reply<Int> {
-        const parsing::State start = c.state;
-        parsing::Reply<std::vector<char32_t>> r = digits.run(c);
-        if (!r.ok) return parsing::Reply<Int>::failure(r.consumed, std::move(r.error));
-        const std::u32string_view text(r.value->data(), r.value->size());
-        std::optional<Int> value = decimalValue(text);
-        if (!value) {
-          // Reported where the number begins. No reading of the text can accept it, so the
-          // whole parse stops here, whatever alternative or backtracking encloses it.
-          parsing::SourcePos at{c.sourceName(), start.line, start.column};
-          return parsing::abortAt<Int>(std::move(at), numberTooLargeMessage(text)).run(c);
-        }
-        return parsing::Reply<Int>::success(true, *value, std::move(r.error));
-      });
+  static const auto digitLabel = parsing::detail::shareText("digit");
+  return Parser<Int>::make([](parsing::Context& c) -> parsing::Reply<Int> {
+    const parsing::State start = c.state;
+    const char* text = c.bytes();
+    std::size_t i = start.offset;
+    while (i < c.size() && parsing::isDigitChar(static_cast<unsigned char>(text[i])))
+      ++i;
+    if (i == start.offset)
+      return parsing::Reply<Int>::failure(false, parsing::detail::expectedHere(c, digitLabel));
+    const std::string_view run(text + start.offset, i - start.offset);
+    c.state.offset = i;
+    c.state.column += static_cast<std::int64_t>(run.size());
+    std::optional<Int> value = decimalValue(run);
+    if (!value) {
+      // Reported where the number begins. No reading of the text can accept it, so the whole
+      // parse stops here, whatever alternative or backtracking encloses it.
+      throw parsing::ParseAbort{parsing::SourcePos{c.sourceName(), start.line, start.column},
+                                numberTooLargeMessage(run)};
+    }
+    return parsing::Reply<Int>::success(true, *value, parsing::detail::expectedHere(c, digitLabel));
+  });
 }
 
 } // namespace
@@ -68,7 +78,7 @@ const Parser<Unit>& delimiterAhead() {
 }
 
 Parser<Unit> keyword(std::string_view k) {
-  return lexeme(parsing::try_(parsing::skip(parsing::string(k)) >> delimiterAhead()));
+  return lexeme(parsing::try_(parsing::literal(k) >> delimiterAhead()));
 }
 
 const Parser<Unit>& endOfInput() {
@@ -85,14 +95,15 @@ std::u32string decodeKeyword(std::string_view k) {
 }
 
 std::optional<std::size_t> keywordAt(const parsing::Context& c,
-                                     const std::vector<std::u32string>& words) {
-  const char32_t* text = c.text() + c.state.offset;
+                                     const std::vector<std::string>& words) {
+  const char* text = c.bytes() + c.state.offset;
   const std::size_t left = c.size() - c.state.offset;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::u32string& w = words[i];
+    const std::string& w = words[i];
     // The character behind the word must exist and be a delimiter.
-    if (w.size() >= left || !isDelimiter(text[w.size()])) continue;
-    if (std::u32string_view(text, w.size()) == w) return i;
+    if (w.size() >= left || std::memcmp(text, w.data(), w.size()) != 0) continue;
+    std::size_t length = 0;
+    if (isDelimiter(parsing::decodeUtf8At(text + w.size(), &length))) return i;
   }
   return std::nullopt;
 }

@@ -96,7 +96,7 @@ namespace detail {
 // The index of the keyword among `words` that stands at the current place followed by a
 // delimiter, if any. At most one can: the words of a table are distinct and hold no delimiter.
 std::optional<std::size_t> keywordAt(const parsing::Context& c,
-                                     const std::vector<std::u32string>& words);
+                                     const std::vector<std::string>& words);
 std::u32string decodeKeyword(std::string_view k);
 } // namespace detail
 
@@ -109,14 +109,16 @@ std::u32string decodeKeyword(std::string_view k);
 template <class T>
 Parser<T> keywordAlternatives(const KeywordTable<T>& table) {
   struct Shared {
-    std::vector<std::u32string> words;
-    std::vector<Parser<T>> tails; // white space behind the keyword, then the arguments
-    Parser<T> all;                // the plain trial of every entry
+    std::vector<std::u32string> points;
+    std::vector<std::string> words; // UTF-8
+    std::vector<Parser<T>> tails;   // white space behind the keyword, then the arguments
+    Parser<T> all;                  // the plain trial of every entry
   };
   auto shared = std::make_shared<Shared>();
   std::vector<Parser<T>> entries;
   for (const KeywordEntry<T>& e : table) {
-    shared->words.push_back(detail::decodeKeyword(e.keyword));
+    shared->points.push_back(detail::decodeKeyword(e.keyword));
+    shared->words.push_back(e.keyword);
     shared->tails.push_back(whiteSpace() >> e.arguments);
     entries.push_back(keyword(e.keyword) >> e.arguments);
   }
@@ -124,7 +126,7 @@ Parser<T> keywordAlternatives(const KeywordTable<T>& table) {
   return Parser<T>::make([shared = std::shared_ptr<const Shared>(shared)](parsing::Context& c) {
     std::optional<std::size_t> i = detail::keywordAt(c, shared->words);
     if (!i) return shared->all.run(c);
-    for (char32_t ch : shared->words[*i])
+    for (char32_t ch : shared->points[*i])
       parsing::advance(c.state, ch);
     parsing::Reply<T> r = shared->tails[*i].run(c);
     r.consumed = true;

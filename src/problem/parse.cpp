@@ -5,6 +5,7 @@
 #include "src/util/numbers.hpp"
 
 #include <memory>
+#include <string_view>
 #include <unordered_set>
 
 namespace quorlin::readers {
@@ -28,15 +29,15 @@ Parser<std::string> identWord() {
     if (c.atEnd() || !isIdentChar(c.peek()))
       return Reply<std::string>::failure(false, c.errorHere(foundHere(c)));
     P::State start = c.state;
-    const char32_t* begin = c.text() + c.state.offset;
+    const char* begin = c.bytes() + c.state.offset;
     while (!c.atEnd() && isIdentChar(c.peek()))
       P::advance(c.state, c.peek());
-    std::u32string_view word(begin, c.state.offset - start.offset);
-    if (word == U"->") {
+    std::string_view word(begin, c.state.offset - start.offset);
+    if (word == "->") {
       c.state = start;
       return Reply<std::string>::failure(false, c.unknownError());
     }
-    return Reply<std::string>::success(true, P::encodeUtf8(word), c.errorHere(foundHere(c)));
+    return Reply<std::string>::success(true, std::string(word), c.errorHere(foundHere(c)));
   });
 }
 
@@ -49,7 +50,7 @@ Parser<std::int64_t> digits() {
     const P::State start = c.state;
     while (!c.atEnd() && P::isDigitChar(c.peek()))
       P::advance(c.state, c.peek());
-    const std::u32string_view run(c.text() + start.offset, c.state.offset - start.offset);
+    const std::string_view run(c.bytes() + start.offset, c.state.offset - start.offset);
     const std::optional<std::int64_t> value = decimalValue(run);
     if (!value)
       throw P::ParseAbort{P::SourcePos{c.sourceName(), start.line, start.column},
@@ -122,32 +123,51 @@ Parser<std::vector<Located>> plainSigSectionLocated() {
 
 terms::Rule ruleOf(terms::Term l, terms::Term r) { return terms::Rule{std::move(l), std::move(r)}; }
 
-// The fields of a plain rewrite system.
+// Names seen so far, as views of strings that outlive the set (the rules' own names).
+struct ArityKey {
+  std::string_view name;
+  std::size_t arity;
+  bool operator==(const ArityKey&) const = default;
+};
+struct ArityKeyHash {
+  std::size_t operator()(const ArityKey& k) const noexcept {
+    return std::hash<std::string_view>{}(k.name) * 31 + std::hash<std::size_t>{}(k.arity);
+  }
+};
+
+// The fields of a plain rewrite system. Symbols and (symbol, arity) occurrences are kept at
+// their first occurrence, in the order the rules show them; the names are looked up as views
+// of the rules' own strings, so no occurrence is copied before it is known to be new.
 Problem plainProblem(std::vector<std::string> vars, const std::optional<std::vector<Located>>& sig,
                      std::vector<terms::Rule> rules) {
   Problem p;
   p.sorts = {"0"};
-  std::vector<std::string> symbols;
+  std::unordered_set<std::string_view> seenSymbols;
+  std::unordered_set<ArityKey, ArityKeyHash> seenOccurrences;
   std::vector<ArityDecl> occurrences;
   for (const terms::Rule& r : rules) {
     for (const terms::Term* side : {&r.lhs, &r.rhs}) {
-      for (auto& [f, arity] : terms::funsWithArity(*side)) {
-        symbols.push_back(f);
-        occurrences.emplace_back(f, static_cast<std::int64_t>(arity));
-      }
+      terms::forEachPreOrder(*side, [&](const terms::Term& t) {
+        if (!t.isFun()) return;
+        const std::string& f = t.symbol();
+        if (seenSymbols.insert(f).second) p.symbols.push_back(f);
+        if (!sig && seenOccurrences.insert(ArityKey{f, t.args().size()}).second)
+          occurrences.emplace_back(f, static_cast<std::int64_t>(t.args().size()));
+      });
     }
   }
-  p.symbols = dedup(symbols);
   p.vars = std::move(vars);
   std::vector<ArityDecl> decls;
   if (sig) {
     for (const Located& l : *sig)
       decls.push_back(l.decl);
+    decls = dedup(decls);
   } else {
     decls = std::move(occurrences);
   }
   // Triples with the sort "0" are equal exactly when their symbols and arities are.
-  for (const ArityDecl& d : dedup(decls))
+  p.signature.reserve(decls.size());
+  for (const ArityDecl& d : decls)
     p.signature.push_back(plainSigTriple(d));
   p.rules = std::move(rules);
   return p;
@@ -164,15 +184,17 @@ Problem sortedProblem(std::vector<SortDecl> sig, std::vector<terms::Rule> rules)
     symbols.push_back(f);
   }
   std::vector<std::string> vars;
+  std::unordered_set<std::string_view> seenVars;
   for (const terms::Rule& r : rules) {
     for (const terms::Term* side : {&r.lhs, &r.rhs}) {
-      std::vector<std::string> vs = terms::vars(*side);
-      vars.insert(vars.end(), vs.begin(), vs.end());
+      terms::forEachPreOrder(*side, [&](const terms::Term& t) {
+        if (t.isVar() && seenVars.insert(t.var()).second) vars.push_back(t.var());
+      });
     }
   }
   p.sorts = dedup(sorts);
   p.symbols = dedup(symbols);
-  p.vars = dedup(vars);
+  p.vars = std::move(vars);
   p.signature = std::move(sig);
   p.rules = std::move(rules);
   return p;
@@ -203,7 +225,7 @@ Parser<std::string> identWith(std::function<bool(const std::string&)> test) {
 }
 
 Parser<std::int64_t> number() { return digits() << whiteSpace(); }
-Parser<Unit> keyword(std::string_view word) { return P::skip(P::string(word)); }
+Parser<Unit> keyword(std::string_view word) { return P::literal(word); }
 Parser<Unit> arrow() { return keyword("->") >> whiteSpace(); }
 
 Parser<std::vector<std::string>> varSection() { return section("VAR", P::many(ident())); }

@@ -14,9 +14,12 @@ namespace quorlin::readers {
 // The value of a non-empty run of ASCII digits, or nothing when it exceeds 2^63 - 1. Leading
 // zeros are allowed.
 std::optional<std::int64_t> decimalValue(std::u32string_view digits);
+// The same over the run's bytes (ASCII digits are one byte each).
+std::optional<std::int64_t> decimalValue(std::string_view digits);
 
 // The message for a digit run too large for a 64-bit signed integer. A very long run is shown
 // by its beginning and its length, so that the message stays readable.
 std::string numberTooLargeMessage(std::u32string_view digits);
+std::string numberTooLargeMessage(std::string_view digits);
 
 } // namespace quorlin::readers

@@ -4,11 +4,11 @@
 //
 // Inputs are generated with a fixed seed. The parse runs on the parsing layer's own worker
 // thread, so every figure is wall-clock time.
+#include "bench/src/certificate/generate.hpp"
 #include "src/certificate/certificate.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <string>
 #include <sys/resource.h>
 
@@ -16,44 +16,6 @@ namespace {
 
 namespace cert = quorlin::readers::cert;
 namespace parsing = quorlin::parsing;
-
-// A certificate of n steps mixing every kind of form, with size forms on most steps.
-std::string generateCertificate(std::size_t n) {
-  std::mt19937 rng(20261216);
-  auto num = [&](std::size_t bound) { return std::to_string(rng() % (bound == 0 ? 1 : bound)); };
-  std::string text;
-  text.reserve(n * 120);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string idx = std::to_string(i);
-    switch (rng() % 5) {
-    case 0: {
-      const std::string rel = "(comp (inverse (step (" + num(4) + "))) (join (0 " + num(4) + "-)))";
-      text += "(" + idx + " (rr2 " + rel + " 0 1)\n  (rr2 " + rel + " 0 1)";
-      break;
-    }
-    case 1:
-      text += "(" + idx + " (and (" + num(i) + " " + num(i) + "))\n  (and ((rr1 (nf (" + num(3) +
-              ")) 0) (not (rr2 (gtt (gtc (root-step (0 1-))) non-root strictparallel) 0 1))))";
-      break;
-    case 2:
-      text += "(" + idx + " (not " + num(i) +
-              ")\n  (not (exists (rr1 (proj 2 (product (terms) (nf (0 1)))) 0)))";
-      break;
-    case 3:
-      text += "(" + idx + " (replace distrib-and-or (0 1) " + num(i) +
-              ")\n  (or ((true) (false) (extend-sig 2 (true))))";
-      break;
-    default:
-      text += "(" + idx + " (rename " + num(i) +
-              " (1 0))\n  (forall (restrict (rr2 (step* (0)) 0 1) (0 1)))";
-      break;
-    }
-    if (rng() % 4 != 0) text += " (size " + num(1000) + " " + num(1000) + " " + num(100) + ")";
-    text += ")\n";
-  }
-  text += "(empty " + std::to_string(n == 0 ? 0 : n - 1) + ")\n";
-  return text;
-}
 
 long maxResidentKiB() {
   rusage usage{};
@@ -63,7 +25,8 @@ long maxResidentKiB() {
 
 void BM_ReadCertificate(benchmark::State& state) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
-  const parsing::Input input = parsing::decodeInput("Certificate", generateCertificate(n));
+  const parsing::Input input =
+      parsing::decodeInput("Certificate", quorlin::bench::generateCertificate(n));
   for (auto _ : state) {
     parsing::Result<quorlin::model::Certificate> r = quorlin::readers::parseCertificate(input);
     if (!r) {
@@ -85,6 +48,7 @@ BENCHMARK(BM_ReadCertificate)
     ->Arg(400000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 // Relation forms whose keyword is the last of the 27 of their table.
@@ -122,6 +86,7 @@ BENCHMARK(BM_LateKeyword<true>)
     ->Name("BM_LateKeyword/plain_trial")
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_LateKeyword<false>)
     ->Name("BM_LateKeyword/dispatch")

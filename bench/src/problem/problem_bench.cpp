@@ -32,14 +32,20 @@ void BM_ReadRules(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ReadRules)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadRules)
+    ->Arg(25000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // One comment of the given size in characters, with some nested groups.
 void BM_ReadComment(benchmark::State& state) {
   std::size_t size = static_cast<std::size_t>(state.range(0));
   std::u32string body;
   body.reserve(size);
-  while (body.size() < size) body += U"some words, (a (nested) group) and a line\n";
+  while (body.size() < size)
+    body += U"some words, (a (nested) group) and a line\n";
   std::u32string text = U"(RULES a -> b)(COMMENT " + body + U")";
   for (auto _ : state) {
     std::vector<R::Problem> ps = R::parseProblemText("bench.trs", text);
@@ -47,13 +53,19 @@ void BM_ReadComment(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ReadComment)->Arg(2500000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadComment)
+    ->Arg(2500000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // One rule whose left side is nested n deep.
 void BM_ReadDeepTerm(benchmark::State& state) {
   std::size_t depth = static_cast<std::size_t>(state.range(0));
   std::u32string term;
-  for (std::size_t i = 0; i < depth; ++i) term += U"s(";
+  for (std::size_t i = 0; i < depth; ++i)
+    term += U"s(";
   term += U"x" + std::u32string(depth, U')');
   std::u32string text = U"(VAR x)(RULES " + term + U" -> x)";
   for (auto _ : state) {
@@ -61,6 +73,11 @@ void BM_ReadDeepTerm(benchmark::State& state) {
     benchmark::DoNotOptimize(ps.data());
   }
 }
-BENCHMARK(BM_ReadDeepTerm)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDeepTerm)
+    ->Arg(250000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace

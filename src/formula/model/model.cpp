@@ -2,6 +2,7 @@
 #include "src/formula/model/model.hpp"
 
 #include "src/formula/model/fields.hpp"
+#include "base/node_pool.hpp"
 
 #include <utility>
 #include <vector>
@@ -14,7 +15,8 @@ namespace {
 
 template <class AltT>
 NodePtr makeNode(Sort sort, AltT alt) {
-  return std::make_shared<VariantNode<AltT>>(sort, std::move(alt));
+  return std::allocate_shared<VariantNode<AltT>>(quorlin::NodeAllocator<VariantNode<AltT>>{}, sort,
+                                                std::move(alt));
 }
 
 GTT_rel gttOf(gtt::Alt a) { return GTT_rel(makeNode(Sort::GTT, std::move(a))); }

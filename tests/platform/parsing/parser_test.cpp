@@ -211,3 +211,54 @@ TEST(Parser, StackBudgetStopsDeepParsesWithLargeFrames) {
 }
 
 } // namespace
+
+namespace {
+
+// A parser that decides by the contents of an error: it fails unless the parser before it left
+// messages, which a quiet pass never builds.
+Parser<Unit> judgesByMessages() {
+  return Parser<Unit>::make([](P::Context& c) -> P::Reply<Unit> {
+    P::Reply<Unit> r = P::spaces().run(c);
+    if (r.error.unknown()) return P::Reply<Unit>::failure(r.consumed, r.error);
+    return P::Reply<Unit>::success(r.consumed, Unit{}, r.error);
+  });
+}
+
+} // namespace
+
+TEST(Parser, QuietFirstPassAgreesWithTheNormalPass) {
+  // Failures are reported by the normal pass, with every message.
+  auto p = P::many(P::char_(U'a')) >> P::string("bc") >> P::eof();
+  EXPECT_EQ(outcome(p, U"aabd"), "\"t\" (line 1, column 3):\nunexpected \"d\"\nexpecting \"bc\"");
+  EXPECT_EQ(outcome(p, U"aa\u00e9"),
+            "\"t\" (line 1, column 3):\nunexpected \"\\233\"\nexpecting \"a\" or \"bc\"");
+  EXPECT_EQ(outcome(p, U"\u00e9"),
+            "\"t\" (line 1, column 1):\nunexpected \"\\233\"\nexpecting \"a\" or \"bc\"");
+  // A parser whose outcome depends on messages is caught when the normal pass repeats a failure
+  // or, with the check switched on, a success.
+  try {
+    outcome(judgesByMessages(), U"x");
+    ADD_FAILURE() << "no internal error";
+  } catch (const quorlin::FatalError& e) {
+    EXPECT_NE(std::string(e.what()).find("internal error"), std::string::npos) << e.what();
+  }
+  auto inverted = Parser<Unit>::make([](P::Context& c) -> P::Reply<Unit> {
+    P::Reply<Unit> r = judgesByMessages().run(c);
+    if (r.ok) return P::Reply<Unit>::failure(false, c.unknownError());
+    return P::Reply<Unit>::success(false, Unit{}, c.unknownError());
+  });
+  outcome(inverted, U"x"); // quiet: succeeds; not checked
+  P::setVerifyQuietPasses(true);
+  EXPECT_EQ(outcome(p, U"aabc"), "ok: ");
+  EXPECT_THROW(outcome(inverted, U"x"), quorlin::FatalError);
+  P::setVerifyQuietPasses(false);
+}
+
+TEST(Parser, MultiByteCharactersAdvanceOneColumn) {
+  auto p = P::many(P::noneOf(U"x")) >> P::char_(U'x');
+  EXPECT_EQ(outcome(p, U"\u00e9\u2200\U0001F600y").substr(0, 26), "\"t\" (line 1, column 5):\nun");
+  auto q = P::string("\u2200x") >> P::eof();
+  EXPECT_EQ(outcome(q, U"\u2200x"), "ok: ");
+  EXPECT_EQ(outcome(q, U"\u2200y"),
+            "\"t\" (line 1, column 1):\nunexpected \"y\"\nexpecting \"\\8704x\"");
+}

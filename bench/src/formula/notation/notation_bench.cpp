@@ -73,16 +73,31 @@ void run(benchmark::State& state, const std::string& text) {
 void BM_Conjunction(benchmark::State& state) {
   run(state, conjunction(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_Conjunction)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Conjunction)
+    ->Arg(2500)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_EquivalenceChain(benchmark::State& state) {
   run(state, equivalenceChain(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_EquivalenceChain)->Arg(15)->Arg(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_EquivalenceChain)
+    ->Arg(15)
+    ->Arg(60)
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_NestedQuantifiers(benchmark::State& state) {
   run(state, nestedQuantifiers(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_NestedQuantifiers)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NestedQuantifiers)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace

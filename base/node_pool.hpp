@@ -1,0 +1,65 @@
+// Storage for small shared nodes (model values, terms): small blocks carved from large chunks,
+// by size class, with a free list per class and thread.
+//
+// A certificate of 10^5 steps holds about a million nodes of 48 to 80 bytes; taken one by one
+// from the C library's allocator, each costs a header and a search of its bins. Here a node
+// costs a pointer bump or a free-list pop, and no header. Blocks freed on one thread go to that
+// thread's free list and, in batches, to a shared depot that every thread draws on (a node
+// built by the parser's worker thread is often dropped by the caller's thread); chunks are never
+// given back, so the memory a program once used for nodes stays ready for nodes. Sanitizer builds
+// take every block from `operator new`, so that the sanitizers see each node.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+namespace quorlin {
+
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool nodePoolEnabled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool nodePoolEnabled = false;
+#else
+inline constexpr bool nodePoolEnabled = true;
+#endif
+#else
+inline constexpr bool nodePoolEnabled = true;
+#endif
+
+// Blocks of up to this many bytes come from the pool (larger ones from `operator new`).
+inline constexpr std::size_t nodePoolLargest = 256;
+
+void* poolAllocate(std::size_t bytes);
+void poolDeallocate(void* p, std::size_t bytes) noexcept;
+
+// A stateless allocator over the pool, for std::allocate_shared.
+template <class T>
+struct NodeAllocator {
+  using value_type = T;
+
+  NodeAllocator() noexcept = default;
+  template <class U>
+  NodeAllocator(const NodeAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (!nodePoolEnabled || bytes > nodePoolLargest || alignof(T) > 16)
+      return static_cast<T*>(::operator new(bytes));
+    return static_cast<T*>(poolAllocate(bytes));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    const std::size_t bytes = n * sizeof(T);
+    if (!nodePoolEnabled || bytes > nodePoolLargest || alignof(T) > 16)
+      ::operator delete(p);
+    else
+      poolDeallocate(p, bytes);
+  }
+
+  template <class U>
+  bool operator==(const NodeAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+} // namespace quorlin
