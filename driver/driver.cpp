@@ -54,8 +54,9 @@ struct Source {
 
 std::vector<readers::Problem> readProblems(const Source& s) {
   if (!s.inMemory) return readers::parseProblemFile(s.name);
+  // Bytes that are not UTF-8 are a fatal error here; the reader takes the code points.
   parsing::Input input = parsing::decodeInput(s.name, s.read());
-  return readers::parseProblemText(s.name, *input.text);
+  return readers::parseProblemText(s.name, *parsing::decodeUtf8(*input.text));
 }
 
 [[noreturn]] void parseFailure(const parsing::ParseError& e) {

@@ -44,7 +44,7 @@ int fuzz_problem(const std::uint8_t* data, std::size_t size) {
   try {
     parsing::Input input = parsing::decodeInput("<fuzz>", bytesOf(data, size));
     std::vector<readers::Problem> problems =
-        readers::parseProblemText(input.sourceName, *input.text);
+        readers::parseProblemText(input.sourceName, *parsing::decodeUtf8(*input.text));
     if (problems.empty() || problems.size() > 2) __builtin_trap();
     for (const readers::Problem& p : problems) {
       (void)readers::isMonadic(p.rules);
