@@ -1,8 +1,8 @@
 // Construction of model values and their iterative destruction.
 #include "src/formula/model/model.hpp"
 
-#include "src/formula/model/fields.hpp"
 #include "base/node_pool.hpp"
+#include "src/formula/model/fields.hpp"
 
 #include <utility>
 #include <vector>
@@ -16,7 +16,7 @@ namespace {
 template <class AltT>
 NodePtr makeNode(Sort sort, AltT alt) {
   return std::allocate_shared<VariantNode<AltT>>(quorlin::NodeAllocator<VariantNode<AltT>>{}, sort,
-                                                std::move(alt));
+                                                 std::move(alt));
 }
 
 GTT_rel gttOf(gtt::Alt a) { return GTT_rel(makeNode(Sort::GTT, std::move(a))); }

@@ -38,4 +38,10 @@ TEST(ParserWorkerMemory, AllocatesFromTheMainArena) {
 
 } // namespace
 
+#else
+
+TEST(ParserWorkerMemory, SanitizerBuildKeepsItsOwnAllocator) {
+  GTEST_SKIP() << "the sanitizers' allocator is left as it is";
+}
+
 #endif
