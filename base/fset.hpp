@@ -20,6 +20,7 @@
 #include "base/compare.hpp"
 #include "base/fatal.hpp"
 #include "base/nat.hpp"
+#include "base/work_budget.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -207,6 +208,7 @@ private:
   explicit FSet(std::shared_ptr<const Rep> rep) noexcept : rep_(std::move(rep)) {}
 
   static std::shared_ptr<const Rep> make_rep(Kind kind, std::vector<T> elems) {
+    charge_work(elems.size() + 1);
     auto rep = std::make_shared<Rep>();
     rep->kind = kind;
     rep->elems = std::move(elems);
@@ -287,6 +289,7 @@ FSet<T, C> insert(const std::type_identity_t<T>& x, FSet<T, C> a) {
   std::size_t i = FSet<T, C>::lower_bound(xs, x);
   if (i < xs.size() && C{}(xs[i], x) == Ordera::Eqa) return a;
   if (a.unshared_finite()) {
+    charge_work(1);
     auto& m = a.mutable_elements();
     m.insert(m.begin() + static_cast<std::ptrdiff_t>(i), x);
     return a;
@@ -516,7 +519,10 @@ FSet<std::pair<A, D>> relcomp(const FSet<std::pair<A, B>>& r, const FSet<std::pa
   const auto& ss = s.elements();
   std::vector<std::pair<A, D>> out;
   const Compare<B> cb{};
-  for (const auto& [a, b] : rs) {
+  for (const auto& ab : rs) {
+    // (No structured binding: clang before 16 cannot capture one in the lambda below.)
+    const A& a = ab.first;
+    const B& b = ab.second;
     // The pairs of s with first component b form one run (pairs compare first components first).
     auto k = std::partition_point(ss.begin(), ss.end(), [&](const std::pair<B, D>& p) {
       return cb(p.first, b) == Ordera::Lt;

@@ -54,13 +54,9 @@ struct Source {
 
 std::vector<readers::Problem> readProblems(const Source& s) {
   if (!s.inMemory) return readers::parseProblemFile(s.name);
-  std::string bytes = s.read();
-  std::optional<std::u32string> text = parsing::decodeUtf8(bytes);
-  if (!text) {
-    parsing::decodeInput(s.name, bytes); // reports the bad bytes under the file's name
-    fatal(s.name + ": invalid UTF-8 text");
-  }
-  return readers::parseProblemText(s.name, std::move(*text));
+  // Bytes that are not UTF-8 are a fatal error here; the reader takes the code points.
+  parsing::Input input = parsing::decodeInput(s.name, s.read());
+  return readers::parseProblemText(s.name, *parsing::decodeUtf8(*input.text));
 }
 
 [[noreturn]] void parseFailure(const parsing::ParseError& e) {

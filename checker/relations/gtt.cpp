@@ -387,7 +387,8 @@ Nat_pairs gtt_interface_pairs(const Gtt& g) {
 
 std::vector<Nat_pair> anchored_closure_step(const Nat_pairs& s0, const Nat_pair& x,
                                             const Visited<Nat_pair>& visited) {
-  const auto& [a, b] = x;
+  const Nat& a = x.first; // named, not bound: clang before 16 cannot capture a binding
+  const Nat& b = x.second;
   std::vector<Nat_pair> out;
   for (const auto& [b1, m] : s0.elements()) {
     if (b1 == b) {
@@ -449,7 +450,8 @@ std::vector<Nat_pair> gtt_closure_step(const Gtt& g, const Nat_pair& x,
   std::vector<Nat_pair> out =
       match_rules(g.second.rules, g.second.eps, g.first.rules, g.first.eps, x, visited);
   std::vector<Nat_pair> joins;
-  const auto& [x0, x1] = x;
+  const Nat& x0 = x.first; // named, not bound: clang before 16 cannot capture a binding
+  const Nat& x1 = x.second;
   visited_from(visited, x1, [&](const Nat_pair& e) { joins.emplace_back(x0, e.second); });
   if (x0 == x1) joins.emplace_back(x0, x1);
   for (const auto& [c, m] : visited.elements())

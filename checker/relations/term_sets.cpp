@@ -85,7 +85,7 @@ public:
       g.sym = f;
       g.arity = n.to_size();
       auto heads = [&](const Bot_term<>& p) {
-        return p.is_node() && p.sym() == f && p.args().size() == g.arity;
+        return p.is_node() && p.sym() == g.sym && p.args().size() == g.arity;
       };
       for (const auto& p : holes)
         if (heads(p)) g.holes.push_back(p);

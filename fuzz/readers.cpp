@@ -1,0 +1,103 @@
+// The reader harnesses: each reads the input with one reader and, on success, walks the value
+// the way the program would (rendering, comparison, the open-term analysis); on failure it
+// renders the parse error, as the fatal message would.
+#include "fuzz/harnesses.hpp"
+
+#include "base/fatal.hpp"
+#include "platform/parsing/error.hpp"
+#include "platform/parsing/input.hpp"
+#include "src/certificate/certificate.hpp"
+#include "src/formula/model/model.hpp"
+#include "src/formula/notation/notation.hpp"
+#include "src/problem/parse.hpp"
+#include "src/util/open_terms.hpp"
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace quorlin::fuzz {
+namespace {
+
+std::string_view bytesOf(const std::uint8_t* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+// Renders a result the way the program's messages would show it.
+template <class T, class OnValue>
+void visitResult(const parsing::Result<T>& r, OnValue onValue) {
+  if (r.ok())
+    onValue(r.value());
+  else
+    (void)parsing::renderParseError(r.error());
+}
+
+void checkFormula(const model::Formula& f) {
+  if (model::render(f).empty()) __builtin_trap();
+}
+
+} // namespace
+
+int fuzz_problem(const std::uint8_t* data, std::size_t size) {
+  if (size > maxInputBytes) return 0;
+  try {
+    parsing::Input input = parsing::decodeInput("<fuzz>", bytesOf(data, size));
+    std::vector<readers::Problem> problems =
+        readers::parseProblemText(input.sourceName, *parsing::decodeUtf8(*input.text));
+    if (problems.empty() || problems.size() > 2) __builtin_trap();
+    for (const readers::Problem& p : problems) {
+      (void)readers::isMonadic(p.rules);
+      (void)readers::isVarSep(p.rules);
+      readers::ExtensionFunction ext = readers::neededExtension(p.rules);
+      for (readers::Property q : readers::allProperties)
+        if (ext(q) != readers::neededExtension(p.rules, q)) __builtin_trap();
+    }
+  } catch (const FatalError&) {
+    // Invalid UTF-8 or a parse error: the program's fatal message.
+  }
+  return 0;
+}
+
+int fuzz_certificate(const std::uint8_t* data, std::size_t size) {
+  if (size > maxInputBytes) return 0;
+  try {
+    visitResult(readers::parseCertificateText(bytesOf(data, size)),
+                [](const model::Certificate& c) {
+                  if (model::render(c).empty()) __builtin_trap();
+                });
+  } catch (const FatalError&) {
+    // Invalid UTF-8.
+  }
+  return 0;
+}
+
+int fuzz_formula(const std::uint8_t* data, std::size_t size) {
+  if (size > maxInputBytes) return 0;
+  std::string_view text = bytesOf(data, size);
+  // Counts that vary with the input, so that every count is read somewhere.
+  notation::ExtensionFunction ext = [size](notation::Property p) {
+    return static_cast<std::int64_t>((size + static_cast<std::size_t>(p)) % 3);
+  };
+  try {
+    parsing::Result<notation::CertifiableResult> certifiable =
+        notation::parseCertifiableFormula(ext, text);
+    parsing::Result<model::Formula> plain = notation::parseFormula(ext, text);
+    // A formula reading of the certifiable top level is the plain reading of the text.
+    visitResult(certifiable, [&](const notation::CertifiableResult& r) {
+      if (const auto* reading = std::get_if<notation::PropertyReading>(&r)) {
+        checkFormula(reading->formula);
+      } else {
+        const model::Formula& f = std::get<model::Formula>(r);
+        checkFormula(f);
+        if (!plain.ok() || !(f == plain.value())) __builtin_trap();
+      }
+    });
+    visitResult(plain, checkFormula);
+  } catch (const FatalError&) {
+    // Invalid UTF-8.
+  }
+  return 0;
+}
+
+} // namespace quorlin::fuzz
