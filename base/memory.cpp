@@ -1,17 +1,10 @@
 #include "base/memory.hpp"
+#include "base/sanitizer.hpp"
 
 #include <atomic>
 #include <mutex>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORLIN_OWN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORLIN_OWN_ALLOCATOR 1
-#endif
-#endif
-
-#if !defined(QUORLIN_OWN_ALLOCATOR) && defined(__GLIBC__)
+#if !defined(QUORLIN_ADDRESS_SANITIZER) && defined(__GLIBC__)
 #include <malloc.h>
 #define QUORLIN_GLIBC_POLICY 1
 #endif

@@ -1,17 +1,10 @@
 #include "base/memory_limit.hpp"
+#include "base/sanitizer.hpp"
 
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORLIN_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORLIN_SANITIZED 1
-#endif
-#endif
 
 namespace quorlin {
 namespace {
@@ -41,7 +34,7 @@ std::uint64_t cap_address_space() noexcept {
   rlimit current{};
   if (getrlimit(RLIMIT_AS, &current) != 0) return 0;
   std::uint64_t limit = current.rlim_cur == RLIM_INFINITY ? 0 : current.rlim_cur;
-#if !defined(QUORLIN_SANITIZED)
+#if !defined(QUORLIN_ADDRESS_SANITIZER)
   std::uint64_t available = availableMemory();
   if (available != 0 && (limit == 0 || available < limit) &&
       (current.rlim_max == RLIM_INFINITY || available <= current.rlim_max)) {

@@ -10,22 +10,13 @@
 // take every block from `operator new`, so that the sanitizers see each node.
 #pragma once
 
+#include "base/sanitizer.hpp"
 #include <cstddef>
 #include <new>
 
 namespace quorlin {
 
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool nodePoolEnabled = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool nodePoolEnabled = false;
-#else
-inline constexpr bool nodePoolEnabled = true;
-#endif
-#else
-inline constexpr bool nodePoolEnabled = true;
-#endif
+inline constexpr bool nodePoolEnabled = !addressSanitized;
 
 // Blocks of up to this many bytes come from the pool (larger ones from `operator new`).
 inline constexpr std::size_t nodePoolLargest = 256;

@@ -1,4 +1,5 @@
 #include "platform/parsing/parser.hpp"
+#include "base/sanitizer.hpp"
 
 #include "base/memory.hpp"
 
@@ -171,7 +172,7 @@ Context::Context(const Input& input, std::any env, std::size_t nestingLimit, boo
     std::size_t size = 0;
     if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr != nullptr) {
       std::size_t usable = size;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUORLIN_ADDRESS_SANITIZER)
       // AddressSanitizer misreads an exception thrown from more than 64 MB below the stack's
       // top (it reports false errors), so sanitizer builds stop deep parses earlier.
       usable = std::min<std::size_t>(usable, std::size_t{56} * 1024 * 1024);

@@ -1,5 +1,6 @@
 #include "base/fatal.hpp"
 #include "base/memory_limit.hpp"
+#include "base/sanitizer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +14,10 @@
 namespace quorlin {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
 // In a child process: cap the address space, then ask for more than the cap. The allocation
 // fails with std::bad_alloc, which the top level reports; nothing is killed.
 TEST(MemoryLimit, AllocationBeyondTheCapIsAReportedFatalError) {
-  if (sanitized) GTEST_SKIP() << "sanitizer builds keep no address-space cap";
+  if (addressSanitized) GTEST_SKIP() << "sanitizer builds keep no address-space cap";
   EXPECT_EXIT(
       {
         std::uint64_t limit = cap_address_space();
@@ -47,7 +36,7 @@ TEST(MemoryLimit, AllocationBeyondTheCapIsAReportedFatalError) {
 
 // A lower limit set from outside stays in force.
 TEST(MemoryLimit, KeepsALowerLimit) {
-  if (sanitized) GTEST_SKIP() << "sanitizer builds keep no address-space cap";
+  if (addressSanitized) GTEST_SKIP() << "sanitizer builds keep no address-space cap";
   EXPECT_EXIT(
       {
         rlimit low{};

@@ -1,6 +1,7 @@
 // The memory policy is in force in an executable that links quorlin_base but never calls it.
 // This file deliberately uses no name from base/memory.hpp: the policy must come from the
 // library's start-up object alone. The checks observe the C library's allocator directly.
+#include "base/sanitizer.hpp"
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -8,15 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORLIN_TEST_OWN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORLIN_TEST_OWN_ALLOCATOR 1
-#endif
-#endif
-
-#if !defined(QUORLIN_TEST_OWN_ALLOCATOR) && defined(__GLIBC__)
+#if !defined(QUORLIN_ADDRESS_SANITIZER) && defined(__GLIBC__)
 #include <malloc.h>
 
 namespace {

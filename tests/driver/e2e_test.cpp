@@ -1,5 +1,6 @@
 // End-to-end tests: the real `quorlin` executable, run as a user runs it, with its standard
 // output, standard error and exit status observed.
+#include "base/sanitizer.hpp"
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -444,11 +445,7 @@ std::string repeat(const std::string& s, std::size_t n) {
   return out;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool instrumented = true;
-#else
-constexpr bool instrumented = false;
-#endif
+constexpr bool instrumented = quorlin::addressSanitized;
 
 // The deepest formulas one command-line argument can hold (at most 128 KiB) are read,
 // translated, compared and freed. Instrumented builds, whose frames are larger, may instead

@@ -1,6 +1,7 @@
 // A valid input too large for the memory the run may use ends with the fatal error "out of
 // memory" and status 1, not with a signal.
 #include "base/memory_limit.hpp"
+#include "base/sanitizer.hpp"
 #include "driver/driver.hpp"
 
 #include <gtest/gtest.h>
@@ -14,18 +15,6 @@
 
 namespace quorlin {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
 
 // The process's address space in bytes (VmSize), 0 if unknown.
 std::uint64_t addressSpace() {
@@ -48,7 +37,7 @@ int run(const std::string& trs, std::ostringstream& out, std::ostringstream& err
 }
 
 TEST(OutOfMemory, HugeValidRewriteSystemIsAFatalError) {
-  if (sanitized) GTEST_SKIP() << "sanitizer builds keep no address-space cap";
+  if (addressSanitized) GTEST_SKIP() << "sanitizer builds keep no address-space cap";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {

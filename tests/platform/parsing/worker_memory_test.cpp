@@ -1,5 +1,6 @@
 // The parser's large-stack worker thread allocates from the program's main heap, like every
 // thread under the memory policy (its arena used to be separate and cold).
+#include "base/sanitizer.hpp"
 #include "platform/parsing/parser.hpp"
 
 #include <gtest/gtest.h>
@@ -7,15 +8,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORLIN_TEST_OWN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORLIN_TEST_OWN_ALLOCATOR 1
-#endif
-#endif
-
-#if !defined(QUORLIN_TEST_OWN_ALLOCATOR) && defined(__GLIBC__)
+#if !defined(QUORLIN_ADDRESS_SANITIZER) && defined(__GLIBC__)
 #include <malloc.h>
 
 namespace {
