@@ -169,7 +169,9 @@ public:
     const Adjacency eps_a = Adjacency::build(n, ea_);
     const Adjacency eps_b = Adjacency::build(n, eb_);
     while (!work.empty()) {
-      const auto [q, p] = work.back();
+      // Plain variables, not a structured binding: the joins below capture them.
+      const uint32_t q = work.back().first;
+      const uint32_t p = work.back().second;
       work.pop_back();
       for (const uint32_t* e = by_arg_b_.begin(q); e != by_arg_b_.end(q); ++e) {
         const auto [r, k] = rule_pos_[*e];
