@@ -8,7 +8,9 @@ namespace quorlin {
 
 namespace {
 
-constexpr std::size_t granule = 16;
+// Blocks are multiples of 8 bytes, 8-aligned: model nodes of 56 bytes (a 40-byte node behind
+// shared_ptr's 16-byte count block) would otherwise take 64.
+constexpr std::size_t granule = nodePoolGranule;
 constexpr std::size_t classes = nodePoolLargest / granule;
 constexpr std::size_t chunkBytes = std::size_t{1} << 20;
 
@@ -48,7 +50,7 @@ struct ThreadPool {
 
   void* carve(std::size_t size) {
     if (static_cast<std::size_t>(end - next) < size) {
-      void* chunk = ::operator new (chunkBytes, std::align_val_t{granule});
+      void* chunk = ::operator new (chunkBytes, std::align_val_t{16});
       {
         std::lock_guard<std::mutex> lock(chunksMutex);
         chunks().push_back(chunk);

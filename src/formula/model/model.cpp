@@ -13,18 +13,32 @@ namespace detail {
 
 namespace {
 
-template <class AltT>
-NodePtr makeNode(Sort sort, AltT alt) {
+// The node of alternative `a` of type `AltT`, built in place in a block of the node pool.
+template <class AltT, class A>
+NodePtr makeNode(Sort sort, A&& a) {
   return std::allocate_shared<VariantNode<AltT>>(quorlin::NodeAllocator<VariantNode<AltT>>{}, sort,
-                                                 std::move(alt));
+                                                 std::forward<A>(a));
 }
 
-GTT_rel gttOf(gtt::Alt a) { return GTT_rel(makeNode(Sort::GTT, std::move(a))); }
-RR2_rel rr2Of(rr2::Alt a) { return RR2_rel(makeNode(Sort::RR2, std::move(a))); }
-RR1_rel rr1Of(rr1::Alt a) { return RR1_rel(makeNode(Sort::RR1, std::move(a))); }
-Formula formulaOf(formula::Alt a) { return Formula(makeNode(Sort::Formula, std::move(a))); }
-Inference inferenceOf(inference::Alt a) {
-  return Inference(makeNode(Sort::Inference, std::move(a)));
+template <class A>
+GTT_rel gttOf(A a) {
+  return GTT_rel(makeNode<gtt::Alt>(Sort::GTT, std::move(a)));
+}
+template <class A>
+RR2_rel rr2Of(A a) {
+  return RR2_rel(makeNode<rr2::Alt>(Sort::RR2, std::move(a)));
+}
+template <class A>
+RR1_rel rr1Of(A a) {
+  return RR1_rel(makeNode<rr1::Alt>(Sort::RR1, std::move(a)));
+}
+template <class A>
+Formula formulaOf(A a) {
+  return Formula(makeNode<formula::Alt>(Sort::Formula, std::move(a)));
+}
+template <class A>
+Inference inferenceOf(A a) {
+  return Inference(makeNode<inference::Alt>(Sort::Inference, std::move(a)));
 }
 
 } // namespace
