@@ -1,7 +1,9 @@
 #include "base/node_pool.hpp"
 
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <sys/mman.h>
 #include <vector>
 
 namespace quorlin {
@@ -42,6 +44,17 @@ std::vector<Batch>& depot(std::size_t k) {
   return all[k];
 }
 
+// Makes the whole pages of [from, to) resident in one call. Every block of a chunk is written
+// soon (nodes are carved in order), and taking the pages one fault at a time costs several
+// microseconds each on virtual machines; where the kernel cannot do it, the pages come by
+// faults as before.
+void prefault(char* from, char* to) {
+  const auto page = static_cast<std::uintptr_t>(4096);
+  const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+  const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);
+  if (a < b) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+}
+
 struct ThreadPool {
   FreeBlock* free[classes] = {};
   std::size_t count[classes] = {};
@@ -57,6 +70,7 @@ struct ThreadPool {
       }
       next = static_cast<char*>(chunk);
       end = next + chunkBytes;
+      prefault(next, end);
     }
     void* p = next;
     next += size;
