@@ -250,6 +250,7 @@ private:
   }
   void close() {
     expect(')');
+    closedAt_ = p_;
     spaces();
   }
   // The characters of `w` if they come next (no delimiter test), else nothing consumed.
@@ -519,12 +520,12 @@ private:
     Formula f = [&] {
       switch (k) {
       case C::FRR1: {
-        RR1_rel s = rr1();
+        RR1_rel s = relation(seenRr1_, false, &Reader::rr1);
         const Int i = natural();
         return model::FRR1(std::move(s), i);
       }
       case C::FRR2: {
-        RR2_rel r = rr2();
+        RR2_rel r = relation(seenRr2_, false, &Reader::rr2);
         const Int i = natural();
         const Int j = natural();
         return model::FRR2(std::move(r), i, j);
@@ -578,12 +579,12 @@ private:
     Inference inf = [&] {
       switch (k) {
       case C::IRR1: {
-        RR1_rel s = rr1();
+        RR1_rel s = relation(seenRr1_, true, &Reader::rr1);
         const Int i = natural();
         return model::IRR1(std::move(s), i);
       }
       case C::IRR2: {
-        RR2_rel r = rr2();
+        RR2_rel r = relation(seenRr2_, true, &Reader::rr2);
         const Int i = natural();
         const Int j = natural();
         return model::IRR2(std::move(r), i, j);
@@ -614,9 +615,40 @@ private:
     return inf;
   }
 
+  // A relation of a step's inference, with its text. A step that infers a relation atom states
+  // that atom as its formula, so the same relation text comes again at once; the same bytes
+  // read to the same value, so the formula shares the inference's relation instead of holding
+  // an equal copy (the value is equal to the grammar's; only the sharing differs).
+  template <class R>
+  struct SeenRelation {
+    std::string_view text;
+    std::optional<R> value;
+  };
+
+  // A relation read by `read`; remembered as the step's when `remember`, else taken from the
+  // step's remembered relation when the same text stands here.
+  template <class R>
+  R relation(SeenRelation<R>& seen, bool remember, R (Reader::*read)()) {
+    if (!remember && seen.value && static_cast<std::size_t>(end_ - p_) >= seen.text.size() &&
+        std::memcmp(p_, seen.text.data(), seen.text.size()) == 0) {
+      p_ += seen.text.size();
+      spaces();
+      return *seen.value;
+    }
+    const char* begin = p_;
+    R r = (this->*read)();
+    if (remember) {
+      seen.text = std::string_view(begin, static_cast<std::size_t>(closedAt_ - begin));
+      seen.value = r;
+    }
+    return r;
+  }
+
   // The step's index, inference, formula and size forms; every "(" behind the formula begins
   // a size form.
   Step step() {
+    seenRr1_.value.reset();
+    seenRr2_.value.reset();
     const Int index = natural();
     Inference inf = inference();
     Formula f = formula();
@@ -642,6 +674,10 @@ private:
   std::vector<Trs> trs_;
   std::vector<Info> infos_;
   std::vector<Formula> formulaStack_;
+  // Where the last form read ended, before the white space behind it.
+  const char* closedAt_ = nullptr;
+  SeenRelation<RR1_rel> seenRr1_;
+  SeenRelation<RR2_rel> seenRr2_;
 };
 
 } // namespace

@@ -73,16 +73,30 @@ void stealChildren(const AltT& alt, std::vector<NodePtr>& out) {
 
 } // namespace
 
+namespace {
+// The list of the drop in progress on this thread, if any: a node freed during it hands its
+// children to that list instead of starting one of its own (no allocation per node).
+thread_local std::vector<NodePtr>* dropInProgress = nullptr;
+} // namespace
+
 template <class AltT>
 void dismantle(AltT& alt) {
+  if (dropInProgress != nullptr) {
+    stealChildren(alt, *dropInProgress);
+    return;
+  }
   std::vector<NodePtr> pending;
   stealChildren(alt, pending);
+  if (pending.empty()) return;
+  dropInProgress = &pending;
   while (!pending.empty()) {
     NodePtr p = std::move(pending.back());
     pending.pop_back();
-    if (p.use_count() == 1) withAlt(*p, [&pending](const auto& a) { stealChildren(a, pending); });
-    // `p` is freed here; its children are already in `pending`.
+    // Freed here when `p` was the last owner; its destructor moves its own unshared children
+    // onto `pending`, so no destructor runs inside another.
+    p.reset();
   }
+  dropInProgress = nullptr;
 }
 
 template void dismantle(gtt::Alt&);

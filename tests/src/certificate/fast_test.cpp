@@ -78,6 +78,12 @@ TEST(DirectCertificateReader, ReadsEveryFormWithTheGrammarsValue) {
       "(0032 (not 9223372036854775807) (rr1 (nf (0 1- 2 3-)) 00))",
       "(33(not 0)(rr1(nf(0-1))0)(size 1 2 3))",
       "\t(34\f(not\v0)\r\n(true)\n)",
+      // a relation inferred and then stated, again, nearly again, and inside other formulas
+      "(35 (rr2 (comp (inverse (step (0))) (join (0 1-))) 0 1)"
+      " (rr2 (comp (inverse (step (0))) (join (0 1-)))1 0))",
+      "(36 (rr1 (nf (0)) 0) (rr1 (nf (0 1)) 0))",
+      "(37 (rr2 (step (0)) 0 1) (and ((rr2 (step (0)) 0 1) (not (rr2 (step (0))0 1)))))",
+      "(38 (rr1 (nf (0)) 0) (rr2 (id (nf (0))) 0 0))",
   };
   std::string all;
   for (const std::string& s : steps) {
@@ -90,11 +96,28 @@ TEST(DirectCertificateReader, ReadsEveryFormWithTheGrammarsValue) {
         << one << "\n  direct:  " << render(*direct) << "\n  grammar: " << render(grammar.value());
     all += s + "\n";
   }
-  all += "(nonempty 34)\n";
+  all += "(nonempty 38)\n";
   std::optional<Certificate> direct = readCertificateDirect(all);
   ASSERT_TRUE(direct.has_value());
   EXPECT_TRUE(*direct == grammarRead(all).value());
   EXPECT_EQ(direct->steps().size(), steps.size());
+}
+
+// A step that infers a relation atom states the same relation again; the formula holds the
+// inference's relation, not a copy.
+TEST(DirectCertificateReader, TheFormulaSharesTheInferencesRelation) {
+  const std::string text = "(0 (rr2 (comp (step (0)) (join (1-))) 0 1)\n"
+                           "   (rr2 (comp (step (0)) (join (1-))) 0 1))\n"
+                           "(1 (rr1 (nf (0)) 0) (rr1 (nf (0)) 3))\n"
+                           "(empty 1)";
+  std::optional<Certificate> c = readCertificateDirect(text);
+  ASSERT_TRUE(c.has_value());
+  EXPECT_TRUE(*c == grammarRead(text).value());
+  const auto& steps = c->steps();
+  EXPECT_EQ(steps[0].inference.get<inference::IRR2>().r.identity(),
+            steps[0].formula.get<formula::FRR2>().r.identity());
+  EXPECT_EQ(steps[1].inference.get<inference::IRR1>().s.identity(),
+            steps[1].formula.get<formula::FRR1>().s.identity());
 }
 
 // Texts the direct reader must decline; the reader as a whole then answers what the grammar
