@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -174,8 +175,13 @@ public:
   Certificate certificate() {
     spaces();
     List<Step> steps;
-    // Sized once: growing by doubling would touch about twice the list's memory.
-    steps.reserve(itemCount() - 1);
+    // Sized once: growing by doubling would touch about twice the list's memory. The count is a
+    // guess for texts that are no certificate ("()()()..."), so a reservation the memory
+    // ceiling refuses is skipped: the text then fails in the reading, with the grammar's error.
+    try {
+      steps.reserve(itemCount() - 1);
+    } catch (const std::bad_alloc&) {
+    }
     for (;;) {
       open();
       if (digitNext()) {
