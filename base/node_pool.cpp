@@ -48,11 +48,13 @@ std::vector<Batch>& depot(std::size_t k) {
 // soon (nodes are carved in order), and taking the pages one fault at a time costs several
 // microseconds each on virtual machines; where the kernel cannot do it, the pages come by
 // faults as before.
-void prefault(char* from, char* to) {
+void prefault([[maybe_unused]] char* from, [[maybe_unused]] char* to) {
+#ifdef MADV_POPULATE_WRITE
   const auto page = static_cast<std::uintptr_t>(4096);
   const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
   const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);
   if (a < b) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+#endif
 }
 
 struct ThreadPool {
