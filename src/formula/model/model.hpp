@@ -516,6 +516,8 @@ void dismantle(Alt& alt);
 // the variant's index byte) is free for the header below.
 template <class AltT>
 struct AltStorage {
+  template <class A>
+  explicit AltStorage(A&& a) : alt(std::in_place_type<std::decay_t<A>>, std::forward<A>(a)) {}
   [[no_unique_address]] AltT alt;
 };
 
@@ -525,8 +527,8 @@ template <class AltT>
 struct VariantNode : AltStorage<AltT>, Node {
   template <class A>
   VariantNode(Sort s, A&& a)
-      : AltStorage<AltT>{AltT(std::in_place_type<std::decay_t<A>>, std::forward<A>(a))},
-        Node{s, static_cast<std::uint8_t>(this->alt.index())} {}
+      : AltStorage<AltT>(std::forward<A>(a)), Node{s,
+                                                   static_cast<std::uint8_t>(this->alt.index())} {}
   VariantNode(const VariantNode&) = delete;
   VariantNode& operator=(const VariantNode&) = delete;
   ~VariantNode() { dismantle(this->alt); }
