@@ -1,14 +1,18 @@
 #include "base/node_pool.hpp"
 
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <sys/mman.h>
 #include <vector>
 
 namespace quorlin {
 
 namespace {
 
-constexpr std::size_t granule = 16;
+// Blocks are multiples of 8 bytes, 8-aligned: model nodes of 56 bytes (a 40-byte node behind
+// shared_ptr's 16-byte count block) would otherwise take 64.
+constexpr std::size_t granule = nodePoolGranule;
 constexpr std::size_t classes = nodePoolLargest / granule;
 constexpr std::size_t chunkBytes = std::size_t{1} << 20;
 
@@ -40,6 +44,19 @@ std::vector<Batch>& depot(std::size_t k) {
   return all[k];
 }
 
+// Makes the whole pages of [from, to) resident in one call. Every block of a chunk is written
+// soon (nodes are carved in order), and taking the pages one fault at a time costs several
+// microseconds each on virtual machines; where the kernel cannot do it, the pages come by
+// faults as before.
+void prefault([[maybe_unused]] char* from, [[maybe_unused]] char* to) {
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<std::uintptr_t>(4096);
+  const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+  const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);
+  if (a < b) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+#endif
+}
+
 struct ThreadPool {
   FreeBlock* free[classes] = {};
   std::size_t count[classes] = {};
@@ -48,13 +65,14 @@ struct ThreadPool {
 
   void* carve(std::size_t size) {
     if (static_cast<std::size_t>(end - next) < size) {
-      void* chunk = ::operator new (chunkBytes, std::align_val_t{granule});
+      void* chunk = ::operator new (chunkBytes, std::align_val_t{16});
       {
         std::lock_guard<std::mutex> lock(chunksMutex);
         chunks().push_back(chunk);
       }
       next = static_cast<char*>(chunk);
       end = next + chunkBytes;
+      prefault(next, end);
     }
     void* p = next;
     next += size;

@@ -1,5 +1,8 @@
 #include "src/certificate/certificate.hpp"
 
+#include "src/certificate/fast.hpp"
+
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -112,6 +115,10 @@ const Parser<model::Certificate>& certificateItems() { return grammar().certific
 const parsing::Parser<model::Certificate>& certificate() { return cert::grammar().certificate; }
 
 parsing::Result<model::Certificate> parseCertificate(const parsing::Input& input) {
+  // The direct reader accepts only what the grammar accepts, with the grammar's value; whatever
+  // it declines, the grammar reads from the start (and reports the error, if any).
+  if (std::optional<model::Certificate> c = cert::readCertificateDirect(*input.text))
+    return parsing::Result<model::Certificate>(std::move(*c));
   return parsing::runParser(certificate(), input);
 }
 

@@ -46,7 +46,8 @@ const parsing::Parser<model::Certificate>& certificate();
 // The source name under which a certificate is read.
 inline constexpr std::string_view certificateSourceName = "Certificate";
 
-// Runs `certificate` over the input (whose source name is the caller's).
+// Runs `certificate` over the input (whose source name is the caller's). The direct reader of
+// fast.hpp is tried first; it gives the same value, and leaves every other text to the grammar.
 parsing::Result<model::Certificate> parseCertificate(const parsing::Input& input);
 
 // Runs `certificate` over UTF-8 text, with the source name "Certificate". Text that is not

@@ -13,18 +13,32 @@ namespace detail {
 
 namespace {
 
-template <class AltT>
-NodePtr makeNode(Sort sort, AltT alt) {
+// The node of alternative `a` of type `AltT`, built in place in a block of the node pool.
+template <class AltT, class A>
+NodePtr makeNode(Sort sort, A&& a) {
   return std::allocate_shared<VariantNode<AltT>>(quorlin::NodeAllocator<VariantNode<AltT>>{}, sort,
-                                                 std::move(alt));
+                                                 std::forward<A>(a));
 }
 
-GTT_rel gttOf(gtt::Alt a) { return GTT_rel(makeNode(Sort::GTT, std::move(a))); }
-RR2_rel rr2Of(rr2::Alt a) { return RR2_rel(makeNode(Sort::RR2, std::move(a))); }
-RR1_rel rr1Of(rr1::Alt a) { return RR1_rel(makeNode(Sort::RR1, std::move(a))); }
-Formula formulaOf(formula::Alt a) { return Formula(makeNode(Sort::Formula, std::move(a))); }
-Inference inferenceOf(inference::Alt a) {
-  return Inference(makeNode(Sort::Inference, std::move(a)));
+template <class A>
+GTT_rel gttOf(A a) {
+  return GTT_rel(makeNode<gtt::Alt>(Sort::GTT, std::move(a)));
+}
+template <class A>
+RR2_rel rr2Of(A a) {
+  return RR2_rel(makeNode<rr2::Alt>(Sort::RR2, std::move(a)));
+}
+template <class A>
+RR1_rel rr1Of(A a) {
+  return RR1_rel(makeNode<rr1::Alt>(Sort::RR1, std::move(a)));
+}
+template <class A>
+Formula formulaOf(A a) {
+  return Formula(makeNode<formula::Alt>(Sort::Formula, std::move(a)));
+}
+template <class A>
+Inference inferenceOf(A a) {
+  return Inference(makeNode<inference::Alt>(Sort::Inference, std::move(a)));
 }
 
 } // namespace
@@ -59,16 +73,30 @@ void stealChildren(const AltT& alt, std::vector<NodePtr>& out) {
 
 } // namespace
 
+namespace {
+// The list of the drop in progress on this thread, if any: a node freed during it hands its
+// children to that list instead of starting one of its own (no allocation per node).
+thread_local std::vector<NodePtr>* dropInProgress = nullptr;
+} // namespace
+
 template <class AltT>
 void dismantle(AltT& alt) {
+  if (dropInProgress != nullptr) {
+    stealChildren(alt, *dropInProgress);
+    return;
+  }
   std::vector<NodePtr> pending;
   stealChildren(alt, pending);
+  if (pending.empty()) return;
+  dropInProgress = &pending;
   while (!pending.empty()) {
     NodePtr p = std::move(pending.back());
     pending.pop_back();
-    if (p.use_count() == 1) withAlt(*p, [&pending](const auto& a) { stealChildren(a, pending); });
-    // `p` is freed here; its children are already in `pending`.
+    // Freed here when `p` was the last owner; its destructor moves its own unshared children
+    // onto `pending`, so no destructor runs inside another.
+    p.reset();
   }
+  dropInProgress = nullptr;
 }
 
 template void dismantle(gtt::Alt&);

@@ -502,6 +502,7 @@ struct IRepl {
 namespace detail {
 enum class Sort : std::uint8_t { GTT, RR2, RR1, Formula, Inference };
 
+// The header every node shares: which type, which constructor. Handles point at it.
 struct Node {
   Sort sort;
   std::uint8_t index; // the alternative's index: constructor position - 1
@@ -511,13 +512,26 @@ struct Node {
 template <class Alt>
 void dismantle(Alt& alt);
 
+// The alternative of a node. As a potentially-overlapping subobject, its tail padding (behind
+// the variant's index byte) is free for the header below.
 template <class AltT>
-struct VariantNode : Node {
-  AltT alt;
-  VariantNode(Sort s, AltT a) : Node{s, static_cast<std::uint8_t>(a.index())}, alt(std::move(a)) {}
+struct AltStorage {
+  template <class A>
+  explicit AltStorage(A&& a) : alt(std::in_place_type<std::decay_t<A>>, std::forward<A>(a)) {}
+  [[no_unique_address]] AltT alt;
+};
+
+// The variant first and the header in its padding: 8 bytes less per node than a header in
+// front (a node of 10^5 certificate steps holds about a million nodes).
+template <class AltT>
+struct VariantNode : AltStorage<AltT>, Node {
+  template <class A>
+  VariantNode(Sort s, A&& a)
+      : AltStorage<AltT>(std::forward<A>(a)), Node{s,
+                                                   static_cast<std::uint8_t>(this->alt.index())} {}
   VariantNode(const VariantNode&) = delete;
   VariantNode& operator=(const VariantNode&) = delete;
-  ~VariantNode() { dismantle(alt); }
+  ~VariantNode() { dismantle(this->alt); }
 };
 
 template <class AltT>

@@ -11,6 +11,7 @@
 // change), run the test binary with QUORLIN_WRITE_DIFFERENTIAL=1.
 #include "base/fatal.hpp"
 #include "src/certificate/certificate.hpp"
+#include "src/certificate/fast.hpp"
 #include "src/formula/notation/notation.hpp"
 #include "src/problem/parse.hpp"
 
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -239,6 +241,54 @@ std::string readCertificate(const std::string& text, std::size_t variant) {
   out += "\n" + certForm(C::gttRel(), text);
   if (variant % 2 == 0) out += "\n" + certForm(C::formulaForm(), text);
   return out;
+}
+
+// Defined with the other vocabularies below.
+extern const std::vector<std::string> certificateVocab;
+
+// The direct certificate reader (tried first by `parseCertificate`) against the grammar alone,
+// on the certificate cases of the corpus (the same seeds, draws and mutations as in `runAll`)
+// and on four times as many further mutants: wherever the direct reader gives a value, the
+// grammar reads the text to an equal value. The direct reader must also take most of the texts
+// the grammar reads, or it would be no faster.
+TEST(ReaderDifferential, DirectCertificateReaderGivesTheGrammarsValues) {
+  const std::vector<std::string> ss = seeds("certificates.txt");
+  Draws d{0xC0FFEE01};            // the certificate corpus's seed in `corpora`
+  const std::size_t perSeed = 16; // and its mutants per seed
+  Draws more{0xD1EC7001};
+  std::size_t cases = 0, grammarValues = 0, directValues = 0;
+  for (const std::string& s : ss) {
+    std::vector<std::string> texts{s};
+    for (std::size_t k = 0; k < perSeed; ++k)
+      texts.push_back(mutate(s, ss, certificateVocab, d));
+    for (std::size_t k = 0; k < 4 * perSeed; ++k)
+      texts.push_back(mutate(s, ss, certificateVocab, more));
+    for (const std::string& text : texts) {
+      ++cases;
+      const std::optional<model::Certificate> direct = C::readCertificateDirect(text);
+      std::optional<P::Result<model::Certificate>> grammar;
+      try {
+        grammar.emplace(P::runParser(R::certificate(), P::decodeInput("Certificate", text)));
+      } catch (const FatalError&) {
+        // not UTF-8: no value
+      }
+      const bool grammarOk = grammar && grammar->ok();
+      grammarValues += grammarOk;
+      if (!direct) continue;
+      ++directValues;
+      ASSERT_TRUE(grammarOk) << "the direct reader took a text the grammar rejects:\n" << text;
+      EXPECT_TRUE(*direct == grammar->value()) << text << "\n--- direct:\n"
+                                               << model::render(*direct) << "\n--- grammar:\n"
+                                               << model::render(grammar->value());
+    }
+  }
+  EXPECT_GT(cases, 15000u);
+  EXPECT_GT(grammarValues, 600u); // about one case in twenty-four is a valid certificate
+  // The grammar's values that the direct reader leaves to it are texts with non-ASCII white
+  // space (68 of 777).
+  EXPECT_GE(directValues * 100, grammarValues * 85)
+      << directValues << " of " << grammarValues << " values read directly";
+  std::printf("direct reader: %zu of %zu values (%zu cases)\n", directValues, grammarValues, cases);
 }
 
 std::string readProblem(const std::string& text) {
