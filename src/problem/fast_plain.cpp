@@ -335,10 +335,9 @@ private:
         if (n >= 0xFFFFFFFFu) throw Decline{};
         occurrences_[fr.occurrence] |= n;
         auto first = values_.begin() + static_cast<std::ptrdiff_t>(fr.base);
-        terms::Term t =
-            terms::Term::Fun(std::string(symbolTable_.name(fr.symbol)),
-                             std::vector<terms::Term>(std::make_move_iterator(first),
-                                                      std::make_move_iterator(values_.end())));
+        terms::Term t = terms::Term::Fun(std::string(symbolTable_.name(fr.symbol)),
+                                         std::make_move_iterator(first),
+                                         std::make_move_iterator(values_.end()));
         values_.erase(first, values_.end());
         values_.push_back(std::move(t));
       }
