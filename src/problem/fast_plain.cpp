@@ -16,6 +16,7 @@
 #include "src/problem/parse.hpp"
 #include "src/util/numbers.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -69,27 +70,34 @@ std::uint64_t hashName(std::string_view s) {
   return h ^ (h >> 32);
 }
 
-// Names as views of the text, numbered in order of first insertion (open addressing).
+// Names as views of the text, numbered in order of first insertion. Open addressing; a slot
+// holds the upper half of the name's hash and its number + 1 (0: empty), so that probes compare
+// names only when the hashes agree.
 class NameTable {
 public:
   static constexpr std::uint32_t none = 0xFFFFFFFFu;
 
-  NameTable() : slots_(64, none), mask_(63) {}
+  NameTable() : slots_(64, 0), mask_(63) {}
 
   std::uint32_t find(std::string_view s, std::uint64_t h) const {
+    const std::uint64_t tag = h & ~std::uint64_t{0xFFFFFFFF};
     for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-      const std::uint32_t id = slots_[i];
-      if (id == none || names_[id] == s) return id;
+      const std::uint64_t slot = slots_[i];
+      if (slot == 0) return none;
+      const auto id = static_cast<std::uint32_t>(slot) - 1;
+      if ((slot & ~std::uint64_t{0xFFFFFFFF}) == tag && names_[id] == s) return id;
     }
   }
 
   // The number of the name; `fresh` tells whether it was new.
   std::uint32_t intern(std::string_view s, std::uint64_t h, bool& fresh) {
+    const std::uint64_t tag = h & ~std::uint64_t{0xFFFFFFFF};
     std::size_t i = h & mask_;
     for (;; i = (i + 1) & mask_) {
-      const std::uint32_t id = slots_[i];
-      if (id == none) break;
-      if (names_[id] == s) {
+      const std::uint64_t slot = slots_[i];
+      if (slot == 0) break;
+      const auto id = static_cast<std::uint32_t>(slot) - 1;
+      if ((slot & ~std::uint64_t{0xFFFFFFFF}) == tag && names_[id] == s) {
         fresh = false;
         return id;
       }
@@ -97,8 +105,7 @@ public:
     fresh = true;
     const auto id = static_cast<std::uint32_t>(names_.size());
     names_.push_back(s);
-    hashes_.push_back(h);
-    slots_[i] = id;
+    slots_[i] = tag | (std::uint64_t{id} + 1);
     if (names_.size() * 2 > slots_.size()) grow();
     return id;
   }
@@ -108,43 +115,126 @@ public:
 
 private:
   void grow() {
-    slots_.assign(slots_.size() * 2, none);
+    std::vector<std::uint64_t> old(slots_.size() * 2, 0);
+    old.swap(slots_);
     mask_ = slots_.size() - 1;
-    for (std::uint32_t id = 0; id < names_.size(); ++id) {
-      std::size_t i = hashes_[id] & mask_;
-      while (slots_[i] != none)
+    for (std::uint64_t slot : old) {
+      if (slot == 0) continue;
+      const std::uint32_t id = static_cast<std::uint32_t>(slot) - 1;
+      std::size_t i = hashName(names_[id]) & mask_;
+      while (slots_[i] != 0)
         i = (i + 1) & mask_;
-      slots_[i] = id;
+      slots_[i] = slot;
     }
   }
 
-  std::vector<std::uint32_t> slots_;
+  std::vector<std::uint64_t> slots_;
   std::size_t mask_;
   std::vector<std::string_view> names_;
-  std::vector<std::uint64_t> hashes_;
 };
 
-// The first occurrence of each non-zero 64-bit key, in order (open addressing).
-std::vector<std::uint64_t> firstOccurrences(const std::vector<std::uint64_t>& keys) {
-  std::size_t cap = 64;
-  while (cap < keys.size() * 2)
-    cap *= 2;
-  std::vector<std::uint64_t> slots(cap, 0);
-  const std::size_t mask = cap - 1;
-  std::vector<std::uint64_t> out;
-  for (std::uint64_t key : keys) {
-    std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
-    for (std::size_t i = (h ^ (h >> 31)) & mask;; i = (i + 1) & mask) {
-      if (slots[i] == key) break;
-      if (slots[i] == 0) {
-        slots[i] = key;
-        out.push_back(key);
-        break;
+// A map from non-zero 64-bit keys to 32-bit values (open addressing).
+class KeyMap {
+public:
+  KeyMap() : keys_(16, 0), values_(16, 0) {}
+
+  // The value stored under the key, or stores `value` there; answers whether it was new.
+  std::uint32_t& findOrAdd(std::uint64_t key, std::uint32_t value, bool& fresh) {
+    std::size_t i = slotOf(key);
+    fresh = keys_[i] == 0;
+    if (fresh) {
+      keys_[i] = key;
+      values_[i] = value;
+      if (++size_ * 2 > keys_.size()) {
+        grow();
+        i = slotOf(key);
       }
     }
+    return values_[i];
   }
-  return out;
-}
+
+private:
+  std::size_t slotOf(std::uint64_t key) const {
+    const std::size_t mask = keys_.size() - 1;
+    std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
+    std::size_t i = (h ^ (h >> 31)) & mask;
+    while (keys_[i] != 0 && keys_[i] != key)
+      i = (i + 1) & mask;
+    return i;
+  }
+  void grow() {
+    std::vector<std::uint64_t> oldKeys(keys_.size() * 2, 0);
+    std::vector<std::uint32_t> oldValues(keys_.size() * 2, 0);
+    oldKeys.swap(keys_);
+    oldValues.swap(values_);
+    for (std::size_t j = 0; j < oldKeys.size(); ++j)
+      if (oldKeys[j] != 0) {
+        const std::size_t i = slotOf(oldKeys[j]);
+        keys_[i] = oldKeys[j];
+        values_[i] = oldValues[j];
+      }
+  }
+
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint32_t> values_;
+  std::size_t size_ = 0;
+};
+
+// The (symbol, arity) pairs of the function applications, each with the least pre-order number
+// of its applications. An application's arity is known only when its list closes (inner lists
+// close first), so a pair's number may still go down after it is first seen.
+class Occurrences {
+public:
+  static constexpr std::uint32_t none = 0xFFFFFFFFu;
+
+  void add(std::uint32_t symbol, std::uint32_t arity, std::uint64_t order) {
+    if (symbol >= first_.size()) first_.resize(symbol + 1, First{none, none});
+    First& f = first_[symbol];
+    std::uint32_t index;
+    if (f.arity == none) {
+      f = First{arity, static_cast<std::uint32_t>(list_.size())};
+      list_.push_back(Pair{order, symbol, arity});
+      return;
+    }
+    if (f.arity == arity) {
+      index = f.index;
+    } else {
+      bool fresh = false;
+      const std::uint64_t key = ((std::uint64_t{symbol} + 1) << 32) | arity;
+      index = others_.findOrAdd(key, static_cast<std::uint32_t>(list_.size()), fresh);
+      if (fresh) {
+        list_.push_back(Pair{order, symbol, arity});
+        return;
+      }
+    }
+    list_[index].order = std::min(list_[index].order, order);
+  }
+
+  std::size_t size() const { return list_.size(); }
+
+  // The pairs by their first applications in pre-order.
+  template <class Each>
+  void inOrder(Each each) {
+    std::sort(list_.begin(), list_.end(),
+              [](const Pair& a, const Pair& b) { return a.order < b.order; });
+    for (const Pair& p : list_)
+      each(p.symbol, p.arity);
+  }
+
+private:
+  struct First {
+    std::uint32_t arity;
+    std::uint32_t index;
+  };
+  struct Pair {
+    std::uint64_t order;
+    std::uint32_t symbol;
+    std::uint32_t arity;
+  };
+  std::vector<First> first_;
+  KeyMap others_;
+  std::vector<Pair> list_;
+};
 
 class PlainReader {
 public:
@@ -302,15 +392,14 @@ private:
         bool fresh = false;
         const std::uint32_t id = symbolTable_.intern(w, h, fresh);
         if (fresh) symbols_.emplace_back(w);
-        const std::uint64_t key = (static_cast<std::uint64_t>(id) + 1) << 32;
+        const std::uint32_t order = applications_++;
         if (at('(')) {
           ++p_;
           skipSpace();
-          frames_.push_back(Frame{id, occurrences_.size(), values_.size()});
-          occurrences_.push_back(key);
+          frames_.push_back(Frame{id, order, static_cast<std::uint32_t>(values_.size())});
           if (!at(')')) continue; // the first argument
         } else {
-          occurrences_.push_back(key);
+          if (!haveSig_) occurrences_.add(id, 0, order);
           values_.push_back(terms::Term::Fun(std::string(w)));
         }
       }
@@ -332,8 +421,7 @@ private:
         const Frame fr = frames_.back();
         frames_.pop_back();
         const std::size_t n = values_.size() - fr.base;
-        if (n >= 0xFFFFFFFFu) throw Decline{};
-        occurrences_[fr.occurrence] |= n;
+        if (!haveSig_) occurrences_.add(fr.symbol, static_cast<std::uint32_t>(n), fr.order);
         auto first = values_.begin() + static_cast<std::ptrdiff_t>(fr.base);
         terms::Term t = terms::Term::Fun(std::string(symbolTable_.name(fr.symbol)),
                                          std::make_move_iterator(first),
@@ -353,34 +441,34 @@ private:
       return SortDecl{std::string(f), std::vector<std::string>(n, "0"), "0"};
     };
     if (haveSig_) {
+      // The declarations without repetitions, first occurrence kept.
       NameTable names;
-      std::vector<std::uint64_t> keys;
-      keys.reserve(sig_.size());
-      for (const auto& [f, n] : sig_) {
+      Occurrences decls;
+      for (std::size_t i = 0; i < sig_.size(); ++i) {
         bool fresh = false;
-        const std::uint64_t id = names.intern(f, hashName(f), fresh);
-        keys.push_back(((id + 1) << 32) | static_cast<std::uint64_t>(n));
+        const std::uint32_t id = names.intern(sig_[i].first, hashName(sig_[i].first), fresh);
+        decls.add(id, static_cast<std::uint32_t>(sig_[i].second), i);
       }
-      const std::vector<std::uint64_t> kept = firstOccurrences(keys);
-      p.signature.reserve(kept.size());
-      for (std::uint64_t k : kept)
-        p.signature.push_back(
-            triple(names.name(static_cast<std::uint32_t>((k >> 32) - 1)), k & 0xFFFFFFFFu));
+      p.signature.reserve(decls.size());
+      decls.inOrder([&](std::uint32_t f, std::uint32_t n) {
+        p.signature.push_back(triple(names.name(f), n));
+      });
     } else {
-      const std::vector<std::uint64_t> kept = firstOccurrences(occurrences_);
-      p.signature.reserve(kept.size());
-      for (std::uint64_t k : kept)
-        p.signature.push_back(
-            triple(symbolTable_.name(static_cast<std::uint32_t>((k >> 32) - 1)), k & 0xFFFFFFFFu));
+      p.signature.reserve(occurrences_.size());
+      occurrences_.inOrder([&](std::uint32_t f, std::uint32_t n) {
+        p.signature.push_back(triple(symbolTable_.name(f), n));
+      });
     }
     p.rules = std::move(rules_);
     return p;
   }
 
+  // An open argument list: its symbol, the pre-order number of its application, and where its
+  // arguments start on `values_`.
   struct Frame {
     std::uint32_t symbol;
-    std::size_t occurrence;
-    std::size_t base;
+    std::uint32_t order;
+    std::uint32_t base;
   };
 
   const char* p_;
@@ -391,7 +479,8 @@ private:
   std::vector<std::string> symbols_;
   std::vector<std::pair<std::string_view, std::int64_t>> sig_;
   bool haveSig_ = false;
-  std::vector<std::uint64_t> occurrences_; // (symbol number + 1, arity) in pre-order
+  std::uint32_t applications_ = 0; // function applications so far (their pre-order numbers)
+  Occurrences occurrences_;
   std::vector<Frame> frames_;
   std::vector<terms::Term> values_;
   std::vector<terms::Rule> rules_;
