@@ -386,8 +386,12 @@ private:
       // A term starts here.
       std::string_view w = ident();
       const std::uint64_t h = hashName(w);
-      if (varTable_.size() != 0 && varTable_.find(w, h) != NameTable::none) {
-        values_.push_back(terms::Term::Var(std::string(w)));
+      const std::uint32_t v = varTable_.size() != 0 ? varTable_.find(w, h) : NameTable::none;
+      if (v != NameTable::none) {
+        // One node per variable, shared by all its occurrences.
+        if (v >= varLeaves_.size()) varLeaves_.resize(varTable_.size());
+        if (!varLeaves_[v]) varLeaves_[v] = terms::Term::Var(std::string(w));
+        values_.push_back(*varLeaves_[v]);
       } else {
         bool fresh = false;
         const std::uint32_t id = symbolTable_.intern(w, h, fresh);
@@ -400,7 +404,13 @@ private:
           if (!at(')')) continue; // the first argument
         } else {
           if (!haveSig_) occurrences_.add(id, 0, order);
-          values_.push_back(terms::Term::Fun(std::string(w)));
+          // One node per constant, shared by all its occurrences.
+          bool newConstant = false;
+          const std::uint32_t c =
+              constants_.findOrAdd(std::uint64_t{id} + 1,
+                                   static_cast<std::uint32_t>(constantLeaves_.size()), newConstant);
+          if (newConstant) constantLeaves_.push_back(terms::Term::Fun(std::string(w)));
+          values_.push_back(constantLeaves_[c]);
         }
       }
       // A term has ended (or an empty list is open and ")" is next).
@@ -433,6 +443,11 @@ private:
   }
 
   Problem problem() {
+    // The tables are done with: their memory goes to the signature.
+    symbolTable_ = NameTable();
+    constants_ = KeyMap();
+    std::vector<terms::Term>().swap(values_);
+    std::vector<Frame>().swap(frames_);
     Problem p;
     p.sorts = {"0"};
     p.symbols = std::move(symbols_);
@@ -456,7 +471,7 @@ private:
     } else {
       p.signature.reserve(occurrences_.size());
       occurrences_.inOrder([&](std::uint32_t f, std::uint32_t n) {
-        p.signature.push_back(triple(symbolTable_.name(f), n));
+        p.signature.push_back(triple(p.symbols[f], n));
       });
     }
     p.rules = std::move(rules_);
@@ -484,6 +499,9 @@ private:
   std::vector<Frame> frames_;
   std::vector<terms::Term> values_;
   std::vector<terms::Rule> rules_;
+  std::vector<std::optional<terms::Term>> varLeaves_; // by variable number
+  KeyMap constants_;                                  // symbol number + 1 -> constant leaf
+  std::vector<terms::Term> constantLeaves_;
 };
 
 } // namespace
