@@ -71,8 +71,9 @@ std::uint64_t hashName(std::string_view s) {
 }
 
 // Names as views of the text, numbered in order of first insertion. Open addressing; a slot
-// holds the upper half of the name's hash and its number + 1 (0: empty), so that probes compare
-// names only when the hashes agree.
+// holds the upper half of the name's hash, which also picks the slot, and the name's number + 1
+// (0: empty), so that probes compare names only when the hashes agree and growing never reads the
+// names again.
 class NameTable {
 public:
   static constexpr std::uint32_t none = 0xFFFFFFFFu;
@@ -81,7 +82,7 @@ public:
 
   std::uint32_t find(std::string_view s, std::uint64_t h) const {
     const std::uint64_t tag = h & ~std::uint64_t{0xFFFFFFFF};
-    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+    for (std::size_t i = (h >> 32) & mask_;; i = (i + 1) & mask_) {
       const std::uint64_t slot = slots_[i];
       if (slot == 0) return none;
       const auto id = static_cast<std::uint32_t>(slot) - 1;
@@ -92,7 +93,7 @@ public:
   // The number of the name; `fresh` tells whether it was new.
   std::uint32_t intern(std::string_view s, std::uint64_t h, bool& fresh) {
     const std::uint64_t tag = h & ~std::uint64_t{0xFFFFFFFF};
-    std::size_t i = h & mask_;
+    std::size_t i = (h >> 32) & mask_;
     for (;; i = (i + 1) & mask_) {
       const std::uint64_t slot = slots_[i];
       if (slot == 0) break;
@@ -120,8 +121,7 @@ private:
     mask_ = slots_.size() - 1;
     for (std::uint64_t slot : old) {
       if (slot == 0) continue;
-      const std::uint32_t id = static_cast<std::uint32_t>(slot) - 1;
-      std::size_t i = hashName(names_[id]) & mask_;
+      std::size_t i = (slot >> 32) & mask_;
       while (slots_[i] != 0)
         i = (i + 1) & mask_;
       slots_[i] = slot;
