@@ -1,7 +1,9 @@
 #include "base/node_pool.hpp"
 
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <sys/mman.h>
 #include <vector>
 
 namespace quorlin {
@@ -11,6 +13,18 @@ namespace {
 constexpr std::size_t granule = 16;
 constexpr std::size_t classes = nodePoolLargest / granule;
 constexpr std::size_t chunkBytes = std::size_t{1} << 20;
+
+// Blocks are carved from a chunk front to back, so every page of a fresh chunk is written soon.
+// Asking the kernel for its pages in one call costs about half of taking one page fault per page
+// (measured on the virtual machines we run on, where each fault is a trap to the hypervisor).
+// Kernels without MADV_POPULATE_WRITE refuse the call; the pages then come by faults as before.
+void prefault(void* chunk, std::size_t bytes) noexcept {
+  constexpr int populateWrite = 23; // MADV_POPULATE_WRITE (Linux 5.14)
+  const std::size_t page = 4096;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(chunk) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(chunk) + bytes) & ~(page - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, populateWrite);
+}
 
 struct FreeBlock {
   FreeBlock* next;
@@ -49,6 +63,7 @@ struct ThreadPool {
   void* carve(std::size_t size) {
     if (static_cast<std::size_t>(end - next) < size) {
       void* chunk = ::operator new (chunkBytes, std::align_val_t{granule});
+      prefault(chunk, chunkBytes);
       {
         std::lock_guard<std::mutex> lock(chunksMutex);
         chunks().push_back(chunk);
