@@ -3,6 +3,8 @@
 //
 // Invariants:
 // - A term is immutable and shares its subterms; copying a term copies one pointer.
+// - A term is one block from the node pool: a reference count, the arity (or the variable mark),
+//   the name, and the argument handles inline behind it. `args()` is a view of those handles.
 // - Nothing here recurses over the depth of a term: traversals use explicit stacks, and freeing
 //   a term detaches its subterms iteratively, so terms nested millions deep are safe to build,
 //   compare, fold and drop.
