@@ -107,7 +107,7 @@ public:
     const auto id = static_cast<std::uint32_t>(names_.size());
     names_.push_back(s);
     slots_[i] = tag | (std::uint64_t{id} + 1);
-    if (names_.size() * 2 > slots_.size()) grow();
+    if (names_.size() * 4 > slots_.size() * 3) grow();
     return id;
   }
 
