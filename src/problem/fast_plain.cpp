@@ -187,53 +187,60 @@ class Occurrences {
 public:
   static constexpr std::uint32_t none = 0xFFFFFFFFu;
 
-  void add(std::uint32_t symbol, std::uint32_t arity, std::uint64_t order) {
+  void add(std::uint32_t symbol, std::uint32_t arity, std::uint32_t order) {
     if (symbol >= first_.size()) first_.resize(symbol + 1, First{none, none});
     First& f = first_[symbol];
-    std::uint32_t index;
     if (f.arity == none) {
-      f = First{arity, static_cast<std::uint32_t>(list_.size())};
-      list_.push_back(Pair{order, symbol, arity});
-      return;
-    }
-    if (f.arity == arity) {
-      index = f.index;
+      // A symbol's first arity stays with the symbol (the common case: one arity).
+      f = First{arity, order};
+      ++size_;
+    } else if (f.arity == arity) {
+      f.order = std::min(f.order, order);
     } else {
       bool fresh = false;
       const std::uint64_t key = ((std::uint64_t{symbol} + 1) << 32) | arity;
-      index = others_.findOrAdd(key, static_cast<std::uint32_t>(list_.size()), fresh);
+      const std::uint32_t index =
+          others_.findOrAdd(key, static_cast<std::uint32_t>(others_list_.size()), fresh);
       if (fresh) {
-        list_.push_back(Pair{order, symbol, arity});
-        return;
+        others_list_.push_back(Pair{order, symbol, arity});
+        ++size_;
+      } else {
+        others_list_[index].order = std::min(others_list_[index].order, order);
       }
     }
-    list_[index].order = std::min(list_[index].order, order);
   }
 
-  std::size_t size() const { return list_.size(); }
+  std::size_t size() const { return size_; }
 
   // The pairs by their first applications in pre-order.
   template <class Each>
   void inOrder(Each each) {
-    std::sort(list_.begin(), list_.end(),
-              [](const Pair& a, const Pair& b) { return a.order < b.order; });
-    for (const Pair& p : list_)
+    std::vector<Pair> all = std::move(others_list_);
+    all.reserve(size_);
+    for (std::uint32_t symbol = 0; symbol < first_.size(); ++symbol)
+      if (first_[symbol].arity != none)
+        all.push_back(Pair{first_[symbol].order, symbol, first_[symbol].arity});
+    std::vector<First>().swap(first_);
+    std::sort(all.begin(), all.end(),
+              [](const Pair& x, const Pair& y) { return x.order < y.order; });
+    for (const Pair& p : all)
       each(p.symbol, p.arity);
   }
 
 private:
   struct First {
     std::uint32_t arity;
-    std::uint32_t index;
+    std::uint32_t order;
   };
   struct Pair {
-    std::uint64_t order;
+    std::uint32_t order;
     std::uint32_t symbol;
     std::uint32_t arity;
   };
-  std::vector<First> first_;
-  KeyMap others_;
-  std::vector<Pair> list_;
+  std::vector<First> first_;      // by symbol: its first arity and least pre-order number
+  KeyMap others_;                 // (symbol + 1, arity) -> index in `others_list_`
+  std::vector<Pair> others_list_; // the pairs beyond each symbol's first arity
+  std::size_t size_ = 0;
 };
 
 class PlainReader {
@@ -462,7 +469,7 @@ private:
       for (std::size_t i = 0; i < sig_.size(); ++i) {
         bool fresh = false;
         const std::uint32_t id = names.intern(sig_[i].first, hashName(sig_[i].first), fresh);
-        decls.add(id, static_cast<std::uint32_t>(sig_[i].second), i);
+        decls.add(id, static_cast<std::uint32_t>(sig_[i].second), static_cast<std::uint32_t>(i));
       }
       p.signature.reserve(decls.size());
       decls.inOrder([&](std::uint32_t f, std::uint32_t n) {
