@@ -3,6 +3,8 @@
 //
 // Invariants:
 // - A term is immutable and shares its subterms; copying a term copies one pointer.
+// - A term is one block from the node pool: a reference count, the arity (or the variable mark),
+//   the name, and the argument handles inline behind it. `args()` is a view of those handles.
 // - Nothing here recurses over the depth of a term: traversals use explicit stacks, and freeing
 //   a term detaches its subterms iteratively, so terms nested millions deep are safe to build,
 //   compare, fold and drop.
@@ -13,9 +15,14 @@
 #include "base/node_pool.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
@@ -25,32 +32,104 @@ namespace quorlin::terms {
 
 template <class F, class V>
 class BasicTerm {
+  struct Node;
+
 public:
   using Symbol = F;
   using Variable = V;
 
-  static BasicTerm Var(V name) {
-    BasicTerm t;
-    t.node_ = std::allocate_shared<Node>(NodeAllocator<Node>{},
-                                         Head(std::in_place_index<0>, std::move(name)));
-    return t;
+  // A view of a term's arguments, which are stored with the term's own node. It reads like a
+  // constant vector (size, indexing, iteration) and converts to one.
+  class Args {
+  public:
+    using value_type = BasicTerm;
+    using size_type = std::size_t;
+    using const_iterator = const BasicTerm*;
+    using iterator = const_iterator;
+
+    const BasicTerm* begin() const noexcept { return data_; }
+    const BasicTerm* end() const noexcept { return data_ + size_; }
+    const BasicTerm* data() const noexcept { return data_; }
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    const BasicTerm& operator[](std::size_t i) const noexcept { return data_[i]; }
+    const BasicTerm& front() const noexcept { return data_[0]; }
+    const BasicTerm& back() const noexcept { return data_[size_ - 1]; }
+    operator std::vector<BasicTerm>() const { return std::vector<BasicTerm>(begin(), end()); }
+    friend bool operator==(const Args& a, const Args& b) {
+      return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+  private:
+    friend class BasicTerm;
+    Args(const BasicTerm* data, std::size_t size) noexcept : data_(data), size_(size) {}
+    const BasicTerm* data_;
+    std::size_t size_;
+  };
+
+  BasicTerm(const BasicTerm& other) noexcept : node_(other.node_) {
+    if (node_) node_->refs.fetch_add(1, std::memory_order_relaxed);
   }
-  static BasicTerm Fun(F symbol, std::vector<BasicTerm> args = {}) {
-    BasicTerm t;
-    t.node_ = std::allocate_shared<Node>(NodeAllocator<Node>{},
-                                         Head(std::in_place_index<1>, std::move(symbol)));
-    t.node_->args = std::move(args);
-    return t;
+  BasicTerm(BasicTerm&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
+  BasicTerm& operator=(const BasicTerm& other) noexcept {
+    BasicTerm copy(other);
+    std::swap(node_, copy.node_);
+    return *this;
+  }
+  BasicTerm& operator=(BasicTerm&& other) noexcept {
+    BasicTerm taken(std::move(other));
+    std::swap(node_, taken.node_);
+    return *this;
+  }
+  ~BasicTerm() {
+    if (node_) release(node_);
   }
 
-  bool isVar() const noexcept { return node_->head.index() == 0; }
-  bool isFun() const noexcept { return node_->head.index() == 1; }
-  // The variable's name (only for a variable).
-  const V& var() const { return std::get<0>(node_->head); }
-  // The function symbol (only for a function application).
-  const F& symbol() const { return std::get<1>(node_->head); }
+  static BasicTerm Var(V name) {
+    Node* n = Node::allocate(0);
+    ::new (static_cast<void*>(&n->var)) V(std::move(name));
+    n->tag = Node::varTag;
+    return BasicTerm(n);
+  }
+  static BasicTerm Fun(F symbol, std::vector<BasicTerm> args = {}) {
+    return Fun(std::move(symbol), std::make_move_iterator(args.begin()),
+               std::make_move_iterator(args.end()));
+  }
+  // The arguments taken from a range (moved from when given move iterators).
+  template <class It>
+  static BasicTerm Fun(F symbol, It first, It last) {
+    const auto arity = static_cast<std::size_t>(std::distance(first, last));
+    Node* n = Node::allocate(arity);
+    BasicTerm* out = n->argsBegin();
+    std::size_t made = 0;
+    try {
+      for (; made < arity; ++made, ++first)
+        ::new (static_cast<void*>(out + made)) BasicTerm(*first);
+      ::new (static_cast<void*>(&n->fun)) F(std::move(symbol));
+    } catch (...) {
+      while (made > 0)
+        out[--made].~BasicTerm();
+      Node::deallocate(n, arity);
+      throw;
+    }
+    n->tag = static_cast<std::uint32_t>(arity);
+    return BasicTerm(n);
+  }
+
+  bool isVar() const noexcept { return node_->tag == Node::varTag; }
+  bool isFun() const noexcept { return node_->tag != Node::varTag; }
+  // The variable's name (only for a variable; otherwise std::bad_variant_access).
+  const V& var() const {
+    if (!isVar()) throw std::bad_variant_access();
+    return node_->var;
+  }
+  // The function symbol (only for a function application; otherwise std::bad_variant_access).
+  const F& symbol() const {
+    if (!isFun()) throw std::bad_variant_access();
+    return node_->fun;
+  }
   // The arguments (empty for a variable and for a constant).
-  const std::vector<BasicTerm>& args() const noexcept { return node_->args; }
+  Args args() const noexcept { return Args(node_->argsBegin(), node_->arity()); }
 
   // Structural equality, iteratively; shared subterms compare at once.
   friend bool operator==(const BasicTerm& a, const BasicTerm& b) {
@@ -59,10 +138,14 @@ public:
       auto [x, y] = stack.back();
       stack.pop_back();
       if (x->node_ == y->node_) continue;
-      if (x->node_->head != y->node_->head) return false;
-      const auto& xs = x->args();
-      const auto& ys = y->args();
-      if (xs.size() != ys.size()) return false;
+      if (x->node_->tag != y->node_->tag) return false;
+      if (x->isVar()) {
+        if (!(x->node_->var == y->node_->var)) return false;
+        continue;
+      }
+      if (!(x->node_->fun == y->node_->fun)) return false;
+      const Args xs = x->args();
+      const Args ys = y->args();
       for (std::size_t i = xs.size(); i-- > 0;)
         stack.emplace_back(&xs[i], &ys[i]);
     }
@@ -70,35 +153,75 @@ public:
   }
 
 private:
-  using Head = std::variant<V, F>;
-
+  // One block per term: a reference count, the tag (the arity, or `varTag`), the name, and the
+  // arguments right behind the node. Blocks come from the node pool.
   struct Node {
-    explicit Node(Head h) : head(std::move(h)) {}
-    Node(const Node&) = delete;
-    Node& operator=(const Node&) = delete;
-    // Detaches the subterms that only this node holds, one level at a time, so that dropping
-    // a deep term never recurses.
-    ~Node() {
-      if (args.empty()) return;
-      std::vector<std::shared_ptr<Node>> dying;
-      auto detach = [&dying](std::vector<BasicTerm>& xs) {
-        for (BasicTerm& x : xs)
-          if (x.node_ && x.node_.use_count() == 1) dying.push_back(std::move(x.node_));
-      };
-      detach(args);
-      while (!dying.empty()) {
-        std::shared_ptr<Node> n = std::move(dying.back());
-        dying.pop_back();
-        detach(n->args);
-      }
+    static constexpr std::uint32_t varTag = 0xFFFFFFFFu;
+
+    std::atomic<std::uint32_t> refs{1};
+    std::uint32_t tag = varTag;
+    union {
+      V var;
+      F fun;
+    };
+
+    Node() noexcept {}
+    ~Node() {}
+
+    std::size_t arity() const noexcept { return tag == varTag ? 0 : tag; }
+    BasicTerm* argsBegin() noexcept { return reinterpret_cast<BasicTerm*>(this + 1); }
+    const BasicTerm* argsBegin() const noexcept {
+      return reinterpret_cast<const BasicTerm*>(this + 1);
     }
 
-    Head head;
-    std::vector<BasicTerm> args;
+    static std::size_t bytes(std::size_t arity) noexcept {
+      return sizeof(Node) + arity * sizeof(BasicTerm);
+    }
+    static Node* allocate(std::size_t arity) {
+      static_assert(sizeof(Node) % alignof(BasicTerm) == 0, "arguments follow the node aligned");
+      if (arity >= varTag) throw std::length_error("term with too many arguments");
+      const std::size_t size = bytes(arity);
+      void* p =
+          nodePoolEnabled && size <= nodePoolLargest ? poolAllocate(size) : ::operator new(size);
+      return ::new (p) Node();
+    }
+    static void deallocate(Node* n, std::size_t arity) noexcept {
+      const std::size_t size = bytes(arity);
+      n->~Node();
+      if (nodePoolEnabled && size <= nodePoolLargest)
+        poolDeallocate(n, size);
+      else
+        ::operator delete(n);
+    }
   };
+  // Drops one reference; frees the node and, iteratively, the subterms only it held, so that
+  // dropping a deep term never recurses.
+  static void release(Node* n) noexcept {
+    if (n->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    std::vector<Node*> dying;
+    for (;;) {
+      const std::size_t arity = n->arity();
+      if (n->tag == Node::varTag) {
+        n->var.~V();
+      } else {
+        n->fun.~F();
+        BasicTerm* args = n->argsBegin();
+        for (std::size_t i = 0; i < arity; ++i) {
+          Node* child = std::exchange(args[i].node_, nullptr);
+          if (child && child->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            dying.push_back(child);
+        }
+      }
+      Node::deallocate(n, arity);
+      if (dying.empty()) return;
+      n = dying.back();
+      dying.pop_back();
+    }
+  }
 
   BasicTerm() = default;
-  std::shared_ptr<Node> node_;
+  explicit BasicTerm(Node* n) noexcept : node_(n) {}
+  Node* node_ = nullptr;
 };
 
 template <class F, class V>

@@ -414,6 +414,12 @@ Parser<std::vector<Problem>> problemFile() { return whiteSpace() >> anyProb() <<
 namespace {
 
 std::vector<Problem> parseInput(const parsing::Input& input) {
+  // Most files are in the plain form: read directly, the grammar only for the rest.
+  if (std::optional<Problem> p = trs::readPlainFast(*input.text)) {
+    std::vector<Problem> one;
+    one.push_back(std::move(*p));
+    return one;
+  }
   parsing::Result<std::vector<Problem>> r = parsing::runParser(trs::problemFile(), input);
   if (!r) fatal(parsing::renderParseError(r.error()));
   return std::move(r).value();

@@ -24,7 +24,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -115,6 +117,11 @@ Parser<std::vector<Problem>> anyProb();
 
 // A whole file: leading white space, one of the forms, end of input.
 Parser<std::vector<Problem>> problemFile();
+
+// The plain form read directly from checked UTF-8, without the grammar: the problem that
+// `problemFile` would read, or nothing when the text is not one this reader can vouch for (then
+// only the grammar knows the value or the error). Never recurses over nesting.
+std::optional<Problem> readPlainFast(std::string_view utf8);
 
 } // namespace trs
 } // namespace quorlin::readers

@@ -77,4 +77,29 @@ TEST(Term, MillionDeepTermsAreSafe) {
   EXPECT_EQ(shared, u);
 }
 
+// Arguments live in the term's own block (beyond the pool's largest block for long lists); a
+// range of arguments is copied, or moved with move iterators; the wrong accessor throws.
+TEST(Term, ArgumentStorage) {
+  for (std::size_t n : {0u, 1u, 2u, 27u, 28u, 300u}) {
+    std::vector<Term> args;
+    for (std::size_t i = 0; i < n; ++i)
+      args.push_back(i % 2 ? x() : Term::Fun("c" + std::to_string(i)));
+    Term copied = Term::Fun("f", args.begin(), args.end());
+    Term moved =
+        Term::Fun("f", std::make_move_iterator(args.begin()), std::make_move_iterator(args.end()));
+    EXPECT_EQ(copied, moved);
+    EXPECT_EQ(copied, f(std::vector<Term>(copied.args())));
+    ASSERT_EQ(moved.args().size(), n);
+    EXPECT_EQ(moved.args().empty(), n == 0);
+    if (n > 2) {
+      EXPECT_EQ(moved.args()[2].symbol(), "c2");
+    }
+  }
+  EXPECT_THROW((void)a().var(), std::bad_variant_access);
+  EXPECT_THROW((void)x().symbol(), std::bad_variant_access);
+  Term shared = f({x(), x()});
+  Term g = Term::Fun("g", {shared, shared});
+  EXPECT_EQ(&g.args()[0].args()[1].var(), &shared.args()[1].var());
+}
+
 } // namespace

@@ -261,4 +261,51 @@ TEST(ProblemFile, FileErrors) {
   std::filesystem::remove_all(dir);
 }
 
+// The direct reader of the plain form takes the common texts and gives every other one to the
+// grammar, which then decides alone; the value read is the grammar's either way.
+TEST(ProblemFile, DirectReaderHandsOverWhatItCannotVouchFor) {
+  struct HandOver {
+    const char* text;
+    bool direct;
+  };
+  const HandOver cases[] = {
+      {"(VAR x y)\n(RULES f(x, g(y)) -> h(y, c)\n  g(x) -> x)\n(COMMENT generated (x))\n", true},
+      {"(SIG (f 2) (a 0) (f 2) (f 1))(RULES f(a, a) -> a)", true},
+      {"(VAR x)(RULES f(g(f(a))) -> x f(x)->f(x,x) f ( ) -> f)", true},
+      {"(RULES a -> b)(COMMENTtext) \t", true}, // the keyword is a prefix: as the grammar
+      {"(SIG(f 1))(RULES a ->>)", true},        // "->" then the symbol ">"
+      {"(VARxy)(RULES xy -> a)", false},        // a keyword glued to a word
+      {"(SIG)(RULES f(x) -> x)", false},        // a many-sorted file
+      {"(PROBLEM COMMUTATION)(RULES a -> b)(RULES c -> d)", false},
+      {"(VAR \xCE\xB1)(RULES f(\xCE\xB1) -> \xCE\xB1)", false}, // a name beyond ASCII
+      {"(RULES a -> b)\xC2\xA0", false},                        // white space beyond ASCII
+      {"(SIG (f 99999999999999999999))(RULES a -> b)", false},  // the grammar's errors
+      {"(SIG (f 600000) (g 600000))(RULES a -> b)", false},
+      {"(RULES a -> b) x", false},
+      {"(RULES f(a,) -> a)", false},
+      {"(VAR x)(RULES x(a) -> x)", false},
+      {"(RULES -> -> a)", false},
+  };
+  const P::Parser<std::vector<R::Problem>> grammar = R::trs::problemFile();
+  for (const HandOver& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<R::Problem> direct = R::trs::readPlainFast(c.text);
+    EXPECT_EQ(direct.has_value(), c.direct);
+    const std::optional<std::u32string> text = P::decodeUtf8(c.text);
+    ASSERT_TRUE(text);
+    P::Result<std::vector<R::Problem>> g = P::runParser(grammar, P::makeInput("t", *text));
+    std::string expected;
+    if (g) {
+      for (const R::Problem& p : g.value())
+        expected += show(p) + "\n";
+    } else {
+      expected = P::renderParseError(g.error());
+    }
+    EXPECT_EQ(read(*text), expected);
+    if (direct) {
+      EXPECT_EQ(show(*direct) + "\n", expected);
+    }
+  }
+}
+
 } // namespace

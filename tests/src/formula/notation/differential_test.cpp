@@ -602,5 +602,57 @@ TEST(ReaderDifferential, ValuesAndErrorsMatchTheStoredExpectations) {
   EXPECT_GT(values, cases.size() / 8);
 }
 
+// The direct reader of the plain form against the grammar, separately, on every rewrite-system
+// case: wherever the direct reader gives a value, the grammar gives the same one. Most valid
+// files are in the plain form; the direct reader must take most of them.
+TEST(ReaderDifferential, DirectPlainReaderAgreesWithTheGrammar) {
+  const Corpus& trs = corpora()[1];
+  std::vector<std::string> texts;
+  {
+    std::vector<std::string> ss = seeds(trs.file);
+    Draws d{trs.seed};
+    for (const std::string& s : ss) {
+      texts.push_back(s);
+      for (std::size_t k = 0; k < trs.perSeed; ++k)
+        texts.push_back(mutate(s, ss, trs.vocab, d));
+    }
+  }
+  const P::Parser<std::vector<R::Problem>> grammar = R::trs::problemFile();
+  std::size_t utf8 = 0, grammarValues = 0, grammarPlain = 0, accepted = 0, mismatches = 0;
+  for (const std::string& text : texts) {
+    if (!P::validUtf8(text)) continue;
+    ++utf8;
+    const std::optional<R::Problem> direct = R::trs::readPlainFast(text);
+    const P::Result<std::vector<R::Problem>> g = P::runParser(grammar, P::decodeInput("t", text));
+    if (g) {
+      ++grammarValues;
+      // Plain texts: the grammar's value is one problem with the single sort "0".
+      if (g.value().size() == 1 && g.value()[0].sorts == std::vector<std::string>{"0"})
+        ++grammarPlain;
+    }
+    if (!direct) continue;
+    ++accepted;
+    const bool same =
+        g && g.value().size() == 1 && showProblem(g.value()[0]) == showProblem(*direct) &&
+        g.value()[0].symbols == direct->symbols && g.value()[0].vars == direct->vars &&
+        g.value()[0].signature == direct->signature && g.value()[0].rules == direct->rules;
+    if (!same && ++mismatches <= 10)
+      ADD_FAILURE() << "the direct reader accepts, the grammar "
+                    << (g ? "reads another value" : "fails") << "\n--- input:\n"
+                    << text << "\n--- direct:\n"
+                    << showProblem(*direct);
+  }
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_GT(utf8, 2000u);
+  // Most plain values go the direct way (346 of 422 when written; the rest have glued keywords,
+  // non-ASCII names or spaces, empty signature sections, ...).
+  EXPECT_GT(accepted * 4, grammarPlain * 3)
+      << accepted << " accepted of " << grammarPlain << " plain values (" << grammarValues
+      << " values, " << utf8 << " UTF-8 texts)";
+  std::printf(
+      "direct plain reader: %zu accepted of %zu plain values (%zu values, %zu UTF-8 texts)\n",
+      accepted, grammarPlain, grammarValues, utf8);
+}
+
 } // namespace
 } // namespace quorlin
