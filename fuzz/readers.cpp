@@ -1,12 +1,14 @@
 // The reader harnesses: each reads the input with one reader and, on success, walks the value
 // the way the program would (rendering, comparison, the open-term analysis); on failure it
-// renders the parse error, as the fatal message would.
+// renders the parse error, as the fatal message would. The rewrite-system and certificate
+// harnesses also hold each direct reader to the grammar it stands in for.
 #include "fuzz/harnesses.hpp"
 
 #include "base/fatal.hpp"
 #include "platform/parsing/error.hpp"
 #include "platform/parsing/input.hpp"
 #include "src/certificate/certificate.hpp"
+#include "src/certificate/fast.hpp"
 #include "src/formula/model/model.hpp"
 #include "src/formula/notation/notation.hpp"
 #include "src/problem/parse.hpp"
@@ -37,11 +39,34 @@ void checkFormula(const model::Formula& f) {
   if (model::render(f).empty()) __builtin_trap();
 }
 
+// The direct readers answer for the grammar: whatever they read, the grammar reads alike.
+void checkDirectProblemReader(std::string_view text) {
+  if (!parsing::validUtf8(text)) return;
+  const std::optional<readers::Problem> direct = readers::trs::readPlainFast(text);
+  if (!direct) return;
+  const parsing::Result<std::vector<readers::Problem>> g =
+      parsing::runParser(readers::trs::problemFile(), parsing::decodeInput("<fuzz>", text));
+  if (!g.ok() || g.value().size() != 1) __builtin_trap();
+  const readers::Problem& p = g.value()[0];
+  if (!(p.sorts == direct->sorts && p.symbols == direct->symbols && p.vars == direct->vars &&
+        p.signature == direct->signature && p.rules == direct->rules))
+    __builtin_trap();
+}
+
+void checkDirectCertificateReader(std::string_view text) {
+  const std::optional<model::Certificate> direct = readers::cert::readCertificateDirect(text);
+  if (!direct) return;
+  const parsing::Result<model::Certificate> g =
+      parsing::runParser(readers::certificate(), parsing::decodeInput("Certificate", text));
+  if (!g.ok() || !(g.value() == *direct)) __builtin_trap();
+}
+
 } // namespace
 
 int fuzz_problem(const std::uint8_t* data, std::size_t size) {
   if (size > maxInputBytes) return 0;
   try {
+    checkDirectProblemReader(bytesOf(data, size));
     parsing::Input input = parsing::decodeInput("<fuzz>", bytesOf(data, size));
     std::vector<readers::Problem> problems =
         readers::parseProblemText(input.sourceName, *parsing::decodeUtf8(*input.text));
@@ -62,6 +87,7 @@ int fuzz_problem(const std::uint8_t* data, std::size_t size) {
 int fuzz_certificate(const std::uint8_t* data, std::size_t size) {
   if (size > maxInputBytes) return 0;
   try {
+    checkDirectCertificateReader(bytesOf(data, size));
     visitResult(readers::parseCertificateText(bytesOf(data, size)),
                 [](const model::Certificate& c) {
                   if (model::render(c).empty()) __builtin_trap();
