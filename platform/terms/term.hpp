@@ -179,6 +179,8 @@ private:
     }
     static Node* allocate(std::size_t arity) {
       static_assert(sizeof(Node) % alignof(BasicTerm) == 0, "arguments follow the node aligned");
+      static_assert(alignof(Node) <= nodePoolGranule,
+                    "pool blocks are aligned to the granule only");
       if (arity >= varTag) throw std::length_error("term with too many arguments");
       const std::size_t size = bytes(arity);
       void* p =
