@@ -14,6 +14,7 @@
 #pragma once
 
 #include "base/nat.hpp"
+#include "checker/certificate/checker.hpp"
 #include "checker/relations/relations.hpp"
 #include "checker/values/formulas.hpp"
 
@@ -67,10 +68,11 @@ struct Step_result {
 // automaton (built at most once, when first needed) and the result of a closed true formula.
 class Check_env {
 public:
-  Check_env(const Signature& sig, const Rule_sets& systems);
+  Check_env(const Signature& sig, const Rule_sets& systems, Check_options options = {});
 
   const Signature& sig() const noexcept { return sig_; }
   const Rule_sets& systems() const noexcept { return systems_; }
+  const Check_options& options() const noexcept { return options_; }
   // build_rr2_reg of R2Diag(R1Terms), made on the first call.
   const std::optional<Rr2_reg>& identity_reg();
   const std::shared_ptr<const Tracked_reg>& zero_track_result() const noexcept { return zero_; }
@@ -78,6 +80,7 @@ public:
 private:
   const Signature& sig_;
   const Rule_sets& systems_;
+  Check_options options_;
   std::optional<std::optional<Rr2_reg>> identity_;
   std::shared_ptr<const Tracked_reg> zero_;
 };

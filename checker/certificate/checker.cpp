@@ -48,9 +48,10 @@ Tuple_reg zero_track_reg() {
 
 Tuple_reg empty_tuple_reg() { return Tuple_reg{}; }
 
-Check_env::Check_env(const Signature& sig, const Rule_sets& systems)
-    : sig_(sig), systems_(systems), zero_(std::make_shared<const Tracked_reg>(Tracked_reg{
-                                        {}, std::make_shared<Lazy_reg>(zero_track_reg())})) {}
+Check_env::Check_env(const Signature& sig, const Rule_sets& systems, Check_options options)
+    : sig_(sig), systems_(systems), options_(options),
+      zero_(std::make_shared<const Tracked_reg>(
+          Tracked_reg{{}, std::make_shared<Lazy_reg>(zero_track_reg())})) {}
 
 const std::optional<Rr2_reg>& Check_env::identity_reg() {
   if (!identity_) identity_ = build_rr2_reg(sig_, systems_, r2Eq());
@@ -173,8 +174,16 @@ std::optional<bool> check_certificate_string(const Signature& sig, const Rule_se
                                              bool answer, const Formula& formula,
                                              const std::vector<Step>& steps, Claim claim,
                                              const Nat& final_step) {
+  return check_certificate_string(sig, systems, answer, formula, steps, claim, final_step,
+                                  Check_options{});
+}
+
+std::optional<bool> check_certificate_string(const Signature& sig, const Rule_sets& systems,
+                                             bool answer, const Formula& formula,
+                                             const std::vector<Step>& steps, Claim claim,
+                                             const Nat& final_step, const Check_options& options) {
   if (!frame_ok(sig, systems, answer, formula, steps, claim, final_step)) return std::nullopt;
-  Check_env env(sig, systems);
+  Check_env env(sig, systems, options);
   std::optional<Results> results = Results{};
   const std::size_t last = final_step.to_size();
   for (std::size_t i = 0; i <= last && results; ++i)

@@ -16,6 +16,14 @@
 
 namespace quorlin::zep {
 
+// How a replay builds its automata. Verdicts never depend on it: the reference constructions
+// (each premise aligned to the common tracks through the automaton of all tuples, negations
+// complemented over the whole signature) are kept only so that tests can hold the replay's
+// smaller constructions to them.
+struct Check_options {
+  bool reference_constructions = false;
+};
+
 std::optional<bool> check_certificate_string(const Signature& sig, const Rule_sets& systems,
                                              bool answer, const Formula& formula,
                                              const Certificate& certificate);
@@ -25,5 +33,9 @@ std::optional<bool> check_certificate_string(const Signature& sig, const Rule_se
                                              bool answer, const Formula& formula,
                                              const std::vector<Step>& steps, Claim claim,
                                              const Nat& final_step);
+std::optional<bool> check_certificate_string(const Signature& sig, const Rule_sets& systems,
+                                             bool answer, const Formula& formula,
+                                             const std::vector<Step>& steps, Claim claim,
+                                             const Nat& final_step, const Check_options& options);
 
 } // namespace quorlin::zep
