@@ -15,43 +15,65 @@
 
 #include "base/nat.hpp"
 #include "checker/certificate/checker.hpp"
+#include "checker/certificate/flat_ta.hpp"
 #include "checker/relations/relations.hpp"
 #include "checker/values/formulas.hpp"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace quorlin::zep {
 
-// A track automaton that is built when first read, and then kept.
+// A track automaton that is built when first read, and then kept. It is built either as a
+// value automaton (the reference constructions) or in the compact form (flat_ta.hpp); each form
+// is converted to the other on the first read that asks for it.
 class Lazy_reg {
 public:
   using Deps = std::vector<std::shared_ptr<Lazy_reg>>;
   // An automaton that is already built.
   explicit Lazy_reg(Tuple_reg reg) : value_(std::move(reg)) {}
+  explicit Lazy_reg(std::shared_ptr<const Flat_ta> flat) : flat_(std::move(flat)) {}
   // An automaton built from `deps` (all built first, in order) by `build`, which reads them
   // through their `built()`.
   Lazy_reg(Deps deps, std::function<Tuple_reg()> build)
       : deps_(std::move(deps)), build_(std::move(build)) {}
+  // The same with a builder of the compact form, which reads its deps through `built_flat()`.
+  static std::shared_ptr<Lazy_reg> compact(Deps deps, std::function<Flat_ta()> build) {
+    auto out = std::make_shared<Lazy_reg>(std::move(deps), std::function<Tuple_reg()>{});
+    out->build_flat_ = std::move(build);
+    return out;
+  }
 
   // The automaton; builds it, and the automata it needs, on the first call.
   const Tuple_reg& get();
-  bool is_built() const noexcept { return value_.has_value(); }
+  // The compact form over `tracks` tracks; builds it on the first call.
+  const Flat_ta& get_flat(const std::shared_ptr<Symbol_table>& table, std::uint32_t tracks);
+  bool is_built() const noexcept { return value_.has_value() || flat_ != nullptr; }
   // The automaton of a built value.
-  const Tuple_reg& built() const { return *value_; }
+  const Tuple_reg& built();
+  const Flat_ta& built_flat(const std::shared_ptr<Symbol_table>& table, std::uint32_t tracks);
+  // Whether the language of a built value is empty, on whichever form is at hand.
+  bool built_empty() const;
 
 private:
+  void build();
+
   std::optional<Tuple_reg> value_;
+  std::shared_ptr<const Flat_ta> flat_;
   Deps deps_;
   std::function<Tuple_reg()> build_;
+  std::function<Flat_ta()> build_flat_;
 };
 
-// The pair (track_vars, reg) of a step.
+// The pair (track_vars, reg) of a step; a negation also keeps the step it negates, so that a
+// conjunction can subtract that step's automaton instead of building the complement.
 struct Tracked_reg {
   std::vector<Nat> track_vars;
   std::shared_ptr<Lazy_reg> reg;
+  std::shared_ptr<const Tracked_reg> negation_of = nullptr;
 };
 
 // The record of an accepted step.
@@ -75,17 +97,31 @@ public:
   const Check_options& options() const noexcept { return options_; }
   // build_rr2_reg of R2Diag(R1Terms), made on the first call.
   const std::optional<Rr2_reg>& identity_reg();
+  // build_rr1_reg and build_rr2_reg, each distinct expression built once per check.
+  const std::optional<Rr1_reg>& rr1_reg(const Rr1_rel& s);
+  const std::optional<Rr2_reg>& rr2_reg(const Rr2_rel& r);
   const std::shared_ptr<const Tracked_reg>& zero_track_result() const noexcept { return zero_; }
+  // The symbols of the compact automata of this check.
+  const std::shared_ptr<Symbol_table>& symbols() const noexcept { return symbols_; }
+  // Whether the replay builds the compact forms (false: the reference constructions).
+  bool compact() const noexcept { return !options_.reference_constructions; }
 
 private:
   const Signature& sig_;
   const Rule_sets& systems_;
   Check_options options_;
   std::optional<std::optional<Rr2_reg>> identity_;
+  std::map<Rr1_rel, std::optional<Rr1_reg>, LessBy<Rr1_rel>> rr1_memo_;
+  std::map<Rr2_rel, std::optional<Rr2_reg>, LessBy<Rr2_rel>> rr2_memo_;
   std::shared_ptr<const Tracked_reg> zero_;
+  std::shared_ptr<Symbol_table> symbols_;
 };
 
 using Results = std::vector<Step_result>;
+// Whether the language of a step's automaton is empty (builds it on first read, in the form the
+// check builds).
+bool step_language_empty(Check_env& env, const Tracked_reg& t);
+
 using Check_result = std::optional<Step_result>;
 
 // The automaton of the empty tuple alone (final state 0, the rule [] -> 0).

@@ -12,31 +12,67 @@ namespace quorlin::zep {
 
 // ---- Lazy automata ----------------------------------------------------------------------------
 
-const Tuple_reg& Lazy_reg::get() {
-  if (value_) return *value_;
+void Lazy_reg::build() {
   // Build the unbuilt automata below this one first, deepest first, on an explicit stack: a
   // chain of premises as long as the certificate needs no deep recursion.
   std::vector<Lazy_reg*> stack{this};
   while (!stack.empty()) {
     Lazy_reg* top = stack.back();
-    if (top->value_) {
+    if (top->is_built()) {
       stack.pop_back();
       continue;
     }
     bool ready = true;
     for (const auto& d : top->deps_)
-      if (!d->value_) {
+      if (!d->is_built()) {
         stack.push_back(d.get());
         ready = false;
       }
     if (!ready) continue;
-    top->value_ = top->build_();
+    if (top->build_flat_)
+      top->flat_ = std::make_shared<const Flat_ta>(top->build_flat_());
+    else
+      top->value_ = top->build_();
     // What it was built from is no longer needed here.
     top->build_ = nullptr;
+    top->build_flat_ = nullptr;
     top->deps_.clear();
     stack.pop_back();
   }
+}
+
+const Tuple_reg& Lazy_reg::get() {
+  if (!is_built()) build();
+  return built();
+}
+
+const Flat_ta& Lazy_reg::get_flat(const std::shared_ptr<Symbol_table>& table,
+                                  std::uint32_t tracks) {
+  if (!is_built()) build();
+  return built_flat(table, tracks);
+}
+
+const Tuple_reg& Lazy_reg::built() {
+  if (!value_) value_ = tuple_reg_of_flat(*flat_);
   return *value_;
+}
+
+const Flat_ta& Lazy_reg::built_flat(const std::shared_ptr<Symbol_table>& table,
+                                    std::uint32_t tracks) {
+  if (!flat_) flat_ = std::make_shared<const Flat_ta>(flat_of_tuple_reg(*value_, tracks, table));
+  return *flat_;
+}
+
+bool Lazy_reg::built_empty() const {
+  return flat_ ? flat_empty(*flat_) : reg_language_empty(*value_);
+}
+
+bool step_language_empty(Check_env& env, const Tracked_reg& t) {
+  if (env.compact())
+    t.reg->get_flat(env.symbols(), static_cast<std::uint32_t>(t.track_vars.size()));
+  else
+    t.reg->get();
+  return t.reg->built_empty();
 }
 
 Tuple_reg zero_track_reg() {
@@ -51,11 +87,24 @@ Tuple_reg empty_tuple_reg() { return Tuple_reg{}; }
 Check_env::Check_env(const Signature& sig, const Rule_sets& systems, Check_options options)
     : sig_(sig), systems_(systems), options_(options),
       zero_(std::make_shared<const Tracked_reg>(
-          Tracked_reg{{}, std::make_shared<Lazy_reg>(zero_track_reg())})) {}
+          Tracked_reg{{}, std::make_shared<Lazy_reg>(zero_track_reg())})),
+      symbols_(std::make_shared<Symbol_table>()) {}
 
 const std::optional<Rr2_reg>& Check_env::identity_reg() {
   if (!identity_) identity_ = build_rr2_reg(sig_, systems_, r2Eq());
   return *identity_;
+}
+
+const std::optional<Rr1_reg>& Check_env::rr1_reg(const Rr1_rel& s) {
+  auto it = rr1_memo_.find(s);
+  if (it == rr1_memo_.end()) it = rr1_memo_.emplace(s, build_rr1_reg(sig_, systems_, s)).first;
+  return it->second;
+}
+
+const std::optional<Rr2_reg>& Check_env::rr2_reg(const Rr2_rel& r) {
+  auto it = rr2_memo_.find(r);
+  if (it == rr2_memo_.end()) it = rr2_memo_.emplace(r, build_rr2_reg(sig_, systems_, r)).first;
+  return it->second;
 }
 
 // ---- Frame tests --------------------------------------------------------------------------------
@@ -189,7 +238,7 @@ std::optional<bool> check_certificate_string(const Signature& sig, const Rule_se
   for (std::size_t i = 0; i <= last && results; ++i)
     results = check_step(env, std::move(results), steps[i]);
   if (!results) return std::nullopt;
-  const bool empty = reg_language_empty(results->back().reg());
+  const bool empty = step_language_empty(env, *results->back().tracked);
   return claim == Emptya ? empty : !empty;
 }
 

@@ -6,6 +6,8 @@
 #include "checker/certificate/normal_forms.hpp"
 #include "checker/relations/tuple.hpp"
 
+#include "base/stats.hpp"
+
 #include <algorithm>
 #include <utility>
 
@@ -91,6 +93,121 @@ std::vector<Nat> shifted(std::vector<Nat>::const_iterator b, std::vector<Nat>::c
   return out;
 }
 
+std::uint32_t track_count(const Tracked_reg& t) {
+  return static_cast<std::uint32_t>(t.track_vars.size());
+}
+
+// What a compact construction keeps of its check: builds may run after the check's environment
+// is gone (a result read later), so they hold these by value.
+struct Compact_env {
+  Signature sig;
+  std::shared_ptr<Symbol_table> table;
+  explicit Compact_env(const Check_env& env) : sig(env.sig()), table(env.symbols()) {}
+  const Signature& signature() const noexcept { return sig; }
+  const std::shared_ptr<Symbol_table>& symbols() const noexcept { return table; }
+};
+
+// The compact form of a premise's built automaton.
+const Flat_ta& flat_of(const Compact_env& env, const Tracked_reg& t) {
+  return t.reg->built_flat(env.symbols(), track_count(t));
+}
+
+Step_result compact(const Formula& stated, std::vector<Nat> tracks, Flat_ta a) {
+  return result(stated, std::move(tracks),
+                std::make_shared<Lazy_reg>(std::make_shared<const Flat_ta>(std::move(a))));
+}
+
+// The premises once each (a premise named twice is used once; so is one step's automaton shared
+// by two results), in their first order.
+std::vector<std::shared_ptr<const Tracked_reg>>
+distinct_premises(const std::vector<const Step_result*>& ps) {
+  std::vector<std::shared_ptr<const Tracked_reg>> out;
+  for (const Step_result* p : ps) {
+    bool seen = false;
+    for (const auto& q : out)
+      seen = seen || q == p->tracked;
+    if (!seen) out.push_back(p->tracked);
+  }
+  return out;
+}
+
+// The conjunction on the compact form: the join of the positive premises, then the difference
+// with every negated premise whose automaton is not built yet and whose tracks the positive ones
+// cover (its complement is never built for this step).
+std::shared_ptr<Lazy_reg> compact_conjunction(Check_env& env,
+                                              const std::vector<const Step_result*>& ps) {
+  std::vector<std::shared_ptr<const Tracked_reg>> pos, neg;
+  for (const auto& t : distinct_premises(ps))
+    (t->negation_of && !t->reg->is_built() ? neg : pos).push_back(t);
+  std::vector<Nat> covered;
+  for (const auto& t : pos)
+    covered.insert(covered.end(), t->track_vars.begin(), t->track_vars.end());
+  std::sort(covered.begin(), covered.end(), LessBy<Nat>{});
+  std::vector<std::shared_ptr<const Tracked_reg>> subtract;
+  for (const auto& t : neg) {
+    const bool inside =
+        !pos.empty() && std::includes(covered.begin(), covered.end(), t->track_vars.begin(),
+                                      t->track_vars.end(), LessBy<Nat>{});
+    (inside ? subtract : pos).push_back(inside ? t->negation_of : t);
+  }
+  Lazy_reg::Deps deps;
+  for (const auto& t : pos)
+    deps.push_back(t->reg);
+  for (const auto& t : subtract)
+    deps.push_back(t->reg);
+  return Lazy_reg::compact(std::move(deps), [env = Compact_env(env), pos = std::move(pos),
+                                             subtract = std::move(subtract)]() {
+    stats::Scope scope("iand");
+    Flat_ta acc = flat_of(env, *pos.front());
+    std::vector<Nat> tracks = pos.front()->track_vars;
+    for (std::size_t i = 1; i < pos.size(); ++i) {
+      acc = flat_join(acc, tracks, flat_of(env, *pos[i]), pos[i]->track_vars);
+      std::vector<Nat> merged;
+      std::set_union(tracks.begin(), tracks.end(), pos[i]->track_vars.begin(),
+                     pos[i]->track_vars.end(), std::back_inserter(merged), LessBy<Nat>{});
+      tracks = std::move(merged);
+    }
+    for (const auto& t : subtract)
+      acc = flat_difference(acc, tracks, flat_of(env, *t), t->track_vars);
+    scope.size(acc.states, acc.rule_count());
+    return acc;
+  });
+}
+
+// The disjunction on the compact form: every premise over the missing tracks takes any tuple
+// there (that cylinder is the answer itself), then the union.
+std::shared_ptr<Lazy_reg> compact_disjunction(Check_env& env,
+                                              const std::vector<const Step_result*>& ps,
+                                              std::vector<Nat> tracks) {
+  const std::vector<std::shared_ptr<const Tracked_reg>> prem = distinct_premises(ps);
+  Lazy_reg::Deps deps;
+  for (const auto& t : prem)
+    deps.push_back(t->reg);
+  return Lazy_reg::compact(
+      std::move(deps), [env = Compact_env(env), prem, tracks = std::move(tracks)]() {
+        stats::Scope scope("ior");
+        std::vector<Flat_ta> parts;
+        for (const auto& t : prem) {
+          std::vector<Nat> missing;
+          std::set_difference(tracks.begin(), tracks.end(), t->track_vars.begin(),
+                              t->track_vars.end(), std::back_inserter(missing), LessBy<Nat>{});
+          if (missing.empty()) {
+            parts.push_back(flat_trim(flat_of(env, *t)));
+            continue;
+          }
+          const Flat_ta all = flat_all_tuples(env.signature(), env.symbols(),
+                                              static_cast<std::uint32_t>(missing.size()));
+          parts.push_back(flat_join(flat_of(env, *t), t->track_vars, all, missing));
+        }
+        std::vector<const Flat_ta*> ptrs;
+        for (const Flat_ta& f : parts)
+          ptrs.push_back(&f);
+        Flat_ta out = flat_union(ptrs, env.symbols(), static_cast<std::uint32_t>(tracks.size()));
+        scope.size(out.states, out.rule_count());
+        return out;
+      });
+}
+
 } // namespace
 
 // ---- IRR1, IRR2
@@ -101,8 +218,14 @@ Check_result check_irr1(Check_env& env, const Nat&, const Formula& stated, const
   if (stated.alt() != Formula_alt::FRR1) return std::nullopt;
   if (!equal_rr1_rel(stated.rr1(), s)) return std::nullopt;
   if (!(stated.var() == x)) return std::nullopt;
-  std::optional<Rr1_reg> a = build_rr1_reg(env.sig(), env.systems(), s);
+  const std::optional<Rr1_reg>& a = env.rr1_reg(s);
   if (!a) return std::nullopt;
+  if (env.compact()) {
+    stats::Scope scope("irr1");
+    Flat_ta f = flat_of_rr1_reg(*a, env.symbols());
+    scope.size(f.states, f.rule_count());
+    return compact(stated, {x}, std::move(f));
+  }
   return built(stated, {x}, lift_rr1_reg(*a));
 }
 
@@ -112,8 +235,14 @@ Check_result check_irr2(Check_env& env, const Nat&, const Formula& stated, const
   if (!equal_rr2_rel(stated.rr2(), r)) return std::nullopt;
   if (!(stated.var1() == x)) return std::nullopt;
   if (!(stated.var2() == y)) return std::nullopt;
-  std::optional<Rr2_reg> a = build_rr2_reg(env.sig(), env.systems(), r);
+  const std::optional<Rr2_reg>& a = env.rr2_reg(r);
   if (!a) return std::nullopt;
+  if (env.compact() && !(x == y)) {
+    stats::Scope scope("irr2");
+    Flat_ta f = flat_of_rr2_reg(*a, y < x, env.symbols());
+    scope.size(f.states, f.rule_count());
+    return compact(stated, x < y ? std::vector<Nat>{x, y} : std::vector<Nat>{y, x}, std::move(f));
+  }
   if (x < y) return built(stated, {x, y}, lift_rr2_reg(*a));
   if (y < x) return built(stated, {y, x}, lift_rr2_reg_swapped(*a));
   const std::optional<Rr2_reg>& d = env.identity_reg();
@@ -130,6 +259,7 @@ Check_result check_iand(Check_env& env, const Nat& k, const Formula& stated,
   if (!prem) return std::nullopt;
   if (!states_list_of(stated, Formula_alt::FAnd, *prem)) return std::nullopt;
   if (prem->empty()) return Step_result{stated, env.zero_track_result()};
+  if (env.compact()) return result(stated, common_tracks(*prem), compact_conjunction(env, *prem));
   return result(stated, common_tracks(*prem),
                 aligned_combination(env.sig(), *prem, [](std::vector<Tuple_reg> ext) {
                   // The element just taken is the first operand, the product so far the second.
@@ -145,6 +275,9 @@ Check_result check_ior(Check_env& env, const Nat& k, const Formula& stated,
   if (!prem) return std::nullopt;
   if (!states_list_of(stated, Formula_alt::FOr, *prem)) return std::nullopt;
   if (prem->empty()) return built(stated, {}, empty_tuple_reg());
+  if (env.compact())
+    return result(stated, common_tracks(*prem),
+                  compact_disjunction(env, *prem, common_tracks(*prem)));
   return result(stated, common_tracks(*prem),
                 aligned_combination(env.sig(), *prem, [](std::vector<Tuple_reg> ext) {
                   return union_reg(empty_tuple_reg(), ext);
@@ -162,6 +295,16 @@ Check_result check_inot(Check_env& env, const Nat& k, const Formula& stated, con
     return std::nullopt;
   const std::shared_ptr<const Tracked_reg> src = pr->tracked;
   const Nat n(src->track_vars.size());
+  if (env.compact()) {
+    auto reg = Lazy_reg::compact(Lazy_reg::Deps{src->reg}, [env = Compact_env(env), src]() {
+      stats::Scope scope("inot");
+      Flat_ta out = flat_complement(env.signature(), flat_of(env, *src));
+      scope.size(out.states, out.rule_count());
+      return out;
+    });
+    return Step_result{stated, std::make_shared<const Tracked_reg>(
+                                   Tracked_reg{src->track_vars, std::move(reg), src})};
+  }
   auto reg = std::make_shared<Lazy_reg>(Lazy_reg::Deps{src->reg}, [sig = env.sig(), n, src]() {
     return negated_reg(sig, n, src->reg->built());
   });
@@ -180,9 +323,18 @@ Check_result check_iexists(Check_env& env, const Nat& k, const Formula& stated, 
   const std::shared_ptr<const Tracked_reg>& src = pr->tracked;
   const std::vector<Nat>& vs = src->track_vars;
   if (vs.empty()) return Step_result{stated, src};
-  if (reg_language_empty(src->reg->get())) return built(stated, {}, empty_tuple_reg());
+  if (step_language_empty(env, *src)) return built(stated, {}, empty_tuple_reg());
   if (!vs.front().is_zero()) return result(stated, shifted(vs.begin(), vs.end()), src->reg);
   if (vs.size() == 1) return Step_result{stated, env.zero_track_result()};
+  if (env.compact()) {
+    auto reg = Lazy_reg::compact(Lazy_reg::Deps{src->reg}, [env = Compact_env(env), src]() {
+      stats::Scope scope("iexists");
+      Flat_ta out = flat_drop_first_track(flat_of(env, *src));
+      scope.size(out.states, out.rule_count());
+      return out;
+    });
+    return result(stated, shifted(vs.begin() + 1, vs.end()), std::move(reg));
+  }
   auto reg = std::make_shared<Lazy_reg>(Lazy_reg::Deps{src->reg},
                                         [src]() { return drop_first_track(src->reg->built()); });
   return result(stated, shifted(vs.begin() + 1, vs.end()), std::move(reg));

@@ -1,0 +1,724 @@
+#include "checker/certificate/flat_ta.hpp"
+
+#include "base/stats.hpp"
+#include "base/work_budget.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace quorlin::zep {
+
+namespace {
+
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+// Lists indexed by a dense key (compressed rows): the values of key k are
+// items[start[k] .. start[k + 1]).
+struct Index_lists {
+  std::vector<std::uint32_t> start, items;
+  static Index_lists build(std::size_t keys,
+                           const std::vector<std::pair<std::uint32_t, std::uint32_t>>& kv) {
+    Index_lists out;
+    out.start.assign(keys + 1, 0);
+    for (const auto& e : kv)
+      ++out.start[e.first + 1];
+    for (std::size_t k = 0; k < keys; ++k)
+      out.start[k + 1] += out.start[k];
+    out.items.resize(kv.size());
+    std::vector<std::uint32_t> fill(out.start.begin(), out.start.end() - 1);
+    for (const auto& e : kv)
+      out.items[fill[e.first]++] = e.second;
+    return out;
+  }
+  const std::uint32_t* begin(std::size_t k) const { return items.data() + start[k]; }
+  const std::uint32_t* end(std::size_t k) const { return items.data() + start[k + 1]; }
+};
+
+// Interns vectors of small integers as dense numbers.
+struct Vec_hash {
+  std::size_t operator()(const std::vector<std::uint32_t>& v) const noexcept {
+    std::size_t h = v.size();
+    for (std::uint32_t x : v)
+      h = h * 0x9e3779b97f4a7c15ULL + x + (h >> 29);
+    return h;
+  }
+};
+class Vec_interner {
+public:
+  std::uint32_t intern(const std::vector<std::uint32_t>& v) {
+    auto [it, fresh] = ids_.emplace(v, static_cast<std::uint32_t>(values_.size()));
+    if (fresh) {
+      charge_work(v.size() + 1);
+      values_.push_back(v);
+    }
+    return it->second;
+  }
+  std::uint32_t find(const std::vector<std::uint32_t>& v) const {
+    auto it = ids_.find(v);
+    return it == ids_.end() ? kNone : it->second;
+  }
+  const std::vector<std::uint32_t>& value(std::uint32_t id) const { return values_[id]; }
+  std::size_t size() const noexcept { return values_.size(); }
+
+private:
+  std::unordered_map<std::vector<std::uint32_t>, std::uint32_t, Vec_hash> ids_;
+  std::vector<std::vector<std::uint32_t>> values_;
+};
+
+// Dense numbers for pairs of 32-bit values.
+class Pair_ids {
+public:
+  // The number of (x, y), and whether it is new.
+  std::pair<std::uint32_t, bool> insert(std::uint32_t x, std::uint32_t y) {
+    auto [it, fresh] =
+        ids_.emplace((std::uint64_t(x) << 32) | y, static_cast<std::uint32_t>(pairs_.size()));
+    if (fresh) {
+      charge_work(1);
+      pairs_.emplace_back(x, y);
+    }
+    return {it->second, fresh};
+  }
+  std::uint32_t find(std::uint32_t x, std::uint32_t y) const {
+    auto it = ids_.find((std::uint64_t(x) << 32) | y);
+    return it == ids_.end() ? kNone : it->second;
+  }
+  const std::pair<std::uint32_t, std::uint32_t>& pair(std::uint32_t id) const { return pairs_[id]; }
+  std::size_t size() const noexcept { return pairs_.size(); }
+
+private:
+  std::unordered_map<std::uint64_t, std::uint32_t> ids_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs_;
+};
+
+// Builds a flat automaton from a value automaton over natural-number states: `write(sym, out)`
+// writes the track entries of a rule symbol. Epsilon pairs are folded into the rules: a rule
+// whose target reaches q by epsilon pairs also targets q.
+template <class F, class Write>
+Flat_ta flat_of_reg(const Reg<Nat, F>& a, std::uint32_t tracks,
+                    const std::shared_ptr<Symbol_table>& table, const Write& write) {
+  std::vector<Nat> all = ta_state_list(a.ta.rules, a.ta.eps);
+  all.insert(all.end(), a.fin.begin(), a.fin.end());
+  const State_numbering<Nat> num(std::move(all));
+  Flat_ta out(table, tracks);
+  out.states = static_cast<std::uint32_t>(num.size());
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> eps;
+  for (const auto& [p, q] : a.ta.eps)
+    eps.emplace_back(static_cast<std::uint32_t>(num.index(p)),
+                     static_cast<std::uint32_t>(num.index(q)));
+  const Index_lists succ = Index_lists::build(out.states, eps);
+  std::vector<std::uint32_t> sym(tracks), args, closure, mark(out.states, kNone);
+  for (std::size_t r = 0; r < a.ta.rules.elements().size(); ++r) {
+    const auto& rule = a.ta.rules.elements()[r];
+    std::fill(sym.begin(), sym.end(), 0);
+    write(rule.sym, sym.data());
+    args.clear();
+    for (const Nat& q : rule.args)
+      args.push_back(static_cast<std::uint32_t>(num.index(q)));
+    const auto t = static_cast<std::uint32_t>(num.index(rule.target));
+    closure.assign(1, t);
+    mark[t] = static_cast<std::uint32_t>(r);
+    for (std::size_t i = 0; i < closure.size(); ++i)
+      for (const std::uint32_t* s = succ.begin(closure[i]); s != succ.end(closure[i]); ++s)
+        if (mark[*s] != r) {
+          mark[*s] = static_cast<std::uint32_t>(r);
+          closure.push_back(*s);
+        }
+    for (std::uint32_t q : closure)
+      out.add_rule(sym.data(), args.data(), args.size(), q);
+  }
+  for (const Nat& f : a.fin)
+    out.finals.push_back(static_cast<std::uint32_t>(num.index(f)));
+  std::sort(out.finals.begin(), out.finals.end());
+  out.finals.erase(std::unique(out.finals.begin(), out.finals.end()), out.finals.end());
+  return out;
+}
+
+std::uint32_t entry(const std::shared_ptr<Symbol_table>& table, const Opt_symbol& f) {
+  return f ? table->intern(*f) + 1 : 0;
+}
+
+// Positions of the tracks `sub` inside the ascending list `all` (`sub` ascending, a subset).
+std::vector<std::uint32_t> positions_in(const std::vector<Nat>& all, const std::vector<Nat>& sub) {
+  std::vector<std::uint32_t> out;
+  for (const Nat& v : sub) {
+    auto it = std::lower_bound(all.begin(), all.end(), v, LessBy<Nat>{});
+    out.push_back(it != all.end() && *it == v ? static_cast<std::uint32_t>(it - all.begin())
+                                              : kNone);
+  }
+  return out;
+}
+
+// The empty automaton over n tracks.
+Flat_ta empty_flat(const std::shared_ptr<Symbol_table>& table, std::uint32_t n) {
+  return Flat_ta(table, n);
+}
+
+} // namespace
+
+std::uint32_t Symbol_table::intern(const Symbol& f) {
+  auto [it, fresh] = ids_.emplace(f, static_cast<std::uint32_t>(syms_.size()));
+  if (fresh) syms_.push_back(f);
+  return it->second;
+}
+
+void Flat_ta::add_rule(const std::uint32_t* sym, const std::uint32_t* as, std::size_t n,
+                       std::uint32_t target) {
+  charge_work(1 + n + tracks);
+  syms.insert(syms.end(), sym, sym + tracks);
+  args.insert(args.end(), as, as + n);
+  arg_start.push_back(static_cast<std::uint32_t>(args.size()));
+  targets.push_back(target);
+}
+
+Flat_ta flat_of_tuple_reg(const Tuple_reg& a, std::uint32_t tracks,
+                          const std::shared_ptr<Symbol_table>& table) {
+  return flat_of_reg(a, tracks, table, [&](const List_symbol& s, std::uint32_t* out) {
+    for (std::size_t i = 0; i < s.size() && i < tracks; ++i)
+      out[i] = entry(table, s[i]);
+  });
+}
+
+Flat_ta flat_of_rr1_reg(const Rr1_reg& a, const std::shared_ptr<Symbol_table>& table) {
+  return flat_of_reg(a, 1, table,
+                     [&](const Symbol& f, std::uint32_t* out) { out[0] = table->intern(f) + 1; });
+}
+
+Flat_ta flat_of_rr2_reg(const Rr2_reg& a, bool swapped,
+                        const std::shared_ptr<Symbol_table>& table) {
+  return flat_of_reg(a, 2, table, [&](const Pair_symbol& s, std::uint32_t* out) {
+    out[swapped ? 1 : 0] = entry(table, s.first);
+    out[swapped ? 0 : 1] = entry(table, s.second);
+  });
+}
+
+Tuple_reg tuple_reg_of_flat(const Flat_ta& a) {
+  std::vector<Ta_rule<Nat, List_symbol>> rules;
+  rules.reserve(a.rule_count());
+  for (std::size_t r = 0; r < a.rule_count(); ++r) {
+    List_symbol s;
+    s.reserve(a.tracks);
+    for (std::uint32_t i = 0; i < a.tracks; ++i) {
+      const std::uint32_t e = a.sym(r)[i];
+      s.push_back(e == 0 ? Opt_symbol() : Opt_symbol(a.table->symbol(e)));
+    }
+    rules.push_back(TA_rule(std::move(s), std::vector<Nat>(a.args_of(r), a.args_of(r) + a.arity(r)),
+                            Nat(a.targets[r])));
+  }
+  std::vector<Nat> fin(a.finals.begin(), a.finals.end());
+  return make_reg(FSet<Nat>::from_list(std::move(fin)),
+                  TA(FSet<Ta_rule<Nat, List_symbol>>::from_list(std::move(rules)),
+                     FSet<std::pair<Nat, Nat>>()));
+}
+
+// ---- Trimming and emptiness ---------------------------------------------------------------------
+
+namespace {
+
+// The states reached bottom-up (a counter of unreached arguments per rule).
+std::vector<char> reached_states(const Flat_ta& a) {
+  std::vector<char> reached(a.states, 0);
+  std::vector<std::uint32_t> missing(a.rule_count());
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> uses;
+  std::vector<std::uint32_t> work;
+  for (std::size_t r = 0; r < a.rule_count(); ++r) {
+    missing[r] = static_cast<std::uint32_t>(a.arity(r));
+    for (std::size_t i = 0; i < a.arity(r); ++i)
+      uses.emplace_back(a.args_of(r)[i], static_cast<std::uint32_t>(r));
+    if (missing[r] == 0 && !reached[a.targets[r]]) {
+      reached[a.targets[r]] = 1;
+      work.push_back(a.targets[r]);
+    }
+  }
+  const Index_lists by_arg = Index_lists::build(a.states, uses);
+  while (!work.empty()) {
+    const std::uint32_t q = work.back();
+    work.pop_back();
+    for (const std::uint32_t* r = by_arg.begin(q); r != by_arg.end(q); ++r)
+      if (--missing[*r] == 0 && !reached[a.targets[*r]]) {
+        reached[a.targets[*r]] = 1;
+        work.push_back(a.targets[*r]);
+      }
+  }
+  return reached;
+}
+
+} // namespace
+
+bool flat_empty(const Flat_ta& a) {
+  const std::vector<char> reached = reached_states(a);
+  for (std::uint32_t f : a.finals)
+    if (reached[f]) return false;
+  return true;
+}
+
+Flat_ta flat_trim(const Flat_ta& a) {
+  const std::vector<char> reached = reached_states(a);
+  auto live_rule = [&](std::size_t r) {
+    for (std::size_t i = 0; i < a.arity(r); ++i)
+      if (!reached[a.args_of(r)[i]]) return false;
+    return true;
+  };
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_target_kv;
+  for (std::size_t r = 0; r < a.rule_count(); ++r)
+    if (live_rule(r)) by_target_kv.emplace_back(a.targets[r], static_cast<std::uint32_t>(r));
+  const Index_lists by_target = Index_lists::build(a.states, by_target_kv);
+  std::vector<char> useful(a.states, 0);
+  std::vector<std::uint32_t> work;
+  for (std::uint32_t f : a.finals)
+    if (reached[f] && !useful[f]) {
+      useful[f] = 1;
+      work.push_back(f);
+    }
+  while (!work.empty()) {
+    const std::uint32_t q = work.back();
+    work.pop_back();
+    for (const std::uint32_t* r = by_target.begin(q); r != by_target.end(q); ++r)
+      for (std::size_t i = 0; i < a.arity(*r); ++i) {
+        const std::uint32_t c = a.args_of(*r)[i];
+        if (!useful[c]) {
+          useful[c] = 1;
+          work.push_back(c);
+        }
+      }
+  }
+  std::vector<std::uint32_t> number(a.states, kNone);
+  Flat_ta out(a.table, a.tracks);
+  for (std::uint32_t q = 0; q < a.states; ++q)
+    if (useful[q]) number[q] = out.states++;
+  std::vector<std::uint32_t> args;
+  for (std::size_t r = 0; r < a.rule_count(); ++r) {
+    if (!useful[a.targets[r]] || !live_rule(r)) continue;
+    args.clear();
+    bool keep = true;
+    for (std::size_t i = 0; i < a.arity(r) && keep; ++i) {
+      keep = useful[a.args_of(r)[i]];
+      args.push_back(number[a.args_of(r)[i]]);
+    }
+    if (keep) out.add_rule(a.sym(r), args.data(), args.size(), number[a.targets[r]]);
+  }
+  for (std::uint32_t f : a.finals)
+    if (useful[f]) out.finals.push_back(number[f]);
+  return out;
+}
+
+// ---- Track join
+// -----------------------------------------------------------------------------------
+
+namespace {
+
+// The rules of an automaton by target, each with the number of its symbol restricted to the
+// shared tracks, sorted by that number within a target.
+struct Keyed_rules {
+  Index_lists by_target;
+  std::vector<std::uint32_t> key;
+
+  Keyed_rules(const Flat_ta& a, const std::vector<std::uint32_t>& shared, Vec_interner& keys) {
+    key.resize(a.rule_count());
+    std::vector<std::uint32_t> k(shared.size());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> kv;
+    kv.reserve(a.rule_count());
+    for (std::size_t r = 0; r < a.rule_count(); ++r) {
+      for (std::size_t i = 0; i < shared.size(); ++i)
+        k[i] = a.sym(r)[shared[i]];
+      key[r] = keys.intern(k);
+      kv.emplace_back(a.targets[r], static_cast<std::uint32_t>(r));
+    }
+    by_target = Index_lists::build(a.states, kv);
+    for (std::uint32_t q = 0; q < a.states; ++q)
+      std::sort(by_target.items.begin() + by_target.start[q],
+                by_target.items.begin() + by_target.start[q + 1],
+                [this](std::uint32_t x, std::uint32_t y) { return key[x] < key[y]; });
+  }
+};
+
+} // namespace
+
+Flat_ta flat_join(const Flat_ta& a0, const std::vector<Nat>& ta, const Flat_ta& b0,
+                  const std::vector<Nat>& tb) {
+  stats::Scope scope("join");
+  std::vector<Nat> tu;
+  std::set_union(ta.begin(), ta.end(), tb.begin(), tb.end(), std::back_inserter(tu), LessBy<Nat>{});
+  const auto nu = static_cast<std::uint32_t>(tu.size());
+  // A zero-track operand is a truth value.
+  if (ta.empty()) return flat_empty(a0) ? empty_flat(b0.table, nu) : flat_trim(b0);
+  if (tb.empty()) return flat_empty(b0) ? empty_flat(a0.table, nu) : flat_trim(a0);
+  const Flat_ta a = flat_trim(a0), b = flat_trim(b0);
+  const std::vector<std::uint32_t> pa = positions_in(tu, ta), pb = positions_in(tu, tb);
+  // Shared tracks as positions in each operand.
+  std::vector<std::uint32_t> sa, sb;
+  {
+    const std::vector<std::uint32_t> in_b = positions_in(tb, ta);
+    for (std::size_t i = 0; i < ta.size(); ++i)
+      if (in_b[i] != kNone) {
+        sa.push_back(static_cast<std::uint32_t>(i));
+        sb.push_back(in_b[i]);
+      }
+  }
+  Vec_interner keys;
+  const std::uint32_t absent_key = keys.intern(std::vector<std::uint32_t>(sa.size(), 0));
+  const Keyed_rules ka(a, sa, keys), kb(b, sb, keys);
+
+  // Top-down: the pairs (x + 1 or 0 for absent, y + 1 or 0) from which a final pair is reached,
+  // with the candidate rule pairs (A rule or kNone, B rule or kNone, target pair).
+  Pair_ids pairs;
+  std::vector<std::uint32_t> work;
+  struct Candidate {
+    std::uint32_t ra, rb, target;
+  };
+  std::vector<Candidate> cands;
+  auto mark = [&](std::uint32_t x, std::uint32_t y) {
+    auto [id, fresh] = pairs.insert(x, y);
+    if (fresh) work.push_back(id);
+    return id;
+  };
+  for (std::uint32_t fa : a.finals)
+    for (std::uint32_t fb : b.finals)
+      mark(fa + 1, fb + 1);
+  auto children = [&](const Candidate& c, auto&& each) {
+    const std::size_t na = c.ra == kNone ? 0 : a.arity(c.ra);
+    const std::size_t nb = c.rb == kNone ? 0 : b.arity(c.rb);
+    for (std::size_t i = 0; i < std::max(na, nb); ++i)
+      each(i < na ? a.args_of(c.ra)[i] + 1 : 0, i < nb ? b.args_of(c.rb)[i] + 1 : 0);
+  };
+  while (!work.empty()) {
+    const std::uint32_t id = work.back();
+    work.pop_back();
+    const auto [x, y] = pairs.pair(id);
+    const std::size_t first = cands.size();
+    if (x == 0) {
+      for (const std::uint32_t* r = kb.by_target.begin(y - 1); r != kb.by_target.end(y - 1); ++r)
+        if (kb.key[*r] == absent_key) cands.push_back({kNone, *r, id});
+    } else if (y == 0) {
+      for (const std::uint32_t* r = ka.by_target.begin(x - 1); r != ka.by_target.end(x - 1); ++r)
+        if (ka.key[*r] == absent_key) cands.push_back({*r, kNone, id});
+    } else {
+      // Merge the two target lists, both sorted by shared key.
+      const std::uint32_t *i = ka.by_target.begin(x - 1), *ie = ka.by_target.end(x - 1);
+      const std::uint32_t *j = kb.by_target.begin(y - 1), *je = kb.by_target.end(y - 1);
+      while (i != ie && j != je) {
+        if (ka.key[*i] < kb.key[*j]) {
+          ++i;
+        } else if (kb.key[*j] < ka.key[*i]) {
+          ++j;
+        } else {
+          const std::uint32_t k = ka.key[*i];
+          const std::uint32_t* j0 = j;
+          for (; i != ie && ka.key[*i] == k; ++i)
+            for (j = j0; j != je && kb.key[*j] == k; ++j)
+              cands.push_back({*i, *j, id});
+        }
+      }
+    }
+    charge_work(cands.size() - first);
+    for (std::size_t c = first; c < cands.size(); ++c)
+      children(cands[c], [&](std::uint32_t cx, std::uint32_t cy) { mark(cx, cy); });
+  }
+  stats::intermediate("join", pairs.size(), cands.size());
+
+  // Bottom-up over the candidates: a counter of unreached child pairs per candidate.
+  std::vector<std::uint32_t> missing(cands.size(), 0);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> uses;
+  std::vector<char> reached(pairs.size(), 0);
+  for (std::size_t c = 0; c < cands.size(); ++c) {
+    children(cands[c], [&](std::uint32_t cx, std::uint32_t cy) {
+      ++missing[c];
+      uses.emplace_back(pairs.find(cx, cy), static_cast<std::uint32_t>(c));
+    });
+    if (missing[c] == 0 && !reached[cands[c].target]) {
+      reached[cands[c].target] = 1;
+      work.push_back(cands[c].target);
+    }
+  }
+  const Index_lists by_child = Index_lists::build(pairs.size(), uses);
+  while (!work.empty()) {
+    const std::uint32_t q = work.back();
+    work.pop_back();
+    for (const std::uint32_t* c = by_child.begin(q); c != by_child.end(q); ++c)
+      if (--missing[*c] == 0 && !reached[cands[*c].target]) {
+        reached[cands[*c].target] = 1;
+        work.push_back(cands[*c].target);
+      }
+  }
+
+  Flat_ta out(a.table, nu);
+  out.states = static_cast<std::uint32_t>(pairs.size());
+  std::vector<std::uint32_t> sym(nu), args;
+  for (const Candidate& c : cands) {
+    if (missing[&c - cands.data()] != 0) continue;
+    std::fill(sym.begin(), sym.end(), 0);
+    if (c.rb != kNone)
+      for (std::size_t i = 0; i < tb.size(); ++i)
+        sym[pb[i]] = b.sym(c.rb)[i];
+    if (c.ra != kNone)
+      for (std::size_t i = 0; i < ta.size(); ++i)
+        sym[pa[i]] = a.sym(c.ra)[i];
+    args.clear();
+    children(c, [&](std::uint32_t cx, std::uint32_t cy) { args.push_back(pairs.find(cx, cy)); });
+    out.add_rule(sym.data(), args.data(), args.size(), c.target);
+  }
+  for (std::uint32_t fa : a.finals)
+    for (std::uint32_t fb : b.finals) {
+      const std::uint32_t id = pairs.find(fa + 1, fb + 1);
+      if (reached[id]) out.finals.push_back(id);
+    }
+  std::sort(out.finals.begin(), out.finals.end());
+  out.finals.erase(std::unique(out.finals.begin(), out.finals.end()), out.finals.end());
+  Flat_ta result = flat_trim(out);
+  scope.size(result.states, result.rule_count());
+  return result;
+}
+
+// ---- Difference ---------------------------------------------------------------------------------
+
+Flat_ta flat_difference(const Flat_ta& p0, const std::vector<Nat>& tp, const Flat_ta& n0,
+                        const std::vector<Nat>& tn) {
+  stats::Scope scope("difference");
+  const auto np = static_cast<std::uint32_t>(tp.size());
+  if (tn.empty()) return flat_empty(n0) ? flat_trim(p0) : empty_flat(p0.table, np);
+  const Flat_ta p = flat_trim(p0), n = flat_trim(n0);
+  const std::vector<std::uint32_t> proj = positions_in(tp, tn);
+  // N's rules by symbol.
+  Vec_interner keys;
+  const std::uint32_t absent_key = keys.intern(std::vector<std::uint32_t>(tn.size(), 0));
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> kv;
+  for (std::size_t r = 0; r < n.rule_count(); ++r)
+    kv.emplace_back(keys.intern(std::vector<std::uint32_t>(n.sym(r), n.sym(r) + n.tracks)),
+                    static_cast<std::uint32_t>(r));
+  const std::size_t n_keys = keys.size();
+  const Index_lists n_by_key = Index_lists::build(n_keys, kv);
+  // P's rules: their projected key (kNone when N has no rule of that symbol) and their uses.
+  std::vector<std::uint32_t> pkey(p.rule_count());
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> uses;
+  {
+    std::vector<std::uint32_t> k(tn.size());
+    for (std::size_t r = 0; r < p.rule_count(); ++r) {
+      for (std::size_t i = 0; i < tn.size(); ++i)
+        k[i] = p.sym(r)[proj[i]];
+      pkey[r] = keys.find(k);
+      for (std::size_t i = 0; i < p.arity(r); ++i)
+        uses.emplace_back(p.args_of(r)[i], static_cast<std::uint32_t>(r));
+    }
+  }
+  const Index_lists p_by_arg = Index_lists::build(p.states, uses);
+
+  // State sets of N: "absent" is kNone; sets are interned sorted lists.
+  Vec_interner sets;
+  Pair_ids pairs; // (P state, set)
+  std::vector<std::vector<std::uint32_t>> sets_at(p.states);
+  std::vector<std::uint32_t> work;
+  Flat_ta out(p.table, np);
+  std::unordered_map<std::vector<std::uint32_t>, char, Vec_hash> emitted;
+
+  auto member = [&](std::uint32_t s, std::uint32_t q) {
+    const auto& v = sets.value(s);
+    return std::binary_search(v.begin(), v.end(), q);
+  };
+  std::vector<std::uint32_t> target_set, key_buf;
+  // The set N reaches under P's rule r with child sets `cs`, or kNone for absent, or nothing.
+  auto next_set = [&](std::size_t r, const std::vector<std::uint32_t>& cs) -> std::uint32_t {
+    if (pkey[r] == absent_key) {
+      for (std::uint32_t s : cs)
+        if (s != kNone) return kNone - 1; // a malformed position: no rule
+      return kNone;
+    }
+    target_set.clear();
+    if (pkey[r] != kNone)
+      for (const std::uint32_t* m = n_by_key.begin(pkey[r]); m != n_by_key.end(pkey[r]); ++m) {
+        const std::size_t k = n.arity(*m);
+        if (k > cs.size()) continue;
+        bool fits = true;
+        for (std::size_t i = 0; i < cs.size() && fits; ++i)
+          fits = i < k ? cs[i] != kNone && member(cs[i], n.args_of(*m)[i]) : cs[i] == kNone;
+        if (fits) target_set.push_back(n.targets[*m]);
+      }
+    std::sort(target_set.begin(), target_set.end());
+    target_set.erase(std::unique(target_set.begin(), target_set.end()), target_set.end());
+    return sets.intern(target_set);
+  };
+  std::vector<std::uint32_t> child_pairs, child_sets, rule_key;
+  // Fires P's rule r on the child pairs chosen.
+  auto fire = [&](std::size_t r) {
+    const std::uint32_t s = next_set(r, child_sets);
+    if (s == kNone - 1) return;
+    rule_key.assign(1, static_cast<std::uint32_t>(r));
+    rule_key.insert(rule_key.end(), child_pairs.begin(), child_pairs.end());
+    if (!emitted.emplace(rule_key, 1).second) return;
+    auto [id, fresh] = pairs.insert(p.targets[r], s);
+    if (fresh) {
+      sets_at[p.targets[r]].push_back(s);
+      work.push_back(id);
+    }
+    out.add_rule(p.sym(r), child_pairs.data(), child_pairs.size(), id);
+  };
+  // Every choice of reached sets for the arguments of rule r, argument `fixed` set to `s`.
+  auto fire_all = [&](std::size_t r, std::size_t fixed, std::uint32_t s) {
+    const std::size_t k = p.arity(r);
+    const std::uint32_t* as = p.args_of(r);
+    std::vector<std::size_t> pick(k, 0);
+    std::vector<std::size_t> limit(k);
+    for (std::size_t i = 0; i < k; ++i) {
+      limit[i] = i == fixed ? 1 : sets_at[as[i]].size();
+      if (limit[i] == 0) return;
+    }
+    while (true) {
+      child_pairs.resize(k);
+      child_sets.resize(k);
+      for (std::size_t i = 0; i < k; ++i) {
+        child_sets[i] = i == fixed ? s : sets_at[as[i]][pick[i]];
+        child_pairs[i] = pairs.find(as[i], child_sets[i]);
+      }
+      fire(r);
+      std::size_t i = 0;
+      while (i < k && ++pick[i] == limit[i])
+        pick[i++] = 0;
+      if (i == k) return;
+    }
+  };
+  for (std::size_t r = 0; r < p.rule_count(); ++r)
+    if (p.arity(r) == 0) {
+      child_pairs.clear();
+      child_sets.clear();
+      fire(r);
+    }
+  while (!work.empty()) {
+    const std::uint32_t id = work.back();
+    work.pop_back();
+    const auto [q, s] = pairs.pair(id);
+    for (const std::uint32_t* r = p_by_arg.begin(q); r != p_by_arg.end(q); ++r) {
+      // Once per position that q fills.
+      for (std::size_t i = 0; i < p.arity(*r); ++i)
+        if (p.args_of(*r)[i] == q) fire_all(*r, i, s);
+    }
+  }
+  stats::intermediate("difference", pairs.size(), out.rule_count());
+  out.states = static_cast<std::uint32_t>(pairs.size());
+  std::vector<char> n_final(n.states, 0);
+  for (std::uint32_t f : n.finals)
+    n_final[f] = 1;
+  std::vector<char> p_final(p.states, 0);
+  for (std::uint32_t f : p.finals)
+    p_final[f] = 1;
+  for (std::uint32_t id = 0; id < pairs.size(); ++id) {
+    const auto [q, s] = pairs.pair(id);
+    if (!p_final[q] || s == kNone) continue;
+    bool rejected = true;
+    for (std::uint32_t x : sets.value(s))
+      rejected = rejected && !n_final[x];
+    if (rejected) out.finals.push_back(id);
+  }
+  Flat_ta result = flat_trim(out);
+  scope.size(result.states, result.rule_count());
+  return result;
+}
+
+// ---- All tuples, complement, union, track removal -----------------------------------------------
+
+Flat_ta flat_all_tuples(const Signature& sig, const std::shared_ptr<Symbol_table>& table,
+                        std::uint32_t n) {
+  Flat_ta out(table, n);
+  if (n == 0) {
+    out.states = 1;
+    out.add_rule(nullptr, nullptr, 0, 0);
+    out.finals.push_back(0);
+    return out;
+  }
+  if (n >= 31 || sig.elements().empty()) return out;
+  // State m - 1 holds the tuples whose present tracks are the bits of mask m.
+  const std::uint32_t masks = (1u << n) - 1;
+  out.states = masks;
+  std::vector<std::pair<std::uint32_t, std::size_t>> entries;
+  for (const auto& [f, k] : sig.elements())
+    entries.emplace_back(table->intern(f) + 1, k.to_size());
+  std::vector<std::uint32_t> sym(n), args;
+  for (std::uint32_t m = 1; m <= masks; ++m) {
+    std::vector<std::uint32_t> tracks;
+    for (std::uint32_t t = 0; t < n; ++t)
+      if (m & (1u << t)) tracks.push_back(t);
+    std::vector<std::size_t> pick(tracks.size(), 0);
+    while (true) {
+      std::fill(sym.begin(), sym.end(), 0);
+      std::size_t arity = 0;
+      for (std::size_t i = 0; i < tracks.size(); ++i) {
+        sym[tracks[i]] = entries[pick[i]].first;
+        arity = std::max(arity, entries[pick[i]].second);
+      }
+      args.clear();
+      for (std::size_t c = 0; c < arity; ++c) {
+        std::uint32_t cm = 0;
+        for (std::size_t i = 0; i < tracks.size(); ++i)
+          if (entries[pick[i]].second > c) cm |= 1u << tracks[i];
+        args.push_back(cm - 1);
+      }
+      out.add_rule(sym.data(), args.data(), args.size(), m - 1);
+      std::size_t i = 0;
+      while (i < pick.size() && ++pick[i] == entries.size())
+        pick[i++] = 0;
+      if (i == pick.size()) break;
+    }
+  }
+  out.finals.push_back(masks - 1);
+  return out;
+}
+
+Flat_ta flat_complement(const Signature& sig, const Flat_ta& a) {
+  stats::Scope scope("complement");
+  std::vector<Nat> tracks;
+  for (std::uint32_t i = 0; i < a.tracks; ++i)
+    tracks.emplace_back(i);
+  Flat_ta result = flat_difference(flat_all_tuples(sig, a.table, a.tracks), tracks, a, tracks);
+  scope.size(result.states, result.rule_count());
+  return result;
+}
+
+Flat_ta flat_union(const std::vector<const Flat_ta*>& as,
+                   const std::shared_ptr<Symbol_table>& table, std::uint32_t tracks) {
+  Flat_ta out(table, tracks);
+  std::vector<std::uint32_t> args;
+  for (const Flat_ta* a : as) {
+    const std::uint32_t base = out.states;
+    for (std::size_t r = 0; r < a->rule_count(); ++r) {
+      args.assign(a->args_of(r), a->args_of(r) + a->arity(r));
+      for (std::uint32_t& q : args)
+        q += base;
+      out.add_rule(a->sym(r), args.data(), args.size(), a->targets[r] + base);
+    }
+    for (std::uint32_t f : a->finals)
+      out.finals.push_back(f + base);
+    out.states += a->states;
+  }
+  return out;
+}
+
+Flat_ta flat_drop_first_track(const Flat_ta& a0) {
+  stats::Scope scope("drop_first_track");
+  // Trim first: erasing a track of an untrimmed automaton can make an empty language nonempty.
+  if (a0.tracks == 0) return a0;
+  const Flat_ta a = flat_trim(a0);
+  Flat_ta out(a.table, a.tracks - 1);
+  // In a trimmed automaton of well-formed tuples a state holds either only positions where some
+  // remaining track is present or only positions where none is; the latter disappear.
+  auto rest_present = [&](std::size_t r) {
+    for (std::uint32_t i = 1; i < a.tracks; ++i)
+      if (a.sym(r)[i] != 0) return true;
+    return false;
+  };
+  std::vector<char> kept(a.states, 0);
+  for (std::size_t r = 0; r < a.rule_count(); ++r)
+    if (rest_present(r)) kept[a.targets[r]] = 1;
+  out.states = a.states;
+  std::vector<std::uint32_t> args;
+  for (std::size_t r = 0; r < a.rule_count(); ++r) {
+    if (!rest_present(r)) continue;
+    args.clear();
+    for (std::size_t i = 0; i < a.arity(r); ++i)
+      if (kept[a.args_of(r)[i]]) args.push_back(a.args_of(r)[i]);
+    out.add_rule(a.sym(r) + 1, args.data(), args.size(), a.targets[r]);
+  }
+  out.finals = a.finals;
+  Flat_ta result = flat_trim(out);
+  scope.size(result.states, result.rule_count());
+  return result;
+}
+
+} // namespace quorlin::zep

@@ -1,0 +1,92 @@
+// Compact track automata for the replay: dense integer states, symbols interned to small
+// integers, every rule's track symbols, arguments and target in flat arrays, no epsilon pairs.
+//
+// The constructions here build automata of the same language as the value-level ones they stand
+// in for, not the same automata. They rely on every track automaton accepting only well-formed
+// tuple encodings over the signature (a track present at a node is present at its parent, and a
+// node's arity is the largest arity of its present symbols), which every construction of the
+// checker keeps. Zero-track automata are truth values: their language is empty or the empty
+// tuple.
+//
+// Invariants:
+// - States are 0 .. states-1; finals are sorted and duplicate-free.
+// - A symbol entry is 0 for an absent track and 1 + the table's number of the symbol otherwise.
+// - Every construction charges the work budget for the elements of the arrays it builds.
+#pragma once
+
+#include "checker/relations/relations.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace quorlin::zep {
+
+// Symbols as small integers: 0 stands for an absent track, i + 1 for the i-th symbol interned.
+class Symbol_table {
+public:
+  std::uint32_t intern(const Symbol& f);
+  const Symbol& symbol(std::uint32_t id) const { return syms_[id - 1]; }
+
+private:
+  std::unordered_map<Symbol, std::uint32_t> ids_;
+  std::vector<Symbol> syms_;
+};
+
+struct Flat_ta {
+  std::shared_ptr<Symbol_table> table;
+  std::uint32_t tracks = 0;
+  std::uint32_t states = 0;
+  std::vector<std::uint32_t> syms;      // `tracks` entries per rule
+  std::vector<std::uint32_t> arg_start; // one entry per rule and one past the last
+  std::vector<std::uint32_t> args;
+  std::vector<std::uint32_t> targets;
+  std::vector<std::uint32_t> finals;
+
+  Flat_ta() : arg_start{0} {}
+  Flat_ta(std::shared_ptr<Symbol_table> t, std::uint32_t n) : table(std::move(t)), tracks(n) {
+    arg_start.push_back(0);
+  }
+
+  std::size_t rule_count() const noexcept { return targets.size(); }
+  const std::uint32_t* sym(std::size_t r) const { return syms.data() + r * tracks; }
+  const std::uint32_t* args_of(std::size_t r) const { return args.data() + arg_start[r]; }
+  std::size_t arity(std::size_t r) const { return arg_start[r + 1] - arg_start[r]; }
+  void add_rule(const std::uint32_t* sym, const std::uint32_t* as, std::size_t n,
+                std::uint32_t target);
+};
+
+// Conversions. Epsilon pairs are folded into the rules on entry; states are renumbered densely.
+Flat_ta flat_of_tuple_reg(const Tuple_reg& a, std::uint32_t tracks,
+                          const std::shared_ptr<Symbol_table>& table);
+Flat_ta flat_of_rr1_reg(const Rr1_reg& a, const std::shared_ptr<Symbol_table>& table);
+// (s, t) -> [s, t], or [t, s] when swapped.
+Flat_ta flat_of_rr2_reg(const Rr2_reg& a, bool swapped, const std::shared_ptr<Symbol_table>& table);
+Tuple_reg tuple_reg_of_flat(const Flat_ta& a);
+
+// The states that are reachable and co-reachable, renumbered in their order.
+Flat_ta flat_trim(const Flat_ta& a);
+bool flat_empty(const Flat_ta& a);
+
+// The automaton of the tuples over the ascending union of `ta` and `tb` whose restrictions to
+// `ta` and `tb` A and B accept (both lists ascending).
+Flat_ta flat_join(const Flat_ta& a, const std::vector<Nat>& ta, const Flat_ta& b,
+                  const std::vector<Nat>& tb);
+// The tuples over `tp` that P accepts and whose restriction to `tn` (a subset of `tp`) N rejects;
+// determinises N only on the state sets P's rules ask for.
+Flat_ta flat_difference(const Flat_ta& p, const std::vector<Nat>& tp, const Flat_ta& n,
+                        const std::vector<Nat>& tn);
+// All n-tuples over the signature.
+Flat_ta flat_all_tuples(const Signature& sig, const std::shared_ptr<Symbol_table>& table,
+                        std::uint32_t n);
+// The n-tuples over the signature that A rejects.
+Flat_ta flat_complement(const Signature& sig, const Flat_ta& a);
+// The union of automata over the same tracks.
+Flat_ta flat_union(const std::vector<const Flat_ta*>& as,
+                   const std::shared_ptr<Symbol_table>& table, std::uint32_t tracks);
+// The tuples of the tracks after the first that extend to a tuple of A (at least two tracks).
+Flat_ta flat_drop_first_track(const Flat_ta& a);
+
+} // namespace quorlin::zep
