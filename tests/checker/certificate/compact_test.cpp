@@ -1,0 +1,319 @@
+// The replay's compact constructions against the value-level ones they stand in for: equal
+// languages by membership of small tuples on random automata, and equal verdicts on random
+// certificates replayed both ways.
+#include "checker/automata/disjoint_union.hpp"
+#include "checker/automata/product.hpp"
+#include "checker/relations/tuple.hpp"
+#include "fixture.hpp"
+#include "tests/checker/automata/random_ta.hpp"
+
+#include <random>
+#include <string>
+
+namespace quorlin::zep::test {
+namespace {
+
+const Brute_signature& bsig() {
+  static const Brute_signature s = {{"a", 0}, {"b", 0}, {"f", 1}, {"g", 2}};
+  return s;
+}
+
+// A random term of at most `depth` over a, b, f, g; a variable of `vars` (each used once) in
+// place of a subterm now and then.
+Term<> random_term(std::mt19937& gen, int depth, std::vector<const char*>& vars) {
+  if (!vars.empty() && gen() % 4 == 0) {
+    const char* x = vars.back();
+    vars.pop_back();
+    return tvar(x);
+  }
+  const unsigned pick = depth <= 1 ? gen() % 2 : gen() % 4;
+  switch (pick) {
+  case 0:
+    return tfun("a");
+  case 1:
+    return tfun("b");
+  case 2:
+    return tfun("f", {random_term(gen, depth - 1, vars)});
+  default: {
+    Term<> l = random_term(gen, depth - 1, vars);
+    return tfun("g", {std::move(l), random_term(gen, depth - 1, vars)});
+  }
+  }
+}
+
+// One to three linear rules whose sides share no variable, ground or not.
+FSet<Trs_rule> random_system(std::mt19937& gen) {
+  std::vector<Trs_rule> rs;
+  const int n = 1 + static_cast<int>(gen() % 3);
+  for (int i = 0; i < n; ++i) {
+    std::vector<const char*> lv{"x", "y"}, rv{"z"};
+    Term<> l = random_term(gen, 3, lv);
+    if (l.is_var()) l = tfun("f", {tvar("x")});
+    rs.push_back(trs_rule(std::move(l), random_term(gen, 2, rv)));
+  }
+  return trs(std::move(rs));
+}
+
+Rr2_rel random_relation(std::mt19937& gen) {
+  const Ftrs_list r{Fwd(0)};
+  switch (gen() % 4) {
+  case 0:
+    return r2Step(r);
+  case 1:
+    return r2StepsEq(r);
+  case 2:
+    return r2ParStep(r);
+  default:
+    return r2Eq();
+  }
+}
+
+// A random well-formed tuple automaton over n (1 or 2) tracks.
+Tuple_reg random_tuple_reg(std::mt19937& gen, int n) {
+  if (n == 1) return single_track(random_reg(gen, 3, 2, gen() % 2 == 0));
+  const Signature sig = signature_of(bsig());
+  const Rule_sets systems{random_system(gen)};
+  const std::optional<Rr2_reg> a = build_rr2_reg(sig, systems, random_relation(gen));
+  return a ? lift_rr2_reg(*a) : Tuple_reg{};
+}
+
+// Every tuple of small terms over `n` tracks: depth 3 for up to two tracks, 2 for three.
+std::vector<std::vector<Tm<Symbol>>> tuples(std::size_t n) {
+  const std::vector<Tm<Symbol>> ts = terms_up_to(bsig(), n <= 2 ? 3 : 2);
+  std::vector<std::vector<Tm<Symbol>>> out{{}};
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<std::vector<Tm<Symbol>>> next;
+    for (const auto& t : out)
+      for (const auto& x : ts) {
+        next.push_back(t);
+        next.back().push_back(x);
+      }
+    out = std::move(next);
+  }
+  return out;
+}
+
+// Both automata accept the same tuples of small terms; the number of tuples accepted.
+std::size_t expect_same_language(const Tuple_reg& want, const Tuple_reg& got, std::size_t n,
+                                 const std::string& what) {
+  std::size_t accepted = 0, mismatches = 0;
+  for (const auto& t : tuples(n)) {
+    const bool w = accepts_tuple(want, t);
+    accepted += w;
+    if (w != accepts_tuple(got, t) && ++mismatches <= 3) ADD_FAILURE() << what;
+  }
+  return accepted;
+}
+
+Premise premise_of(std::vector<Nat> tracks, Tuple_reg a) {
+  return Premise(fTrue(), std::make_pair(std::move(tracks), std::move(a)));
+}
+
+std::vector<Nat> tr(std::vector<int> xs) { return std::vector<Nat>(xs.begin(), xs.end()); }
+
+// Operand track lists: disjoint, nested, equal, overlapping, interleaved, and a truth value.
+const std::vector<std::pair<std::vector<int>, std::vector<int>>>& layouts() {
+  static const std::vector<std::pair<std::vector<int>, std::vector<int>>> l = {
+      {{0}, {1}},    {{0, 1}, {1}}, {{0, 1}, {0, 1}}, {{0, 1}, {1, 2}}, {{0, 2}, {1}},
+      {{1}, {0, 2}}, {{0}, {0}},    {{}, {0, 1}},     {{0, 1}, {0, 2}}, {{2}, {0, 1}}};
+  return l;
+}
+
+Tuple_reg random_operand(std::mt19937& gen, const std::vector<int>& tracks) {
+  if (tracks.empty()) return gen() % 2 ? zero_track_reg() : empty_tuple_reg();
+  return random_tuple_reg(gen, static_cast<int>(tracks.size()));
+}
+
+TEST(CompactConstructions, JoinAndDifferenceAgreeWithAlignedProducts) {
+  const Signature sig = signature_of(bsig());
+  const auto table = std::make_shared<Symbol_table>();
+  std::mt19937 gen(20261216);
+  std::size_t nonempty = 0;
+  for (int round = 0; round < 6; ++round)
+    for (const auto& [la, lb] : layouts()) {
+      const Tuple_reg a = random_operand(gen, la), b = random_operand(gen, lb);
+      const std::vector<Nat> ta = tr(la), tb = tr(lb);
+      const auto [tu, aligned] = reg_of_ta_helper2(sig, {premise_of(ta, a), premise_of(tb, b)});
+      const std::string what = "layout " + std::to_string(la.size()) + "/" +
+                               std::to_string(lb.size()) + " round " + std::to_string(round);
+      const Flat_ta fa = flat_of_tuple_reg(a, static_cast<std::uint32_t>(ta.size()), table);
+      const Flat_ta fb = flat_of_tuple_reg(b, static_cast<std::uint32_t>(tb.size()), table);
+
+      const Tuple_reg product = product_reg(aligned[0], {aligned[1]});
+      const Flat_ta joined = flat_join(fa, ta, fb, tb);
+      nonempty +=
+          expect_same_language(product, tuple_reg_of_flat(joined), tu.size(), "join, " + what) > 0;
+      EXPECT_EQ(flat_empty(joined), reg_language_empty(product)) << what;
+
+      // A minus B where B's tracks lie inside A's, as a conjunction with a negated premise.
+      if (std::includes(ta.begin(), ta.end(), tb.begin(), tb.end(), LessBy<Nat>{})) {
+        const Tuple_reg neg = negated_reg(sig, Nat(tb.size()), b);
+        const auto [tu2, al2] = reg_of_ta_helper2(sig, {premise_of(ta, a), premise_of(tb, neg)});
+        expect_same_language(product_reg(al2[0], {al2[1]}),
+                             tuple_reg_of_flat(flat_difference(fa, ta, fb, tb)), tu2.size(),
+                             "difference, " + what);
+      }
+    }
+  EXPECT_GT(nonempty, 10u); // the cases are not all trivial
+}
+
+TEST(CompactConstructions, ComplementTrackRemovalAndUnionAgree) {
+  const Signature sig = signature_of(bsig());
+  const auto table = std::make_shared<Symbol_table>();
+  std::mt19937 gen(7);
+  for (int round = 0; round < 25; ++round) {
+    const int n = 1 + round % 2;
+    const Tuple_reg a = random_tuple_reg(gen, n);
+    const Flat_ta fa = flat_of_tuple_reg(a, static_cast<std::uint32_t>(n), table);
+    const std::string what = "round " + std::to_string(round);
+    expect_same_language(negated_reg(sig, Nat(n), a), tuple_reg_of_flat(flat_complement(sig, fa)),
+                         static_cast<std::size_t>(n), "complement, " + what);
+    const Tuple_reg b = random_tuple_reg(gen, n);
+    const Flat_ta fb = flat_of_tuple_reg(b, static_cast<std::uint32_t>(n), table);
+    expect_same_language(union_reg(empty_tuple_reg(), std::vector<Tuple_reg>{a, b}),
+                         tuple_reg_of_flat(flat_union({&fa, &fb}, table, fa.tracks)),
+                         static_cast<std::size_t>(n), "union, " + what);
+    // Three tracks (a joined with a one-track automaton), the first then dropped.
+    const Tuple_reg c = random_tuple_reg(gen, 1);
+    const auto [t3, al3] = reg_of_ta_helper2(
+        sig, {premise_of(tr({0, 2}), random_tuple_reg(gen, 2)), premise_of(tr({1}), c)});
+    const Tuple_reg three = product_reg(al3[0], {al3[1]});
+    expect_same_language(
+        drop_first_track(three),
+        tuple_reg_of_flat(flat_drop_first_track(flat_of_tuple_reg(three, 3, table))), 2,
+        "track removal, " + what);
+  }
+}
+
+// ---- Verdicts on random certificates ------------------------------------------------------------
+
+// A random formula with de Bruijn variables below `k`, and its plain derivation.
+struct Generator {
+  std::mt19937 gen;
+  std::vector<Step> steps;
+
+  explicit Generator(unsigned seed) : gen(seed) {}
+
+  Formula atom(int k) {
+    const Nat x(gen() % k);
+    switch (gen() % 3) {
+    case 0:
+      return FRR1(gen() % 2 ? R1NF({Fwd(0)}) : R1Terms(), x);
+    default:
+      return FRR2(random_relation(gen), x, Nat(gen() % k));
+    }
+  }
+  // A conjunction with a negated premise whose variables the positive ones cover.
+  Formula covered_negation(int k, int depth) {
+    const Nat x(gen() % k), y(gen() % k);
+    const Formula pos = FRR2(random_relation(gen), x, y);
+    Formula neg = gen() % 2 ? FRR2(random_relation(gen), y, x) : FRR1(R1NF({Fwd(0)}), y);
+    if (depth > 0 && gen() % 2) neg = FAnd({neg, formula(depth - 1, k)});
+    return FAnd({pos, FNot(neg)});
+  }
+  Formula formula(int depth, int k) {
+    if (depth == 0 || (k > 0 && gen() % 4 == 0)) return k > 0 ? atom(k) : FExists(atom(1));
+    switch (gen() % 7) {
+    case 0:
+      return FNot(formula(depth - 1, k));
+    case 5:
+      if (k > 0) return covered_negation(k, depth - 1);
+      return FExists(covered_negation(1, depth - 1));
+    case 1: {
+      Formula x = formula(depth - 1, k);
+      // Now and then a conjunction names one premise twice.
+      return FAnd({x, gen() % 3 ? formula(depth - 1, k) : x});
+    }
+    case 2: {
+      Formula x = formula(depth - 1, k);
+      return FOr({x, formula(depth - 1, k)});
+    }
+    case 3:
+      return FForall(formula(depth - 1, std::min(k + 1, 3)));
+    default:
+      return FExists(formula(depth - 1, std::min(k + 1, 3)));
+    }
+  }
+
+  std::size_t add(Inference inf, Formula f) {
+    steps.push_back(make_step(Nat(steps.size()), std::move(inf), std::move(f), {}));
+    return steps.size() - 1;
+  }
+  const Formula& stated(std::size_t i) const { return steps[i].second.second.first; }
+  std::size_t negate(std::size_t i) { return add(INot(Nat(i)), FNot(stated(i))); }
+
+  // Atoms by IRR1/IRR2, forall as not-exists-not, or as not-and-not; a premise named twice in
+  // a conjunction is named twice in the step.
+  std::size_t derive(const Formula& f) {
+    switch (f.alt()) {
+    case Formula_alt::FRR1:
+      return add(IRR1(f.rr1(), f.var()), f);
+    case Formula_alt::FRR2:
+      return add(IRR2(f.rr2(), f.var1(), f.var2()), f);
+    case Formula_alt::FNot:
+      return negate(derive(f.body()));
+    case Formula_alt::FExists: {
+      const std::size_t b = derive(f.body());
+      return add(IExists(Nat(b)), FExists(stated(b)));
+    }
+    case Formula_alt::FForall: {
+      const std::size_t b = negate(derive(f.body()));
+      return negate(add(IExists(Nat(b)), FExists(stated(b))));
+    }
+    case Formula_alt::FAnd:
+    case Formula_alt::FOr: {
+      const bool is_or = f.alt() == Formula_alt::FOr;
+      std::vector<Nat> ps;
+      std::vector<Formula> fs;
+      for (const Formula& g : f.list()) {
+        std::size_t p = 0;
+        bool seen = false;
+        for (std::size_t j = 0; j < fs.size() && !seen; ++j)
+          if (equal_formula(g, f.list()[j])) {
+            p = ps[j].to_size();
+            seen = true;
+          }
+        if (!seen) p = is_or ? negate(derive(g)) : derive(g);
+        ps.push_back(Nat(p));
+        fs.push_back(stated(p));
+      }
+      const std::size_t c = add(IAnd(ps), FAnd(fs));
+      return is_or ? negate(c) : c;
+    }
+    default:
+      return add(IAnd({}), fTrue());
+    }
+  }
+};
+
+TEST(CompactConstructions, VerdictsAgreeWithTheReferenceReplay) {
+  const Signature sig = signature_of(bsig());
+  int checked = 0, cases = 0;
+#if defined(__SANITIZE_ADDRESS__)
+  const int n = 60;
+#else
+  const int n = 300;
+#endif
+  for (int i = 0; i < n; ++i) {
+    Generator g(1000u + static_cast<unsigned>(i));
+    const Rule_sets systems{random_system(g.gen)};
+    const Formula phi = g.formula(3, 0);
+    const std::size_t last = g.derive(phi);
+    g.add(INNFPlus(Nat(last)), phi);
+    for (bool answer : {true, false}) {
+      const Claim claim = answer ? Nonempty : Emptya;
+      const Nat fin(g.steps.size() - 1);
+      const auto fresh = check_certificate_string(sig, systems, answer, phi, g.steps, claim, fin);
+      const auto ref = check_certificate_string(sig, systems, answer, phi, g.steps, claim, fin,
+                                                Check_options{true});
+      EXPECT_EQ(fresh, ref) << "case " << i << " answer " << answer;
+      checked += fresh.has_value();
+      ++cases;
+    }
+  }
+  // Most certificates are valid: the derivation is plain and the verdict is exercised.
+  EXPECT_GT(checked, cases / 2);
+}
+
+} // namespace
+} // namespace quorlin::zep::test
