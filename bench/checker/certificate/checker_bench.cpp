@@ -228,5 +228,74 @@ void BM_INNFPlusFlat(benchmark::State& state) {
 }
 BENCHMARK(BM_INNFPlusFlat)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The conjunction of the confluence certificate alone (x ->* y, x ->* z, not joinable), its
+// emptiness read without reading the negation first: the track join with a negated premise.
+// Second argument 1: the reference constructions (aligned premises, the whole complement).
+void BM_TrackJoinNegated(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const Signature sig = ground_signature(n + 1);
+  const Rule_sets systems = chain_system(n);
+  std::vector<Step> steps = confluence_certificate({Fwd(0)});
+  steps.resize(5);
+  const Check_options options{state.range(1) != 0};
+  std::size_t rules = 0;
+  for (auto _ : state) {
+    Check_env env(sig, systems, options);
+    std::optional<Results> rs = Results{};
+    for (const Step& s : steps)
+      rs = check_step(env, std::move(rs), s);
+    if (!rs) {
+      state.SkipWithError("certificate failed");
+      break;
+    }
+    benchmark::DoNotOptimize(step_language_empty(env, *rs->back().tracked));
+    rules = rs->back().reg().ta.rules.size();
+  }
+  state.counters["rules"] = static_cast<double>(rules);
+}
+BENCHMARK(BM_TrackJoinNegated)
+    ->Args({10, 0})
+    ->Args({40, 0})
+    ->Args({160, 0})
+    ->Args({10, 1})
+    ->Args({40, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Removal of the first track of the join of x ->* y and x ->* z (built once, outside the loop).
+void BM_TrackRemoval(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const Signature sig = ground_signature(n + 1);
+  const Rule_sets systems = chain_system(n);
+  const Rr2_rel steps_eq = r2StepsEq({Fwd(0)});
+  const Formula xy = FRR2(steps_eq, 2, 1), xz = FRR2(steps_eq, 2, 0);
+  const std::vector<Step> steps{st(0, IRR2(steps_eq, 2, 1), xy), st(1, IRR2(steps_eq, 2, 0), xz),
+                                st(2, IAnd({0, 1}), FAnd({xy, xz}))};
+  Check_env env(sig, systems);
+  std::optional<Results> rs = Results{};
+  for (const Step& s : steps)
+    rs = check_step(env, std::move(rs), s);
+  if (!rs) {
+    state.SkipWithError("certificate failed");
+    return;
+  }
+  const Tracked_reg& t = *rs->back().tracked;
+  const Flat_ta& flat = t.reg->get_flat(env.symbols(), 3);
+  const Tuple_reg& reg = t.reg->get();
+  const bool reference = state.range(1) != 0;
+  for (auto _ : state) {
+    if (reference)
+      benchmark::DoNotOptimize(drop_first_track(reg).ta.rules.size());
+    else
+      benchmark::DoNotOptimize(flat_drop_first_track(flat).rule_count());
+  }
+  state.counters["rules_in"] = static_cast<double>(flat.rule_count());
+}
+BENCHMARK(BM_TrackRemoval)
+    ->Args({10, 0})
+    ->Args({40, 0})
+    ->Args({10, 1})
+    ->Args({40, 1})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace quorlin::zep
