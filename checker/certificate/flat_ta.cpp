@@ -500,15 +500,15 @@ Flat_ta flat_difference(const Flat_ta& p0, const std::vector<Nat>& tp, const Fla
         uses.emplace_back(p.args_of(r)[i], static_cast<std::uint32_t>(r));
     }
   }
+  std::sort(uses.begin(), uses.end());
+  uses.erase(std::unique(uses.begin(), uses.end()), uses.end());
   const Index_lists p_by_arg = Index_lists::build(p.states, uses);
 
   // State sets of N: "absent" is kNone; sets are interned sorted lists.
   Vec_interner sets;
-  Pair_ids pairs; // (P state, set)
-  std::vector<std::vector<std::uint32_t>> sets_at(p.states);
-  std::vector<std::uint32_t> work;
+  Pair_ids pairs;                                             // (P state, set)
+  std::vector<std::vector<std::uint32_t>> pairs_at(p.states); // pair numbers, ascending
   Flat_ta out(p.table, np);
-  std::unordered_map<std::vector<std::uint32_t>, char, Vec_hash> emitted;
 
   auto member = [&](std::uint32_t s, std::uint32_t q) {
     const auto& v = sets.value(s);
@@ -536,43 +536,45 @@ Flat_ta flat_difference(const Flat_ta& p0, const std::vector<Nat>& tp, const Fla
     target_set.erase(std::unique(target_set.begin(), target_set.end()), target_set.end());
     return sets.intern(target_set);
   };
-  std::vector<std::uint32_t> child_pairs, child_sets, rule_key;
+  std::vector<std::uint32_t> child_pairs, child_sets;
   // Fires P's rule r on the child pairs chosen.
   auto fire = [&](std::size_t r) {
     const std::uint32_t s = next_set(r, child_sets);
     if (s == kNone - 1) return;
-    rule_key.assign(1, static_cast<std::uint32_t>(r));
-    rule_key.insert(rule_key.end(), child_pairs.begin(), child_pairs.end());
-    if (!emitted.emplace(rule_key, 1).second) return;
     auto [id, fresh] = pairs.insert(p.targets[r], s);
-    if (fresh) {
-      sets_at[p.targets[r]].push_back(s);
-      work.push_back(id);
-    }
+    if (fresh) pairs_at[p.targets[r]].push_back(id);
     out.add_rule(p.sym(r), child_pairs.data(), child_pairs.size(), id);
   };
-  // Every choice of reached sets for the arguments of rule r, argument `fixed` set to `s`.
-  auto fire_all = [&](std::size_t r, std::size_t fixed, std::uint32_t s) {
-    const std::size_t k = p.arity(r);
+  // Every choice of pairs for the arguments of rule r whose largest number is k, taken first at
+  // position `fixed`: numbers below k before it, up to k after it. Pairs are entered in number
+  // order, so each choice is made exactly once.
+  std::vector<std::size_t> pick, limit;
+  auto fire_all = [&](std::size_t r, std::size_t fixed, std::uint32_t k) {
+    const std::size_t m = p.arity(r);
     const std::uint32_t* as = p.args_of(r);
-    std::vector<std::size_t> pick(k, 0);
-    std::vector<std::size_t> limit(k);
-    for (std::size_t i = 0; i < k; ++i) {
-      limit[i] = i == fixed ? 1 : sets_at[as[i]].size();
+    pick.assign(m, 0);
+    limit.assign(m, 1);
+    for (std::size_t i = 0; i < m; ++i) {
+      if (i == fixed) continue;
+      const auto& ids = pairs_at[as[i]];
+      limit[i] =
+          static_cast<std::size_t>((i < fixed ? std::lower_bound(ids.begin(), ids.end(), k)
+                                              : std::upper_bound(ids.begin(), ids.end(), k)) -
+                                   ids.begin());
       if (limit[i] == 0) return;
     }
+    child_pairs.resize(m);
+    child_sets.resize(m);
     while (true) {
-      child_pairs.resize(k);
-      child_sets.resize(k);
-      for (std::size_t i = 0; i < k; ++i) {
-        child_sets[i] = i == fixed ? s : sets_at[as[i]][pick[i]];
-        child_pairs[i] = pairs.find(as[i], child_sets[i]);
+      for (std::size_t i = 0; i < m; ++i) {
+        child_pairs[i] = i == fixed ? k : pairs_at[as[i]][pick[i]];
+        child_sets[i] = pairs.pair(child_pairs[i]).second;
       }
       fire(r);
       std::size_t i = 0;
-      while (i < k && ++pick[i] == limit[i])
+      while (i < m && ++pick[i] == limit[i])
         pick[i++] = 0;
-      if (i == k) return;
+      if (i == m) return;
     }
   };
   for (std::size_t r = 0; r < p.rule_count(); ++r)
@@ -581,15 +583,11 @@ Flat_ta flat_difference(const Flat_ta& p0, const std::vector<Nat>& tp, const Fla
       child_sets.clear();
       fire(r);
     }
-  while (!work.empty()) {
-    const std::uint32_t id = work.back();
-    work.pop_back();
-    const auto [q, s] = pairs.pair(id);
-    for (const std::uint32_t* r = p_by_arg.begin(q); r != p_by_arg.end(q); ++r) {
-      // Once per position that q fills.
+  for (std::uint32_t k = 0; k < pairs.size(); ++k) {
+    const std::uint32_t q = pairs.pair(k).first;
+    for (const std::uint32_t* r = p_by_arg.begin(q); r != p_by_arg.end(q); ++r)
       for (std::size_t i = 0; i < p.arity(*r); ++i)
-        if (p.args_of(*r)[i] == q) fire_all(*r, i, s);
-    }
+        if (p.args_of(*r)[i] == q) fire_all(*r, i, k);
   }
   stats::intermediate("difference", pairs.size(), out.rule_count());
   out.states = static_cast<std::uint32_t>(pairs.size());
@@ -623,18 +621,20 @@ Flat_ta flat_all_tuples(const Signature& sig, const std::shared_ptr<Symbol_table
     out.finals.push_back(0);
     return out;
   }
-  if (n >= 31 || sig.elements().empty()) return out;
-  // State m - 1 holds the tuples whose present tracks are the bits of mask m.
-  const std::uint32_t masks = (1u << n) - 1;
-  out.states = masks;
+  if (sig.elements().empty()) return out;
+  // One state per list of present tracks, explored from the root's (all tracks) down, so only
+  // the lists that some position can have are built.
   std::vector<std::pair<std::uint32_t, std::size_t>> entries;
   for (const auto& [f, k] : sig.elements())
     entries.emplace_back(table->intern(f) + 1, k.to_size());
-  std::vector<std::uint32_t> sym(n), args;
-  for (std::uint32_t m = 1; m <= masks; ++m) {
-    std::vector<std::uint32_t> tracks;
-    for (std::uint32_t t = 0; t < n; ++t)
-      if (m & (1u << t)) tracks.push_back(t);
+  Vec_interner lists;
+  std::vector<std::uint32_t> all(n);
+  for (std::uint32_t t = 0; t < n; ++t)
+    all[t] = t;
+  lists.intern(all);
+  std::vector<std::uint32_t> sym(n), args, child;
+  for (std::uint32_t q = 0; q < lists.size(); ++q) {
+    const std::vector<std::uint32_t> tracks = lists.value(q);
     std::vector<std::size_t> pick(tracks.size(), 0);
     while (true) {
       std::fill(sym.begin(), sym.end(), 0);
@@ -645,19 +645,20 @@ Flat_ta flat_all_tuples(const Signature& sig, const std::shared_ptr<Symbol_table
       }
       args.clear();
       for (std::size_t c = 0; c < arity; ++c) {
-        std::uint32_t cm = 0;
+        child.clear();
         for (std::size_t i = 0; i < tracks.size(); ++i)
-          if (entries[pick[i]].second > c) cm |= 1u << tracks[i];
-        args.push_back(cm - 1);
+          if (entries[pick[i]].second > c) child.push_back(tracks[i]);
+        args.push_back(lists.intern(child));
       }
-      out.add_rule(sym.data(), args.data(), args.size(), m - 1);
+      out.add_rule(sym.data(), args.data(), args.size(), q);
       std::size_t i = 0;
       while (i < pick.size() && ++pick[i] == entries.size())
         pick[i++] = 0;
       if (i == pick.size()) break;
     }
   }
-  out.finals.push_back(masks - 1);
+  out.states = static_cast<std::uint32_t>(lists.size());
+  out.finals.push_back(0);
   return out;
 }
 
