@@ -2,6 +2,7 @@
 
 #include "base/stats.hpp"
 #include "base/work_budget.hpp"
+#include "checker/automata/reach.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -11,29 +12,9 @@ namespace quorlin::zep {
 
 namespace {
 
-constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+using automata_detail::Adjacency;
 
-// Lists indexed by a dense key (compressed rows): the values of key k are
-// items[start[k] .. start[k + 1]).
-struct Index_lists {
-  std::vector<std::uint32_t> start, items;
-  static Index_lists build(std::size_t keys,
-                           const std::vector<std::pair<std::uint32_t, std::uint32_t>>& kv) {
-    Index_lists out;
-    out.start.assign(keys + 1, 0);
-    for (const auto& e : kv)
-      ++out.start[e.first + 1];
-    for (std::size_t k = 0; k < keys; ++k)
-      out.start[k + 1] += out.start[k];
-    out.items.resize(kv.size());
-    std::vector<std::uint32_t> fill(out.start.begin(), out.start.end() - 1);
-    for (const auto& e : kv)
-      out.items[fill[e.first]++] = e.second;
-    return out;
-  }
-  const std::uint32_t* begin(std::size_t k) const { return items.data() + start[k]; }
-  const std::uint32_t* end(std::size_t k) const { return items.data() + start[k + 1]; }
-};
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 // Interns vectors of small integers as dense numbers.
 struct Vec_hash {
@@ -106,7 +87,7 @@ Flat_ta flat_of_reg(const Reg<Nat, F>& a, std::uint32_t tracks,
   for (const auto& [p, q] : a.ta.eps)
     eps.emplace_back(static_cast<std::uint32_t>(num.index(p)),
                      static_cast<std::uint32_t>(num.index(q)));
-  const Index_lists succ = Index_lists::build(out.states, eps);
+  const Adjacency succ = Adjacency::build(out.states, eps);
   std::vector<std::uint32_t> sym(tracks), args, closure, mark(out.states, kNone);
   for (std::size_t r = 0; r < a.ta.rules.elements().size(); ++r) {
     const auto& rule = a.ta.rules.elements()[r];
@@ -230,7 +211,7 @@ std::vector<char> reached_states(const Flat_ta& a) {
       work.push_back(a.targets[r]);
     }
   }
-  const Index_lists by_arg = Index_lists::build(a.states, uses);
+  const Adjacency by_arg = Adjacency::build(a.states, uses);
   while (!work.empty()) {
     const std::uint32_t q = work.back();
     work.pop_back();
@@ -262,7 +243,7 @@ Flat_ta flat_trim(const Flat_ta& a) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> by_target_kv;
   for (std::size_t r = 0; r < a.rule_count(); ++r)
     if (live_rule(r)) by_target_kv.emplace_back(a.targets[r], static_cast<std::uint32_t>(r));
-  const Index_lists by_target = Index_lists::build(a.states, by_target_kv);
+  const Adjacency by_target = Adjacency::build(a.states, by_target_kv);
   std::vector<char> useful(a.states, 0);
   std::vector<std::uint32_t> work;
   for (std::uint32_t f : a.finals)
@@ -310,7 +291,7 @@ namespace {
 // The rules of an automaton by target, each with the number of its symbol restricted to the
 // shared tracks, sorted by that number within a target.
 struct Keyed_rules {
-  Index_lists by_target;
+  Adjacency by_target;
   std::vector<std::uint32_t> key;
 
   Keyed_rules(const Flat_ta& a, const std::vector<std::uint32_t>& shared, Vec_interner& keys) {
@@ -324,10 +305,10 @@ struct Keyed_rules {
       key[r] = keys.intern(k);
       kv.emplace_back(a.targets[r], static_cast<std::uint32_t>(r));
     }
-    by_target = Index_lists::build(a.states, kv);
+    by_target = Adjacency::build(a.states, kv);
     for (std::uint32_t q = 0; q < a.states; ++q)
-      std::sort(by_target.items.begin() + by_target.start[q],
-                by_target.items.begin() + by_target.start[q + 1],
+      std::sort(by_target.items.begin() + by_target.offsets[q],
+                by_target.items.begin() + by_target.offsets[q + 1],
                 [this](std::uint32_t x, std::uint32_t y) { return key[x] < key[y]; });
   }
 };
@@ -430,7 +411,7 @@ Flat_ta flat_join(const Flat_ta& a0, const std::vector<Nat>& ta, const Flat_ta& 
       work.push_back(cands[c].target);
     }
   }
-  const Index_lists by_child = Index_lists::build(pairs.size(), uses);
+  const Adjacency by_child = Adjacency::build(pairs.size(), uses);
   while (!work.empty()) {
     const std::uint32_t q = work.back();
     work.pop_back();
@@ -486,7 +467,7 @@ Flat_ta flat_difference(const Flat_ta& p0, const std::vector<Nat>& tp, const Fla
     kv.emplace_back(keys.intern(std::vector<std::uint32_t>(n.sym(r), n.sym(r) + n.tracks)),
                     static_cast<std::uint32_t>(r));
   const std::size_t n_keys = keys.size();
-  const Index_lists n_by_key = Index_lists::build(n_keys, kv);
+  const Adjacency n_by_key = Adjacency::build(n_keys, kv);
   // P's rules: their projected key (kNone when N has no rule of that symbol) and their uses.
   std::vector<std::uint32_t> pkey(p.rule_count());
   std::vector<std::pair<std::uint32_t, std::uint32_t>> uses;
@@ -502,7 +483,7 @@ Flat_ta flat_difference(const Flat_ta& p0, const std::vector<Nat>& tp, const Fla
   }
   std::sort(uses.begin(), uses.end());
   uses.erase(std::unique(uses.begin(), uses.end()), uses.end());
-  const Index_lists p_by_arg = Index_lists::build(p.states, uses);
+  const Adjacency p_by_arg = Adjacency::build(p.states, uses);
 
   // State sets of N: "absent" is kNone; sets are interned sorted lists.
   Vec_interner sets;
@@ -514,9 +495,9 @@ Flat_ta flat_difference(const Flat_ta& p0, const std::vector<Nat>& tp, const Fla
     const auto& v = sets.value(s);
     return std::binary_search(v.begin(), v.end(), q);
   };
-  std::vector<std::uint32_t> target_set, key_buf;
+  std::vector<std::uint32_t> target_set;
   // The set N reaches under P's rule r with child sets `cs`, or kNone for absent, or nothing.
-  auto next_set = [&](std::size_t r, const std::vector<std::uint32_t>& cs) -> std::uint32_t {
+  auto compute_set = [&](std::size_t r, const std::vector<std::uint32_t>& cs) -> std::uint32_t {
     if (pkey[r] == absent_key) {
       for (std::uint32_t s : cs)
         if (s != kNone) return kNone - 1; // a malformed position: no rule
@@ -535,6 +516,20 @@ Flat_ta flat_difference(const Flat_ta& p0, const std::vector<Nat>& tp, const Fla
     std::sort(target_set.begin(), target_set.end());
     target_set.erase(std::unique(target_set.begin(), target_set.end()), target_set.end());
     return sets.intern(target_set);
+  };
+  // Many rules of P ask for the same symbol over the same argument sets: each such question is
+  // answered once.
+  std::unordered_map<std::vector<std::uint32_t>, std::uint32_t, Vec_hash> answered;
+  std::vector<std::uint32_t> question;
+  auto next_set = [&](std::size_t r, const std::vector<std::uint32_t>& cs) -> std::uint32_t {
+    question.assign(1, pkey[r]);
+    question.insert(question.end(), cs.begin(), cs.end());
+    auto it = answered.find(question);
+    if (it != answered.end()) return it->second;
+    const std::uint32_t s = compute_set(r, cs);
+    charge_work(question.size());
+    answered.emplace(question, s);
+    return s;
   };
   std::vector<std::uint32_t> child_pairs, child_sets;
   // Fires P's rule r on the child pairs chosen.
