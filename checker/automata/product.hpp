@@ -306,12 +306,7 @@ Pair_numbers co_reachable_pairs(const Dense_rules<F>& ra, std::size_t na,
                                 const std::vector<std::pair<std::uint32_t, std::uint32_t>>& fin) {
   const std::uint64_t width = nb;
   Pair_numbers marked(static_cast<std::uint64_t>(na) * nb, false);
-  // A's rules by target; B's rules by (target, run, arity), sorted.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> a_by_target_edges;
-  for (std::size_t r = 0; r < ra.size(); ++r)
-    if (runs.a[r] != Symbol_runs::none)
-      a_by_target_edges.emplace_back(ra.target[r], static_cast<std::uint32_t>(r));
-  const Adjacency a_by_target = Adjacency::build(na, a_by_target_edges);
+  // The rules of each side with a partner symbol, by (target, run of the symbol, arity).
   struct Entry {
     std::uint32_t target, run, arity, rule;
   };
@@ -320,11 +315,23 @@ Pair_numbers co_reachable_pairs(const Dense_rules<F>& ra, std::size_t na,
     if (x.run != y.run) return x.run < y.run;
     return x.arity < y.arity;
   };
-  std::vector<Entry> b_index;
-  b_index.reserve(rb.size());
-  for (std::size_t r = 0; r < rb.size(); ++r)
-    b_index.push_back(Entry{rb.target[r], runs.b[r], rb.arity(r), static_cast<std::uint32_t>(r)});
-  std::sort(b_index.begin(), b_index.end(), less);
+  auto index = [&less](const Dense_rules<F>& rs, const std::vector<std::uint32_t>& run,
+                       std::size_t n) {
+    std::vector<Entry> out;
+    out.reserve(rs.size());
+    for (std::size_t r = 0; r < rs.size(); ++r)
+      if (run[r] != Symbol_runs::none)
+        out.push_back(Entry{rs.target[r], run[r], rs.arity(r), static_cast<std::uint32_t>(r)});
+    std::sort(out.begin(), out.end(), less);
+    std::vector<std::uint32_t> first(n + 1, 0); // entries of target t: [first[t], first[t + 1])
+    for (const Entry& e : out)
+      ++first[e.target + 1];
+    for (std::size_t t = 0; t < n; ++t)
+      first[t + 1] += first[t];
+    return std::make_pair(std::move(out), std::move(first));
+  };
+  const auto [a_index, a_first] = index(ra, runs.a, na);
+  const auto [b_index, b_first] = index(rb, runs.b, nb);
   auto reversed = [](const std::vector<std::pair<std::uint32_t, std::uint32_t>>& eps) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
     out.reserve(eps.size());
@@ -334,7 +341,7 @@ Pair_numbers co_reachable_pairs(const Dense_rules<F>& ra, std::size_t na,
   };
   const Adjacency eps_a_back = Adjacency::build(na, reversed(ea));
   const Adjacency eps_b_back = Adjacency::build(nb, reversed(eb));
-  charge_work(a_by_target_edges.size() + b_index.size() + ea.size() + eb.size());
+  charge_work(a_index.size() + b_index.size() + ea.size() + eb.size());
 
   std::vector<std::uint64_t> work;
   std::size_t count = 0;
@@ -352,13 +359,27 @@ Pair_numbers co_reachable_pairs(const Dense_rules<F>& ra, std::size_t na,
     work.pop_back();
     const auto i = static_cast<std::uint32_t>(key / width);
     const auto j = static_cast<std::uint32_t>(key % width);
-    for (const std::uint32_t* e = a_by_target.begin(i); e != a_by_target.end(i); ++e) {
-      const std::uint32_t r = *e;
-      const Entry probe{j, runs.a[r], ra.arity(r), 0};
-      auto lo = std::lower_bound(b_index.begin(), b_index.end(), probe, less);
-      for (auto it = lo; it != b_index.end() && !less(probe, *it); ++it)
-        for (std::uint32_t m = 0; m < ra.arity(r); ++m)
-          mark(ra.args_of(r)[m], rb.args_of(it->rule)[m]);
+    // Rule pairs into (i, j): each rule of the shorter list is looked up in the longer one.
+    const Entry* a0 = a_index.data() + a_first[i];
+    const Entry* a1 = a_index.data() + a_first[i + 1];
+    const Entry* b0 = b_index.data() + b_first[j];
+    const Entry* b1 = b_index.data() + b_first[j + 1];
+    auto mark_args = [&](std::uint32_t r, std::uint32_t s) {
+      for (std::uint32_t m = 0; m < ra.arity(r); ++m)
+        mark(ra.args_of(r)[m], rb.args_of(s)[m]);
+    };
+    auto same = [](const Entry& x, const Entry& y) { return x.run == y.run && x.arity == y.arity; };
+    auto key_less = [](const Entry& x, const Entry& y) {
+      return x.run != y.run ? x.run < y.run : x.arity < y.arity;
+    };
+    if (a1 - a0 <= b1 - b0) {
+      for (const Entry* x = a0; x != a1; ++x)
+        for (const Entry* y = std::lower_bound(b0, b1, *x, key_less); y != b1 && same(*x, *y); ++y)
+          mark_args(x->rule, y->rule);
+    } else {
+      for (const Entry* y = b0; y != b1; ++y)
+        for (const Entry* x = std::lower_bound(a0, a1, *y, key_less); x != a1 && same(*x, *y); ++x)
+          mark_args(x->rule, y->rule);
     }
     for (const std::uint32_t* p = eps_a_back.begin(i); p != eps_a_back.end(i); ++p)
       mark(*p, j);
