@@ -434,61 +434,25 @@ private:
   Marked_product out_;
 };
 
-// The trimmed product of the marked rules (bottom-up reached, then productive), numbered in key
+// The trimmed product of the rules that fired (their productive part), numbered in key
 // order, with every symbol [track 1, middle, track 3] written middle first.
 Tuple_reg trimmed_product(const Composition_search& search, const Marked_product& m) {
   const std::size_t n = m.keys.size();
-  // Bottom-up: a rule fires when all its argument positions are reached.
-  std::vector<std::uint32_t> missing(m.rules());
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> uses; // (key, rule)
-  for (std::uint32_t k = 0; k < m.rules(); ++k) {
-    missing[k] = m.arg_begin[k + 1] - m.arg_begin[k];
-    for (std::uint32_t a = m.arg_begin[k]; a < m.arg_begin[k + 1]; ++a)
-      uses.emplace_back(m.args[a], k);
-  }
-  const auto by_arg = automata_detail::Adjacency::build(n, uses);
-  const auto eps_from = automata_detail::Adjacency::build(n, m.eps);
-  std::vector<bool> reached(n, false);
-  std::vector<std::uint32_t> work;
-  auto reach = [&](std::uint32_t q) {
-    if (!reached[q]) {
-      reached[q] = true;
-      work.push_back(q);
-    }
-  };
-  for (std::uint32_t k = 0; k < m.rules(); ++k)
-    if (missing[k] == 0) reach(m.rule_target[k]);
-  while (!work.empty()) {
-    const std::uint32_t q = work.back();
-    work.pop_back();
-    for (const std::uint32_t* u = by_arg.begin(q); u != by_arg.end(q); ++u)
-      if (--missing[*u] == 0) reach(m.rule_target[*u]);
-    for (const std::uint32_t* e = eps_from.begin(q); e != eps_from.end(q); ++e)
-      reach(*e);
-  }
-  // Productive part of what fired.
+  // Every recorded rule fired and every recorded key is reached: only the productive part is
+  // left to find.
   automata_detail::Dense_ta fired;
   fired.n = n;
-  std::vector<std::uint32_t> fired_rules;
   for (std::uint32_t k = 0; k < m.rules(); ++k) {
-    if (missing[k] != 0) continue;
-    fired_rules.push_back(k);
     fired.rule_args.push_back(automata_detail::distinct_numbers(std::vector<std::uint32_t>(
         m.args.begin() + m.arg_begin[k], m.args.begin() + m.arg_begin[k + 1])));
     fired.rule_target.push_back(m.rule_target[k]);
   }
-  for (const auto& e : m.eps)
-    if (reached[e.first]) fired.eps.push_back(e);
-  std::vector<std::uint32_t> fin;
-  for (std::uint32_t f : m.fin)
-    if (reached[f]) fin.push_back(f);
-  std::sort(fin.begin(), fin.end());
-  fin.erase(std::unique(fin.begin(), fin.end()), fin.end());
+  fired.eps = m.eps;
+  std::vector<std::uint32_t> fin = m.fin;
   const std::vector<bool> useful = automata_detail::dense_backward(fired, fin);
   std::vector<bool> kept(n, false);
   std::vector<std::uint32_t> rules;
-  for (std::size_t i = 0; i < fired_rules.size(); ++i) {
-    const std::uint32_t k = fired_rules[i];
+  for (std::uint32_t k = 0; k < m.rules(); ++k) {
     if (!useful[m.rule_target[k]]) continue;
     rules.push_back(k);
     kept[m.rule_target[k]] = true;
