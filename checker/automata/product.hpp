@@ -8,6 +8,8 @@
 // raw product.
 #pragma once
 
+#include "base/stats.hpp"
+#include "base/work_budget.hpp"
 #include "checker/automata/combine.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/ta.hpp"
@@ -17,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -256,37 +259,149 @@ struct Accessible_product {
 // Whether `accessible_product` lists the product's rules and epsilon pairs, or only its pairs.
 enum class Product_parts { pairs_only, with_edges };
 
+// The symbol runs of two dense rule sets (each ordered by symbol first): `b` numbers B's rules
+// by their run, `a` gives each rule of A the run of B with its symbol (`none` when B has none).
+struct Symbol_runs {
+  static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> a, b;
+};
+
 template <class F>
-Accessible_product<F>
-accessible_product(const Dense_rules<F>& ra, std::size_t na,
-                   const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ea,
-                   const Dense_rules<F>& rb, std::size_t nb,
-                   const std::vector<std::pair<std::uint32_t, std::uint32_t>>& eb,
-                   Product_parts parts = Product_parts::with_edges) {
-  constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+Symbol_runs symbol_runs(const Dense_rules<F>& ra, const Dense_rules<F>& rb) {
   const Compare<F> cf{};
-  Accessible_product<F> out;
-  out.width = nb;
-  // Symbol runs of B (its rules are ordered by symbol first), and the run of each rule of A.
+  Symbol_runs runs;
   std::vector<std::uint32_t> run_first; // first rule of each run of B
-  std::vector<std::uint32_t> run_b(rb.size());
+  runs.b.resize(rb.size());
   for (std::size_t r = 0; r < rb.size(); ++r) {
     if (r == 0 || cf(*rb.sym[r - 1], *rb.sym[r]) != Ordera::Eqa)
       run_first.push_back(static_cast<std::uint32_t>(r));
-    run_b[r] = static_cast<std::uint32_t>(run_first.size() - 1);
+    runs.b[r] = static_cast<std::uint32_t>(run_first.size() - 1);
   }
-  std::vector<std::uint32_t> run_a(ra.size(), none);
+  runs.a.assign(ra.size(), Symbol_runs::none);
   for (std::size_t r = 0; r < ra.size(); ++r) {
     if (r > 0 && cf(*ra.sym[r - 1], *ra.sym[r]) == Ordera::Eqa) {
-      run_a[r] = run_a[r - 1];
+      runs.a[r] = runs.a[r - 1];
       continue;
     }
     auto it = std::lower_bound(
         run_first.begin(), run_first.end(), ra.sym[r],
         [&](std::uint32_t b, const F* f) { return cf(*rb.sym[b], *f) == Ordera::Lt; });
     if (it != run_first.end() && cf(*rb.sym[*it], *ra.sym[r]) == Ordera::Eqa)
-      run_a[r] = static_cast<std::uint32_t>(it - run_first.begin());
+      runs.a[r] = static_cast<std::uint32_t>(it - run_first.begin());
   }
+  return runs;
+}
+
+// The pairs from which a final pair is reached in the product of A and B, marked top-down: the
+// argument pairs of every rule pair whose target pair is marked, the first pair of every epsilon
+// move (of either side) whose second pair is marked. One bit per pair (a hash set when the pair
+// space is too large for bits). The bottom-up search of the product needs to enter no other
+// pair: a pair outside this set is either never reached or trimmed away as useless.
+template <class F>
+Pair_numbers co_reachable_pairs(const Dense_rules<F>& ra, std::size_t na,
+                                const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ea,
+                                const Dense_rules<F>& rb, std::size_t nb,
+                                const std::vector<std::pair<std::uint32_t, std::uint32_t>>& eb,
+                                const Symbol_runs& runs,
+                                const std::vector<std::pair<std::uint32_t, std::uint32_t>>& fin) {
+  const std::uint64_t width = nb;
+  Pair_numbers marked(static_cast<std::uint64_t>(na) * nb, false);
+  // The rules of each side with a partner symbol, by (target, run of the symbol, arity).
+  struct Entry {
+    std::uint32_t target, run, arity, rule;
+  };
+  auto less = [](const Entry& x, const Entry& y) {
+    if (x.target != y.target) return x.target < y.target;
+    if (x.run != y.run) return x.run < y.run;
+    return x.arity < y.arity;
+  };
+  auto index = [&less](const Dense_rules<F>& rs, const std::vector<std::uint32_t>& run,
+                       std::size_t n) {
+    std::vector<Entry> out;
+    out.reserve(rs.size());
+    for (std::size_t r = 0; r < rs.size(); ++r)
+      if (run[r] != Symbol_runs::none)
+        out.push_back(Entry{rs.target[r], run[r], rs.arity(r), static_cast<std::uint32_t>(r)});
+    std::sort(out.begin(), out.end(), less);
+    std::vector<std::uint32_t> first(n + 1, 0); // entries of target t: [first[t], first[t + 1])
+    for (const Entry& e : out)
+      ++first[e.target + 1];
+    for (std::size_t t = 0; t < n; ++t)
+      first[t + 1] += first[t];
+    return std::make_pair(std::move(out), std::move(first));
+  };
+  const auto [a_index, a_first] = index(ra, runs.a, na);
+  const auto [b_index, b_first] = index(rb, runs.b, nb);
+  auto reversed = [](const std::vector<std::pair<std::uint32_t, std::uint32_t>>& eps) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    out.reserve(eps.size());
+    for (const auto& [p, q] : eps)
+      out.emplace_back(q, p);
+    return out;
+  };
+  const Adjacency eps_a_back = Adjacency::build(na, reversed(ea));
+  const Adjacency eps_b_back = Adjacency::build(nb, reversed(eb));
+  charge_work(a_index.size() + b_index.size() + ea.size() + eb.size());
+
+  std::vector<std::uint64_t> work;
+  std::size_t count = 0;
+  auto mark = [&](std::uint32_t i, std::uint32_t j) {
+    const std::uint64_t key = static_cast<std::uint64_t>(i) * width + j;
+    if (marked.insert(key, 0).second) {
+      work.push_back(key);
+      if ((++count & 1023) == 0) charge_work(1024);
+    }
+  };
+  for (const auto& [i, j] : fin)
+    mark(i, j);
+  while (!work.empty()) {
+    const std::uint64_t key = work.back();
+    work.pop_back();
+    const auto i = static_cast<std::uint32_t>(key / width);
+    const auto j = static_cast<std::uint32_t>(key % width);
+    // Rule pairs into (i, j): each rule of the shorter list is looked up in the longer one.
+    const Entry* a0 = a_index.data() + a_first[i];
+    const Entry* a1 = a_index.data() + a_first[i + 1];
+    const Entry* b0 = b_index.data() + b_first[j];
+    const Entry* b1 = b_index.data() + b_first[j + 1];
+    auto mark_args = [&](std::uint32_t r, std::uint32_t s) {
+      for (std::uint32_t m = 0; m < ra.arity(r); ++m)
+        mark(ra.args_of(r)[m], rb.args_of(s)[m]);
+    };
+    auto same = [](const Entry& x, const Entry& y) { return x.run == y.run && x.arity == y.arity; };
+    auto key_less = [](const Entry& x, const Entry& y) {
+      return x.run != y.run ? x.run < y.run : x.arity < y.arity;
+    };
+    if (a1 - a0 <= b1 - b0) {
+      for (const Entry* x = a0; x != a1; ++x)
+        for (const Entry* y = std::lower_bound(b0, b1, *x, key_less); y != b1 && same(*x, *y); ++y)
+          mark_args(x->rule, y->rule);
+    } else {
+      for (const Entry* y = b0; y != b1; ++y)
+        for (const Entry* x = std::lower_bound(a0, a1, *y, key_less); x != a1 && same(*x, *y); ++x)
+          mark_args(x->rule, y->rule);
+    }
+    for (const std::uint32_t* p = eps_a_back.begin(i); p != eps_a_back.end(i); ++p)
+      mark(*p, j);
+    for (const std::uint32_t* q = eps_b_back.begin(j); q != eps_b_back.end(j); ++q)
+      mark(i, *q);
+  }
+  stats::intermediate("product.co_reachable_pairs", count, count);
+  return marked;
+}
+
+template <class F>
+Accessible_product<F> accessible_product(
+    const Dense_rules<F>& ra, std::size_t na,
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ea, const Dense_rules<F>& rb,
+    std::size_t nb, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& eb,
+    Product_parts parts = Product_parts::with_edges, const Pair_numbers* allowed = nullptr) {
+  constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+  Accessible_product<F> out;
+  out.width = nb;
+  const Symbol_runs runs = symbol_runs(ra, rb);
+  const std::vector<std::uint32_t>& run_a = runs.a;
+  const std::vector<std::uint32_t>& run_b = runs.b;
   // B's rules by (run, arity, position, argument state); B's constants by run.
   struct Entry {
     std::uint32_t run, arity, pos, state, rule;
@@ -323,6 +438,10 @@ accessible_product(const Dense_rules<F>& ra, std::size_t na,
   const bool edges = parts == Product_parts::with_edges;
   out.ids = Pair_numbers(static_cast<std::uint64_t>(na) * nb, edges);
   std::vector<std::uint32_t> work;
+  // Only pairs `allowed` holds are entered (all of them when there is no such set).
+  auto admitted = [&](std::uint32_t i, std::uint32_t j) {
+    return !allowed || allowed->find(static_cast<std::uint64_t>(i) * nb + j) != none;
+  };
   auto reach = [&](std::uint32_t i, std::uint32_t j) {
     auto [id, fresh] = out.insert(i, j);
     if (fresh) work.push_back(id);
@@ -333,6 +452,7 @@ accessible_product(const Dense_rules<F>& ra, std::size_t na,
     auto lo = std::lower_bound(consts_b.begin(), consts_b.end(),
                                std::make_pair(run_a[r], std::uint32_t{0}));
     for (auto it = lo; it != consts_b.end() && it->first == run_a[r]; ++it) {
+      if (!admitted(ra.target[r], rb.target[it->second])) continue;
       reach(ra.target[r], rb.target[it->second]);
       if (edges) out.rules.emplace_back(static_cast<std::uint32_t>(r), it->second);
     }
@@ -351,16 +471,18 @@ accessible_product(const Dense_rules<F>& ra, std::size_t na,
         bool all = true;
         for (std::uint32_t m = 0; m < ra.arity(r) && all; ++m)
           all = out.find(ra.args_of(r)[m], rb.args_of(s)[m]) != none;
-        if (!all) continue;
+        if (!all || !admitted(ra.target[r], rb.target[s])) continue;
         reach(ra.target[r], rb.target[s]);
         if (edges) out.rules.emplace_back(r, s);
       }
     }
     for (const std::uint32_t* p = eps_a.begin(i); p != eps_a.end(i); ++p) {
+      if (!admitted(*p, j)) continue;
       const std::uint32_t y = reach(*p, j);
       if (edges) out.eps.emplace_back(x, y);
     }
     for (const std::uint32_t* q = eps_b.begin(j); q != eps_b.end(j); ++q) {
+      if (!admitted(i, *q)) continue;
       const std::uint32_t y = reach(i, *q);
       if (edges) out.eps.emplace_back(x, y);
     }
@@ -372,29 +494,48 @@ accessible_product(const Dense_rules<F>& ra, std::size_t na,
   return out;
 }
 
-} // namespace automata_detail
-
-// product_reg_step(A, B): the product, trimmed to the states that are reached bottom-up and from
-// which a final pair is reached, renumbered 0 .. n-1 in the order of the pair states (A's state
-// first). Final pairs that are not states of the trimmed product are dropped. Only the pairs
-// reached bottom-up are ever built: the rest would be trimmed away.
+// product_reg_step on dense numbers. With `co_reachable_first` the pairs from which no final pair
+// is reached are marked first and never entered; the result is the same either way (the rules
+// that use only marked pairs are exactly those the productive trimming would keep). Without it,
+// every pair reached bottom-up is built: the reference that tests hold the filter to.
 template <class QA, class QB, class F>
-Reg<Nat, F> product_reg_step(const Reg<QA, F>& a, const Reg<QB, F>& b) {
-  using automata_detail::Dense_ta;
+Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b,
+                                   bool co_reachable_first) {
+  stats::Scope scope("product_reg_step");
   const State_numbering<QA> na = number_states(a.ta);
   const State_numbering<QB> nb = number_states(b.ta);
-  const auto ra = automata_detail::dense_rules(a.ta.rules, na);
-  const auto rb = automata_detail::dense_rules(b.ta.rules, nb);
-  const auto acc = automata_detail::accessible_product(
-      ra, na.size(), automata_detail::dense_pairs(a.ta.eps, na), rb, nb.size(),
-      automata_detail::dense_pairs(b.ta.eps, nb));
+  const auto ra = dense_rules(a.ta.rules, na);
+  const auto rb = dense_rules(b.ta.rules, nb);
+  const auto ea = dense_pairs(a.ta.eps, na);
+  const auto eb = dense_pairs(b.ta.eps, nb);
+  std::vector<bool> fin_a(na.size(), false), fin_b(nb.size(), false);
+  std::vector<std::uint32_t> fa, fb;
+  for (const QA& p : a.fin.elements())
+    if (std::size_t i = na.find(p); i != na.size()) {
+      fin_a[i] = true;
+      fa.push_back(static_cast<std::uint32_t>(i));
+    }
+  for (const QB& q : b.fin.elements())
+    if (std::size_t j = nb.find(q); j != nb.size()) {
+      fin_b[j] = true;
+      fb.push_back(static_cast<std::uint32_t>(j));
+    }
+  std::optional<Pair_numbers> allowed;
+  if (co_reachable_first) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> fin_pairs;
+    charge_work(fa.size() * fb.size());
+    fin_pairs.reserve(fa.size() * fb.size());
+    for (std::uint32_t i : fa)
+      for (std::uint32_t j : fb)
+        fin_pairs.emplace_back(i, j);
+    allowed =
+        co_reachable_pairs(ra, na.size(), ea, rb, nb.size(), eb, symbol_runs(ra, rb), fin_pairs);
+  }
+  const auto acc = accessible_product(ra, na.size(), ea, rb, nb.size(), eb,
+                                      Product_parts::with_edges, allowed ? &*allowed : nullptr);
+  stats::intermediate("product_reg_step", acc.keys.size(), acc.rules.size());
   const std::size_t n = acc.keys.size();
   // Final pairs among the reached pairs.
-  std::vector<bool> fin_a(na.size(), false), fin_b(nb.size(), false);
-  for (const QA& p : a.fin.elements())
-    if (std::size_t i = na.find(p); i != na.size()) fin_a[i] = true;
-  for (const QB& q : b.fin.elements())
-    if (std::size_t j = nb.find(q); j != nb.size()) fin_b[j] = true;
   std::vector<std::uint32_t> fin;
   for (std::uint32_t x = 0; x < n; ++x)
     if (fin_a[acc.keys[x] / acc.width] && fin_b[acc.keys[x] % acc.width]) fin.push_back(x);
@@ -456,9 +597,21 @@ Reg<Nat, F> product_reg_step(const Reg<QA, F>& a, const Reg<QB, F>& b) {
   std::vector<Nat> out_fin;
   for (std::uint32_t f : fin)
     if (in_t2[f]) out_fin.emplace_back(number[f]);
+  scope.size(kept.size(), out_rules.size());
   return Reg<Nat, F>{FSet<Nat>::from_list(std::move(out_fin)),
                      Ta<Nat, F>{FSet<Ta_rule<Nat, F>>::from_list(std::move(out_rules)),
                                 FSet<std::pair<Nat, Nat>>::from_list(std::move(out_eps))}};
+}
+
+} // namespace automata_detail
+
+// product_reg_step(A, B): the product, trimmed to the states that are reached bottom-up and from
+// which a final pair is reached, renumbered 0 .. n-1 in the order of the pair states (A's state
+// first). Final pairs that are not states of the trimmed product are dropped. The pairs from which
+// a final pair is reached are marked first (top-down), and the bottom-up search enters no other.
+template <class QA, class QB, class F>
+Reg<Nat, F> product_reg_step(const Reg<QA, F>& a, const Reg<QB, F>& b) {
+  return automata_detail::product_reg_step_dense(a, b, true);
 }
 
 // product_reg(a, xs): folds product_reg_step over xs, each element the first operand and the

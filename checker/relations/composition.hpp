@@ -36,6 +36,12 @@ Reg<Q, Pair_symbol> erase_first_track(const Reg<Q, List_symbol>& p) {
 
 // rr2_composition(F, R, S): the pairs (s, u) with (s, t) accepted by R and (t, u) by S for some
 // term t; s and u range over the terms of F.
+// The product of the two three-track automata is formed on dense numbers, without building
+// them, and only over the pairs from which a final pair is reached.
 Rr2_reg rr2_composition(const Signature& sig, const Rr2_reg& r, const Rr2_reg& s);
+
+// The same automaton built literally: both three-track automata, their trimmed product, the
+// erasure. Tests hold rr2_composition to it.
+Rr2_reg rr2_composition_by_tracks(const Signature& sig, const Rr2_reg& r, const Rr2_reg& s);
 
 } // namespace quorlin::zep

@@ -74,6 +74,20 @@ TEST(ProductRegStep, AcceptsTheIntersection) {
   }
 }
 
+// Marking the co-reachable pairs first changes nothing in the result, numbering included.
+TEST(ProductRegStep, CoReachableFirstBuildsTheSameAutomaton) {
+  std::mt19937 gen(31);
+  for (int round = 0; round < 200; ++round) {
+    const Reg<Nat, Symbol> a = random_reg(gen, 3 + round % 4, 1 + round % 3, round % 2 == 0);
+    const Reg<Nat, Symbol> b = random_reg(gen, 3 + round % 5, 1 + round % 2, round % 3 == 0);
+    ASSERT_EQ(product_reg_step(a, b), automata_detail::product_reg_step_dense(a, b, false))
+        << round;
+    ASSERT_EQ(product_reg_step(single_track(a), single_track(b)),
+              automata_detail::product_reg_step_dense(single_track(a), single_track(b), false))
+        << round;
+  }
+}
+
 TEST(ProductStatesTa, RawProductKeepsEverything) {
   Reg<Nat, Symbol> a =
       reg({1, 9}, {rule("a", {}, 0), rule("f", {0}, 1), rule("f", {2}, 3)}, {{0, 2}});

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -198,6 +201,65 @@ TEST(Rr2Composition, WorkedExamples) {
   // (c, c) for a constant outside the signature: the outer terms must be over the signature.
   const Rr2_reg cc = preg({0}, {prule("c", "c", {}, 0)});
   EXPECT_TRUE(reg_language_empty(rr2_composition(sig, cc, cc)));
+}
+
+// Random pair automata, not only well-formed ones: outer symbols outside the signature, arities
+// that disagree with it, pairs with both halves absent, epsilon pairs.
+Rr2_reg random_pair_reg(std::mt19937& gen, int n) {
+  static const std::vector<std::pair<const char*, int>> syms = {{nullptr, 0}, {"a", 0}, {"b", 0},
+                                                                {"c", 0},     {"f", 1}, {"g", 2}};
+  std::uniform_int_distribution<int> st(0, n - 1), pick(0, static_cast<int>(syms.size()) - 1);
+  std::vector<PRule> rs;
+  const int count = 6 * n + static_cast<int>(gen() % 4);
+  for (int k = 0; k < count; ++k) {
+    const auto& x = syms[pick(gen)];
+    const auto& y = syms[pick(gen)];
+    int arity = std::max(x.second, y.second);
+    if (gen() % 12 == 0) arity = static_cast<int>(gen() % 3);
+    std::vector<int> args;
+    for (int i = 0; i < arity; ++i)
+      args.push_back(st(gen));
+    rs.push_back(prule(x.first, y.first, args, st(gen)));
+  }
+  std::vector<std::pair<int, int>> ps;
+  for (int k = static_cast<int>(gen() % 3); k > 0; --k)
+    ps.emplace_back(st(gen), st(gen));
+  std::vector<int> fin{st(gen), st(gen)};
+  return make_reg(nats(std::move(fin)), TA(FSet<PRule>::from_list(std::move(rs)), eps(ps)));
+}
+
+// The composition on dense numbers builds exactly the automaton of the literal construction
+// (numbering included), on random automata and on the automata of rewrite relations.
+TEST(Rr2Composition, SameAutomatonAsThroughThreeTracks) {
+  std::mt19937 gen(23);
+  const std::vector<Signature> sigs = {
+      signature_of({{"a", 0}, {"b", 0}, {"f", 1}, {"g", 2}}),
+      signature_of({{"a", 0}, {"f", 1}, {"f", 2}, {"g", 2}}), // one name, two arities
+      signature_of({{"a", 0}}),
+      Signature(),
+  };
+  int nonempty = 0;
+  for (int round = 0; round < 300; ++round) {
+    const Signature& sig = sigs[static_cast<std::size_t>(round) % sigs.size()];
+    const Rr2_reg r = random_pair_reg(gen, 2 + round % 3);
+    const Rr2_reg s = random_pair_reg(gen, 2 + round % 4);
+    const Rr2_reg c = rr2_composition(sig, r, s);
+    ASSERT_EQ(c, rr2_composition_by_tracks(sig, r, s)) << round;
+    nonempty += !reg_language_empty(c);
+  }
+  EXPECT_GT(nonempty, 100); // the cases are not mostly empty
+  const Signature sig = signature_of(small_sig());
+  const Rule_sets rs = {trs({trs_rule(tfun("f", {tvar("x")}), tfun("g", {tvar("x"), tvar("x")})),
+                             trs_rule(tfun("a"), tfun("f", {tfun("a")}))}),
+                        trs({trs_rule(tfun("g", {tvar("x"), tvar("y")}), tvar("y"))})};
+  const std::vector<Rr2_rel> rels = {step(0), steps(0), R2Inv(steps(1)), step(1, PRoot),
+                                     R2Diag(R1NF({Fwd(Nat(1))}))};
+  for (const auto& a : rels)
+    for (const auto& b : rels) {
+      const auto ra = build_rr2_reg(sig, rs, a), rb = build_rr2_reg(sig, rs, b);
+      ASSERT_TRUE(ra && rb);
+      ASSERT_EQ(rr2_composition(sig, *ra, *rb), rr2_composition_by_tracks(sig, *ra, *rb));
+    }
 }
 
 // An automaton over (f, g)-pairs padded into three tracks: the erased track's nodes disappear and
