@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -47,10 +49,18 @@ using Nat_pairs = FSet<std::pair<Nat, Nat>>;
 using Pid = Pattern_dag::Id;
 using Set = std::vector<std::uint32_t>; // sorted, duplicate-free
 
-// a and b in common; a null `a` stands for every pattern.
+// a and b in common; a null `a` stands for every pattern. The smaller side is looked up in the
+// larger by binary search when their sizes differ much.
 Set intersect(const Set* a, const Set& b) {
   if (!a) return b;
   Set out;
+  const Set& small = a->size() <= b.size() ? *a : b;
+  const Set& large = a->size() <= b.size() ? b : *a;
+  if (small.size() * 16 < large.size()) {
+    for (std::uint32_t x : small)
+      if (std::binary_search(large.begin(), large.end(), x)) out.push_back(x);
+    return out;
+  }
   std::set_intersection(a->begin(), a->end(), b.begin(), b.end(), std::back_inserter(out));
   return out;
 }
@@ -66,7 +76,7 @@ struct Set_hash {
   }
 };
 
-// Interned sets, numbered in the order first seen.
+// Interned sets, numbered in the order first seen; a set keeps its address.
 class Set_ids {
 public:
   std::pair<Id, bool> insert(const Set& s) {
@@ -79,7 +89,7 @@ public:
 
 private:
   std::unordered_map<Set, Id, Set_hash> ids_;
-  std::vector<Set> sets_;
+  std::deque<Set> sets_;
 };
 
 struct Nf_group {
@@ -109,9 +119,18 @@ public:
     std::sort(blocks.begin(), blocks.end());
     blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
     is_hole_.assign(dag_.size(), 0);
+    // Holes indexed by their first argument other than Bot (position, pattern); those with
+    // only Bot arguments by head.
     for (Pid h : hole_list) {
       is_hole_[h] = 1;
-      if (dag_.arity(h) > 0) first_arg_users_[dag_.args(h)[0]].push_back(h);
+      const auto as = dag_.args(h);
+      std::size_t i = 0;
+      while (i < as.size() && as[i] == Pattern_dag::bot())
+        ++i;
+      if (i < as.size())
+        by_first_proper_arg_[(static_cast<std::uint64_t>(as[i]) << 32) | i].push_back(h);
+      else if (!as.empty())
+        all_bot_hole_.emplace(head_key(h), h);
     }
     // Groups in signature order; patterns indexed by (symbol, arity).
     std::unordered_map<std::uint64_t, std::size_t> group_of;
@@ -142,6 +161,8 @@ public:
         for (std::size_t i = 0; i < g.arity; ++i)
           users_[g.slot0 + i][dag_.args(g.pats[j])[i]].push_back(static_cast<std::uint32_t>(j));
     slot_values_.resize(slots_);
+    value_of_key_.resize(slots_);
+    value_seen_.resize(slots_);
   }
 
   Rr1_reg build() {
@@ -156,6 +177,10 @@ public:
 
 private:
   // ---- Patterns below a pattern
+
+  std::uint64_t head_key(Pid p) const {
+    return (static_cast<std::uint64_t>(dag_.sym_id(p)) << 32) | dag_.arity(p);
+  }
 
   // The holes (and Bot) that lie below pattern t, from its arguments' answers; memoised.
   const Set& below(Pid root) {
@@ -183,21 +208,27 @@ private:
       if (t != Pattern_dag::bot() && ts.empty()) {
         if (t < is_hole_.size() && is_hole_[t]) b.push_back(t);
       } else if (!ts.empty()) {
-        // A hole f(p1, ..., pn) lies below f(t1, ..., tn) when every pi lies below ti.
-        for (Pid x : below_[ts[0]]) {
-          auto it = first_arg_users_.find(x);
-          if (it == first_arg_users_.end()) continue;
-          for (Pid p : it->second) {
-            if (dag_.sym_id(p) != dag_.sym_id(t) || dag_.arity(p) != ts.size()) continue;
-            bool all = true;
-            for (std::size_t i = 1; all && i < ts.size(); ++i) {
-              const Set& bi = below_[ts[i]];
-              all = std::binary_search(bi.begin(), bi.end(), dag_.args(p)[i]);
-            }
-            if (all) b.push_back(p);
+        // A hole f(p1, ..., pn) lies below f(t1, ..., tn) when every pi lies below ti; each
+        // hole is met once, at its first argument other than Bot.
+        auto check = [&](Pid p) {
+          if (dag_.sym_id(p) != dag_.sym_id(t) || dag_.arity(p) != ts.size()) return;
+          for (std::size_t i = 0; i < ts.size(); ++i) {
+            const Set& bi = below_[ts[i]];
+            if (!std::binary_search(bi.begin(), bi.end(), dag_.args(p)[i])) return;
           }
-        }
+          b.push_back(p);
+        };
+        if (auto it = all_bot_hole_.find(head_key(t)); it != all_bot_hole_.end()) check(it->second);
+        for (std::size_t i = 0; i < ts.size(); ++i)
+          for (Pid x : below_[ts[i]]) {
+            if (x == Pattern_dag::bot()) continue;
+            auto it = by_first_proper_arg_.find((static_cast<std::uint64_t>(x) << 32) | i);
+            if (it == by_first_proper_arg_.end()) continue;
+            for (Pid p : it->second)
+              check(p);
+          }
         std::sort(b.begin(), b.end());
+        b.erase(std::unique(b.begin(), b.end()), b.end());
       }
       below_[t] = std::move(b);
       below_done_[t] = 1;
@@ -229,13 +260,23 @@ private:
       if (g.pats.empty()) continue;
       for (std::size_t i = 0; i < g.arity; ++i) {
         const std::size_t s = g.slot0 + i;
-        Set v;
+        // The value depends only on which of the slot's argument patterns lie below p.
+        Set key;
         for (Pid x : bp)
-          if (auto u = users_[s].find(x); u != users_[s].end())
-            v.insert(v.end(), u->second.begin(), u->second.end());
-        std::sort(v.begin(), v.end());
-        v.erase(std::unique(v.begin(), v.end()), v.end());
-        const auto [id, is_new] = slot_values_[s].insert(v);
+          if (users_[s].count(x)) key.push_back(x);
+        auto [kit, new_key] = value_of_key_[s].try_emplace(std::move(key), 0);
+        if (new_key) {
+          Set v;
+          for (Pid x : kit->first) {
+            const auto& us = users_[s].at(x);
+            v.insert(v.end(), us.begin(), us.end());
+          }
+          std::sort(v.begin(), v.end());
+          v.erase(std::unique(v.begin(), v.end()), v.end());
+          kit->second = slot_values_[s].insert(v).first;
+        }
+        const Id id = kit->second;
+        const bool is_new = value_seen_[s].insert(id).second;
         value_[q * slots_ + s] = id;
         fresh_[q * slots_ + s] = is_new;
       }
@@ -249,8 +290,10 @@ private:
   // r)` receives a complete choice (k == arity) or one after which no pattern is possible (the
   // remaining positions are free).
   struct Option {
-    Set r;
+    Set own;
+    const Set* shared; // when set, the patterns still possible (else `own`)
     Id payload;
+    const Set& r() const { return shared ? *shared : own; }
   };
   template <class Options, class Leaf>
   void walk(const Nf_group& g, const Options& options, const Leaf& leaf) {
@@ -278,13 +321,13 @@ private:
       const Option& o = f.opts[f.next++];
       path.push_back(o.payload);
       const std::size_t k = path.size();
-      if (o.r.empty() || k == g.arity) {
-        leaf(path, k, o.r);
+      if (o.r().empty() || k == g.arity) {
+        leaf(path, k, o.r());
         path.pop_back();
         continue;
       }
-      Set r = o.r;
-      stack.push_back(Frame{options(k, &r), 0});
+      std::vector<Option> next = options(k, &o.r());
+      stack.push_back(Frame{std::move(next), 0});
     }
   }
 
@@ -318,8 +361,12 @@ private:
             std::vector<Option> out;
             std::unordered_map<Set, Id, Set_hash> seen;
             auto consider = [&](Id v) {
+              if (!r) { // distinct values stay distinct
+                out.push_back(Option{{}, &vals[v], v});
+                return;
+              }
               Set rv = intersect(r, vals[v]);
-              if (seen.try_emplace(rv, v).second) out.push_back(Option{std::move(rv), v});
+              if (seen.try_emplace(rv, v).second) out.push_back(Option{std::move(rv), nullptr, v});
             };
             if (k == fixed)
               consider(fixed_value);
@@ -380,7 +427,7 @@ private:
           auto [it, fresh] = where.try_emplace(rv, cls.size());
           if (fresh) {
             cls.emplace_back();
-            opts.push_back(Option{std::move(rv), 0});
+            opts.push_back(Option{std::move(rv), nullptr, 0});
           }
           auto& c = cls[it->second];
           c.insert(c.end(), members[s][v].begin(), members[s][v].end());
@@ -469,12 +516,15 @@ private:
   bool blocked_everywhere_ = false;
   Pattern_dag dag_;
   std::vector<std::uint8_t> is_hole_;
-  std::unordered_map<Pid, std::vector<Pid>> first_arg_users_;
+  std::unordered_map<std::uint64_t, std::vector<Pid>> by_first_proper_arg_;
+  std::unordered_map<std::uint64_t, Pid> all_bot_hole_;
   std::vector<Nf_group> groups_;
   std::size_t slots_ = 0;
   // Per slot (group, position): argument pattern -> the group's patterns with it there.
   std::vector<std::unordered_map<Pid, std::vector<std::uint32_t>>> users_;
   std::vector<Set_ids> slot_values_;
+  std::vector<std::unordered_map<Set, Id, Set_hash>> value_of_key_; // per slot
+  std::vector<std::unordered_set<Id>> value_seen_;                  // per slot: values met
   std::vector<Set> below_;
   std::vector<std::uint8_t> below_done_;
   std::vector<Pid> states_;
