@@ -1,6 +1,7 @@
 #include "checker/relations/gtt.hpp"
 
 #include "base/fatal.hpp"
+#include "base/stats.hpp"
 #include "checker/automata/bot_term.hpp"
 #include "checker/automata/eps_free.hpp"
 #include "checker/automata/gtt_lookup.hpp"
@@ -332,6 +333,7 @@ Ta<Bot_term<>, Symbol> pattern_automaton(const Signature& sig, const std::vector
 // patterns are interned (one number per distinct pattern, order by labels), so no pattern is
 // compared deeply; the rules are those of the two pattern automata.
 Gtt root_step_gtt(const Signature& sig, const FSet<Trs_rule>& rules) {
+  stats::Scope scope("root_step_gtt");
   using Pid = Pattern_dag::Id;
   Pattern_dag dag;
   constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
@@ -403,8 +405,10 @@ Gtt root_step_gtt(const Signature& sig, const FSet<Trs_rule>& rules) {
   pattern_rules(r, off, [&](const Symbol& f, const std::vector<Nat>& args, std::size_t t) {
     rb.push_back(TA_rule(f, args, Nat(off + t)));
   });
-  return {TA(FSet<Rule>::from_list(std::move(ra)), Eps()),
+  Gtt out{TA(FSet<Rule>::from_list(std::move(ra)), Eps()),
           TA(FSet<Rule>::from_list(std::move(rb)), Eps())};
+  scope.size(off + r.states.size(), out.first.rules.size() + out.second.rules.size());
+  return out;
 }
 
 Gtt gtt_inverse(const Gtt& g) { return {g.second, g.first}; }

@@ -434,7 +434,7 @@ private:
         }
         for (std::size_t c = 0; c < cls.size(); ++c) {
           std::sort(cls[c].begin(), cls[c].end());
-          opts[c].payload = class_of(cls[c]);
+          opts[c].payload = cls[c].size() == 1 ? single | cls[c][0] : class_of(cls[c]);
         }
         return opts;
       };
@@ -445,7 +445,7 @@ private:
         pos.resize(g.arity, top);
         std::size_t product = 1;
         for (Id c : pos) {
-          product *= classes_[c].size();
+          product *= class_size(c);
           if (product > expand_limit_) break;
         }
         if (product <= expand_limit_) {
@@ -453,11 +453,11 @@ private:
           for (bool more = true; more;) {
             args.clear();
             for (std::size_t i = 0; i < g.arity; ++i)
-              args.push_back(classes_[pos[i]][odometer[i]]);
+              args.push_back(class_member(pos[i], odometer[i]));
             out.push_back(rule_of(g, args, number[target]));
             more = false;
             for (std::size_t i = g.arity; i-- > 0;) {
-              if (++odometer[i] < classes_[pos[i]].size()) {
+              if (++odometer[i] < class_size(pos[i])) {
                 more = true;
                 break;
               }
@@ -501,7 +501,11 @@ private:
     return id;
   }
   // The state standing for a class: its member when it has one, else a state of its own.
+  // A class of one state is that state with the bit `single` (not interned).
+  std::size_t class_size(Id c) const { return c & single ? 1 : classes_[c].size(); }
+  Id class_member(Id c, std::size_t i) const { return c & single ? c & ~single : classes_[c][i]; }
   Id class_state(Id c, std::size_t nq) {
+    if (c & single) return c & ~single;
     if (classes_[c].size() == 1) return classes_[c][0];
     if (class_state_[c] == none) {
       class_state_[c] = static_cast<Id>(nq + class_states_.size());
@@ -511,6 +515,7 @@ private:
   }
 
   static constexpr Id none = std::numeric_limits<Id>::max();
+  static constexpr Id single = Id{1} << 31;
 
   std::size_t expand_limit_;
   bool blocked_everywhere_ = false;
