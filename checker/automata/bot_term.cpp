@@ -44,6 +44,21 @@ R fold_tree(const T& t, const LeafFn& leaf, const NodeFn& node) {
   }
 }
 
+// The positions of t in pre-order (a node standing at several positions is listed at each).
+std::vector<const Term<>*> preorder_positions(const Term<>& t) {
+  std::vector<const Term<>*> order;
+  std::vector<const Term<>*> stack{&t};
+  while (!stack.empty()) {
+    const Term<>* u = stack.back();
+    stack.pop_back();
+    order.push_back(u);
+    const auto& args = u->args();
+    for (std::size_t i = args.size(); i-- > 0;)
+      stack.push_back(&args[i]);
+  }
+  return order;
+}
+
 Ordera bot_compare(const Bot_term<>& a, const Bot_term<>& b) { return Compare<Bot_term<>>{}(a, b); }
 
 } // namespace
@@ -67,16 +82,7 @@ std::vector<Bot_term<>> proper_subterms_bot(const std::vector<Term<>>& ts) {
     // several positions, so positions are told apart by their place in the list, not by address:
     // the first argument of position i is at i + 1, and each further one follows the subtree of
     // the one before.
-    std::vector<const Term<>*> order;
-    std::vector<const Term<>*> stack{&t};
-    while (!stack.empty()) {
-      const Term<>* u = stack.back();
-      stack.pop_back();
-      order.push_back(u);
-      const auto& args = u->args();
-      for (std::size_t i = args.size(); i-- > 0;)
-        stack.push_back(&args[i]);
-    }
+    const std::vector<const Term<>*> order = preorder_positions(t);
     std::vector<Bot_term<>> conv(order.size());
     std::vector<std::size_t> subtree_size(order.size(), 1);
     for (std::size_t i = order.size(); i-- > 0;) {
@@ -344,16 +350,7 @@ Pattern_dag::Id Pattern_dag::node(const Symbol& f, std::span<const Id> args) {
 
 Pattern_dag::Id Pattern_dag::of_term(const Term<>& t, std::vector<Id>* positions) {
   // Positions in pre-order, then numbered children first (as in proper_subterms_bot).
-  std::vector<const Term<>*> order;
-  std::vector<const Term<>*> stack{&t};
-  while (!stack.empty()) {
-    const Term<>* u = stack.back();
-    stack.pop_back();
-    order.push_back(u);
-    const auto& as = u->args();
-    for (std::size_t i = as.size(); i-- > 0;)
-      stack.push_back(&as[i]);
-  }
+  const std::vector<const Term<>*> order = preorder_positions(t);
   std::vector<Id> id(order.size(), bot());
   std::vector<std::size_t> subtree(order.size(), 1);
   std::vector<Id> kids;

@@ -31,7 +31,15 @@ Signature small_signature() {
       {{s("a"), Nat(0)}, {s("b"), Nat(0)}, {s("f"), Nat(1)}, {s("g"), Nat(2)}});
 }
 
-void report(benchmark::State& state, std::size_t states, std::size_t rules) {
+// Times nf_reg and reports the size of its result.
+void time_normal_forms(benchmark::State& state, const Signature& sig, const FSet<Trs_rule>& rs) {
+  std::size_t states = 0, rules = 0;
+  for (auto _ : state) {
+    const Rr1_reg r = nf_reg(sig, rs);
+    states = r.fin.size();
+    rules = r.ta.rules.size();
+    benchmark::DoNotOptimize(r);
+  }
   state.counters["states"] = static_cast<double>(states);
   state.counters["rules"] = static_cast<double>(rules);
 }
@@ -40,14 +48,7 @@ void deep_normal_forms(benchmark::State& state, bool binary) {
   const int n = static_cast<int>(state.range(0));
   const FSet<Trs_rule> rs = FSet<Trs_rule>::from_list({{nested(n, binary), Fun(s("a"), {})}});
   const Signature sig = small_signature();
-  std::size_t states = 0, rules = 0;
-  for (auto _ : state) {
-    const Rr1_reg r = nf_reg(sig, rs);
-    states = r.fin.size();
-    rules = r.ta.rules.size();
-    benchmark::DoNotOptimize(r);
-  }
-  report(state, states, rules);
+  time_normal_forms(state, sig, rs);
 }
 void BM_DeepNormalForms(benchmark::State& state) { deep_normal_forms(state, false); }
 void BM_DeepNormalFormsBinary(benchmark::State& state) { deep_normal_forms(state, true); }
@@ -67,14 +68,7 @@ void BM_WideNormalForms(benchmark::State& state) {
                                               {s("d"), Nat(0)},
                                               {s("f"), Nat(1)},
                                               {s("h"), Nat(static_cast<std::size_t>(n))}});
-  std::size_t states = 0, rules = 0;
-  for (auto _ : state) {
-    const Rr1_reg r = nf_reg(sig, rs);
-    states = r.fin.size();
-    rules = r.ta.rules.size();
-    benchmark::DoNotOptimize(r);
-  }
-  report(state, states, rules);
+  time_normal_forms(state, sig, rs);
 }
 BENCHMARK(BM_WideNormalForms)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
 
