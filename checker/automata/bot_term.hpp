@@ -60,3 +60,82 @@ std::vector<Bot_term_opt> remove_repeats_keep_last(const std::vector<Bot_term_op
 std::vector<Bot_term<>> remove_repeats_keep_last(const std::vector<Bot_term<>>& xs);
 
 } // namespace quorlin::zep
+
+#include <cstdint>
+#include <set>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quorlin::zep {
+
+// Patterns hash-consed into a DAG: one number per distinct pattern, `bot()` = 0, each node's
+// arguments created before it. Every node also carries an order label, assigned when it is
+// created by comparing its symbol and its arguments' labels with the nodes already present, so
+// `label(x) < label(y)` exactly when x comes before y in the `Bot_term` order; nothing here
+// compares patterns deeply. The nodes live as long as the DAG: numbers are never reused.
+class Pattern_dag {
+public:
+  using Id = std::uint32_t;
+
+  Pattern_dag();
+  Pattern_dag(const Pattern_dag&) = delete;
+  Pattern_dag& operator=(const Pattern_dag&) = delete;
+
+  static constexpr Id bot() noexcept { return 0; }
+  std::size_t size() const noexcept { return sym_.size(); }
+  bool is_bot(Id x) const noexcept { return x == 0; }
+  const Symbol& sym(Id x) const { return syms_[sym_[x]]; }
+  std::uint32_t sym_id(Id x) const { return sym_[x]; }
+  std::span<const Id> args(Id x) const {
+    return {args_.data() + arg_begin_[x], arg_begin_[x + 1] - arg_begin_[x]};
+  }
+  std::size_t arity(Id x) const { return arg_begin_[x + 1] - arg_begin_[x]; }
+  std::uint64_t label(Id x) const { return label_[x]; }
+
+  // The node f(args), created when new.
+  Id node(const Symbol& f, std::span<const Id> args);
+  // The pattern of a term (variables become Bot). When `positions` is given, the number of every
+  // function position is appended to it in pre-order (repeats stay).
+  Id of_term(const Term<>& t, std::vector<Id>* positions = nullptr);
+  // The least upper bound of two compatible patterns; fatal error "undefined" otherwise.
+  // Memoised by pair.
+  Id sup(Id x, Id y);
+  // The pattern as a tree value (shared subpatterns stay shared).
+  Bot_term<> to_bot_term(Id x);
+  // Sorts numbers by the pattern order.
+  void sort_by_order(std::vector<Id>& xs) const;
+  // The number of a symbol among the DAG's symbols, or -1 when no node has it.
+  std::int64_t symbol_index(const Symbol& f) const;
+
+private:
+  std::uint32_t symbol_id(const Symbol& f);
+  bool node_less(Id a, Id b) const;
+  void place(Id x);
+
+  struct Key_hash {
+    const Pattern_dag* dag;
+    std::size_t operator()(Id x) const noexcept;
+  };
+  struct Key_eq {
+    const Pattern_dag* dag;
+    bool operator()(Id x, Id y) const noexcept;
+  };
+  struct Order_less {
+    const Pattern_dag* dag;
+    bool operator()(Id x, Id y) const { return dag->node_less(x, y); }
+  };
+
+  std::vector<Symbol> syms_;
+  std::unordered_map<Symbol, std::uint32_t> sym_ids_;
+  std::vector<std::uint32_t> sym_;
+  std::vector<std::size_t> arg_begin_;
+  std::vector<Id> args_;
+  std::vector<std::uint64_t> label_;
+  std::unordered_set<Id, Key_hash, Key_eq> nodes_;
+  std::set<Id, Order_less> order_;
+  std::unordered_map<std::uint64_t, Id> sup_memo_;
+  std::vector<Bot_term<>> trees_; // to_bot_term results, Bot where not built yet
+};
+
+} // namespace quorlin::zep

@@ -1,6 +1,7 @@
 #include "checker/relations/gtt.hpp"
 
 #include "base/fatal.hpp"
+#include "base/stats.hpp"
 #include "checker/automata/bot_term.hpp"
 #include "checker/automata/eps_free.hpp"
 #include "checker/automata/gtt_lookup.hpp"
@@ -328,47 +329,86 @@ Ta<Bot_term<>, Symbol> pattern_automaton(const Signature& sig, const std::vector
 }
 
 // The states are numbered as the joint relabelling of Inl-tagged left patterns and Inr-tagged
-// right patterns would number them: left patterns first, each side in pattern order.
+// right patterns would number them: left patterns first, each side in pattern order. The
+// patterns are interned (one number per distinct pattern, order by labels), so no pattern is
+// compared deeply; the rules are those of the two pattern automata.
 Gtt root_step_gtt(const Signature& sig, const FSet<Trs_rule>& rules) {
-  using B = Bot_term<>;
-  std::vector<Term<>> lefts, rights;
-  for (const auto& [l, r] : rules.elements()) {
-    lefts.push_back(l);
-    rights.push_back(r);
+  stats::Scope scope("root_step_gtt");
+  using Pid = Pattern_dag::Id;
+  Pattern_dag dag;
+  constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+  // One side: its patterns' numbers (in pattern order, Bot first when it is a state), and the
+  // root pattern of each rule's side.
+  struct Side {
+    std::vector<Pid> states;
+    std::unordered_map<Pid, std::size_t> number;
+    std::vector<Pid> roots;
+    std::size_t of(Pid p) const {
+      auto it = number.find(p);
+      return it == number.end() ? none : it->second;
+    }
+  };
+  auto side = [&](bool left) {
+    Side sd;
+    std::vector<Pid> pos;
+    for (const auto& r : rules.elements())
+      sd.roots.push_back(dag.of_term(left ? r.first : r.second, &pos));
+    std::sort(pos.begin(), pos.end());
+    pos.erase(std::unique(pos.begin(), pos.end()), pos.end());
+    bool has_bot = !sig.empty();
+    for (Pid p : pos)
+      for (Pid a : dag.args(p))
+        has_bot = has_bot || a == Pattern_dag::bot();
+    sd.states = pos;
+    if (has_bot) sd.states.push_back(Pattern_dag::bot());
+    return sd;
+  };
+  Side l = side(true), r = side(false);
+  for (Side* sd : {&l, &r}) {
+    dag.sort_by_order(sd->states);
+    for (std::size_t i = 0; i < sd->states.size(); ++i)
+      sd->number.emplace(sd->states[i], i);
   }
-  const Ta<B, Symbol> pa = pattern_automaton(sig, lefts);
-  const Ta<B, Symbol> pb = pattern_automaton(sig, rights);
-  const State_numbering<B> na = number_states(pa);
-  const State_numbering<B> nb = number_states(pb);
-  const std::size_t off = na.size();
+  const std::size_t off = l.states.size();
   // Root pairs: left pattern number -> right pattern numbers (shifted).
-  std::vector<std::vector<std::size_t>> root_targets(na.size());
-  for (const auto& [l, r] : rules.elements()) {
-    const std::size_t i = na.find(term_to_bot_term(l));
-    const std::size_t j = nb.find(term_to_bot_term(r));
-    if (i != na.size() && j != nb.size()) root_targets[i].push_back(off + j);
+  std::vector<std::vector<std::size_t>> root_targets(off);
+  {
+    std::size_t k = 0;
+    for (auto it = rules.elements().begin(); it != rules.elements().end(); ++it, ++k) {
+      const std::size_t i = l.of(l.roots[k]);
+      const std::size_t j = r.of(r.roots[k]);
+      if (i != none && j != none) root_targets[i].push_back(off + j);
+    }
   }
-  std::vector<Rule> ra;
-  for (const auto& r : pa.rules.elements()) {
+  // The rules of a side's pattern automaton: f(arguments) -> p for each pattern p, and
+  // f(Bot, ..., Bot) -> Bot for each symbol of the signature.
+  auto pattern_rules = [&](const Side& sd, std::size_t shift, const auto& emit) {
     std::vector<Nat> args;
-    args.reserve(r.args.size());
-    for (const B& q : r.args)
-      args.emplace_back(na.index(q));
-    const std::size_t t = na.index(r.target);
+    for (Pid p : sd.states) {
+      if (p == Pattern_dag::bot()) continue;
+      args.clear();
+      for (Pid a : dag.args(p))
+        args.emplace_back(shift + sd.of(a));
+      emit(dag.sym(p), args, sd.of(p));
+    }
+    const std::size_t bot = sd.of(Pattern_dag::bot());
+    if (bot == none) return;
+    for (const auto& [f, n] : sig.elements())
+      emit(f, std::vector<Nat>(n.to_size(), Nat(shift + bot)), bot);
+  };
+  std::vector<Rule> ra, rb;
+  pattern_rules(l, 0, [&](const Symbol& f, const std::vector<Nat>& args, std::size_t t) {
     for (std::size_t u : root_targets[t])
-      ra.push_back(TA_rule(r.sym, args, Nat(u)));
-    ra.push_back(TA_rule(r.sym, std::move(args), Nat(t)));
-  }
-  std::vector<Rule> rb;
-  for (const auto& r : pb.rules.elements()) {
-    std::vector<Nat> args;
-    args.reserve(r.args.size());
-    for (const B& q : r.args)
-      args.emplace_back(off + nb.index(q));
-    rb.push_back(TA_rule(r.sym, std::move(args), Nat(off + nb.index(r.target))));
-  }
-  return {TA(FSet<Rule>::from_list(std::move(ra)), Eps()),
-          TA(FSet<Rule>::from_sorted_unique(std::move(rb)), Eps())};
+      ra.push_back(TA_rule(f, args, Nat(u)));
+    ra.push_back(TA_rule(f, args, Nat(t)));
+  });
+  pattern_rules(r, off, [&](const Symbol& f, const std::vector<Nat>& args, std::size_t t) {
+    rb.push_back(TA_rule(f, args, Nat(off + t)));
+  });
+  Gtt out{TA(FSet<Rule>::from_list(std::move(ra)), Eps()),
+          TA(FSet<Rule>::from_list(std::move(rb)), Eps())};
+  scope.size(off + r.states.size(), out.first.rules.size() + out.second.rules.size());
+  return out;
 }
 
 Gtt gtt_inverse(const Gtt& g) { return {g.second, g.first}; }

@@ -1,5 +1,7 @@
 #include "checker/relations/term_sets.hpp"
 
+#include "base/stats.hpp"
+
 #include "checker/automata/bot_term.hpp"
 #include "checker/automata/disjoint_union.hpp"
 #include "checker/automata/eps_closure.hpp"
@@ -13,9 +15,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -27,246 +32,515 @@ using Id = std::uint32_t;
 using Rule = Ta_rule<Nat, Symbol>;
 using Nat_pairs = FSet<std::pair<Nat, Nat>>;
 
-// ---- Bit sets over a small universe ---------------------------------------------------------
-
-using Bits = std::vector<std::uint64_t>;
-
-Bits all_bits(std::size_t n) {
-  Bits b((n + 63) / 64, ~std::uint64_t{0});
-  if (n % 64 != 0) b.back() = (std::uint64_t{1} << (n % 64)) - 1;
-  return b;
-}
-void and_with(Bits& x, const Bits& y) {
-  for (std::size_t i = 0; i < x.size(); ++i)
-    x[i] &= y[i];
-}
-bool any_bit(const Bits& x) {
-  for (std::uint64_t w : x)
-    if (w != 0) return true;
-  return false;
-}
-
 // ---- Normal forms ---------------------------------------------------------------------------
+//
+// A term's state is the join of the proper subterm patterns of the left sides that lie below it.
+// For a symbol f of arity n, what an argument in state q contributes at position i is the set of
+// f-patterns (holes, then left sides) whose i-th argument lies below q: its "value" there. The
+// node's patterns are the intersection of its arguments' values; a left side among them blocks
+// the node, otherwise the node goes to the join of the holes among them. Values are computed from
+// the interned patterns' "below" sets (memoised per pattern, from the arguments' answers), and the
+// rules are found position by position: at each position the states fall into classes by their
+// value restricted to the patterns still possible, and once none is possible the remaining
+// arguments do not matter. A path of classes whose tuples are few is written out tuple by tuple
+// (which gives the one-rule-per-tuple automaton on small inputs); a larger class becomes one
+// state of its own, reached by an epsilon pair from each member.
 
-// One (symbol, arity) of the signature with the patterns of that head: the hole patterns whose
-// join gives a node's state, and the left sides that block it.
+using Pid = Pattern_dag::Id;
+using Set = std::vector<std::uint32_t>; // sorted, duplicate-free
+
+// a and b in common; a null `a` stands for every pattern. The smaller side is looked up in the
+// larger by binary search when their sizes differ much.
+Set intersect(const Set* a, const Set& b) {
+  if (!a) return b;
+  Set out;
+  const Set& small = a->size() <= b.size() ? *a : b;
+  const Set& large = a->size() <= b.size() ? b : *a;
+  if (small.size() * 16 < large.size()) {
+    for (std::uint32_t x : small)
+      if (std::binary_search(large.begin(), large.end(), x)) out.push_back(x);
+    return out;
+  }
+  std::set_intersection(a->begin(), a->end(), b.begin(), b.end(), std::back_inserter(out));
+  return out;
+}
+
+struct Set_hash {
+  std::size_t operator()(const Set& b) const noexcept {
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ b.size();
+    for (std::uint32_t w : b) {
+      h ^= w + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+      h *= 0xff51afd7ed558ccdULL;
+    }
+    return static_cast<std::size_t>(h ^ (h >> 32));
+  }
+};
+
+// Interned sets, numbered in the order first seen; a set keeps its address.
+class Set_ids {
+public:
+  std::pair<Id, bool> insert(const Set& s) {
+    auto [it, fresh] = ids_.try_emplace(s, static_cast<Id>(sets_.size()));
+    if (fresh) sets_.push_back(s);
+    return {it->second, fresh};
+  }
+  const Set& operator[](Id i) const { return sets_[i]; }
+  std::size_t size() const noexcept { return sets_.size(); }
+
+private:
+  std::unordered_map<Set, Id, Set_hash> ids_;
+  std::deque<Set> sets_;
+};
+
 struct Nf_group {
   Symbol sym;
   std::size_t arity = 0;
-  std::vector<Bot_term<>> holes;  // proper subterm patterns f(...) of this head
-  std::vector<Bot_term<>> blocks; // left sides f(...) of this head
-  // The argument patterns at each position, as indexes into the distinct argument patterns.
-  std::vector<std::vector<Id>> hole_args, block_args; // [position][pattern]
-};
-
-struct Bot_less {
-  bool operator()(const Bot_term<>& a, const Bot_term<>& b) const {
-    return Compare<Bot_term<>>{}(a, b) == Ordera::Lt;
-  }
+  std::vector<Pid> pats; // holes with this head, then left sides with this head
+  std::size_t holes = 0; // pats[0 .. holes) are holes
+  std::size_t slot0 = 0; // the first of this group's argument slots
 };
 
 class Nf_builder {
 public:
-  Nf_builder(const Signature& sig, const FSet<Trs_rule>& rules) {
-    std::vector<Term<>> lhs;
-    for (const auto& r : rules.elements())
-      if (lhs.empty() || !(lhs.back() == r.first)) lhs.push_back(r.first);
-    for (const Term<>& l : lhs)
-      if (l.is_var()) blocked_everywhere_ = true;
-    // The distinct proper subterm patterns, and the left-side patterns.
-    std::vector<Bot_term<>> holes = proper_subterm_bot_terms(lhs);
-    std::sort(holes.begin(), holes.end(), Bot_less{});
-    holes.erase(std::unique(holes.begin(), holes.end()), holes.end());
-    std::vector<Bot_term<>> blocks;
-    for (const Term<>& l : lhs)
-      if (l.is_fun()) blocks.push_back(term_to_bot_term(l));
+  Nf_builder(const Signature& sig, const FSet<Trs_rule>& rules, std::size_t expand_limit)
+      : expand_limit_(expand_limit) {
+    std::vector<Pid> hole_list, blocks;
+    for (const auto& r : rules.elements()) {
+      if (r.first.is_var()) {
+        blocked_everywhere_ = true;
+        continue;
+      }
+      std::vector<Pid> pos;
+      blocks.push_back(dag_.of_term(r.first, &pos));
+      hole_list.insert(hole_list.end(), pos.begin() + 1, pos.end());
+    }
+    std::sort(hole_list.begin(), hole_list.end());
+    hole_list.erase(std::unique(hole_list.begin(), hole_list.end()), hole_list.end());
+    std::sort(blocks.begin(), blocks.end());
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    is_hole_.assign(dag_.size(), 0);
+    // Holes indexed by their first argument other than Bot (position, pattern); those with
+    // only Bot arguments by head.
+    for (Pid h : hole_list) {
+      is_hole_[h] = 1;
+      const auto as = dag_.args(h);
+      std::size_t i = 0;
+      while (i < as.size() && as[i] == Pattern_dag::bot())
+        ++i;
+      if (i < as.size())
+        by_first_proper_arg_[(static_cast<std::uint64_t>(as[i]) << 32) | i].push_back(h);
+      else if (!as.empty())
+        all_bot_hole_.emplace(head_key(h), h);
+    }
+    // Groups in signature order; patterns indexed by (symbol, arity).
+    std::unordered_map<std::uint64_t, std::size_t> group_of;
     for (const auto& [f, n] : sig.elements()) {
       Nf_group g;
       g.sym = f;
       g.arity = n.to_size();
-      auto heads = [&](const Bot_term<>& p) {
-        return p.is_node() && p.sym() == g.sym && p.args().size() == g.arity;
-      };
-      for (const auto& p : holes)
-        if (heads(p)) g.holes.push_back(p);
-      for (const auto& b : blocks)
-        if (heads(b)) g.blocks.push_back(b);
-      g.hole_args.resize(g.arity);
-      g.block_args.resize(g.arity);
-      for (std::size_t i = 0; i < g.arity; ++i) {
-        for (const auto& p : g.holes)
-          g.hole_args[i].push_back(arg_pattern(p.args()[i]));
-        for (const auto& b : g.blocks)
-          g.block_args[i].push_back(arg_pattern(b.args()[i]));
-      }
+      g.slot0 = slots_;
+      slots_ += g.arity;
+      const std::int64_t fi = dag_.symbol_index(f);
+      if (fi >= 0)
+        group_of.emplace((static_cast<std::uint64_t>(fi) << 32) | g.arity, groups_.size());
       groups_.push_back(std::move(g));
     }
+    auto add = [&](Pid p) {
+      auto it = group_of.find((static_cast<std::uint64_t>(dag_.sym_id(p)) << 32) | dag_.arity(p));
+      if (it != group_of.end()) groups_[it->second].pats.push_back(p);
+    };
+    for (Pid h : hole_list)
+      add(h);
+    for (auto& g : groups_)
+      g.holes = g.pats.size();
+    for (Pid b : blocks)
+      add(b);
+    users_.resize(slots_);
+    for (const auto& g : groups_)
+      for (std::size_t j = 0; j < g.pats.size(); ++j)
+        for (std::size_t i = 0; i < g.arity; ++i)
+          users_[g.slot0 + i][dag_.args(g.pats[j])[i]].push_back(static_cast<std::uint32_t>(j));
+    slot_values_.resize(slots_);
+    value_of_key_.resize(slots_);
+    value_seen_.resize(slots_);
   }
 
   Rr1_reg build() {
+    stats::Scope scope("nf_reg");
     if (blocked_everywhere_) return Rr1_reg{};
-    for (std::size_t g = 0; g < groups_.size(); ++g)
-      if (groups_[g].arity == 0) emit(g, {});
-    std::vector<Id> tuple;
-    for (Id x = 0; x < states_.size(); ++x) {
-      for (std::size_t g = 0; g < groups_.size(); ++g) {
-        const std::size_t n = groups_[g].arity;
-        subset_detail::for_each_tuple_holding(n, x, tuple,
-                                              [&](const std::vector<Id>& args) { emit(g, args); });
-      }
-    }
-    // Renumbering in the order of the patterns; every state is final.
-    std::vector<Id> order(states_.size());
-    for (Id i = 0; i < order.size(); ++i)
-      order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [this](Id a, Id b) { return Bot_less{}(states_[a], states_[b]); });
-    std::vector<Id> number(states_.size());
-    for (Id i = 0; i < order.size(); ++i)
-      number[order[i]] = i;
-    // Rules in rule order without comparing symbols: groups are ordered by symbol, so the first
-    // group of a symbol ranks it; then the new argument numbers (a shorter list first when it is
-    // a prefix) and the target. Each (group, tuple) is emitted once, so no two rules are equal.
-    std::vector<Id> sym_rank(groups_.size());
-    for (std::size_t g = 0; g < groups_.size(); ++g)
-      sym_rank[g] =
-          g > 0 && groups_[g - 1].sym == groups_[g].sym ? sym_rank[g - 1] : static_cast<Id>(g);
-    std::vector<std::size_t> arg_begin(rule_target_.size() + 1, 0);
-    for (std::size_t k = 0; k < rule_target_.size(); ++k)
-      arg_begin[k + 1] = arg_begin[k] + groups_[rule_group_[k]].arity;
-    std::vector<std::size_t> order_rules(rule_target_.size());
-    for (std::size_t k = 0; k < order_rules.size(); ++k)
-      order_rules[k] = k;
-    std::sort(order_rules.begin(), order_rules.end(), [&](std::size_t x, std::size_t y) {
-      if (sym_rank[rule_group_[x]] != sym_rank[rule_group_[y]])
-        return sym_rank[rule_group_[x]] < sym_rank[rule_group_[y]];
-      const std::size_t nx = arg_begin[x + 1] - arg_begin[x], ny = arg_begin[y + 1] - arg_begin[y];
-      for (std::size_t i = 0; i < nx && i < ny; ++i) {
-        const Id ax = number[rule_args_[arg_begin[x] + i]],
-                 ay = number[rule_args_[arg_begin[y] + i]];
-        if (ax != ay) return ax < ay;
-      }
-      if (nx != ny) return nx < ny;
-      return number[rule_target_[x]] < number[rule_target_[y]];
-    });
-    std::vector<Rule> out;
-    out.reserve(rule_target_.size());
-    for (std::size_t k : order_rules) {
-      const Nf_group& grp = groups_[rule_group_[k]];
-      std::vector<Nat> qs;
-      qs.reserve(grp.arity);
-      for (std::size_t i = arg_begin[k]; i < arg_begin[k + 1]; ++i)
-        qs.emplace_back(number[rule_args_[i]]);
-      out.push_back(Rule{grp.sym, std::move(qs), Nat(number[rule_target_[k]])});
-    }
-    std::vector<Nat> fin;
-    for (Id i = 0; i < states_.size(); ++i)
-      fin.emplace_back(i);
-    return make_reg(FSet<Nat>::from_sorted_unique(std::move(fin)),
-                    TA(FSet<Rule>::from_sorted_unique(std::move(out)), Nat_pairs()));
+    find_states();
+    if (states_.empty()) return make_reg(FSet<Nat>(), TA(FSet<Rule>(), Nat_pairs()));
+    Rr1_reg out = emit_rules();
+    scope.size(out.fin.size(), out.ta.rules.size());
+    return out;
   }
 
 private:
-  // Per state: for each group and position, the holes and blocks whose argument pattern there
-  // lies below the state.
-  struct State_matches {
-    std::vector<std::vector<Bits>> holes, blocks; // [group][position]
-  };
+  // ---- Patterns below a pattern
 
-  Id arg_pattern(const Bot_term<>& p) {
-    auto [it, fresh] = arg_ids_.try_emplace(p, static_cast<Id>(arg_patterns_.size()));
-    if (fresh) arg_patterns_.push_back(p);
-    return it->second;
+  std::uint64_t head_key(Pid p) const {
+    return (static_cast<std::uint64_t>(dag_.sym_id(p)) << 32) | dag_.arity(p);
   }
 
-  // The node f(states) of group g: no rule when a left side lies below it; otherwise a rule to
-  // the join of the hole patterns below it.
-  void emit(std::size_t g, const std::vector<Id>& args) {
-    const Nf_group& grp = groups_[g];
-    if (!grp.blocks.empty()) {
-      Bits& blk = scratch_blocks_;
-      blk = all_bits(grp.blocks.size());
-      for (std::size_t i = 0; i < args.size(); ++i)
-        and_with(blk, matches_[args[i]].blocks[g][i]);
-      if (any_bit(blk)) return;
+  // The holes (and Bot) that lie below pattern t, from its arguments' answers; memoised.
+  const Set& below(Pid root) {
+    if (below_.size() < dag_.size()) {
+      below_.resize(dag_.size());
+      below_done_.resize(dag_.size(), 0);
     }
-    // The key: the group, then the holes below the node.
-    Bits& h = scratch_key_;
-    const std::size_t words = (grp.holes.size() + 63) / 64;
-    h.assign(1 + words, ~std::uint64_t{0});
-    h[0] = static_cast<std::uint64_t>(g);
-    if (grp.holes.size() % 64 != 0) h.back() = (std::uint64_t{1} << (grp.holes.size() % 64)) - 1;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      const Bits& m = matches_[args[i]].holes[g][i];
-      for (std::size_t w = 0; w < words; ++w)
-        h[1 + w] &= m[w];
-    }
-    auto it = join_cache_.find(h);
-    Id target;
-    if (it != join_cache_.end()) {
-      target = it->second;
-    } else {
-      // Every hole below the node lies below it, so all are compatible and the join exists.
-      Bot_term<> join = Bot();
-      for (std::size_t j = 0; j < grp.holes.size(); ++j)
-        if ((h[1 + j / 64] >> (j % 64)) & 1) join = bot_term_sup(join, grp.holes[j]);
-      target = state(join);
-      join_cache_.emplace(h, target);
-    }
-    rule_group_.push_back(static_cast<Id>(g));
-    rule_args_.insert(rule_args_.end(), args.begin(), args.end());
-    rule_target_.push_back(target);
-  }
-
-  Id state(const Bot_term<>& t) {
-    auto [it, fresh] = state_ids_.try_emplace(t, static_cast<Id>(states_.size()));
-    if (!fresh) return it->second;
-    states_.push_back(t);
-    // Which argument patterns lie below the new state.
-    std::vector<std::uint8_t> below(arg_patterns_.size());
-    for (std::size_t a = 0; a < arg_patterns_.size(); ++a)
-      below[a] = bot_term_instance_le(arg_patterns_[a], t) ? 1 : 0;
-    State_matches m;
-    m.holes.resize(groups_.size());
-    m.blocks.resize(groups_.size());
-    auto bits_of = [&below](const std::vector<Id>& pats) {
-      Bits b((pats.size() + 63) / 64, 0);
-      for (std::size_t j = 0; j < pats.size(); ++j)
-        if (below[pats[j]]) b[j / 64] |= std::uint64_t{1} << (j % 64);
-      return b;
-    };
-    for (std::size_t g = 0; g < groups_.size(); ++g) {
-      for (const auto& pats : groups_[g].hole_args)
-        m.holes[g].push_back(bits_of(pats));
-      for (const auto& pats : groups_[g].block_args)
-        m.blocks[g].push_back(bits_of(pats));
-    }
-    matches_.push_back(std::move(m));
-    return it->second;
-  }
-
-  struct Bits_hash {
-    std::size_t operator()(const Bits& b) const noexcept {
-      std::uint64_t h = 0x9e3779b97f4a7c15ULL;
-      for (std::uint64_t w : b) {
-        h ^= w + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-        h *= 0xff51afd7ed558ccdULL;
+    std::vector<Pid> stack{root};
+    while (!stack.empty()) {
+      const Pid t = stack.back();
+      if (below_done_[t]) {
+        stack.pop_back();
+        continue;
       }
-      return static_cast<std::size_t>(h ^ (h >> 32));
+      bool ready = true;
+      for (Pid a : dag_.args(t))
+        if (!below_done_[a]) {
+          stack.push_back(a);
+          ready = false;
+        }
+      if (!ready) continue;
+      stack.pop_back();
+      Set b{Pattern_dag::bot()};
+      const auto ts = dag_.args(t);
+      if (t != Pattern_dag::bot() && ts.empty()) {
+        if (t < is_hole_.size() && is_hole_[t]) b.push_back(t);
+      } else if (!ts.empty()) {
+        // A hole f(p1, ..., pn) lies below f(t1, ..., tn) when every pi lies below ti; each
+        // hole is met once, at its first argument other than Bot.
+        auto check = [&](Pid p) {
+          if (dag_.sym_id(p) != dag_.sym_id(t) || dag_.arity(p) != ts.size()) return;
+          for (std::size_t i = 0; i < ts.size(); ++i) {
+            const Set& bi = below_[ts[i]];
+            if (!std::binary_search(bi.begin(), bi.end(), dag_.args(p)[i])) return;
+          }
+          b.push_back(p);
+        };
+        if (auto it = all_bot_hole_.find(head_key(t)); it != all_bot_hole_.end()) check(it->second);
+        for (std::size_t i = 0; i < ts.size(); ++i)
+          for (Pid x : below_[ts[i]]) {
+            if (x == Pattern_dag::bot()) continue;
+            auto it = by_first_proper_arg_.find((static_cast<std::uint64_t>(x) << 32) | i);
+            if (it == by_first_proper_arg_.end()) continue;
+            for (Pid p : it->second)
+              check(p);
+          }
+        std::sort(b.begin(), b.end());
+        b.erase(std::unique(b.begin(), b.end()), b.end());
+      }
+      below_[t] = std::move(b);
+      below_done_[t] = 1;
     }
-  };
+    return below_[root];
+  }
 
+  // ---- States
+
+  // The state of a node whose possible patterns are r (group g), or `none` when a left side
+  // blocks it.
+  Id outcome(const Nf_group& g, const Set& r) {
+    if (!r.empty() && r.back() >= g.holes) return none;
+    Pid join = Pattern_dag::bot();
+    for (std::uint32_t j : r)
+      join = dag_.sup(join, g.pats[j]);
+    return state(join);
+  }
+
+  Id state(Pid p) {
+    auto [it, fresh] = state_of_.try_emplace(p, static_cast<Id>(states_.size()));
+    if (!fresh) return it->second;
+    const Id q = it->second;
+    states_.push_back(p);
+    value_.resize(value_.size() + slots_);
+    fresh_.resize(fresh_.size() + slots_);
+    const Set& bp = below(p);
+    for (const auto& g : groups_) {
+      if (g.pats.empty()) continue;
+      for (std::size_t i = 0; i < g.arity; ++i) {
+        const std::size_t s = g.slot0 + i;
+        // The value depends only on which of the slot's argument patterns lie below p.
+        Set key;
+        for (Pid x : bp)
+          if (users_[s].count(x)) key.push_back(x);
+        auto [kit, new_key] = value_of_key_[s].try_emplace(std::move(key), 0);
+        if (new_key) {
+          Set v;
+          for (Pid x : kit->first) {
+            const auto& us = users_[s].at(x);
+            v.insert(v.end(), us.begin(), us.end());
+          }
+          std::sort(v.begin(), v.end());
+          v.erase(std::unique(v.begin(), v.end()), v.end());
+          kit->second = slot_values_[s].insert(v).first;
+        }
+        const Id id = kit->second;
+        const bool is_new = value_seen_[s].insert(id).second;
+        value_[q * slots_ + s] = id;
+        fresh_[q * slots_ + s] = is_new;
+      }
+    }
+    work_.push_back(q);
+    return q;
+  }
+
+  // The search over positions: `options(k, r)` lists the choices at position k as (patterns
+  // still possible, payload), r null at position 0 where every pattern is possible; `leaf(path, k,
+  // r)` receives a complete choice (k == arity) or one after which no pattern is possible (the
+  // remaining positions are free).
+  struct Option {
+    Set own;
+    const Set* shared; // when set, the patterns still possible (else `own`)
+    Id payload;
+    const Set& r() const { return shared ? *shared : own; }
+  };
+  template <class Options, class Leaf>
+  void walk(const Nf_group& g, const Options& options, const Leaf& leaf) {
+    Set all(g.arity == 0 ? g.pats.size() : 0);
+    for (std::uint32_t j = 0; j < all.size(); ++j)
+      all[j] = j;
+    std::vector<Id> path;
+    if (g.pats.empty() || g.arity == 0) {
+      leaf(path, 0, all);
+      return;
+    }
+    struct Frame {
+      std::vector<Option> opts;
+      std::size_t next = 0;
+    };
+    std::vector<Frame> stack;
+    stack.push_back(Frame{options(0, nullptr), 0});
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      if (f.next == f.opts.size()) {
+        stack.pop_back();
+        if (!path.empty()) path.pop_back();
+        continue;
+      }
+      const Option& o = f.opts[f.next++];
+      path.push_back(o.payload);
+      const std::size_t k = path.size();
+      if (o.r().empty() || k == g.arity) {
+        leaf(path, k, o.r());
+        path.pop_back();
+        continue;
+      }
+      std::vector<Option> next = options(k, &o.r());
+      stack.push_back(Frame{std::move(next), 0});
+    }
+  }
+
+  // The reachable states, in the order found. A state x is processed once: for every group and
+  // every position where x brings a value not seen there before, the tuples with that value at
+  // that position and any known values elsewhere (every tuple of values is met when its last
+  // value first appears).
+  void find_states() {
+    for (std::size_t gi = 0; gi < groups_.size(); ++gi) {
+      const Nf_group& g = groups_[gi];
+      if (g.arity == 0)
+        walk(g, no_options,
+             [&](const std::vector<Id>&, std::size_t, const Set& r) { outcome(g, r); });
+    }
+    bool free_groups_done = false;
+    for (std::size_t next = 0; next < work_.size(); ++next) {
+      const Id x = work_[next];
+      if (!free_groups_done) {
+        // Symbols without patterns: every node is a normal form matching nothing.
+        free_groups_done = true;
+        for (const auto& g : groups_)
+          if (g.arity > 0 && g.pats.empty()) state(Pattern_dag::bot());
+      }
+      for (const auto& g : groups_) {
+        if (g.arity == 0 || g.pats.empty()) continue;
+        for (std::size_t fixed = 0; fixed < g.arity; ++fixed) {
+          if (!fresh_[x * slots_ + g.slot0 + fixed]) continue;
+          const Id fixed_value = value_[x * slots_ + g.slot0 + fixed];
+          auto options = [&](std::size_t k, const Set* r) {
+            const Set_ids& vals = slot_values_[g.slot0 + k];
+            std::vector<Option> out;
+            std::unordered_map<Set, Id, Set_hash> seen;
+            auto consider = [&](Id v) {
+              if (!r) { // distinct values stay distinct
+                out.push_back(Option{{}, &vals[v], v});
+                return;
+              }
+              Set rv = intersect(r, vals[v]);
+              if (seen.try_emplace(rv, v).second) out.push_back(Option{std::move(rv), nullptr, v});
+            };
+            if (k == fixed)
+              consider(fixed_value);
+            else
+              for (Id v = 0; v < vals.size(); ++v)
+                consider(v);
+            return out;
+          };
+          walk(g, options,
+               [&](const std::vector<Id>&, std::size_t, const Set& r) { outcome(g, r); });
+        }
+      }
+    }
+  }
+
+  static std::vector<Option> no_options(std::size_t, const Set*) { return {}; }
+
+  // ---- Rules
+
+  Rr1_reg emit_rules() {
+    const std::size_t nq = states_.size();
+    // Pattern states numbered in the pattern order.
+    std::vector<Pid> sorted = states_;
+    dag_.sort_by_order(sorted);
+    std::vector<Id> number(nq);
+    for (Id i = 0; i < nq; ++i)
+      number[state_of_.at(sorted[i])] = i;
+    // Members of each value, per slot (state numbers, ascending).
+    std::vector<std::vector<std::vector<Id>>> members(slots_);
+    for (const auto& g : groups_) {
+      if (g.pats.empty()) continue;
+      for (std::size_t i = 0; i < g.arity; ++i) {
+        const std::size_t s = g.slot0 + i;
+        members[s].resize(slot_values_[s].size());
+        for (Id q = 0; q < nq; ++q)
+          members[s][value_[q * slots_ + s]].push_back(number[q]);
+      }
+    }
+    for (auto& per_slot : members)
+      for (auto& m : per_slot)
+        std::sort(m.begin(), m.end());
+    std::vector<Id> everything(nq);
+    for (Id i = 0; i < nq; ++i)
+      everything[i] = i;
+    const Id top = class_of(everything);
+
+    std::vector<Rule> out;
+    std::vector<Id> args, odometer;
+    for (const auto& g : groups_) {
+      auto options = [&](std::size_t k, const Set* r) {
+        const std::size_t s = g.slot0 + k;
+        std::vector<Option> opts;
+        std::unordered_map<Set, std::size_t, Set_hash> where;
+        std::vector<std::vector<Id>> cls;
+        for (Id v = 0; v < slot_values_[s].size(); ++v) {
+          if (members[s][v].empty()) continue;
+          Set rv = intersect(r, slot_values_[s][v]);
+          auto [it, fresh] = where.try_emplace(rv, cls.size());
+          if (fresh) {
+            cls.emplace_back();
+            opts.push_back(Option{std::move(rv), nullptr, 0});
+          }
+          auto& c = cls[it->second];
+          c.insert(c.end(), members[s][v].begin(), members[s][v].end());
+        }
+        for (std::size_t c = 0; c < cls.size(); ++c) {
+          std::sort(cls[c].begin(), cls[c].end());
+          opts[c].payload = cls[c].size() == 1 ? single | cls[c][0] : class_of(cls[c]);
+        }
+        return opts;
+      };
+      walk(g, options, [&](const std::vector<Id>& path, std::size_t, const Set& r) {
+        const Id target = outcome(g, r);
+        if (target == none) return;
+        std::vector<Id> pos(path);
+        pos.resize(g.arity, top);
+        std::size_t product = 1;
+        for (Id c : pos) {
+          product *= class_size(c);
+          if (product > expand_limit_) break;
+        }
+        if (product <= expand_limit_) {
+          odometer.assign(g.arity, 0);
+          for (bool more = true; more;) {
+            args.clear();
+            for (std::size_t i = 0; i < g.arity; ++i)
+              args.push_back(class_member(pos[i], odometer[i]));
+            out.push_back(rule_of(g, args, number[target]));
+            more = false;
+            for (std::size_t i = g.arity; i-- > 0;) {
+              if (++odometer[i] < class_size(pos[i])) {
+                more = true;
+                break;
+              }
+              odometer[i] = 0;
+            }
+          }
+        } else {
+          args.clear();
+          for (Id c : pos)
+            args.push_back(class_state(c, nq));
+          out.push_back(rule_of(g, args, number[target]));
+        }
+      });
+    }
+    std::vector<std::pair<Nat, Nat>> eps;
+    for (std::size_t k = 0; k < class_states_.size(); ++k)
+      for (Id m : classes_[class_states_[k]])
+        eps.emplace_back(Nat(m), Nat(nq + k));
+    std::vector<Nat> fin;
+    for (std::size_t i = 0; i < nq + class_states_.size(); ++i)
+      fin.emplace_back(i);
+    return make_reg(FSet<Nat>::from_sorted_unique(std::move(fin)),
+                    TA(FSet<Rule>::from_list(std::move(out)), Nat_pairs::from_list(eps)));
+  }
+
+  static Rule rule_of(const Nf_group& g, const std::vector<Id>& args, Id target) {
+    std::vector<Nat> qs;
+    qs.reserve(args.size());
+    for (Id a : args)
+      qs.emplace_back(a);
+    return Rule{g.sym, std::move(qs), Nat(target)};
+  }
+
+  // Classes of states (numbers, ascending), interned.
+  Id class_of(const std::vector<Id>& members) {
+    const auto [id, fresh] = class_ids_.insert(members);
+    if (fresh) {
+      classes_.push_back(members);
+      class_state_.push_back(none);
+    }
+    return id;
+  }
+  // The state standing for a class: its member when it has one, else a state of its own.
+  // A class of one state is that state with the bit `single` (not interned).
+  std::size_t class_size(Id c) const { return c & single ? 1 : classes_[c].size(); }
+  Id class_member(Id c, std::size_t i) const { return c & single ? c & ~single : classes_[c][i]; }
+  Id class_state(Id c, std::size_t nq) {
+    if (c & single) return c & ~single;
+    if (classes_[c].size() == 1) return classes_[c][0];
+    if (class_state_[c] == none) {
+      class_state_[c] = static_cast<Id>(nq + class_states_.size());
+      class_states_.push_back(c);
+    }
+    return class_state_[c];
+  }
+
+  static constexpr Id none = std::numeric_limits<Id>::max();
+  static constexpr Id single = Id{1} << 31;
+
+  std::size_t expand_limit_;
   bool blocked_everywhere_ = false;
+  Pattern_dag dag_;
+  std::vector<std::uint8_t> is_hole_;
+  std::unordered_map<std::uint64_t, std::vector<Pid>> by_first_proper_arg_;
+  std::unordered_map<std::uint64_t, Pid> all_bot_hole_;
   std::vector<Nf_group> groups_;
-  std::vector<Bot_term<>> arg_patterns_;
-  std::map<Bot_term<>, Id, Bot_less> arg_ids_;
-  std::vector<Bot_term<>> states_;
-  std::map<Bot_term<>, Id, Bot_less> state_ids_;
-  std::vector<State_matches> matches_;
-  std::unordered_map<Bits, Id, Bits_hash> join_cache_;
-  // The rules found, flat: group, arguments (as many as the group's arity), target.
-  std::vector<Id> rule_group_, rule_args_, rule_target_;
-  Bits scratch_blocks_, scratch_key_;
+  std::size_t slots_ = 0;
+  // Per slot (group, position): argument pattern -> the group's patterns with it there.
+  std::vector<std::unordered_map<Pid, std::vector<std::uint32_t>>> users_;
+  std::vector<Set_ids> slot_values_;
+  std::vector<std::unordered_map<Set, Id, Set_hash>> value_of_key_; // per slot
+  std::vector<std::unordered_set<Id>> value_seen_;                  // per slot: values met
+  std::vector<Set> below_;
+  std::vector<std::uint8_t> below_done_;
+  std::vector<Pid> states_;
+  std::unordered_map<Pid, Id> state_of_;
+  std::vector<Id> value_;           // [state * slots + slot]
+  std::vector<std::uint8_t> fresh_; // whether that value was first seen with that state
+  std::vector<Id> work_;
+  Set_ids class_ids_;
+  std::vector<std::vector<Id>> classes_;
+  std::vector<Id> class_state_;  // per class, its own state or none
+  std::vector<Id> class_states_; // classes with a state of their own, in state order
 };
 
 // ---- Symbols of one track ---------------------------------------------------------------------
@@ -382,7 +656,12 @@ Rr1_reg terms_reg(const Signature& sig) {
 }
 
 Rr1_reg nf_reg(const Signature& sig, const FSet<Trs_rule>& rules) {
-  return Nf_builder(sig, rules).build();
+  return Nf_builder(sig, rules, kNfExpandLimit).build();
+}
+
+Rr1_reg nf_reg_expanding(const Signature& sig, const FSet<Trs_rule>& rules,
+                         std::size_t expand_limit) {
+  return Nf_builder(sig, rules, expand_limit).build();
 }
 
 Rr1_reg proj_reg(const Nat& k, const Rr2_reg& pairs) {

@@ -11,6 +11,8 @@
 
 #include "checker/relations/relations.hpp"
 
+#include <cstddef>
+
 namespace quorlin::zep {
 
 // All ground terms over the signature: f(0, ..., 0) -> 0 for every (f, n), final {0}.
@@ -19,7 +21,16 @@ Rr1_reg terms_reg(const Signature& sig);
 // The ground terms over the signature that have no instance of a left side of `rules` as a
 // subterm. States are the joins of the left sides' proper subterm patterns (variables forgotten)
 // that some term reaches; every state is final.
+// Where many argument tuples of a symbol behave alike (no left side or hole pattern tells them
+// apart), the result does not list them: a class of states gets a state of its own, entered by
+// an epsilon pair from each member, and one rule over the class stands for the tuples. That
+// happens only where a rule would stand for more than `kNfExpandLimit` tuples; below that every
+// tuple has its rule, as in the plain construction.
 Rr1_reg nf_reg(const Signature& sig, const FSet<Trs_rule>& rules);
+inline constexpr std::size_t kNfExpandLimit = 64;
+// The same language with another limit (1: a class state wherever a class has two members).
+Rr1_reg nf_reg_expanding(const Signature& sig, const FSet<Trs_rule>& rules,
+                         std::size_t expand_limit);
 
 // The first components of the pairs of a pair automaton (k = 0), or the second (any other k).
 // Trimmed, not renumbered.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,74 @@ TEST(TermSignature, SymbolsWithArityAndVariables) {
   EXPECT_EQ(term_vars(T("f(x, g(x, y))")),
             FSet<Symbol>::from_list({Symbol::from_utf8("x"), Symbol::from_utf8("y")}));
   EXPECT_TRUE(term_vars(T("a")).empty());
+}
+
+// ---- Pattern DAG
+// ---------------------------------------------------------------------------------
+
+// A random term over a, b, f/1, g/2 and the variable x, of depth at most `depth`.
+Term<> random_pattern_term(std::mt19937& rng, int depth) {
+  const unsigned pick = rng() % 8;
+  if (pick < 2) return Var(Symbol::from_utf8("x"));
+  if (depth == 0 || pick < 4) return Fun(Symbol::from_utf8(pick % 2 ? "a" : "b"), {});
+  if (pick < 6) return Fun(Symbol::from_utf8("f"), {random_pattern_term(rng, depth - 1)});
+  return Fun(Symbol::from_utf8("g"),
+             {random_pattern_term(rng, depth - 1), random_pattern_term(rng, depth - 1)});
+}
+
+// Interned patterns against their tree values: one number per distinct pattern, the positions
+// of `proper_subterms_bot`, labels in the `Bot_term` order (also after many insertions at one
+// place force the labels to be spread again), and joins equal to `bot_term_sup`.
+TEST(PatternDag, AgreesWithTreeValues) {
+  std::mt19937 rng(7);
+  Pattern_dag dag;
+  std::vector<Pattern_dag::Id> ids;
+  std::vector<Bot_term<>> trees;
+  for (int round = 0; round < 400; ++round) {
+    const Term<> t = random_pattern_term(rng, 4);
+    std::vector<Pattern_dag::Id> pos;
+    const Pattern_dag::Id root = dag.of_term(t, &pos);
+    ASSERT_EQ(dag.to_bot_term(root), term_to_bot_term(t));
+    std::vector<Bot_term<>> subs; // the function positions below the root
+    for (const Bot_term<>& b : proper_subterms_bot({t}))
+      if (!b.is_bot()) subs.push_back(b);
+    ASSERT_EQ(pos.size(), t.is_var() ? 0 : subs.size() + 1);
+    for (std::size_t i = 1; i < pos.size(); ++i)
+      EXPECT_EQ(dag.to_bot_term(pos[i]), subs[i - 1]);
+    ids.push_back(root);
+    trees.push_back(term_to_bot_term(t));
+  }
+  // f(f(...)) chains inserted between b and f(a) (g sorts after f): each new one lands just
+  // above the last, so the labels between two neighbours run out.
+  Term<> chain = Fun(Symbol::from_utf8("b"), {});
+  for (int k = 0; k < 200; ++k) {
+    chain = Fun(Symbol::from_utf8("f"), {chain});
+    ids.push_back(dag.of_term(chain));
+    trees.push_back(term_to_bot_term(chain));
+  }
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    for (std::size_t j = 0; j < ids.size(); j += 7) {
+      const Ordera c = Compare<Bot_term<>>{}(trees[i], trees[j]);
+      ASSERT_EQ(ids[i] == ids[j], c == Ordera::Eqa) << i << " " << j;
+      ASSERT_EQ(dag.label(ids[i]) < dag.label(ids[j]), c == Ordera::Lt) << i << " " << j;
+      if (bot_term_compatible(trees[i], trees[j])) {
+        EXPECT_EQ(dag.to_bot_term(dag.sup(ids[i], ids[j])), bot_term_sup(trees[i], trees[j]));
+      }
+    }
+}
+
+// A pattern nested 10^5 deep is interned, joined and ordered without deep recursion.
+TEST(PatternDag, DeepPatterns) {
+  Pattern_dag dag;
+  Term<> t = Var(Symbol::from_utf8("x"));
+  Term<> u = Fun(Symbol::from_utf8("a"), {});
+  for (int k = 0; k < 100000; ++k) {
+    t = Fun(Symbol::from_utf8("f"), {t});
+    u = Fun(Symbol::from_utf8("f"), {u});
+  }
+  const Pattern_dag::Id x = dag.of_term(t), y = dag.of_term(u);
+  EXPECT_EQ(dag.sup(x, y), y);
+  EXPECT_LT(dag.label(x), dag.label(y)); // f^n(Bot) before f^n(a): Bot comes first
 }
 
 } // namespace

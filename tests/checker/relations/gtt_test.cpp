@@ -10,9 +10,11 @@
 #include "checker/relations/steps.hpp"
 #include "tests/checker/automata/random_ta.hpp"
 #include "tests/checker/relations/brute.hpp"
+#include "tests/checker/relations/gtt_reference.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -319,6 +321,37 @@ TEST(PatternAutomaton, PatternsAndBot) {
   EXPECT_TRUE(pa.eps.empty());
   EXPECT_EQ(term_to_ta_rule(fb), TA_rule(sym("f"), std::vector<Bot_term<>>{Bot()}, fb));
   EXPECT_THROW(term_to_ta_rule(Bot()), FatalError);
+}
+
+// Random systems, ground and not, variables on either side, deep and shared subterms: the root
+// pair over interned patterns is the one over sorted pattern values, state numbers included.
+TEST(RootStepGtt, MatchesSortedPatternConstruction) {
+  std::mt19937 rng(1216);
+  const char* consts[] = {"a", "b"};
+  std::function<Term<>(int, int&)> gen = [&](int depth, int& fresh) -> Term<> {
+    const unsigned pick = rng() % 10;
+    if (pick < 2) return tvar(("x" + std::to_string(fresh++)).c_str());
+    if (depth == 0 || pick < 5) return tfun(consts[rng() % 2]);
+    if (pick < 7) return tfun("f", {gen(depth - 1, fresh)});
+    if (pick < 9) return tfun("g", {gen(depth - 1, fresh), gen(depth - 1, fresh)});
+    return tfun("h", {gen(depth - 1, fresh), gen(depth - 1, fresh), gen(depth - 1, fresh)});
+  };
+  const std::vector<Signature> sigs = {
+      signature_of({{"a", 0}, {"b", 0}, {"f", 1}, {"g", 2}, {"h", 3}}),
+      signature_of({{"a", 0}, {"b", 0}, {"f", 1}, {"g", 2}, {"h", 3}, {"k", 4}}), Signature()};
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<Trs_rule> rs;
+    const int n = 1 + static_cast<int>(rng() % 4);
+    for (int k = 0; k < n; ++k) {
+      int fresh = 0;
+      const Term<> l = gen(4, fresh);
+      rs.push_back(trs_rule(l, rng() % 4 == 0 ? l : gen(4, fresh)));
+    }
+    const FSet<Trs_rule> rules = trs(rs);
+    const Signature& sig = sigs[static_cast<std::size_t>(round) % sigs.size()];
+    EXPECT_EQ(root_step_gtt(sig, rules), gtt_reference::root_step_gtt_reference(sig, rules));
+  }
 }
 
 } // namespace

@@ -6,12 +6,15 @@
 #include "checker/automata/trim.hpp"
 #include "checker/relations/relations.hpp"
 #include "tests/checker/relations/brute.hpp"
+#include "tests/checker/relations/nf_reference.hpp"
 #include "tests/checker/relations/print.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -387,6 +390,78 @@ TEST(BuildRr1Reg, IntersectionsAndDifferencesMatchBruteForce) {
   EXPECT_EQ(*build_rr1_reg(sig, rs, R1Diff(nf(2), nf(2))), reg({}, {}));
   EXPECT_EQ(*build_rr1_reg(signature_of({{"a", 0}, {"f", 1}}), {}, R1Diff(R1Terms(), R1Terms())),
             reg({}, {}));
+}
+
+// ---- Normal forms against the one-rule-per-tuple construction ---------------------------------
+
+namespace nf_diff {
+
+// A random linear term over {a, b, f/1, g/2, h/3} of depth at most `depth`, fresh variables.
+Term<> random_term(std::mt19937& rng, int depth, int& fresh, bool allow_var) {
+  const int pick = static_cast<int>(rng() % 10);
+  if (allow_var && (depth == 0 || pick < 3)) return tvar(("x" + std::to_string(fresh++)).c_str());
+  if (depth == 0 || pick < 5) return tfun(rng() % 2 ? "a" : "b");
+  if (pick < 7) return tfun("f", {random_term(rng, depth - 1, fresh, true)});
+  if (pick < 9)
+    return tfun(
+        "g", {random_term(rng, depth - 1, fresh, true), random_term(rng, depth - 1, fresh, true)});
+  return tfun("h",
+              {random_term(rng, depth - 1, fresh, true), random_term(rng, depth - 1, fresh, true),
+               random_term(rng, depth - 1, fresh, true)});
+}
+
+} // namespace nf_diff
+
+// Random linear systems, ground and not: with every tuple written out, `nf_reg` is the reference
+// automaton exactly (states, their numbering, rules); with class states (the default limit and
+// the smallest) it accepts the same terms.
+TEST(NfReg, MatchesTupleConstructionOnRandomSystems) {
+  const Brute_signature bsig = {{"a", 0}, {"b", 0}, {"f", 1}, {"g", 2}, {"h", 3}};
+  const Universe u(bsig, 2);
+  const Signature sig = signature_of(bsig);
+  std::mt19937 rng(20261216);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<Trs_rule> rs;
+    const int n = 1 + static_cast<int>(rng() % 4);
+    for (int k = 0; k < n; ++k) {
+      int fresh = 0;
+      rs.push_back(trs_rule(nf_diff::random_term(rng, 3, fresh, round % 5 == 0), tfun("a")));
+    }
+    const FSet<Trs_rule> rules = trs(rs);
+    const Rr1_reg want = nf_reference::nf_reg_reference(sig, rules);
+    EXPECT_EQ(nf_reg_expanding(sig, rules, std::numeric_limits<std::size_t>::max()), want);
+    const std::vector<char> lang = set_of_reg(u, want);
+    for (std::size_t limit : {std::size_t{1}, std::size_t{4}, kNfExpandLimit}) {
+      const Rr1_reg got = nf_reg_expanding(sig, rules, limit);
+      EXPECT_EQ(set_diff(u, set_of_reg(u, got), lang), "") << limit;
+      EXPECT_EQ(trim_reg(got), got);
+    }
+    EXPECT_EQ(
+        set_diff(u, lang, set_where(u, [&](const Tm<Symbol>& t) { return !reducible(rules, t); })),
+        "");
+  }
+}
+
+// A wide symbol that no pattern constrains costs one rule over a class of all states, and one
+// left side over it one rule per position where it can fail.
+TEST(NfReg, WideSymbolsStaySmall) {
+  const Term<> a = tfun("a"), b = tfun("b");
+  const Signature sig = signature_of({{"a", 0}, {"b", 0}, {"c", 0}, {"d", 0}, {"f", 1}, {"h", 10}});
+  const Rr1_reg free = nf_reg(sig, trs({trs_rule(tfun("f", {a}), b)}));
+  EXPECT_LE(free.ta.rules.size(), 8u);
+  const FSet<Trs_rule> rules =
+      trs({trs_rule(tfun("h", {a, b, a, b, a, b, a, b, a, b}), tfun("c"))});
+  EXPECT_LE(nf_reg_expanding(sig, rules, 1).ta.rules.size(), 20u);
+  const Rr1_reg blocked = nf_reg(sig, rules);
+  EXPECT_LE(blocked.ta.rules.size(), 200u);
+  const Tm<Symbol> ta = tm("a"), tb = tm("b");
+  auto h = [](std::vector<Tm<Symbol>> xs) { return tm("h", std::move(xs)); };
+  EXPECT_FALSE(accepts(blocked, h({ta, tb, ta, tb, ta, tb, ta, tb, ta, tb})));
+  EXPECT_TRUE(accepts(blocked, h({ta, tb, ta, tb, ta, tb, ta, tb, ta, ta})));
+  EXPECT_TRUE(accepts(blocked, h({tb, tb, ta, tb, ta, tb, ta, tb, ta, tb})));
+  EXPECT_TRUE(accepts(blocked, tm("f", {h({ta, ta, ta, ta, ta, ta, ta, ta, ta, ta})})));
+  EXPECT_FALSE(accepts(blocked, tm("f", {h({ta, tb, ta, tb, ta, tb, ta, tb, ta, tb})})));
 }
 
 } // namespace
