@@ -1,21 +1,23 @@
 #!/usr/bin/env python3
 """Whole runs of quorlin, as processes, on generated inputs.
 
-Usage: bench/driver/driver_bench.py [--quorlin PATH] [--stats PATH] [--plain PATH]
-                                    [--timeout S] [--memory-gb G] [--only NAME] [PATH]
+Usage: bench/driver/driver_bench.py [--quorlin PATH] [--stats PATH] [--stats-only]
+                                    [--plain PATH] [--timeout S] [--memory-gb G]
+                                    [--only NAME[,NAME...]] [PATH]
 
 PATH (or --quorlin) is the executable under test (default build/quorlin). Each case prints its
 size n, the verdict, the median wall and processor times (processor time is the steadier figure on
 a shared machine), the peak resident memory of the run, and the size of the largest automaton the
 run built. That last figure comes from a second run of the `stats` preset's executable (--stats,
-e.g. build-stats/quorlin, run with QUORLIN_STATS=1); "-" without one, or when the timed run did
-not finish. A run that exceeds the time limit prints ">S", one that exceeds the memory cap (an
-address-space limit, like `ulimit -v`) prints "OOM".
+e.g. build-stats/quorlin, run with QUORLIN_STATS=1); "-" without one, when the timed run did not
+finish, or when the stats executable printed no table. --stats-only makes that run the only one
+(once per case, its own figures). A run that exceeds the time limit prints ">S", one that exceeds
+the memory cap (an address-space limit, like `ulimit -v`) prints "OOM".
 
 Certificates of the property and formula families are derived plainly from the formula by
 plain_certificate (built beside the benchmarks, --plain). Inputs are generated deterministically
 (random systems from fixed seeds), so figures of two builds can be compared. --only runs the
-families whose name contains NAME (see FAMILIES).
+families whose name contains NAME (a comma-separated list of names; see FAMILIES).
 """
 import argparse
 import os
@@ -33,7 +35,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 OPTS = argparse.Namespace(quorlin=os.path.join(ROOT, "build", "quorlin"), stats=None,
                           plain=os.path.join(ROOT, "build", "bench", "driver", "plain_certificate"),
-                          timeout=60.0, memory_gb=8.0, only=None)
+                          timeout=60.0, memory_gb=8.0, only=None, stats_only=False)
 
 
 class Outcome:
@@ -88,6 +90,10 @@ def run_once(exe, args, env=None):
 def run(args, repeat=3):
     """Median wall and processor time of up to `repeat` runs (one when a run takes over 2 s or
     does not finish), peak memory, verdict; then the largest automaton from the stats build."""
+    if OPTS.stats_only:
+        s = run_once(OPTS.stats, args, env=dict(os.environ, QUORLIN_STATS="1"))
+        m = re.search(r"largest automaton built: (\d+) rules", s.stderr)
+        return (s.wall, s.cpu, s.rss_kb, m.group(1) if m else "-"), s.verdict
     outcomes = [run_once(OPTS.quorlin, args)]
     while len(outcomes) < repeat and outcomes[0].finished and outcomes[0].wall < 2:
         outcomes.append(run_once(OPTS.quorlin, args))
@@ -359,15 +365,17 @@ def main():
     ap.add_argument("--plain", default=OPTS.plain, help="the plain_certificate executable")
     ap.add_argument("--timeout", type=float, default=60.0, help="seconds per run (default 60)")
     ap.add_argument("--memory-gb", type=float, default=8.0, help="address-space cap per run")
-    ap.add_argument("--only", default=None, help="run the families whose name contains this")
+    ap.add_argument("--stats-only", action="store_true",
+                    help="one run of the stats executable per case (its own time, unrepeated)")
+    ap.add_argument("--only", default=None, help="run the families whose name contains this (a comma-separated list)")
     a = ap.parse_args()
     if a.path:
         a.quorlin = a.path
-    for k in ("quorlin", "stats", "plain", "timeout", "memory_gb", "only"):
+    for k in ("quorlin", "stats", "plain", "timeout", "memory_gb", "only", "stats_only"):
         setattr(OPTS, k, getattr(a, k))
     with tempfile.TemporaryDirectory() as d:
         for name, family in FAMILIES:
-            if OPTS.only and OPTS.only not in name:
+            if OPTS.only and not any(o in name for o in OPTS.only.split(",")):
                 continue
             for case, n, args in family(d):
                 t, v = run(args)
