@@ -90,7 +90,7 @@ def run_once(exe, args, env=None):
 def run(args, repeat=3):
     """Median wall and processor time of up to `repeat` runs (one when a run takes over 2 s or
     does not finish), peak memory, verdict; then the largest automaton from the stats build."""
-    if OPTS.stats_only:
+    if OPTS.stats_only and OPTS.stats:
         s = run_once(OPTS.stats, args, env=dict(os.environ, QUORLIN_STATS="1"))
         m = re.search(r"largest automaton built: (\d+) rules", s.stderr)
         return (s.wall, s.cpu, s.rss_kb, m.group(1) if m else "-"), s.verdict

@@ -85,16 +85,21 @@ std::pair<Signature, Rule_sets> random_ground_system(int n) {
 Rr2_rel steps_eq() { return R2GTT_Rel(GTrancl(ARoot({Fwd(Nat(0))})), PAny, EParallel); }
 Rr2_rel inverse_step() { return R2GTT_Rel(ARoot({Bwd(Nat(0))}), PAny, ESingle); }
 
-void run_rr2(benchmark::State& state, const std::pair<Signature, Rule_sets>& system,
-             const Rr2_rel& expr) {
-  const auto& [sig, rs] = system;
+// Times `build()` (an optional automaton) and reports the size of the last result.
+template <class Build>
+void run_build(benchmark::State& state, const Build& build) {
   std::size_t rules = 0;
   for (auto _ : state) {
-    const std::optional<Rr2_reg> r = build_rr2_reg(sig, rs, expr);
+    const auto r = build();
     rules = r->ta.rules.size();
     benchmark::DoNotOptimize(r);
   }
   state.counters["result_rules"] = static_cast<double>(rules);
+}
+
+void run_rr2(benchmark::State& state, const std::pair<Signature, Rule_sets>& system,
+             const Rr2_rel& expr) {
+  run_build(state, [&] { return build_rr2_reg(system.first, system.second, expr); });
 }
 
 void BM_CompositionStepsInverse(benchmark::State& state) {
@@ -121,15 +126,9 @@ void BM_ParallelStep(benchmark::State& state) {
 BENCHMARK(BM_ParallelStep)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 
 void BM_DeepNormalForms(benchmark::State& state) {
-  const auto [sig, rs] = deep_system(static_cast<int>(state.range(0)));
+  const auto system = deep_system(static_cast<int>(state.range(0)));
   const Rr1_rel expr = R1NF({Fwd(Nat(0))});
-  std::size_t rules = 0;
-  for (auto _ : state) {
-    const std::optional<Rr1_reg> r = build_rr1_reg(sig, rs, expr);
-    rules = r->ta.rules.size();
-    benchmark::DoNotOptimize(r);
-  }
-  state.counters["result_rules"] = static_cast<double>(rules);
+  run_build(state, [&] { return build_rr1_reg(system.first, system.second, expr); });
 }
 BENCHMARK(BM_DeepNormalForms)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
 
