@@ -198,13 +198,12 @@ def formula_case(d, tag, answer, formula, trs_text):
 
 
 def chain_rules(n):
-    """The first n rules of a_i -> a_(i+1), a_i -> b_i, b_i -> a_(i+1), i = 0, 1, ..."""
+    """The confluent chain a_i -> a_(i+1), a_i -> b_i, b_i -> a_(i+1) in whole blocks of three
+    rules, at least n rules (a cut block would not be confluent)."""
     rs = []
-    i = 0
-    while len(rs) < n:
+    for i in range((n + 2) // 3):
         rs += [f"a{i} -> a{i + 1}", f"a{i} -> b{i}", f"b{i} -> a{i + 1}"]
-        i += 1
-    return "(RULES\n" + "\n".join(rs[:n]) + "\n)\n"
+    return "(RULES\n" + "\n".join(rs) + "\n)\n"
 
 
 CONSTANTS, UNARY, BINARY = ["a", "b", "c", "d"], ["f", "g"], ["h", "k"]
@@ -280,7 +279,8 @@ def fam_wide_nf(d):
 
 def fam_chain_cr3(d):
     for n in (50, 200):
-        yield "chain CR3", n, formula_case(d, f"chain{n}", "yes", CR3, chain_rules(n))
+        yield "chain CR3", 3 * ((n + 2) // 3), formula_case(d, f"chain{n}", "yes", CR3,
+                                                            chain_rules(n))
 
 
 def fam_ground_cr(d):

@@ -19,7 +19,8 @@ Symbol sym(const std::string& name) { return Symbol::from_utf8(name); }
 
 Term<> constant(const std::string& name) { return Fun(sym(name), {}); }
 
-// The chain system a_i -> a_(i+1), a_i -> b_i, b_i -> a_(i+1) (its first n rules).
+// The confluent chain system a_i -> a_(i+1), a_i -> b_i, b_i -> a_(i+1), in whole blocks of
+// three rules (at least n rules).
 std::pair<Signature, Rule_sets> chain_system(int n) {
   std::vector<Signature_entry> sig;
   std::vector<Trs_rule> rules;
@@ -33,7 +34,6 @@ std::pair<Signature, Rule_sets> chain_system(int n) {
     rules.emplace_back(constant(a), constant(b));
     rules.emplace_back(constant(b), constant(next));
   }
-  rules.resize(static_cast<std::size_t>(n));
   return {Signature::from_list(std::move(sig)),
           Rule_sets{FSet<Trs_rule>::from_list(std::move(rules))}};
 }
