@@ -340,11 +340,12 @@ private:
 
 int generate(const std::string& answerText, const std::string& formulaText,
              const std::vector<std::string>& trsFiles) {
-  bool answer = false;
-  if (answerText == "yes" || answerText == "YES")
-    answer = true;
-  else if (answerText != "no" && answerText != "NO")
-    fatal("ANSWER must be yes or no");
+  // Any letter case, as quorlin takes it.
+  std::string lower = answerText;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (lower != "yes" && lower != "no") fatal("ANSWER must be yes or no");
+  const bool answer = lower == "yes";
 
   std::vector<readers::Problem> systems;
   for (const std::string& path : trsFiles)
