@@ -275,6 +275,9 @@ def fam_wide_nf(d):
     yield "wide NF (shipped certificate)", 10, ["yes", NF, shipped, trs]
     yield "wide NF (plain certificate)", 10, ["yes", NF, plain(d, "wide.cert", "yes", NF, [trs]),
                                               trs]
+    # A declared arity alone: h of arity 22 occurs in no rule.
+    sig = write(d, "sig22.trs", "(SIG (h 22) (f 1) (a 0) (b 0))\n(RULES f(a) -> b)\n")
+    yield "declared arity 22 NF (shipped)", 22, ["yes", NF, shipped, sig]
 
 
 def fam_chain_cr3(d):
