@@ -1,37 +1,112 @@
 #!/usr/bin/env python3
 """Whole runs of quorlin, as processes, on generated inputs.
 
-Usage: bench/driver/driver_bench.py [path/to/quorlin]   (default: build/quorlin)
+Usage: bench/driver/driver_bench.py [--quorlin PATH] [--stats PATH] [--stats-only]
+                                    [--plain PATH] [--timeout S] [--memory-gb G]
+                                    [--only NAME[,NAME...]] [PATH]
 
-Each case prints its size n, the verdict and the median wall and processor times of three runs
-(processor time is the steadier figure on a shared machine). Inputs are
-generated deterministically (no randomness), so figures of two builds can be compared.
+PATH (or --quorlin) is the executable under test (default build/quorlin). Each case prints its
+size n, the verdict, the median wall and processor times (processor time is the steadier figure on
+a shared machine), the peak resident memory of the run, and the size of the largest automaton the
+run built. That last figure comes from a second run of the `stats` preset's executable (--stats,
+e.g. build-stats/quorlin, run with QUORLIN_STATS=1); "-" without one, when the timed run did not
+finish, or when the stats executable printed no table. --stats-only makes that run the only one
+(once per case, its own figures). A run that exceeds the time limit prints ">S", one that exceeds
+the memory cap (an address-space limit, like `ulimit -v`) prints "OOM".
+
+Certificates of the property and formula families are derived plainly from the formula by
+plain_certificate (built beside the benchmarks, --plain). Inputs are generated deterministically
+(random systems from fixed seeds), so figures of two builds can be compared. --only runs the
+families whose name contains NAME (a comma-separated list of names; see FAMILIES).
 """
+import argparse
 import os
+import random
+import re
 import resource
+import signal
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-QUORLIN = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "quorlin")
+OPTS = argparse.Namespace(quorlin=os.path.join(ROOT, "build", "quorlin"), stats=None,
+                          plain=os.path.join(ROOT, "build", "bench", "driver", "plain_certificate"),
+                          timeout=60.0, memory_gb=8.0, only=None, stats_only=False)
+
+
+class Outcome:
+    def __init__(self, verdict, wall, cpu, rss_kb, finished, stderr=""):
+        self.verdict, self.wall, self.cpu, self.rss_kb = verdict, wall, cpu, rss_kb
+        self.finished, self.stderr = finished, stderr
+
+
+def run_once(exe, args, env=None):
+    """One run under the time limit and memory cap; wall and processor time and peak memory of
+    the child itself (wait4)."""
+    cap = int(OPTS.memory_gb * 1e9)
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (cap, cap))
+
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        start = time.perf_counter()
+        p = subprocess.Popen([exe] + args, stdout=out, stderr=err, preexec_fn=limit, env=env)
+        killed = threading.Event()
+        lock = threading.Lock()
+        reaped = [False]
+
+        def kill():
+            with lock:
+                if not reaped[0]:
+                    killed.set()
+                    os.kill(p.pid, signal.SIGKILL)
+
+        timer = threading.Timer(OPTS.timeout, kill)
+        timer.start()
+        _, status, ru = os.wait4(p.pid, 0)
+        wall = time.perf_counter() - start
+        with lock:
+            reaped[0] = True
+        timer.cancel()
+        p.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        err.seek(0)
+        stdout = out.read().decode(errors="replace")
+        stderr = err.read().decode(errors="replace")
+    cpu = ru.ru_utime + ru.ru_stime
+    if killed.is_set():
+        return Outcome(f">{OPTS.timeout:g}", wall, cpu, ru.ru_maxrss, False, stderr)
+    if "out of memory" in stderr or "bad_alloc" in stderr:
+        return Outcome("OOM", wall, cpu, ru.ru_maxrss, False, stderr)
+    text = (stdout or stderr).strip()
+    verdict = text.splitlines()[0] if text else f"exit {p.returncode}"
+    return Outcome(verdict, wall, cpu, ru.ru_maxrss, True, stderr)
 
 
 def run(args, repeat=3):
-    """Median wall time and median processor time (user + system) of the child, and its line."""
-    walls, cpus = [], []
-    out = ""
-    for _ in range(repeat):
-        before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        start = time.perf_counter()
-        p = subprocess.run([QUORLIN] + args, capture_output=True, text=True)
-        walls.append(time.perf_counter() - start)
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        cpus.append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
-        out = (p.stdout or p.stderr).strip().splitlines()[0] if (p.stdout or p.stderr) else ""
-    return (statistics.median(walls), statistics.median(cpus)), out
+    """Median wall and processor time of up to `repeat` runs (one when a run takes over 2 s or
+    does not finish), peak memory, verdict; then the largest automaton from the stats build."""
+    if OPTS.stats_only and OPTS.stats:
+        s = run_once(OPTS.stats, args, env=dict(os.environ, QUORLIN_STATS="1"))
+        m = re.search(r"largest automaton built: (\d+) rules", s.stderr)
+        return (s.wall, s.cpu, s.rss_kb, m.group(1) if m else "-"), s.verdict
+    outcomes = [run_once(OPTS.quorlin, args)]
+    while len(outcomes) < repeat and outcomes[0].finished and outcomes[0].wall < 2:
+        outcomes.append(run_once(OPTS.quorlin, args))
+    largest = "-"
+    if OPTS.stats and outcomes[0].finished:
+        s = run_once(OPTS.stats, args, env=dict(os.environ, QUORLIN_STATS="1"))
+        m = re.search(r"largest automaton built: (\d+) rules", s.stderr)
+        if m:
+            largest = m.group(1)
+    first = outcomes[0]
+    return (statistics.median(o.wall for o in outcomes),
+            statistics.median(o.cpu for o in outcomes),
+            max(o.rss_kb for o in outcomes), largest), first.verdict
 
 
 def write(d, name, text):
@@ -42,9 +117,20 @@ def write(d, name, text):
 
 
 def report(case, n, t, verdict):
-    wall, cpu = t
-    print(f"{case:<32} n={n:<7} wall {wall * 1000:9.1f} ms  cpu {cpu * 1000:9.1f} ms  {verdict}",
-          flush=True)
+    if len(t) == 2:  # (wall, cpu) of the older cases' callers
+        t = (t[0], t[1], 0, "-")
+    wall, cpu, rss_kb, largest = t
+    rss = f"{rss_kb / 1024:8.1f} MB" if rss_kb else "       - MB"
+    print(f"{case:<36} n={n:<7} {verdict:<20} wall {wall * 1000:9.1f} ms  cpu {cpu * 1000:9.1f} ms"
+          f"  rss {rss}  largest {largest}", flush=True)
+
+
+def plain(d, name, answer, formula, trs):
+    """The plainly derived certificate of the formula for the systems, written to d/name."""
+    p = subprocess.run([OPTS.plain, answer, formula] + trs, capture_output=True, text=True)
+    if p.returncode != 0:
+        sys.exit(f"plain_certificate failed on {name}: {p.stderr.strip()}")
+    return write(d, name, p.stdout)
 
 
 def conjunction(d, n):
@@ -93,21 +179,210 @@ def confluence(d, rules):
             write(d, "cr.trs", "(RULES " + " ".join(rs) + ")\n")], 3 * k
 
 
+# ---- Property and formula families ----------------------------------------------------------
+
+# Three-variable confluence, as formula text (a quantifier lists its variables with commas).
+CR3 = "forall x, y, z (x ->* y & x ->* z => exists w (y ->* w & z ->* w))"
+NF = "exists x (NF(x))"
+
+TWO_RULES = """(RULES
+  f(g(i(a,b,b'),c),d) -> if(e,f(.(b,c),d'),f(.(b',c),d'))
+  f(g(h(a,b),c),d) -> if(e,f(.(b,g(h(a,b),c)),d),f(c,d'))
+)
+"""
+
+
+def formula_case(d, tag, answer, formula, trs_text):
+    trs = write(d, f"{tag}.trs", trs_text)
+    return [answer, formula, plain(d, f"{tag}-{answer}.cert", answer, formula, [trs]), trs]
+
+
+def chain_rules(n):
+    """The confluent chain a_i -> a_(i+1), a_i -> b_i, b_i -> a_(i+1) in whole blocks of three
+    rules, at least n rules (a cut block would not be confluent)."""
+    rs = []
+    for i in range((n + 2) // 3):
+        rs += [f"a{i} -> a{i + 1}", f"a{i} -> b{i}", f"b{i} -> a{i + 1}"]
+    return "(RULES\n" + "\n".join(rs) + "\n)\n"
+
+
+CONSTANTS, UNARY, BINARY = ["a", "b", "c", "d"], ["f", "g"], ["h", "k"]
+
+
+def random_term(rng, depth, leaf):
+    """A term of depth <= depth over CONSTANTS, UNARY and BINARY; leaf() gives the leaves."""
+    if depth == 0 or rng.random() < 0.3:
+        return leaf()
+    if rng.random() < 0.5:
+        return f"{rng.choice(UNARY)}({random_term(rng, depth - 1, leaf)})"
+    return (f"{rng.choice(BINARY)}({random_term(rng, depth - 1, leaf)},"
+            f"{random_term(rng, depth - 1, leaf)})")
+
+
+def random_ground(n, seed):
+    rng = random.Random(seed * 1000003 + n)
+    leaf = lambda: rng.choice(CONSTANTS)
+    rs = [f"{random_term(rng, 2, leaf)} -> {random_term(rng, 2, leaf)}" for _ in range(n)]
+    return "(RULES\n" + "\n".join(rs) + "\n)\n"
+
+
+def random_left_linear(n, seed):
+    """Linear, variable-separated rules: fresh variables on each side, none shared; every left
+    side has a function symbol at its root."""
+    rng = random.Random(seed * 1000003 + n)
+    names = []
+
+    def leaf_with(prefix, p):
+        def leaf():
+            if rng.random() < p:
+                names.append(f"{prefix}{len(names)}")
+                return names[-1]
+            return rng.choice(CONSTANTS)
+        return leaf
+
+    rs = []
+    for _ in range(n):
+        x = leaf_with("x", 0.5)
+        sym = rng.choice(UNARY + BINARY)
+        args = [random_term(rng, 1, x) for _ in range(1 if sym in UNARY else 2)]
+        lhs = f"{sym}({','.join(args)})"
+        rs.append(f"{lhs} -> {random_term(rng, 2, leaf_with('y', 0.3))}")
+    return "(VAR " + " ".join(names) + ")\n(RULES\n" + "\n".join(rs) + "\n)\n"
+
+
+def deep_rule(n, binary):
+    """f(f(...f(a)...)) -> a, or g(...g(a,b)...,b) -> a, nested n deep."""
+    lhs = ("g(" * n + "a" + ",b)" * n) if binary else ("f(" * n + "a" + ")" * n)
+    return f"(RULES\n{lhs} -> a\n)\n"
+
+
+def fam_reference(d):
+    args = ["yes", NF, os.path.join(ROOT, "examples", "certificates", "normal-form-exists.cert"),
+            os.path.join(ROOT, "examples", "trs", "commutation.trs")]
+    yield "reference (README example)", 1, args
+
+
+def fam_two_rules(d):
+    for prop in ["CR", "WCR", "SCR", "UN", "UNC", "NFP", "diamond", "GCR"]:
+        for answer in ["yes", "no"]:
+            yield f"two-rule 13-symbol {prop} {answer}", 2, formula_case(
+                d, "two", answer, prop, TWO_RULES)
+
+
+def fam_wide_nf(d):
+    trs = write(d, "wide.trs", "(RULES h(a,b,c,d,a,b,c,d,a,b) -> e)\n")
+    shipped = os.path.join(ROOT, "examples", "certificates", "normal-form-exists.cert")
+    yield "wide NF (shipped certificate)", 10, ["yes", NF, shipped, trs]
+    yield "wide NF (plain certificate)", 10, ["yes", NF, plain(d, "wide.cert", "yes", NF, [trs]),
+                                              trs]
+    # A declared arity alone: h of arity 22 occurs in no rule.
+    sig = write(d, "sig22.trs", "(SIG (h 22) (f 1) (a 0) (b 0))\n(RULES f(a) -> b)\n")
+    yield "declared arity 22 NF (shipped)", 22, ["yes", NF, shipped, sig]
+
+
+def fam_chain_cr3(d):
+    for n in (50, 200):
+        yield "chain CR3", 3 * ((n + 2) // 3), formula_case(d, f"chain{n}", "yes", CR3,
+                                                            chain_rules(n))
+
+
+def fam_ground_cr(d):
+    for n in (99, 396):
+        args, count = confluence(d, n)
+        yield "ground CR (confluence case)", count, args
+
+
+def fam_random_cr3(d):
+    for n in (20, 80):
+        yield "random ground CR3", n, formula_case(d, f"rg{n}", "yes", CR3, random_ground(n, 1))
+
+
+def fam_left_linear_cr(d):
+    for n in (10, 40):
+        yield "left-linear CR", n, formula_case(d, f"ll{n}", "yes", "CR",
+                                                random_left_linear(n, 2))
+
+
+def fam_deep_nf(d):
+    for binary in (False, True):
+        for n in (2000, 8000, 100000):
+            name = "deep NF " + ("binary" if binary else "unary")
+            yield name, n, formula_case(d, f"dnf{n}{binary}", "yes", NF, deep_rule(n, binary))
+
+
+def fam_deep_cr(d):
+    for binary in (False, True):
+        for n in (2000, 8000):
+            name = "deep CR " + ("binary" if binary else "unary")
+            yield name, n, formula_case(d, f"dcr{n}{binary}", "yes", "CR", deep_rule(n, binary))
+
+
+def fam_random_nfp(d):
+    yield "random ground NFP", 40, formula_case(d, "nfp40", "yes", "NFP", random_ground(40, 3))
+
+
+def fam_conjunction(d):
+    for n in (2500, 10000):
+        yield "conjunction of atoms", n, conjunction(d, n)
+
+
+def fam_iff_chain(d):
+    for n in (10, 15, 20, 30, 40, 60):
+        yield "<=> chain (operands)", n, iff_chain(d, n)
+
+
+def fam_certificate_steps(d):
+    for n in (10000, 25000, 100000):
+        yield "certificate steps", n, long_certificate(d, n)
+
+
+def fam_confluence(d):
+    for r in (10, 25, 50, 100, 200):
+        args, count = confluence(d, r)
+        yield "CR of a ground system (rules)", count, args
+
+
+FAMILIES = [
+    ("reference", fam_reference),
+    ("two-rule", fam_two_rules),
+    ("wide-nf", fam_wide_nf),
+    ("chain-cr3", fam_chain_cr3),
+    ("ground-cr", fam_ground_cr),
+    ("random-cr3", fam_random_cr3),
+    ("left-linear-cr", fam_left_linear_cr),
+    ("deep-nf", fam_deep_nf),
+    ("deep-cr", fam_deep_cr),
+    ("random-nfp", fam_random_nfp),
+    ("conjunction", fam_conjunction),
+    ("iff-chain", fam_iff_chain),
+    ("certificate-steps", fam_certificate_steps),
+    ("confluence", fam_confluence),
+]
+
+
 def main():
+    ap = argparse.ArgumentParser(description="Whole runs of quorlin on generated inputs.")
+    ap.add_argument("path", nargs="?", help="the quorlin executable (same as --quorlin)")
+    ap.add_argument("--quorlin", default=OPTS.quorlin)
+    ap.add_argument("--stats", default=None, help="the stats preset's quorlin, for automaton sizes")
+    ap.add_argument("--plain", default=OPTS.plain, help="the plain_certificate executable")
+    ap.add_argument("--timeout", type=float, default=60.0, help="seconds per run (default 60)")
+    ap.add_argument("--memory-gb", type=float, default=8.0, help="address-space cap per run")
+    ap.add_argument("--stats-only", action="store_true",
+                    help="one run of the stats executable per case (its own time, unrepeated)")
+    ap.add_argument("--only", default=None, help="run the families whose name contains this (a comma-separated list)")
+    a = ap.parse_args()
+    if a.path:
+        a.quorlin = a.path
+    for k in ("quorlin", "stats", "plain", "timeout", "memory_gb", "only", "stats_only"):
+        setattr(OPTS, k, getattr(a, k))
     with tempfile.TemporaryDirectory() as d:
-        for n in (2500, 10000):
-            t, v = run(conjunction(d, n))
-            report("conjunction of atoms", n, t, v)
-        for n in (10, 15, 20, 30, 40, 60):
-            t, v = run(iff_chain(d, n))
-            report("<=> chain (operands)", n, t, v)
-        for n in (10000, 25000, 100000):
-            t, v = run(long_certificate(d, n))
-            report("certificate steps", n, t, v)
-        for r in (10, 25, 50, 100, 200):
-            args, count = confluence(d, r)
-            t, v = run(args, repeat=3 if r < 100 else 1)
-            report("CR of a ground system (rules)", count, t, v)
+        for name, family in FAMILIES:
+            if OPTS.only and not any(o in name for o in OPTS.only.split(",")):
+                continue
+            for case, n, args in family(d):
+                t, v = run(args)
+                report(case, n, t, v)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,136 @@
+// Benchmarks of the relation automata that a certificate replay builds, at n and 4n: the
+// composition of the reflexive-transitive rewrite relation with the inverse step (the peak of a
+// confluence proof), the same composition over one rule nested n deep, the parallel step of a
+// ground system, and the normal forms of the deep rule. Everything goes through the public
+// entry points `build_rr2_reg` / `build_rr1_reg`, so the figures stay comparable whatever the
+// constructions inside become. Inputs come from fixed seeds.
+#include "checker/relations/relations.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quorlin::zep {
+namespace {
+
+Symbol sym(const std::string& name) { return Symbol::from_utf8(name); }
+
+Term<> constant(const std::string& name) { return Fun(sym(name), {}); }
+
+// The confluent chain system a_i -> a_(i+1), a_i -> b_i, b_i -> a_(i+1), in whole blocks of
+// three rules (at least n rules).
+std::pair<Signature, Rule_sets> chain_system(int n) {
+  std::vector<Signature_entry> sig;
+  std::vector<Trs_rule> rules;
+  for (int i = 0; static_cast<int>(rules.size()) < n; ++i) {
+    const std::string a = "a" + std::to_string(i), b = "b" + std::to_string(i),
+                      next = "a" + std::to_string(i + 1);
+    sig.emplace_back(sym(a), Nat(0));
+    sig.emplace_back(sym(b), Nat(0));
+    sig.emplace_back(sym(next), Nat(0));
+    rules.emplace_back(constant(a), constant(next));
+    rules.emplace_back(constant(a), constant(b));
+    rules.emplace_back(constant(b), constant(next));
+  }
+  return {Signature::from_list(std::move(sig)),
+          Rule_sets{FSet<Trs_rule>::from_list(std::move(rules))}};
+}
+
+// f(f(...f(a)...)) -> a with f nested n deep, over f, a and a binary g.
+std::pair<Signature, Rule_sets> deep_system(int n) {
+  Term<> lhs = constant("a");
+  for (int i = 0; i < n; ++i)
+    lhs = Fun(sym("f"), {lhs});
+  std::vector<Signature_entry> sig{{sym("a"), Nat(0)}, {sym("f"), Nat(1)}, {sym("g"), Nat(2)}};
+  return {Signature::from_list(std::move(sig)),
+          Rule_sets{FSet<Trs_rule>::from_list({Trs_rule(lhs, constant("a"))})}};
+}
+
+// Random ground rules with sides of depth <= 2 over four constants, two unary and two binary
+// symbols.
+Term<> random_term(std::mt19937& gen, int depth) {
+  static const char* const constants[] = {"a", "b", "c", "d"};
+  static const char* const unary[] = {"f", "g"};
+  static const char* const binary[] = {"h", "k"};
+  const unsigned pick = gen() % 10;
+  if (depth == 0 || pick < 3) return constant(constants[gen() % 4]);
+  if (pick < 7) return Fun(sym(unary[gen() % 2]), {random_term(gen, depth - 1)});
+  Term<> l = random_term(gen, depth - 1);
+  Term<> r = random_term(gen, depth - 1);
+  return Fun(sym(binary[gen() % 2]), {l, r});
+}
+
+std::pair<Signature, Rule_sets> random_ground_system(int n) {
+  std::mt19937 gen(static_cast<unsigned>(7000 + n));
+  std::vector<Trs_rule> rules;
+  for (int i = 0; i < n; ++i) {
+    Term<> l = random_term(gen, 2);
+    Term<> r = random_term(gen, 2);
+    rules.emplace_back(l, r);
+  }
+  std::vector<Signature_entry> sig;
+  for (const char* c : {"a", "b", "c", "d"})
+    sig.emplace_back(sym(c), Nat(0));
+  for (const char* f : {"f", "g"})
+    sig.emplace_back(sym(f), Nat(1));
+  for (const char* h : {"h", "k"})
+    sig.emplace_back(sym(h), Nat(2));
+  return {Signature::from_list(std::move(sig)),
+          Rule_sets{FSet<Trs_rule>::from_list(std::move(rules))}};
+}
+
+// ->* and <- of system 0.
+Rr2_rel steps_eq() { return R2GTT_Rel(GTrancl(ARoot({Fwd(Nat(0))})), PAny, EParallel); }
+Rr2_rel inverse_step() { return R2GTT_Rel(ARoot({Bwd(Nat(0))}), PAny, ESingle); }
+
+// Times `build()` (an optional automaton) and reports the size of the last result.
+template <class Build>
+void run_build(benchmark::State& state, const Build& build) {
+  std::size_t rules = 0;
+  for (auto _ : state) {
+    const auto r = build();
+    rules = r->ta.rules.size();
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["result_rules"] = static_cast<double>(rules);
+}
+
+void run_rr2(benchmark::State& state, const std::pair<Signature, Rule_sets>& system,
+             const Rr2_rel& expr) {
+  run_build(state, [&] { return build_rr2_reg(system.first, system.second, expr); });
+}
+
+void BM_CompositionStepsInverse(benchmark::State& state) {
+  run_rr2(state, chain_system(static_cast<int>(state.range(0))),
+          R2Comp(steps_eq(), inverse_step()));
+}
+BENCHMARK(BM_CompositionStepsInverse)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+
+void BM_CompositionStepsInverseRandom(benchmark::State& state) {
+  run_rr2(state, random_ground_system(static_cast<int>(state.range(0))),
+          R2Comp(steps_eq(), inverse_step()));
+}
+BENCHMARK(BM_CompositionStepsInverseRandom)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
+
+void BM_DeepComposition(benchmark::State& state) {
+  run_rr2(state, deep_system(static_cast<int>(state.range(0))), R2Comp(steps_eq(), inverse_step()));
+}
+BENCHMARK(BM_DeepComposition)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_ParallelStep(benchmark::State& state) {
+  run_rr2(state, random_ground_system(static_cast<int>(state.range(0))),
+          R2GTT_Rel(ARoot({Fwd(Nat(0))}), PAny, EParallel));
+}
+BENCHMARK(BM_ParallelStep)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+
+void BM_DeepNormalForms(benchmark::State& state) {
+  const auto system = deep_system(static_cast<int>(state.range(0)));
+  const Rr1_rel expr = R1NF({Fwd(Nat(0))});
+  run_build(state, [&] { return build_rr1_reg(system.first, system.second, expr); });
+}
+BENCHMARK(BM_DeepNormalForms)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace quorlin::zep
