@@ -446,7 +446,7 @@ private:
 
 std::size_t stackForNesting(std::size_t textBytes, std::size_t nestingLimit) noexcept {
   const std::size_t levels = std::min(
-      nestingLimit, textBytes > maxWorkerStack ? maxWorkerStack : textBytes * levelsPerByte + 1);
+      nestingLimit, textBytes > maxWorkerStack ? maxWorkerStack : textBytes * levelsPerByte);
   const std::size_t wanted = baseWorkerStack + levels * stackPerLevel;
   std::size_t size = baseWorkerStack;
   while (size < wanted && size < maxWorkerStack)

@@ -1,5 +1,5 @@
-// The parser's worker thread: its stack is sized for the text, and it allocates from the program's main heap, like every
-// thread under the memory policy (its arena used to be separate and cold).
+// The parser's worker thread: its stack is sized for the text, and it allocates from the program's
+// main heap, like every thread under the memory policy (its arena used to be separate and cold).
 #include "base/sanitizer.hpp"
 #include "platform/parsing/parser.hpp"
 
