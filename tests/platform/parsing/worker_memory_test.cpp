@@ -21,7 +21,7 @@ TEST(ParserWorkerStack, SizedForTheText) {
   std::size_t previous = 0;
   for (std::size_t bytes : {0, 1000, 10000, 100000, 1000000}) {
     std::size_t s = stackForNesting(bytes, 1 << 20);
-    EXPECT_GE(s, baseWorkerStack + std::min<std::size_t>(bytes, 1 << 20) * stackPerLevel / 2);
+    EXPECT_GE(s, std::min(maxWorkerStack, baseWorkerStack + bytes * stackPerLevel));
     EXPECT_GE(s, previous);
     EXPECT_LE(s, maxWorkerStack);
     previous = s;
