@@ -22,6 +22,9 @@ public:
 // Writes "<program>: <message>\n" for a fatal error.
 void report_fatal(std::ostream& err, const std::string& program, const FatalError& e);
 
+// Writes "<program>: out of memory\n" without allocating (memory may still be short).
+void report_out_of_memory(std::ostream& err, const std::string& program) noexcept;
+
 // Runs `body` and maps its outcome to an exit status: the body's own status,
 // or 1 after reporting a fatal error (or any other escaped exception) on `err`.
 template <class Body>
@@ -31,7 +34,7 @@ int run_guarded(std::ostream& err, const std::string& program, Body&& body) {
   } catch (const FatalError& e) {
     report_fatal(err, program, e);
   } catch (const std::bad_alloc&) {
-    report_fatal(err, program, FatalError("out of memory"));
+    report_out_of_memory(err, program);
   } catch (const std::exception& e) {
     report_fatal(err, program, FatalError(e.what()));
   }

@@ -33,14 +33,17 @@ std::vector<void*>& chunks() {
 // worker and dropped by its caller) are reused by another, with one lock per batch.
 constexpr std::size_t batchSize = 2048;
 
-struct Batch {
-  FreeBlock* head;
-  std::size_t count;
+// The depot of a class: its batches chained into one list (the last block of a batch points to
+// the next batch's first), so handing a batch over allocates nothing. Freeing must never
+// allocate: it runs while a failed allocation unwinds.
+struct Depot {
+  FreeBlock* head = nullptr;
+  std::size_t batches = 0;
 };
 
 std::mutex depotMutex;
-std::vector<Batch>& depot(std::size_t k) {
-  static auto* all = new std::vector<Batch>[classes];
+Depot& depot(std::size_t k) {
+  static Depot all[classes];
   return all[k];
 }
 
@@ -82,25 +85,33 @@ struct ThreadPool {
   // Takes a batch of the class from the depot, if there is one.
   bool refill(std::size_t k) {
     std::lock_guard<std::mutex> lock(depotMutex);
-    std::vector<Batch>& d = depot(k);
-    if (d.empty()) return false;
-    free[k] = d.back().head;
-    count[k] = d.back().count;
-    d.pop_back();
+    Depot& d = depot(k);
+    if (d.batches == 0) return false;
+    FreeBlock* head = d.head;
+    FreeBlock* last = head;
+    for (std::size_t i = 1; i < batchSize; ++i)
+      last = last->next;
+    d.head = last->next;
+    --d.batches;
+    last->next = nullptr;
+    free[k] = head;
+    count[k] = batchSize;
     return true;
   }
 
   // Hands the class's list to the depot once it holds two batches' worth, keeping one.
-  void spill(std::size_t k) {
+  void spill(std::size_t k) noexcept {
     FreeBlock* head = free[k];
     FreeBlock* last = head;
     for (std::size_t i = 1; i < batchSize; ++i)
       last = last->next;
     free[k] = last->next;
-    last->next = nullptr;
     count[k] -= batchSize;
     std::lock_guard<std::mutex> lock(depotMutex);
-    depot(k).push_back(Batch{head, batchSize});
+    Depot& d = depot(k);
+    last->next = d.head;
+    d.head = head;
+    ++d.batches;
   }
 };
 

@@ -10,6 +10,8 @@
 #include "src/problem/parse.hpp"
 #include "src/util/open_terms.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <ostream>
 
@@ -26,7 +28,19 @@ std::string programName(const std::vector<std::string>& args) {
   return name.empty() ? "quorlin" : name;
 }
 
-void usage(std::ostream& out) { out << usageLine << '\n'; }
+// Writes `text` and flushes it. A line that cannot be written (a full device, a closed or
+// broken standard output) is a fatal error: a lost verdict must not pass for success.
+void emit(std::ostream& out, const std::string& text) {
+  errno = 0;
+  out << text << std::flush;
+  if (out) return;
+  const int e = errno;
+  out.clear();
+  fatal(e != 0 ? parsing::ioFailureMessage("<stdout>", "hPutStr", e)
+               : std::string("<stdout>: hPutStr: the output could not be written"));
+}
+
+void usage(std::ostream& out) { emit(out, std::string(usageLine) + '\n'); }
 
 // "yes" or "no" after lower-casing every character; absent for anything else. (No character
 // outside ASCII lower-cases to a letter of either word.)
@@ -44,18 +58,42 @@ struct Source {
   std::string name;
   bool inMemory = false;
   std::optional<std::string> text; // in memory: absent for a file that cannot be opened
+};
 
-  std::string read() const {
-    if (!inMemory) return parsing::readTextFile(name);
-    if (!text) fatal(name + ": openFile: does not exist (No such file or directory)");
-    return *text;
+[[noreturn]] void missingInMemory(const std::string& name) {
+  fatal(name + ": openFile: does not exist (No such file or directory)");
+}
+
+// The certificate between its opening (step 2) and the reading of its text (step 7).
+class OpenedCertificate {
+public:
+  explicit OpenedCertificate(const Source& s) : name_(s.name) {
+    if (!s.inMemory) {
+      file_.emplace(s.name);
+    } else if (!s.text) {
+      missingInMemory(s.name);
+    } else {
+      text_ = &*s.text;
+    }
   }
+  const std::string& name() const noexcept { return name_; }
+  // The length of its text, when known before it is read.
+  std::optional<std::size_t> size() const noexcept {
+    return file_ ? file_->size() : std::optional<std::size_t>(text_->size());
+  }
+  std::string read() { return file_ ? file_->readAll() : *text_; }
+
+private:
+  std::string name_;
+  std::optional<parsing::OpenFile> file_;
+  const std::string* text_ = nullptr;
 };
 
 std::vector<readers::Problem> readProblems(const Source& s) {
   if (!s.inMemory) return readers::parseProblemFile(s.name);
+  if (!s.text) missingInMemory(s.name);
   // Bytes that are not UTF-8 are a fatal error here; the reader takes the code points.
-  parsing::Input input = parsing::decodeInput(s.name, s.read());
+  parsing::Input input = parsing::decodeInput(s.name, *s.text);
   return readers::parseProblemText(s.name, *parsing::decodeUtf8(*input.text));
 }
 
@@ -63,16 +101,13 @@ std::vector<readers::Problem> readProblems(const Source& s) {
   fatal(parsing::renderParseError(e));
 }
 
-// The run after the argument count was checked: inputs in their fixed order, then the verdict.
-int certify(const std::string& answerText, const std::string& formulaText, const Source& cert,
+// Steps 3 to 9, after the certificate file was opened: inputs in their fixed order, then the
+// verdict.
+int certify(const std::string& answerText, const std::string& formulaText, OpenedCertificate& cert,
             const std::vector<Source>& trsFiles, std::ostream& out) {
-  // The certificate file is opened before anything else is looked at; its bytes are taken
-  // now and decoded and parsed after the formula.
-  std::string certBytes = cert.read();
-
   std::optional<bool> answer = getAnswer(answerText);
   if (!answer) {
-    out << answerMessage << '\n';
+    emit(out, std::string(answerMessage) + '\n');
     usage(out);
     return 1;
   }
@@ -96,40 +131,59 @@ int certify(const std::string& answerText, const std::string& formulaText, const
       notation::parseCertifiableFormula(extension, formulaText);
   if (!formula) parseFailure(formula.error());
 
-  // Bytes that are not UTF-8 are reported under the file's name; the parse under "Certificate".
-  parsing::Input certInput = parsing::decodeInput(cert.name, std::move(certBytes));
+  // The certificate's text is read only now. Bytes that are not UTF-8 are reported under the
+  // file's name; the parse under "Certificate".
+  parsing::Input certInput = parsing::decodeInput(cert.name(), cert.read());
   certInput.sourceName = std::string(readers::certificateSourceName);
   parsing::Result<model::Certificate> certificate = readers::parseCertificate(certInput);
   if (!certificate) parseFailure(certificate.error());
 
   std::optional<bool> verdict = check(systems, *answer, formula.value(), certificate.value());
-  out << (!verdict ? "Invalid Certificate" : *verdict ? "Certified" : "Wrong result") << '\n';
+  emit(out, std::string(!verdict   ? "Invalid Certificate"
+                        : *verdict ? "Certified"
+                                   : "Wrong result") +
+                '\n');
   return 0;
 }
 
-// The run on the parsing layer's large-stack thread: deep values are parsed, translated,
-// checked and freed there. Fatal errors are reported on `err`.
+// The stack the run's worker needs: enough for the deepest formula and certificate their
+// lengths allow (the rewrite-system reader keeps explicit stacks). A certificate whose length
+// is unknown (a pipe, a device) gets the certificate reader's whole nesting limit.
+std::size_t runStack(const std::string& formula, const OpenedCertificate& cert) {
+  const std::size_t certBytes = cert.size().value_or(parsing::maxWorkerStack);
+  return std::max(parsing::stackForNesting(formula.size(), notation::formulaNestingLimit),
+                  parsing::stackForNesting(certBytes, parsing::defaultNestingLimit));
+}
+
+// The whole run after the argument count was checked. The certificate file is opened here
+// (step 2); the other steps run on a worker whose stack is sized for the inputs, where deep
+// values are parsed, translated, checked and freed. Fatal errors are reported on `err`.
 int guarded(const std::string& program, const std::string& answer, const std::string& formula,
-            const Source& cert, const std::vector<Source>& trsFiles, std::ostream& out,
+            const Source& certSource, const std::vector<Source>& trsFiles, std::ostream& out,
             std::ostream& err) {
-  int status = 1;
-  parsing::runWithLargeStack([&] {
-    status =
-        run_guarded(err, program, [&] { return certify(answer, formula, cert, trsFiles, out); });
+  int status = run_guarded(err, program, [&] {
+    OpenedCertificate cert(certSource);
+    int s = 1;
+    parsing::runWithStack(runStack(formula, cert),
+                          [&] { s = certify(answer, formula, cert, trsFiles, out); });
+    return s;
   });
-  out.flush();
   err.flush();
   return status;
+}
+
+// The usage line alone (a short command line).
+int usageOnly(const std::string& program, std::ostream& out, std::ostream& err) {
+  return run_guarded(err, program, [&] {
+    usage(out);
+    return 0;
+  });
 }
 
 } // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() < 5) {
-    usage(out);
-    out.flush();
-    return 0;
-  }
+  if (args.size() < 5) return usageOnly(programName(args), out, err);
   Source cert{args[3], false, std::nullopt};
   std::vector<Source> trsFiles;
   for (std::size_t i = 4; i < args.size(); ++i)
@@ -140,11 +194,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 int runTexts(const std::string& program, const std::string& answer, const std::string& formula,
              const TextFile& certificate, const std::vector<TextFile>& trsFiles, std::ostream& out,
              std::ostream& err) {
-  if (trsFiles.empty()) {
-    usage(out);
-    out.flush();
-    return 0;
-  }
+  if (trsFiles.empty()) return usageOnly(program, out, err);
   Source cert{certificate.name, true, certificate.text};
   std::vector<Source> sources;
   for (const TextFile& f : trsFiles)

@@ -3,13 +3,24 @@
 #include "base/memory_limit.hpp"
 #include "driver/driver.hpp"
 
+#include <unistd.h>
+
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
   // Running out of memory then fails an allocation, reported as a fatal error.
   quorlin::cap_address_space();
-  std::vector<std::string> args(argv, argv + argc);
-  return quorlin::driver::run(args, std::cout, std::cerr);
+  try {
+    std::vector<std::string> args(argv, argv + argc);
+    return quorlin::driver::run(args, std::cout, std::cerr);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside the guarded run (the argument list, or while a fatal error was
+    // being reported).
+    static const char message[] = "quorlin: out of memory\n";
+    [[maybe_unused]] ssize_t n = write(STDERR_FILENO, message, sizeof message - 1);
+    return 1;
+  }
 }

@@ -38,4 +38,29 @@ inline constexpr std::size_t maxRunInputBytes = 1 << 14;
 inline constexpr std::int64_t runWorkBudget = 2000000;
 int fuzz_run(const std::uint8_t* data, std::size_t size);
 
+// A whole run built from the bytes, so that nearly every input reaches the checker: the bytes
+// are read as choices of a small generator of well-formed runs (one or two rewrite systems of
+// up to four rules over a, b, f and g, ground on the right; a closed formula of normal forms, steps
+// and step sequences under negation, conjunction, disjunction and existential quantifiers; the
+// certificate that derives it step by step, with the claim that fits the answer, now and then
+// the other one or an earlier concluding step). Same budget and oracle as `fuzz_run`.
+int fuzz_run_built(const std::uint8_t* data, std::size_t size);
+
+// The outcomes of a run, for the harnesses' oracle and for tallies of a corpus.
+enum class RunOutcome {
+  Ignored,    // too long, or no rewrite system
+  OverBudget, // the work budget was spent
+  Certified,
+  WrongResult,
+  InvalidCertificate,
+  Usage,
+  AnswerMessage,
+  ParseError,
+  FatalError, // another fatal error
+  Unexpected, // not one of the program's outcomes: a finding
+};
+const char* outcomeName(RunOutcome o) noexcept;
+RunOutcome classifyRun(const std::uint8_t* data, std::size_t size);
+RunOutcome classifyBuiltRun(const std::uint8_t* data, std::size_t size);
+
 } // namespace quorlin::fuzz

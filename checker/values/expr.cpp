@@ -13,14 +13,49 @@ namespace detail {
 
 namespace {
 
-// Moves the children of a node that is being dropped onto `stack`.
-void take_children(ExprNode& n, std::vector<ExprPtr>& stack) {
-  for (std::uint8_t i = 0; i < n.ninl; ++i)
-    if (n.inl[i]) stack.push_back(std::move(n.inl[i]));
-  n.ninl = 0;
-  if (n.extra && !n.extra->list.empty()) {
-    for (ExprPtr& k : n.extra->list) stack.push_back(std::move(k));
-    n.extra->list.clear();
+// Destruction allocates nothing, so that it is safe while a failed allocation unwinds: the
+// nodes being freed form the work list themselves. A node we own alone that has children
+// becomes "pending": its first child slot (inline slot 0, else list element 0) holds the link
+// to the pending node below it, and its other children are taken from the back. Only nodes
+// whose child slots are all empty are ever freed, so no destructor runs inside another.
+
+// The child slot that holds a pending node's link; null for a node without children.
+ExprPtr* link_slot(ExprNode& n) noexcept {
+  if (n.ninl > 0) return &n.inl[0];
+  if (n.extra && !n.extra->list.empty()) return &n.extra->list.front();
+  return nullptr;
+}
+
+// Takes a child other than the link slot's (list elements from the back, then inline ones);
+// null when none is left. List elements are removed, so each is visited once.
+ExprPtr take_child(ExprNode& n) noexcept {
+  if (n.extra) {
+    std::vector<ExprPtr>& list = n.extra->list;
+    const std::size_t keep = n.ninl > 0 ? 0 : 1;
+    while (list.size() > keep) {
+      ExprPtr p = std::move(list.back());
+      list.pop_back();
+      if (p) return p;
+    }
+  }
+  while (n.ninl > 1) {
+    ExprPtr p = std::move(n.inl[--n.ninl]);
+    if (p) return p;
+  }
+  return nullptr;
+}
+
+// Drops `c`: a shared or childless node at once, a node we own alone onto the pending list
+// (its link slot's child is taken out and dropped the same way).
+void push_pending(ExprPtr c, ExprPtr& pending) noexcept {
+  while (c) {
+    if (c.use_count() != 1) return;
+    ExprPtr* slot = link_slot(const_cast<ExprNode&>(*c));
+    if (slot == nullptr) return;
+    ExprPtr first = std::move(*slot);
+    *slot = std::move(pending);
+    pending = std::move(c);
+    c = std::move(first);
   }
 }
 
@@ -28,13 +63,25 @@ void take_children(ExprNode& n, std::vector<ExprPtr>& stack) {
 
 ExprNode::~ExprNode() {
   if (ninl == 0 && !is_list) return;
-  // Iterative destruction: take over the children of every node we own alone.
-  std::vector<ExprPtr> stack;
-  take_children(*this, stack);
-  while (!stack.empty()) {
-    ExprPtr p = std::move(stack.back());
-    stack.pop_back();
-    if (p.use_count() == 1 && p->kid_count() != 0) take_children(const_cast<ExprNode&>(*p), stack);
+  ExprPtr pending;
+  for (;;) {
+    ExprPtr c = take_child(*this);
+    if (!c) {
+      ExprPtr* slot = link_slot(*this);
+      if (slot == nullptr || !*slot) break;
+      c = std::move(*slot);
+    }
+    push_pending(std::move(c), pending);
+  }
+  while (pending) {
+    ExprNode& p = const_cast<ExprNode&>(*pending);
+    if (ExprPtr c = take_child(p)) {
+      push_pending(std::move(c), pending);
+    } else {
+      // Frees the node (its slots are empty) and moves to the one below.
+      ExprPtr below = std::move(*link_slot(p));
+      pending = std::move(below);
+    }
   }
 }
 
@@ -53,7 +100,8 @@ std::shared_ptr<ExprNode> new_node(Family fam, std::uint8_t alt,
   auto n = std::make_shared<ExprNode>();
   n->fam = fam;
   n->alt = alt;
-  for (const ExprPtr& k : kids) n->inl[n->ninl++] = k;
+  for (const ExprPtr& k : kids)
+    n->inl[n->ninl++] = k;
   return n;
 }
 
@@ -185,7 +233,8 @@ template <class H>
 std::vector<ExprPtr> ptrs(const std::vector<H>& hs) {
   std::vector<ExprPtr> out;
   out.reserve(hs.size());
-  for (const H& h : hs) out.push_back(h.ptr());
+  for (const H& h : hs)
+    out.push_back(h.ptr());
   return out;
 }
 
@@ -231,7 +280,8 @@ Gtt_rel GComp(const Gtt_rel& a, const Gtt_rel& b) {
 // ---- Rr1_rel ----------------------------------------------------------------------------------
 
 Rr1_rel R1Terms() {
-  static const Rr1_rel terms = Rr1_rel::from_node(new_node(Family::Rr1, alt_byte(Rr1_alt::R1Terms)));
+  static const Rr1_rel terms =
+      Rr1_rel::from_node(new_node(Family::Rr1, alt_byte(Rr1_alt::R1Terms)));
   return terms;
 }
 Rr1_rel::Rr1_rel() : Expr_handle(R1Terms().ptr()) {}

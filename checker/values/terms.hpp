@@ -92,22 +92,45 @@ private:
     Node() = default;
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
+    // Iterative destruction that allocates nothing, so that it is safe while a failed
+    // allocation unwinds: the nodes being freed form the work list themselves. A node we own
+    // alone and that has arguments becomes "pending": its first argument slot holds the link to
+    // the pending node below it, and its remaining arguments are taken from the back. Only
+    // nodes whose argument slots are all empty are ever freed, so no destructor runs inside
+    // another on a deep value.
     ~Node() {
       if (args.empty()) return;
-      // Iterative destruction: take over the children of every node we own alone.
-      std::vector<std::shared_ptr<const Node>> stack;
-      for (Tree& t : args)
-        if (t.n_) stack.push_back(std::move(t.n_));
-      args.clear();
-      while (!stack.empty()) {
-        std::shared_ptr<const Node> p = std::move(stack.back());
-        stack.pop_back();
-        if (p.use_count() == 1 && !p->args.empty()) {
-          auto& kids = const_cast<Node&>(*p).args;
-          for (Tree& t : kids)
-            if (t.n_) stack.push_back(std::move(t.n_));
-          kids.clear();
+      std::shared_ptr<const Node> pending;
+      while (!args.empty()) {
+        std::shared_ptr<const Node> c = std::move(args.back().n_);
+        args.pop_back();
+        push_pending(std::move(c), pending);
+      }
+      while (pending) {
+        auto& kids = const_cast<Node&>(*pending).args;
+        if (kids.size() > 1) {
+          std::shared_ptr<const Node> c = std::move(kids.back().n_);
+          kids.pop_back();
+          push_pending(std::move(c), pending);
+        } else {
+          // Frees the node (its slots are empty) and moves to the one below.
+          std::shared_ptr<const Node> below = std::move(kids.front().n_);
+          pending = std::move(below);
         }
+      }
+    }
+
+    // Drops `c`: shared or childless nodes at once, a node we own alone onto the pending list
+    // (its first argument is taken out for its slot, and dropped the same way).
+    static void push_pending(std::shared_ptr<const Node> c,
+                             std::shared_ptr<const Node>& pending) noexcept {
+      while (c) {
+        if (c.use_count() != 1 || c->args.empty()) return; // `c` is released on return
+        auto& kids = const_cast<Node&>(*c).args;
+        std::shared_ptr<const Node> first = std::move(kids.front().n_);
+        kids.front().n_ = std::move(pending);
+        pending = std::move(c);
+        c = std::move(first);
       }
     }
   };
@@ -132,8 +155,7 @@ private:
 
 template <class Tag, class Leaf, class F>
 template <class CF, class CL>
-Ordera Tree<Tag, Leaf, F>::compare_with(const CF& cf, const CL& cl, const Tree& a,
-                                        const Tree& b) {
+Ordera Tree<Tag, Leaf, F>::compare_with(const CF& cf, const CL& cl, const Tree& a, const Tree& b) {
   struct Frame {
     const Tree* xs;
     const Tree* ys;
@@ -283,15 +305,18 @@ Ordera comparator_terma(const CF& cf, const CV& cv, const Term<F, V>& a, const T
 }
 template <class EF, class F>
 bool equal_bot_term(const EF& ef, const Bot_term<F>& a, const Bot_term<F>& b) {
-  return Bot_term<F>::equal_with(ef, [](Unit, Unit) { return true; }, a, b);
+  return Bot_term<F>::equal_with(
+      ef, [](Unit, Unit) { return true; }, a, b);
 }
 template <class CF, class F>
 Ordera comparator_bot_term(const CF& cf, const Bot_term<F>& a, const Bot_term<F>& b) {
-  return Bot_term<F>::compare_with(cf, [](Unit, Unit) { return Ordera::Eqa; }, a, b);
+  return Bot_term<F>::compare_with(
+      cf, [](Unit, Unit) { return Ordera::Eqa; }, a, b);
 }
 template <class EF, class F>
 bool equal_terma(const EF& ef, const Terma<F>& a, const Terma<F>& b) {
-  return Terma<F>::equal_with(ef, [](const Nat& x, const Nat& y) { return x == y; }, a, b);
+  return Terma<F>::equal_with(
+      ef, [](const Nat& x, const Nat& y) { return x == y; }, a, b);
 }
 template <class CF, class F>
 Ordera comparator_pred_term(const CF& cf, const Terma<F>& a, const Terma<F>& b) {

@@ -147,58 +147,102 @@ const char* describeErrno(int e) {
     return "hardware fault";
   case EINTR:
     return "interrupted";
+  case EPIPE:
+    return "resource vanished";
+  case ELOOP:
+    return "symbolic link loop";
   default:
     return "invalid argument";
   }
 }
 
+// The name a message shows for `path`.
+std::string shownName(const std::string& path) { return path.empty() ? "(empty file name)" : path; }
+
 [[noreturn]] void ioFailure(const std::string& path, const char* operation, int e) {
-  fatal(path + ": " + operation + ": " + describeErrno(e) + " (" + std::strerror(e) + ")");
+  fatal(ioFailureMessage(shownName(path), operation, e));
+}
+
+[[noreturn]] void wrongType(const std::string& path, const char* what) {
+  fatal(shownName(path) + ": openFile: inappropriate type (" + what + ")");
 }
 
 } // namespace
 
-std::string readTextFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ioFailure(path, "openFile", errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
+std::string ioFailureMessage(const std::string& name, const char* operation, int errorNumber) {
+  return name + ": " + operation + ": " + describeErrno(errorNumber) + " (" +
+         std::strerror(errorNumber) + ")";
+}
+
+OpenFile::OpenFile(std::string path) : path_(std::move(path)) {
+  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
     int e = errno;
-    ::close(fd);
-    ioFailure(path, "openFile", e);
+    // A unix socket cannot be opened as a file; the system says "No such device or address".
+    struct stat st {};
+    if (e == ENXIO && ::stat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+      wrongType(path_, "is a socket");
+    ioFailure(path_, "openFile", e);
+  }
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    int e = errno;
+    ::close(std::exchange(fd_, -1));
+    ioFailure(path_, "openFile", e);
   }
   if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    fatal(path + ": openFile: inappropriate type (is a directory)");
+    ::close(std::exchange(fd_, -1));
+    wrongType(path_, "is a directory");
   }
+  if (S_ISREG(st.st_mode)) size_ = static_cast<std::size_t>(st.st_size);
+}
+
+OpenFile::~OpenFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+OpenFile::OpenFile(OpenFile&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+
+std::string OpenFile::readAll() {
+  if (fd_ < 0) ioFailure(path_, "hGetContents", EBADF);
   // A regular file is read straight into its buffer; anything else (or a file that grows)
   // through a chunk appended behind it.
   std::string bytes;
   std::size_t filled = 0;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.resize(static_cast<std::size_t>(st.st_size));
   char chunk[1 << 14];
-  for (;;) {
-    const bool direct = filled < bytes.size();
-    ssize_t got = direct ? ::read(fd, bytes.data() + filled, bytes.size() - filled)
-                         : ::read(fd, chunk, sizeof chunk);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      ioFailure(path, "hGetContents", e);
+  try {
+    if (size_ && *size_ > 0) bytes.resize(*size_);
+    for (;;) {
+      const bool direct = filled < bytes.size();
+      ssize_t got = direct ? ::read(fd_, bytes.data() + filled, bytes.size() - filled)
+                           : ::read(fd_, chunk, sizeof chunk);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        int e = errno;
+        ::close(std::exchange(fd_, -1));
+        ioFailure(path_, "hGetContents", e);
+      }
+      if (got == 0) break;
+      if (direct) {
+        filled += static_cast<std::size_t>(got);
+      } else {
+        bytes.append(chunk, static_cast<std::size_t>(got));
+        filled = bytes.size();
+      }
     }
-    if (got == 0) break;
-    if (direct) {
-      filled += static_cast<std::size_t>(got);
-    } else {
-      bytes.append(chunk, static_cast<std::size_t>(got));
-      filled = bytes.size();
-    }
+  } catch (const std::bad_alloc&) {
+    // The text does not fit: say which file (the buffer is freed before the message is made).
+    std::string().swap(bytes);
+    ::close(std::exchange(fd_, -1));
+    fatal(shownName(path_) + ": hGetContents: resource exhausted (out of memory)");
   }
   bytes.resize(filled);
-  ::close(fd);
+  ::close(std::exchange(fd_, -1));
   return bytes;
 }
+
+std::string readTextFile(const std::string& path) { return OpenFile(path).readAll(); }
 
 Input readInputFile(const std::string& path) { return decodeInput(path, readTextFile(path)); }
 

@@ -44,11 +44,43 @@ inline Input decodeInput(std::string sourceName, const char* bytes) {
   return decodeInput(std::move(sourceName), std::string_view(bytes));
 }
 
-// Reads the named file whole, as bytes. A file that cannot be opened is a fatal error
-// "<path>: openFile: <description> (<reason>)": for example "does not exist (No such file or
-// directory)", "permission denied (Permission denied)", "inappropriate type (is a directory)".
-// A failing read is "<path>: hGetContents: <description> (<reason>)".
+// A file opened for reading, whose text is read later (a run opens a file at one step and
+// reads it at another). Closed when destroyed.
+//
+// A file that cannot be opened is a fatal error "<path>: openFile: <description> (<reason>)":
+// for example "does not exist (No such file or directory)", "permission denied (Permission
+// denied)", "inappropriate type (is a directory)", "inappropriate type (is a socket)",
+// "symbolic link loop (Too many levels of symbolic links)"; an empty name is shown as
+// "(empty file name)". A failing read is "<path>: hGetContents: <description> (<reason>)", and a
+// text too large for the memory the run may use "<path>: hGetContents: resource exhausted (out of
+// memory)".
+class OpenFile {
+public:
+  explicit OpenFile(std::string path);
+  ~OpenFile();
+  OpenFile(OpenFile&& other) noexcept;
+  OpenFile& operator=(OpenFile&&) = delete;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  const std::string& path() const noexcept { return path_; }
+  // The size of a regular file when it was opened; absent for anything else (a pipe, a device).
+  std::optional<std::size_t> size() const noexcept { return size_; }
+  // Reads the whole text, as bytes, and closes the file.
+  std::string readAll();
+
+private:
+  std::string path_;
+  int fd_ = -1;
+  std::optional<std::size_t> size_;
+};
+
+// Opens the named file and reads it whole, as bytes (the failures of `OpenFile`).
 std::string readTextFile(const std::string& path);
+
+// The message of a failed input/output operation on `name`: "<name>: <operation>:
+// <description> (<reason>)", with the usual description of the error number.
+std::string ioFailureMessage(const std::string& name, const char* operation, int errorNumber);
 
 // readTextFile, then decodeInput with the path as source name.
 Input readInputFile(const std::string& path);

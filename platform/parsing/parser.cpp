@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <pthread.h>
 
 namespace quorlin::parsing {
@@ -369,21 +371,19 @@ namespace {
 
 thread_local bool onLargeStack = false;
 
-// A thread with a large stack that runs parses for one calling thread, one at a time. It is
-// made on first use and kept until the calling thread ends: creating a thread per parse costs
-// far more than the hand-over.
-class LargeStackWorker {
+// A thread with a stack of a chosen size that runs bodies for one calling thread, one at a
+// time. It is made on first use and kept until the calling thread ends (creating a thread per
+// parse costs far more than the hand-over), and made again, larger, when a run needs more.
+class StackWorker {
 public:
-  static constexpr std::size_t stackSize = std::size_t{256} * 1024 * 1024;
-
-  LargeStackWorker() {
+  explicit StackWorker(std::size_t stackSize) : stackSize_(stackSize) {
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0) return;
     started_ = pthread_attr_setstacksize(&attr, stackSize) == 0 &&
-               pthread_create(&thread_, &attr, &LargeStackWorker::loop, this) == 0;
+               pthread_create(&thread_, &attr, &StackWorker::loop, this) == 0;
     pthread_attr_destroy(&attr);
   }
-  ~LargeStackWorker() {
+  ~StackWorker() {
     if (!started_) return;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -392,10 +392,11 @@ public:
     wake_.notify_all();
     pthread_join(thread_, nullptr);
   }
-  LargeStackWorker(const LargeStackWorker&) = delete;
-  LargeStackWorker& operator=(const LargeStackWorker&) = delete;
+  StackWorker(const StackWorker&) = delete;
+  StackWorker& operator=(const StackWorker&) = delete;
 
   bool started() const noexcept { return started_; }
+  std::size_t stackSize() const noexcept { return stackSize_; }
 
   void run(const std::function<void()>& body) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -408,7 +409,7 @@ public:
 
 private:
   static void* loop(void* self) {
-    auto* w = static_cast<LargeStackWorker*>(self);
+    auto* w = static_cast<StackWorker*>(self);
     // Before this thread's first allocation, so that it shares the program's heap.
     apply_memory_policy();
     onLargeStack = true;
@@ -430,6 +431,7 @@ private:
     }
   }
 
+  std::size_t stackSize_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
@@ -442,13 +444,33 @@ private:
 
 } // namespace
 
-void runWithLargeStack(const std::function<void()>& body) {
-  // Already on a large stack (a parse inside a parse): run here.
-  if (onLargeStack) return body();
-  thread_local LargeStackWorker worker;
-  // Without a worker the parse runs here; the stack budget check of `nested` still applies.
-  if (!worker.started()) return body();
-  worker.run(body);
+std::size_t stackForNesting(std::size_t textBytes, std::size_t nestingLimit) noexcept {
+  const std::size_t levels = std::min(
+      nestingLimit, textBytes > maxWorkerStack ? maxWorkerStack : textBytes * levelsPerByte);
+  const std::size_t wanted = baseWorkerStack + levels * stackPerLevel;
+  std::size_t size = baseWorkerStack;
+  while (size < wanted && size < maxWorkerStack)
+    size *= 2;
+  return std::min(size, maxWorkerStack);
 }
+
+void runWithStack(std::size_t stackBytes, const std::function<void()>& body) {
+  // Already on a worker (a parse inside a run): run here.
+  if (onLargeStack) return body();
+  stackBytes = std::clamp(stackBytes, baseWorkerStack, maxWorkerStack);
+  thread_local std::unique_ptr<StackWorker> worker;
+  if (!worker || worker->stackSize() < stackBytes) {
+    worker.reset();
+    worker = std::make_unique<StackWorker>(stackBytes);
+  }
+  // A stack that cannot be had is memory that cannot be had.
+  if (!worker->started()) {
+    worker.reset();
+    throw std::bad_alloc();
+  }
+  worker->run(body);
+}
+
+void runWithLargeStack(const std::function<void()>& body) { runWithStack(maxWorkerStack, body); }
 
 } // namespace quorlin::parsing

@@ -51,6 +51,7 @@
 
 #include "base/compare.hpp"
 #include "base/fatal.hpp"
+#include "base/sanitizer.hpp"
 #include "platform/parsing/error.hpp"
 #include "platform/parsing/input.hpp"
 
@@ -928,8 +929,29 @@ private:
   std::variant<T, ParseError> v_;
 };
 
-// Runs `body` on a thread with a large stack (so that the nesting limit is reachable), waiting
-// for it; an exception escaping `body` is raised again in the caller.
+// Parses run on a worker thread whose stack is sized for the text: a fixed part plus
+// `stackPerLevel` bytes for every nesting level the text can reach (at most `levelsPerByte`
+// levels per byte of text, and at most the run's limit), rounded up to a power of two, at most
+// `maxWorkerStack`. So the nesting a text may have is decided by the limits, not by the
+// address space: a small text gets a small stack, and a limited address space only decides
+// whether the stack can be had at all (when not, the run is out of memory).
+inline constexpr std::size_t baseWorkerStack = std::size_t{4} << 20;
+inline constexpr std::size_t maxWorkerStack = std::size_t{256} << 20;
+// 2 KB per byte of text bounds what release builds use (checked with formulas and certificates
+// nested to the boundaries of each size); sanitizer builds have far larger frames.
+inline constexpr std::size_t stackPerLevel = addressSanitized ? 8192 : 2048;
+inline constexpr std::size_t levelsPerByte = 1;
+
+// The worker stack for a text of `textBytes` bytes parsed under `nestingLimit`.
+std::size_t stackForNesting(std::size_t textBytes, std::size_t nestingLimit) noexcept;
+
+// Runs `body` on a worker thread with a stack of at least `stackBytes` (clamped to the range
+// above), waiting for it; an exception escaping `body` is raised again in the caller. On a
+// worker already, `body` runs in place. A worker that cannot be started throws
+// std::bad_alloc.
+void runWithStack(std::size_t stackBytes, const std::function<void()>& body);
+
+// runWithStack with the largest stack.
 void runWithLargeStack(const std::function<void()>& body);
 
 struct RunOptions {
@@ -965,7 +987,8 @@ Result<T> runParser(const Parser<T>& p, const Input& input, std::any env = {},
                     RunOptions options = {}) {
   std::optional<T> value;
   ParseError error;
-  runWithLargeStack([&] {
+  const std::size_t textBytes = input.text ? input.text->size() : 0;
+  runWithStack(stackForNesting(textBytes, options.nestingLimit), [&] {
     detail::PassEnd quietEnd;
     try {
       Context c(input, env, options.nestingLimit, /*quiet=*/true);

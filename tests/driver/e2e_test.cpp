@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,25 +40,69 @@ std::string slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs the executable with argv[0] = `argv0` and the given arguments. As an unprivileged user
-// when `unprivileged` (the tests may run as root, who reads every file).
-Outcome runQuorlin(const std::vector<std::string>& args, const std::string& argv0 = QUORLIN_EXE,
-                   bool unprivileged = false) {
+std::string repeat(const std::string& s, std::size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i)
+    out += s;
+  return out;
+}
+
+constexpr bool instrumented = quorlin::addressSanitized;
+
+// Where the child's standard output goes.
+enum class Stdout { File, Full, Closed, BrokenPipe };
+
+struct RunOptions {
+  std::string argv0 = QUORLIN_EXE;
+  std::string exe = QUORLIN_EXE;
+  bool unprivileged = false;      // as an unprivileged user (the tests may run as root)
+  std::uint64_t addressSpace = 0; // a limit on the address space in bytes; 0: none
+  Stdout stdoutTo = Stdout::File;
+};
+
+// Runs the executable as a user would and collects what it printed.
+Outcome runQuorlinWith(const std::vector<std::string>& args, const RunOptions& o) {
   fs::path dir = fs::temp_directory_path();
   std::string outPath = (dir / ("quorlin-e2e-out-" + std::to_string(getpid()))).string();
   std::string errPath = (dir / ("quorlin-e2e-err-" + std::to_string(getpid()))).string();
   pid_t pid = fork();
   if (pid == 0) {
-    int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Standard error first, so that a closed standard output stays closed.
     int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
-    if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+    if (e < 0 || dup2(e, 2) < 0) _exit(126);
+    if (e != 2) close(e);
+    int o1 = -1;
+    int pipeEnds[2] = {-1, -1};
+    switch (o.stdoutTo) {
+    case Stdout::File:
+      o1 = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      break;
+    case Stdout::Full:
+      o1 = open("/dev/full", O_WRONLY);
+      break;
+    case Stdout::Closed:
+      close(1);
+      break;
+    case Stdout::BrokenPipe:
+      if (pipe(pipeEnds) != 0) _exit(126);
+      close(pipeEnds[0]);
+      o1 = pipeEnds[1];
+      signal(SIGPIPE, SIG_IGN); // ignored signals stay ignored across exec
+      break;
+    }
+    if (o.stdoutTo != Stdout::Closed && (o1 < 0 || dup2(o1, 1) < 0)) _exit(126);
+    if (o.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+    if (o.addressSpace != 0) {
+      rlimit limit{o.addressSpace, o.addressSpace};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(argv0.c_str()));
+    argv.push_back(const_cast<char*>(o.argv0.c_str()));
     for (const std::string& a : args)
       argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(QUORLIN_EXE, argv.data());
+    execv(o.exe.c_str(), argv.data());
     _exit(127);
   }
   Outcome r;
@@ -64,6 +114,13 @@ Outcome runQuorlin(const std::vector<std::string>& args, const std::string& argv
   fs::remove(outPath);
   fs::remove(errPath);
   return r;
+}
+
+// Runs the executable with argv[0] = `argv0` and the given arguments.
+Outcome runQuorlin(const std::vector<std::string>& args, const std::string& argv0 = QUORLIN_EXE) {
+  RunOptions o;
+  o.argv0 = argv0;
+  return runQuorlinWith(args, o);
 }
 
 // A fresh directory of input files, readable by everyone.
@@ -144,6 +201,7 @@ TEST_F(QuorlinRun, AnswerWords) {
 TEST_F(QuorlinRun, StepOrderDecidesWhichFaultIsReported) {
   std::string cert = file("c.cert", nfExistsCert);
   std::string badCert = file("bad.cert", "(0 (rr1 (nf (0)) 0)");
+  std::string binCert = file("bin.cert", std::string("(nonempty 1)\n\xC3\x28", 15));
   std::string trs = file("g.trs", groundTrs);
   std::string badTrs = file("bad.trs", "(RULES a -> )");
   std::string none = path("none.trs");
@@ -192,6 +250,33 @@ TEST_F(QuorlinRun, StepOrderDecidesWhichFaultIsReported) {
        1,
        "",
        badFormulaError},
+      // The certificate's text is read only after the formula: an endless one is never read
+      // when an earlier step fails, and its bytes are decoded last.
+      {"answer before certificate text",
+       {"maybe", nfExists, "/dev/zero", trs},
+       1,
+       answerMessage + usage,
+       ""},
+      {"missing rewrite-system file before certificate text",
+       {"yes", nfExists, "/dev/zero", none},
+       1,
+       "",
+       openFailure(none, missing)},
+      {"rewrite-system file before certificate bytes",
+       {"yes", nfExists, binCert, badTrs},
+       1,
+       "",
+       badTrsError},
+      {"formula before certificate bytes",
+       {"yes", "forall x (x -> y)", binCert, trs},
+       1,
+       "",
+       badFormulaError},
+      {"certificate bytes last",
+       {"yes", nfExists, binCert, trs},
+       1,
+       "",
+       "quorlin: " + binCert + ": invalid UTF-8 text (cannot decode the bytes at offset 13)\n"},
   };
   for (const Row& row : rows) {
     Outcome r = runQuorlin(row.args);
@@ -242,14 +327,77 @@ TEST_F(QuorlinRun, FilesThatCannotBeRead) {
     EXPECT_EQ(r.out, "") << row.name;
     EXPECT_EQ(r.err, row.err) << row.name;
   }
-  // Without read permission (run unprivileged: the owner may be root).
-  Outcome r = runQuorlin({"yes", nfExists, secretCert, trs}, QUORLIN_EXE, true);
+  // Without read permission (run unprivileged: the owner may be root). The unprivileged user
+  // runs a copy of the program in the test's own directory, which everyone may enter: the
+  // build tree may lie where that user cannot go (a home directory of mode 700).
+  RunOptions o;
+  o.unprivileged = true;
+  o.exe = o.argv0 = path("quorlin");
+  fs::copy_file(QUORLIN_EXE, o.exe);
+  fs::permissions(o.exe, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  Outcome r = runQuorlinWith({"yes", nfExists, secretCert, trs}, o);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, openFailure(secretCert, denied));
-  r = runQuorlin({"yes", nfExists, cert, secretTrs}, QUORLIN_EXE, true);
+  r = runQuorlinWith({"yes", nfExists, cert, secretTrs}, o);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, openFailure(secretTrs, denied));
+}
+
+// Files the system cannot open as text get a message that says why; a text too large for the
+// memory the run may use names its file.
+TEST_F(QuorlinRun, FilesOfTheWrongKind) {
+  std::string cert = file("c.cert", nfExistsCert);
+  std::string trs = file("g.trs", groundTrs);
+  std::string loop = path("loop.trs");
+  fs::create_symlink("loop.trs", loop);
+  std::string socketPath = path("s.trs");
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Row> rows = {
+      {"symbolic link loop",
+       {"yes", nfExists, cert, loop},
+       openFailure(loop, "symbolic link loop (Too many levels of symbolic links)")},
+      {"socket as certificate",
+       {"yes", nfExists, socketPath, trs},
+       openFailure(socketPath, "inappropriate type (is a socket)")},
+      {"socket as rewrite system",
+       {"yes", nfExists, cert, socketPath},
+       openFailure(socketPath, "inappropriate type (is a socket)")},
+      {"empty certificate name",
+       {"yes", nfExists, "", trs},
+       openFailure("(empty file name)", missing)},
+      {"empty rewrite-system name",
+       {"yes", nfExists, cert, ""},
+       openFailure("(empty file name)", missing)},
+  };
+  for (const Row& row : rows) {
+    Outcome r = runQuorlin(row.args);
+    EXPECT_EQ(r.status, 1) << row.name;
+    EXPECT_EQ(r.out, "") << row.name;
+    EXPECT_EQ(r.err, row.err) << row.name;
+  }
+  close(fd);
+  if (instrumented) return; // no address-space limit under the sanitizers
+  RunOptions o;
+  o.addressSpace = std::uint64_t{300} << 20;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"yes", nfExists, cert, "/dev/zero"}, {"yes", nfExists, "/dev/zero", trs}}) {
+    Outcome r = runQuorlinWith(args, o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "quorlin: /dev/zero: hGetContents: resource exhausted (out of memory)\n");
+  }
 }
 
 // Parse errors are rendered with the source name, line and column and the message lines.
@@ -383,10 +531,75 @@ TEST_F(QuorlinRun, ShippedExamples) {
       {{"no", nf, example("certificates/normal-form-exists.cert"), example("trs/commutation.trs")},
        "Invalid Certificate"},
   };
-  for (const Row& row : rows) {
-    Outcome r = runQuorlin(row.args);
-    EXPECT_EQ(r.status, 0) << row.args[1] << " " << row.args[3];
-    EXPECT_EQ(r.out, std::string(row.verdict) + "\n") << row.args[1] << " " << row.args[3];
+  // Also in an address space of 64 MB (not under the sanitizers, whose shadow memory needs
+  // terabytes of it).
+  std::vector<std::uint64_t> limits = {0};
+  if (!instrumented) limits.push_back(std::uint64_t{64} << 20);
+  for (std::uint64_t limit : limits) {
+    RunOptions o;
+    o.addressSpace = limit;
+    for (const Row& row : rows) {
+      Outcome r = runQuorlinWith(row.args, o);
+      EXPECT_EQ(r.status, 0) << row.args[1] << " " << row.args[3] << " " << limit << r.err;
+      EXPECT_EQ(r.out, std::string(row.verdict) + "\n") << row.args[1] << " " << row.args[3];
+    }
+  }
+}
+
+// A verdict, the usage line or the answer message that cannot be written is an error, never a
+// silent success.
+TEST_F(QuorlinRun, LostOutputIsAnError) {
+  std::string cert = file("c.cert", nfExistsCert);
+  std::string trs = file("g.trs", groundTrs);
+  const std::vector<std::pair<Stdout, std::string>> outputs = {
+      {Stdout::Full, "resource exhausted (No space left on device)"},
+      {Stdout::Closed, "invalid argument (Bad file descriptor)"},
+      {Stdout::BrokenPipe, "resource vanished (Broken pipe)"},
+  };
+  const std::vector<std::vector<std::string>> runs = {
+      {"yes", nfExists, cert, trs}, {"yes"}, {"maybe", nfExists, cert, trs}};
+  for (const auto& [to, reason] : outputs) {
+    RunOptions o;
+    o.stdoutTo = to;
+    for (const std::vector<std::string>& args : runs) {
+      Outcome r = runQuorlinWith(args, o);
+      EXPECT_EQ(r.status, 1) << reason << " " << args.size();
+      EXPECT_EQ(r.err, "quorlin: <stdout>: hPutStr: " + reason + "\n") << args.size();
+    }
+  }
+}
+
+// Running out of memory ends with "out of memory" and status 1 at every limit, whatever the
+// run was doing (reading, translating or freeing deep values); never with a signal.
+TEST_F(QuorlinRun, OutOfMemoryAtAnyLimit) {
+  if (instrumented) GTEST_SKIP() << "no address-space limit under the sanitizers";
+  const std::size_t depth = 1000000;
+  std::string deep =
+      file("deep.trs", "(RULES " + repeat("f(", depth) + "a" + repeat(")", depth) + " -> a)\n");
+  std::string terms = file("t.cert", "(0 (rr1 (terms) 0) (rr1 (terms) 0))\n"
+                                     "(1 (exists 0) (exists (rr1 (nf (0)) 0)))\n(nonempty 1)\n");
+  const std::string negations = repeat("(not ", 30) + "(rr1 (nf (0)) 0)" + repeat(")", 30);
+  std::string steps;
+  for (int i = 0; i < 50000; ++i)
+    steps += "(" + std::to_string(i) + " (rr1 (nf (0)) 0) " + negations + ")\n";
+  std::string many = file("many.cert", steps + "(nonempty 0)\n");
+  std::string trs = file("g.trs", groundTrs);
+  const std::vector<std::vector<std::string>> runs = {{"yes", nfExists, terms, deep},
+                                                      {"yes", nfExists, many, trs}};
+  for (std::uint64_t mb : {64, 150, 250, 350, 450}) {
+    RunOptions o;
+    o.addressSpace = mb << 20;
+    for (const std::vector<std::string>& args : runs) {
+      Outcome r = runQuorlinWith(args, o);
+      if (r.status == 0) {
+        EXPECT_EQ(r.out, "Invalid Certificate\n") << mb << " MB " << args[2];
+      } else {
+        EXPECT_EQ(r.status, 1) << mb << " MB " << args[2] << ": " << r.err.substr(0, 300);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with("quorlin: ") && r.err.ends_with("out of memory\n"))
+            << mb << " MB " << args[2] << ": " << r.err.substr(0, 300);
+      }
+    }
   }
 }
 
@@ -437,16 +650,6 @@ TEST_F(QuorlinRun, SignatureExtensionBelowTheRootIsFatal) {
   }
 }
 
-std::string repeat(const std::string& s, std::size_t n) {
-  std::string out;
-  out.reserve(s.size() * n);
-  for (std::size_t i = 0; i < n; ++i)
-    out += s;
-  return out;
-}
-
-constexpr bool instrumented = quorlin::addressSanitized;
-
 // The deepest formulas one command-line argument can hold (at most 128 KiB) are read,
 // translated, compared and freed. Instrumented builds, whose frames are larger, may instead
 // stop the parse with its clean "nested too deeply" error.
@@ -470,6 +673,25 @@ TEST_F(QuorlinRun, DeepestFormulaOfOneArgument) {
     EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
     EXPECT_EQ(r.out, verdict);
     EXPECT_EQ(r.err, "");
+  }
+}
+
+// The nesting a formula may have does not depend on the address space: one nested 10000 deep
+// is read under 250 MB as without a limit.
+TEST_F(QuorlinRun, DeepFormulaInASmallAddressSpace) {
+  if (instrumented) GTEST_SKIP() << "no address-space limit under the sanitizers";
+  std::string cert = file("c.cert", nfExistsCert);
+  std::string trs = file("g.trs", groundTrs);
+  RunOptions o;
+  o.addressSpace = std::uint64_t{250} << 20;
+  const std::vector<std::pair<std::string, std::string>> formulas = {
+      {repeat("(", 10000) + nfExists + repeat(")", 10000), "Certified\n"},
+      {repeat("~", 10000) + nfExists, "Invalid Certificate\n"},
+  };
+  for (const auto& [f, verdict] : formulas) {
+    Outcome r = runQuorlinWith({"yes", f, cert, trs}, o);
+    EXPECT_EQ(r.status, 0) << f.substr(0, 3) << ": " << r.err.substr(0, 300);
+    EXPECT_EQ(r.out, verdict) << f.substr(0, 3);
   }
 }
 

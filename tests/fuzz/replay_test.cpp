@@ -50,6 +50,7 @@ TEST(FuzzReplay, Certificate) { EXPECT_GT(replay("certificate", fuzz_certificate
 TEST(FuzzReplay, Formula) { EXPECT_GT(replay("formula", fuzz_formula), 0u); }
 #if defined(QUORLIN_FUZZ_RUN)
 TEST(FuzzReplay, Run) { EXPECT_GT(replay("run", fuzz_run), 0u); }
+TEST(FuzzReplay, RunBuilt) { EXPECT_GT(replay("run_built", fuzz_run_built), 0u); }
 #endif
 
 // The harnesses take no input for a reader that is longer than their cap, and no bytes at all.

@@ -4,7 +4,10 @@
 #include "base/node_pool.hpp"
 #include "src/formula/model/fields.hpp"
 
+#include <tuple>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace quorlin::model {
@@ -45,58 +48,122 @@ Inference inferenceOf(A a) {
 
 namespace {
 
-// Moves the children of `alt` that nothing else refers to into `out`, so that
-// they are freed by the caller's loop instead of by nested destructors.
+// Destruction allocates nothing, so that it is safe while a failed allocation unwinds: the
+// nodes being freed form the work list themselves. A node we own alone that has children
+// becomes "pending": its first child slot holds the link to the pending node below it, and
+// its other children are taken from the back. Only nodes whose child slots are all empty are
+// ever freed, so no destructor runs inside another on a deep value.
+
+// The child slots of a node: its child fields in declaration order, then the elements of its
+// formula list (no constructor has more than one list, nor more than three child fields).
+struct Slots {
+  NodePtr* fixed[3] = {};
+  std::size_t nfixed = 0;
+  List<Formula>* list = nullptr;
+
+  // The slot that holds a pending node's link; null for a node without children.
+  NodePtr* link() const noexcept {
+    if (nfixed > 0) return fixed[0];
+    if (list != nullptr && !list->empty()) return &mutablePtr(list->front());
+    return nullptr;
+  }
+
+  // Takes a child other than the link slot's (list elements from the back, then child fields);
+  // null when none is left. List elements are removed, so each is visited once.
+  NodePtr take() noexcept {
+    if (list != nullptr) {
+      const std::size_t keep = nfixed > 0 ? 0 : 1;
+      while (list->size() > keep) {
+        NodePtr p = std::move(mutablePtr(list->back()));
+        list->pop_back();
+        if (p) return p;
+      }
+    }
+    for (std::size_t i = nfixed; i-- > 1;)
+      if (*fixed[i]) return std::move(*fixed[i]);
+    return nullptr;
+  }
+
+  template <class AltT>
+  static NodePtr& mutablePtr(const Handle<AltT>& h) noexcept {
+    // Only the last owner of a node gets here (the node is being freed), so nobody can
+    // observe the change.
+    return const_cast<NodePtr&>(h.node());
+  }
+};
+
+template <class T, class = void>
+struct IsHandle : std::false_type {};
+template <class T>
+struct IsHandle<T, std::void_t<typename T::Alt>> : std::is_base_of<Handle<typename T::Alt>, T> {};
+
 template <class AltT>
-void stealChildren(const AltT& alt, std::vector<NodePtr>& out) {
+Slots slotsOf(const AltT& alt) noexcept {
+  Slots s;
   std::visit(
-      [&out](const auto& a) {
-        auto t = a.fields();
-        constexpr std::size_t n = std::tuple_size_v<decltype(t)>;
-        for (std::size_t i = 0; i < n; ++i) {
-          FieldRef f = fieldAtImpl(t, i, std::make_index_sequence<n>{});
-          auto steal = [&out](const NodePtr& c) {
-            // The node being freed was built mutable; only its last owner
-            // gets here, so nobody can observe the move.
-            if (c && c.use_count() == 1) out.push_back(std::move(const_cast<NodePtr&>(c)));
-          };
-          if (f.kind == FieldRef::Kind::Child) {
-            steal(f.child());
-          } else if (f.kind == FieldRef::Kind::FormulaList) {
-            for (const Formula& g : f.formulas())
-              steal(g.node());
-          }
-        }
+      [&s](const auto& a) {
+        std::apply(
+            [&s](const auto&... field) {
+              static_assert((0 + ... + IsHandle<std::decay_t<decltype(field)>>::value) <= 3);
+              [[maybe_unused]] auto add = [&s]<class T>(const T& f) {
+                if constexpr (IsHandle<T>::value) {
+                  s.fixed[s.nfixed++] = &Slots::mutablePtr(f);
+                } else if constexpr (std::is_same_v<T, List<Formula>>) {
+                  s.list = const_cast<List<Formula>*>(&f);
+                }
+              };
+              (add(field), ...);
+            },
+            a.fields());
       },
       alt);
+  return s;
+}
+
+// The slots of a node of any sort.
+Slots slotsOfNode(const Node& n) noexcept {
+  return withAlt(n, [](const auto& alt) { return slotsOf(alt); });
+}
+
+// Drops `c`: a shared or childless node at once, a node we own alone onto the pending list
+// (its link slot's child is taken out and dropped the same way).
+void pushPending(NodePtr c, NodePtr& pending) noexcept {
+  while (c) {
+    if (c.use_count() != 1) return;
+    NodePtr* slot = slotsOfNode(*c).link();
+    if (slot == nullptr) return;
+    NodePtr first = std::move(*slot);
+    *slot = std::move(pending);
+    pending = std::move(c);
+    c = std::move(first);
+  }
 }
 
 } // namespace
 
-namespace {
-// The list of the drop in progress on this thread, if any: a node freed during it hands its
-// children to that list instead of starting one of its own (no allocation per node).
-thread_local std::vector<NodePtr>* dropInProgress = nullptr;
-} // namespace
-
 template <class AltT>
 void dismantle(AltT& alt) {
-  if (dropInProgress != nullptr) {
-    stealChildren(alt, *dropInProgress);
-    return;
+  Slots own = slotsOf(alt);
+  NodePtr pending;
+  for (;;) {
+    NodePtr c = own.take();
+    if (!c) {
+      NodePtr* slot = own.link();
+      if (slot == nullptr || !*slot) break;
+      c = std::move(*slot);
+    }
+    pushPending(std::move(c), pending);
   }
-  std::vector<NodePtr> pending;
-  stealChildren(alt, pending);
-  if (pending.empty()) return;
-  dropInProgress = &pending;
-  while (!pending.empty()) {
-    NodePtr p = std::move(pending.back());
-    pending.pop_back();
-    // Freed here when `p` was the last owner; its destructor moves its own unshared children
-    // onto `pending`, so no destructor runs inside another.
-    p.reset();
+  while (pending) {
+    Slots s = slotsOfNode(*pending);
+    if (NodePtr c = s.take()) {
+      pushPending(std::move(c), pending);
+    } else {
+      // Frees the node (its slots are empty) and moves to the one below.
+      NodePtr below = std::move(*s.link());
+      pending = std::move(below);
+    }
   }
-  dropInProgress = nullptr;
 }
 
 template void dismantle(gtt::Alt&);

@@ -65,6 +65,31 @@ TEST(ReadTextFile, FileErrors) {
   std::string ok = (dir / "ok.trs").string();
   std::ofstream(ok) << "(RULES a -> b)\n";
   EXPECT_EQ(P::readTextFile(ok), "(RULES a -> b)\n");
+  std::string loop = (dir / "loop.trs").string();
+  std::filesystem::create_symlink("loop.trs", loop);
+  EXPECT_EQ(fatalText(loop),
+            loop + ": openFile: symbolic link loop (Too many levels of symbolic links)");
+  EXPECT_EQ(fatalText(""),
+            "(empty file name): openFile: does not exist (No such file or directory)");
+  std::filesystem::remove_all(dir);
+}
+
+// A file is opened at one moment and read at another: what is read is the file that was
+// opened, whatever happened to its name in between.
+TEST(OpenFile, ReadsTheFileItOpened) {
+  auto dir =
+      std::filesystem::temp_directory_path() / ("quorlin-open-test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string name = (dir / "c.cert").string();
+  std::ofstream(name) << "(nonempty 0)\n";
+  P::OpenFile file(name);
+  EXPECT_EQ(file.size(), std::optional<std::size_t>(13));
+  std::filesystem::remove(name);
+  std::ofstream(name) << "other";
+  EXPECT_EQ(file.readAll(), "(nonempty 0)\n");
+  P::OpenFile device("/dev/null");
+  EXPECT_EQ(device.size(), std::nullopt);
+  EXPECT_EQ(device.readAll(), "");
   std::filesystem::remove_all(dir);
 }
 
