@@ -296,6 +296,11 @@ Check_result check_inot(Check_env& env, const Nat& k, const Formula& stated, con
   const std::shared_ptr<const Tracked_reg> src = pr->tracked;
   const Nat n(src->track_vars.size());
   if (env.compact()) {
+    // The negation of a negation not built yet is the inner premise's language itself (every
+    // track automaton accepts only tuples over the signature): no complement is built twice.
+    if (src->negation_of && !src->reg->is_built())
+      return Step_result{stated, std::make_shared<const Tracked_reg>(
+                                     Tracked_reg{src->track_vars, src->negation_of->reg, nullptr})};
     auto reg = Lazy_reg::compact(Lazy_reg::Deps{src->reg}, [env = Compact_env(env), src]() {
       stats::Scope scope("inot");
       Flat_ta out = flat_complement(env.signature(), flat_of(env, *src));
