@@ -8,6 +8,7 @@
 #include "checker/automata/ta.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -19,19 +20,45 @@ template <class Q, class F>
 Ta<Q, F> eps_free_ta(const FSet<std::pair<Q, Q>>& rel, const Ta<Q, F>& a) {
   const auto& pairs = rel.elements();
   if (pairs.empty()) return TA(a.rules, FSet<std::pair<Q, Q>>());
+  const auto& in = a.rules.elements();
   std::vector<Ta_rule<Q, F>> rules;
-  rules.reserve(a.rules.size());
+  rules.reserve(in.size());
   const Compare<Q> cmp{};
-  for (const auto& r : a.rules.elements()) {
-    rules.push_back(r);
-    // The pairs leaving r's target form one run of the sorted relation.
-    auto it = std::partition_point(pairs.begin(), pairs.end(), [&](const std::pair<Q, Q>& e) {
-      return cmp(e.first, r.target) == Ordera::Lt;
-    });
-    for (; it != pairs.end() && cmp(it->first, r.target) == Ordera::Eqa; ++it)
-      rules.push_back(TA_rule(r.sym, r.args, it->second));
+  const Compare<F> cf{};
+  auto same_lhs = [&](const Ta_rule<Q, F>& x, const Ta_rule<Q, F>& y) {
+    return cf(x.sym, y.sym) == Ordera::Eqa &&
+           quorlin::comparator_list_range(x.args.begin(), x.args.end(), y.args.begin(),
+                                          y.args.end(), cmp) == Ordera::Eqa;
+  };
+  // Rules are ordered by symbol, then arguments, then target: the rules sharing a left-hand
+  // side form one run, and so do their copies in the result. Each run's targets are gathered
+  // and sorted on their own, so the whole rule set is never sorted again.
+  std::vector<const Q*> targets;
+  for (std::size_t i = 0; i < in.size();) {
+    std::size_t j = i + 1;
+    while (j < in.size() && same_lhs(in[i], in[j]))
+      ++j;
+    targets.clear();
+    for (std::size_t k = i; k < j; ++k) {
+      const Q& t = in[k].target;
+      targets.push_back(&t);
+      // The pairs leaving t form one run of the sorted relation.
+      auto it = std::partition_point(pairs.begin(), pairs.end(), [&](const std::pair<Q, Q>& e) {
+        return cmp(e.first, t) == Ordera::Lt;
+      });
+      for (; it != pairs.end() && cmp(it->first, t) == Ordera::Eqa; ++it)
+        targets.push_back(&it->second);
+    }
+    std::sort(targets.begin(), targets.end(),
+              [&](const Q* x, const Q* y) { return cmp(*x, *y) == Ordera::Lt; });
+    targets.erase(std::unique(targets.begin(), targets.end(),
+                              [&](const Q* x, const Q* y) { return cmp(*x, *y) == Ordera::Eqa; }),
+                  targets.end());
+    for (const Q* t : targets)
+      rules.push_back(TA_rule(in[i].sym, in[i].args, *t));
+    i = j;
   }
-  return TA(FSet<Ta_rule<Q, F>>::from_list(std::move(rules)), FSet<std::pair<Q, Q>>());
+  return TA(FSet<Ta_rule<Q, F>>::from_sorted_unique(std::move(rules)), FSet<std::pair<Q, Q>>());
 }
 
 } // namespace quorlin::zep

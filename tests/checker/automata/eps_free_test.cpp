@@ -31,6 +31,13 @@ TEST(EpsFreeTa, FollowsTheRelationOneStep) {
        rules({rule("a", {}, 1)})},
       {"copies merge", TA(rules({rule("f", {0}, 1), rule("f", {0}, 2)}), eps({})), eps({{1, 2}}),
        rules({rule("f", {0}, 1), rule("f", {0}, 2)})},
+      // Copies of one left-hand side interleave with its own targets and stay apart from the
+      // next symbol's rules.
+      {"copies interleave",
+       TA(rules({rule("f", {0}, 1), rule("f", {0}, 3), rule("g", {0}, 0)}), eps({})),
+       eps({{0, 5}, {1, 4}, {3, 2}}),
+       rules({rule("f", {0}, 1), rule("f", {0}, 2), rule("f", {0}, 3), rule("f", {0}, 4),
+              rule("g", {0}, 0), rule("g", {0}, 5)})},
       {"no rules", TA(rules({}), eps({{1, 2}})), eps({{1, 2}}), rules({})},
   };
   for (const auto& c : cases) {
