@@ -295,13 +295,17 @@ Rr2_reg trimmed_root_step_positions(const Gtt& g) {
   std::vector<uint32_t> order;
   for (uint32_t c = 0; c < t.cands.size(); ++c)
     if (t.kept(t.cands[c])) order.push_back(c);
-  auto ra_of = [&](const Candidate& c) { return c.ra == kAbsent ? 0 : rank_a[c.ra]; };
-  auto rb_of = [&](const Candidate& c) { return c.rb == kAbsent ? 0 : rank_b[c.rb]; };
+  // The symbol pair's ranks as one key per candidate, compared before the arguments.
+  std::vector<uint64_t> sym_key(t.cands.size());
+  for (uint32_t c : order) {
+    const Candidate& x = t.cands[c];
+    sym_key[c] = (static_cast<uint64_t>(x.ra == kAbsent ? 0 : rank_a[x.ra]) << 32) |
+                 (x.rb == kAbsent ? 0 : rank_b[x.rb]);
+  }
   std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+    if (sym_key[x] != sym_key[y]) return sym_key[x] < sym_key[y];
     const Candidate& cx = t.cands[x];
     const Candidate& cy = t.cands[y];
-    if (ra_of(cx) != ra_of(cy)) return ra_of(cx) < ra_of(cy);
-    if (rb_of(cx) != rb_of(cy)) return rb_of(cx) < rb_of(cy);
     const uint32_t nx = cx.arg_end - cx.arg_begin, ny = cy.arg_end - cy.arg_begin;
     for (uint32_t k = 0; k < nx && k < ny; ++k) {
       const uint32_t px = pos[t.cand_args[cx.arg_begin + k]],
