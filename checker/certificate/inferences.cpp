@@ -9,6 +9,7 @@
 #include "base/stats.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 namespace quorlin::zep {
@@ -122,12 +123,9 @@ Step_result compact(const Formula& stated, std::vector<Nat> tracks, Flat_ta a) {
 std::vector<std::shared_ptr<const Tracked_reg>>
 distinct_premises(const std::vector<const Step_result*>& ps) {
   std::vector<std::shared_ptr<const Tracked_reg>> out;
-  for (const Step_result* p : ps) {
-    bool seen = false;
-    for (const auto& q : out)
-      seen = seen || q == p->tracked;
-    if (!seen) out.push_back(p->tracked);
-  }
+  std::unordered_set<const Tracked_reg*> seen;
+  for (const Step_result* p : ps)
+    if (seen.insert(p->tracked.get()).second) out.push_back(p->tracked);
   return out;
 }
 
