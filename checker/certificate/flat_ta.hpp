@@ -89,4 +89,17 @@ Flat_ta flat_union(const std::vector<const Flat_ta*>& as,
 // The tuples of the tracks after the first that extend to a tuple of A (at least two tracks).
 Flat_ta flat_drop_first_track(const Flat_ta& a);
 
+// An operand of a conjunction: an automaton and its (ascending) tracks.
+struct Flat_operand {
+  const Flat_ta* ta;
+  const std::vector<Nat>* tracks;
+};
+// The tuples over the ascending union of the positive operands' tracks whose restriction to every
+// positive operand's tracks it accepts and to every negative operand's tracks it rejects (at
+// least one positive; every negative's tracks inside the positives' union). Joins in an order
+// that keeps the intermediate automata small and subtracts each negative as soon as the tracks
+// joined cover it.
+Flat_ta flat_conjunction(const std::vector<Flat_operand>& pos,
+                         const std::vector<Flat_operand>& neg);
+
 } // namespace quorlin::zep

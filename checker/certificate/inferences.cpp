@@ -129,13 +129,41 @@ distinct_premises(const std::vector<const Step_result*>& ps) {
   return out;
 }
 
-// The conjunction on the compact form: the join of the positive premises, then the difference
-// with every negated premise whose automaton is not built yet and whose tracks the positive ones
-// cover (its complement is never built for this step).
-std::shared_ptr<Lazy_reg> compact_conjunction(Check_env& env,
-                                              const std::vector<const Step_result*>& ps) {
+// At most this many conjuncts are taken over from premises that are conjunctions themselves: a
+// long chain of nested conjunctions copies bounded lists.
+constexpr std::size_t kMaxConjuncts = 64;
+
+// The conjuncts of a conjunction: each premise, or the conjuncts of a premise that is a compact
+// conjunction not built yet (that premise is then built only if some step reads it itself), once
+// each, in their first order.
+std::vector<std::shared_ptr<const Tracked_reg>>
+conjuncts_of(const std::vector<const Step_result*>& ps) {
+  std::vector<std::shared_ptr<const Tracked_reg>> out;
+  std::unordered_set<const Tracked_reg*> seen;
+  auto add = [&](const std::shared_ptr<const Tracked_reg>& t) {
+    if (seen.insert(t.get()).second) out.push_back(t);
+  };
+  for (const Step_result* p : ps) {
+    const std::shared_ptr<const Tracked_reg>& t = p->tracked;
+    if (!t->conjuncts.empty() && !t->reg->is_built() &&
+        out.size() + t->conjuncts.size() <= kMaxConjuncts)
+      for (const auto& c : t->conjuncts)
+        add(c);
+    else
+      add(t);
+  }
+  return out;
+}
+
+// The conjunction on the compact form, planned over all its conjuncts: every negated conjunct
+// whose automaton is not built yet and whose tracks the positive ones cover is subtracted (its
+// complement is never built for this step); the rest are joined (flat_conjunction chooses the
+// order).
+std::shared_ptr<const Tracked_reg> compact_conjunction(Check_env& env,
+                                                       const std::vector<const Step_result*>& ps) {
+  std::vector<std::shared_ptr<const Tracked_reg>> conjuncts = conjuncts_of(ps);
   std::vector<std::shared_ptr<const Tracked_reg>> pos, neg;
-  for (const auto& t : distinct_premises(ps))
+  for (const auto& t : conjuncts)
     (t->negation_of && !t->reg->is_built() ? neg : pos).push_back(t);
   std::vector<Nat> covered;
   for (const auto& t : pos)
@@ -153,23 +181,20 @@ std::shared_ptr<Lazy_reg> compact_conjunction(Check_env& env,
     deps.push_back(t->reg);
   for (const auto& t : subtract)
     deps.push_back(t->reg);
-  return Lazy_reg::compact(std::move(deps), [env = Compact_env(env), pos = std::move(pos),
-                                             subtract = std::move(subtract)]() {
+  auto reg = Lazy_reg::compact(std::move(deps), [env = Compact_env(env), pos = std::move(pos),
+                                                 subtract = std::move(subtract)]() {
     stats::Scope scope("iand");
-    Flat_ta acc = flat_of(env, *pos.front());
-    std::vector<Nat> tracks = pos.front()->track_vars;
-    for (std::size_t i = 1; i < pos.size(); ++i) {
-      acc = flat_join(acc, tracks, flat_of(env, *pos[i]), pos[i]->track_vars);
-      std::vector<Nat> merged;
-      std::set_union(tracks.begin(), tracks.end(), pos[i]->track_vars.begin(),
-                     pos[i]->track_vars.end(), std::back_inserter(merged), LessBy<Nat>{});
-      tracks = std::move(merged);
-    }
+    std::vector<Flat_operand> p, n;
+    for (const auto& t : pos)
+      p.push_back({&flat_of(env, *t), &t->track_vars});
     for (const auto& t : subtract)
-      acc = flat_difference(acc, tracks, flat_of(env, *t), t->track_vars);
-    scope.size(acc.states, acc.rule_count());
-    return acc;
+      n.push_back({&flat_of(env, *t), &t->track_vars});
+    Flat_ta out = flat_conjunction(p, n);
+    scope.size(out.states, out.rule_count());
+    return out;
   });
+  return std::make_shared<const Tracked_reg>(
+      Tracked_reg{common_tracks(ps), std::move(reg), nullptr, std::move(conjuncts)});
 }
 
 // The disjunction on the compact form: every premise over the missing tracks takes any tuple
@@ -257,7 +282,7 @@ Check_result check_iand(Check_env& env, const Nat& k, const Formula& stated,
   if (!prem) return std::nullopt;
   if (!states_list_of(stated, Formula_alt::FAnd, *prem)) return std::nullopt;
   if (prem->empty()) return Step_result{stated, env.zero_track_result()};
-  if (env.compact()) return result(stated, common_tracks(*prem), compact_conjunction(env, *prem));
+  if (env.compact()) return Step_result{stated, compact_conjunction(env, *prem)};
   return result(stated, common_tracks(*prem),
                 aligned_combination(env.sig(), *prem, [](std::vector<Tuple_reg> ext) {
                   // The element just taken is the first operand, the product so far the second.
@@ -295,10 +320,10 @@ Check_result check_inot(Check_env& env, const Nat& k, const Formula& stated, con
   const Nat n(src->track_vars.size());
   if (env.compact()) {
     // The negation of a negation not built yet is the inner premise's language itself (every
-    // track automaton accepts only tuples over the signature): no complement is built twice.
-    if (src->negation_of && !src->reg->is_built())
-      return Step_result{stated, std::make_shared<const Tracked_reg>(
-                                     Tracked_reg{src->track_vars, src->negation_of->reg, nullptr})};
+    // track automaton accepts only tuples over the signature): it shares the inner premise's
+    // record, so no complement is built twice and a conjunction not built yet stays one that a
+    // later conjunction can plan with its own.
+    if (src->negation_of && !src->reg->is_built()) return Step_result{stated, src->negation_of};
     auto reg = Lazy_reg::compact(Lazy_reg::Deps{src->reg}, [env = Compact_env(env), src]() {
       stats::Scope scope("inot");
       Flat_ta out = flat_complement(env.signature(), flat_of(env, *src));
