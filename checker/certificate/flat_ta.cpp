@@ -325,7 +325,11 @@ Flat_ta flat_join(const Flat_ta& a0, const std::vector<Nat>& ta, const Flat_ta& 
   // A zero-track operand is a truth value.
   if (ta.empty()) return flat_empty(a0) ? empty_flat(b0.table, nu) : flat_trim(b0);
   if (tb.empty()) return flat_empty(b0) ? empty_flat(a0.table, nu) : flat_trim(a0);
-  const Flat_ta a = flat_trim(a0), b = flat_trim(b0);
+  // The operands are not trimmed first: only pairs a final pair is reached from are entered,
+  // the bottom-up pass keeps only those reached, and the result is trimmed; trimming a large
+  // operand (a product of two normal-form automata) cost more than the join itself.
+  const Flat_ta& a = a0;
+  const Flat_ta& b = b0;
   const std::vector<std::uint32_t> pa = positions_in(tu, ta), pb = positions_in(tu, tb);
   // Shared tracks as positions in each operand.
   std::vector<std::uint32_t> sa, sb;

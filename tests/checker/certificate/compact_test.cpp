@@ -157,6 +157,51 @@ TEST(CompactConstructions, JoinAndDifferenceAgreeWithAlignedProducts) {
   EXPECT_GT(nonempty, 10u); // the cases are not all trivial
 }
 
+// Conjunctions of several positive and negated operands over up to three tracks: whatever order
+// the joins and differences run in, the language is the aligned product of the positives and the
+// complements of the negatives. Rows: two paths meeting at a track minus their ends' relation,
+// two equal layouts minus a third, a start without shared tracks, truth values on both sides.
+TEST(CompactConstructions, PlannedConjunctionAgreesWithAlignedProducts) {
+  struct Layout {
+    std::vector<std::vector<int>> pos, neg;
+  };
+  const std::vector<Layout> layouts = {{{{0, 1}, {0, 2}}, {{1, 2}}},
+                                       {{{0, 1}, {0, 1}}, {{0, 1}}},
+                                       {{{2}, {0, 1}, {1, 2}}, {{0, 2}, {1}}},
+                                       {{{0}, {1, 2}, {0, 2}}, {{1}, {0, 1}}},
+                                       {{{}, {0, 1}}, {{0}, {}}},
+                                       {{{0, 1}}, {{1}, {0, 1}, {0}}}};
+  const Signature sig = signature_of(bsig());
+  const auto table = std::make_shared<Symbol_table>();
+  std::mt19937 gen(99);
+  std::size_t nonempty = 0;
+  for (int round = 0; round < 8; ++round)
+    for (std::size_t l = 0; l < layouts.size(); ++l) {
+      std::vector<Premise> prem;
+      std::vector<std::vector<Nat>> tracks;
+      std::vector<Flat_ta> flats;
+      const auto& [pos, neg] = layouts[l];
+      for (std::size_t i = 0; i < pos.size() + neg.size(); ++i) {
+        const std::vector<int>& t = i < pos.size() ? pos[i] : neg[i - pos.size()];
+        const Tuple_reg a = random_operand(gen, t);
+        tracks.push_back(tr(t));
+        flats.push_back(flat_of_tuple_reg(a, static_cast<std::uint32_t>(t.size()), table));
+        prem.push_back(premise_of(tr(t), i < pos.size() ? a : negated_reg(sig, Nat(t.size()), a)));
+      }
+      std::vector<Flat_operand> p, n;
+      for (std::size_t i = 0; i < flats.size(); ++i)
+        (i < pos.size() ? p : n).push_back({&flats[i], &tracks[i]});
+      const auto [tu, aligned] = reg_of_ta_helper2(sig, prem);
+      const std::vector<Tuple_reg> rest(aligned.begin() + 1, aligned.end());
+      const Flat_ta got = flat_conjunction(p, n);
+      ASSERT_EQ(got.tracks, tu.size());
+      nonempty += expect_same_language(
+                      product_reg(aligned.front(), rest), tuple_reg_of_flat(got), tu.size(),
+                      "layout " + std::to_string(l) + " round " + std::to_string(round)) > 0;
+    }
+  EXPECT_GT(nonempty, 5u);
+}
+
 TEST(CompactConstructions, ComplementTrackRemovalAndUnionAgree) {
   const Signature sig = signature_of(bsig());
   const auto table = std::make_shared<Symbol_table>();
@@ -211,9 +256,23 @@ struct Generator {
     if (depth > 0 && gen() % 2) neg = FAnd({neg, formula(depth - 1, k)});
     return FAnd({pos, FNot(neg)});
   }
+  // A conjunction naming conjunctions through double negations (planned as one conjunction),
+  // with negated members that only the positive members of the other conjunctions may cover.
+  Formula nested_conjunction(int k, int depth) {
+    std::vector<Formula> inner{atom(k), FNot(atom(k))};
+    if (depth > 0 && gen() % 2) inner.push_back(formula(depth - 1, k));
+    std::vector<Formula> outer{FNot(FNot(FAnd(std::move(inner)))), atom(k)};
+    if (gen() % 2) outer.push_back(FNot(atom(k)));
+    if (gen() % 2) outer.push_back(FNot(FNot(FAnd({FNot(atom(k)), atom(k)}))));
+    std::rotate(outer.begin(), outer.begin() + gen() % outer.size(), outer.end());
+    return FAnd(std::move(outer));
+  }
   Formula formula(int depth, int k) {
     if (depth == 0 || (k > 0 && gen() % 4 == 0)) return k > 0 ? atom(k) : FExists(atom(1));
-    switch (gen() % 7) {
+    switch (gen() % 8) {
+    case 6:
+      if (k > 0) return nested_conjunction(k, depth - 1);
+      return FExists(nested_conjunction(1, depth - 1));
     case 0:
       return FNot(formula(depth - 1, k));
     case 5:
