@@ -303,7 +303,9 @@ struct Keyed_rules {
     for (std::size_t r = 0; r < a.rule_count(); ++r) {
       for (std::size_t i = 0; i < shared.size(); ++i)
         k[i] = a.sym(r)[shared[i]];
-      key[r] = keys.intern(k);
+      // Most rules repeat a key already seen: look it up before interning a copy.
+      const std::uint32_t seen = keys.find(k);
+      key[r] = seen != kNone ? seen : keys.intern(k);
       kv.emplace_back(a.targets[r], static_cast<std::uint32_t>(r));
     }
     by_target = Adjacency::build(a.states, kv);
