@@ -180,6 +180,26 @@ TEST_F(Inferences, CommonTracks) {
       EXPECT_EQ(accepts_tuple(r2.reg(), {x, y}), in_S(x) || in_T(y));
 }
 
+// A conjunction naming another through a double negation takes over its conjuncts: the inner
+// conjunction, the negations and the complement of T are never built, and the negated premise
+// that only the outer positive premise covers is subtracted.
+TEST_F(Inferences, NestedConjunctionsArePlannedAsOne) {
+  const Formula s1 = FRR1(S, 1), t0 = FRR1(T, 0), s0 = FRR1(S, 0);
+  const Formula inner = FAnd({s1, FNot(t0)});
+  auto rs = run({st(0, IRR1(S, 1), s1), st(1, IRR1(T, 0), t0), st(2, INot(1), FNot(t0)),
+                 st(3, IAnd({0, 2}), inner), st(4, INot(3), FNot(inner)),
+                 st(5, INot(4), FNot(FNot(inner))), st(6, IRR1(S, 0), s0),
+                 st(7, IAnd({5, 6}), FAnd({FNot(FNot(inner)), s0}))});
+  ASSERT_TRUE(rs.has_value());
+  const Step_result& outer = rs->back();
+  EXPECT_EQ(outer.track_vars(), (std::vector<Nat>{0, 1}));
+  for (const auto& x : terms)
+    for (const auto& y : terms)
+      EXPECT_EQ(accepts_tuple(outer.reg(), {x, y}), in_S(x) && !in_T(x) && in_S(y));
+  for (std::size_t i : {2, 3, 4, 5})
+    EXPECT_FALSE((*rs)[i].tracked->reg->is_built()) << "step " << i;
+}
+
 TEST_F(Inferences, IExistsCases) {
   const Rr2_rel R = r2Step({Fwd(2)}); // f(a) -> g(a, a) anywhere
   const Formula r01 = FRR2(R, 0, 1), r10 = FRR2(R, 1, 0);
