@@ -306,13 +306,15 @@ struct Keyed_rules {
       // Most rules repeat a key already seen: look it up before interning a copy.
       const std::uint32_t seen = keys.find(k);
       key[r] = seen != kNone ? seen : keys.intern(k);
-      kv.emplace_back(a.targets[r], static_cast<std::uint32_t>(r));
+      kv.emplace_back(key[r], static_cast<std::uint32_t>(r));
     }
+    // Two stable bucket passes, by key and then by target, leave every target's rules sorted
+    // by key.
+    const Adjacency by_key = Adjacency::build(keys.size(), kv);
+    kv.clear();
+    for (std::uint32_t r : by_key.items)
+      kv.emplace_back(a.targets[r], r);
     by_target = Adjacency::build(a.states, kv);
-    for (std::uint32_t q = 0; q < a.states; ++q)
-      std::sort(by_target.items.begin() + by_target.offsets[q],
-                by_target.items.begin() + by_target.offsets[q + 1],
-                [this](std::uint32_t x, std::uint32_t y) { return key[x] < key[y]; });
   }
 };
 
@@ -356,6 +358,8 @@ Flat_ta flat_join(const Flat_ta& a0, const std::vector<Nat>& ta, const Flat_ta& 
   };
   std::vector<Candidate> cands;
   auto mark = [&](std::uint32_t x, std::uint32_t y) {
+    // Most pairs are met again: look them up before inserting.
+    if (const std::uint32_t seen = pairs.find(x, y); seen != kNone) return seen;
     auto [id, fresh] = pairs.insert(x, y);
     if (fresh) work.push_back(id);
     return id;
@@ -381,14 +385,17 @@ Flat_ta flat_join(const Flat_ta& a0, const std::vector<Nat>& ta, const Flat_ta& 
       for (const std::uint32_t* r = ka.by_target.begin(x - 1); r != ka.by_target.end(x - 1); ++r)
         if (ka.key[*r] == absent_key) cands.push_back({*r, kNone, id});
     } else {
-      // Merge the two target lists, both sorted by shared key.
+      // Merge the two target lists, both sorted by shared key; a side behind skips ahead by
+      // binary search (one operand's list may be hundreds of times longer than the other's).
       const std::uint32_t *i = ka.by_target.begin(x - 1), *ie = ka.by_target.end(x - 1);
       const std::uint32_t *j = kb.by_target.begin(y - 1), *je = kb.by_target.end(y - 1);
       while (i != ie && j != je) {
         if (ka.key[*i] < kb.key[*j]) {
-          ++i;
+          i = std::lower_bound(i, ie, kb.key[*j],
+                               [&](std::uint32_t r, std::uint32_t k) { return ka.key[r] < k; });
         } else if (kb.key[*j] < ka.key[*i]) {
-          ++j;
+          j = std::lower_bound(j, je, ka.key[*i],
+                               [&](std::uint32_t r, std::uint32_t k) { return kb.key[r] < k; });
         } else {
           const std::uint32_t k = ka.key[*i];
           const std::uint32_t* j0 = j;
