@@ -1,0 +1,315 @@
+#include "checker/relations/dense_steps.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace quorlin::zep::dense_steps {
+
+using std::uint32_t;
+using std::uint64_t;
+using std::uint8_t;
+
+void Symbol_ranks::freeze() {
+  const Compare<Symbol> cs{};
+  std::sort(syms_.begin(), syms_.end(),
+            [&cs](const Symbol& x, const Symbol& y) { return cs(x, y) == Ordera::Lt; });
+  syms_.erase(
+      std::unique(syms_.begin(), syms_.end(),
+                  [&cs](const Symbol& x, const Symbol& y) { return cs(x, y) == Ordera::Eqa; }),
+      syms_.end());
+}
+
+uint32_t Symbol_ranks::rank(const Symbol& f) const {
+  const Compare<Symbol> cs{};
+  const auto it =
+      std::lower_bound(syms_.begin(), syms_.end(), f,
+                       [&cs](const Symbol& x, const Symbol& y) { return cs(x, y) == Ordera::Lt; });
+  return static_cast<uint32_t>(it - syms_.begin()) + 1;
+}
+
+Pair_symbol Symbol_ranks::pair_symbol(uint64_t key) const {
+  const auto first = static_cast<uint32_t>(key >> 32);
+  const auto second = static_cast<uint32_t>(key);
+  return Pair_symbol(first == 0 ? Opt_symbol() : Opt_symbol(syms_[first - 1]),
+                     second == 0 ? Opt_symbol() : Opt_symbol(syms_[second - 1]));
+}
+
+namespace {
+
+// Lists of items per node, built in two passes over `each(add)`, which calls add(node, item).
+struct Lists {
+  std::vector<uint32_t> begin;
+  std::vector<uint32_t> items;
+
+  template <class Each>
+  static Lists build(std::size_t nodes, const Each& each) {
+    Lists l;
+    l.begin.assign(nodes + 1, 0);
+    each([&l](uint32_t node, uint32_t) { ++l.begin[node + 1]; });
+    for (std::size_t v = 0; v < nodes; ++v)
+      l.begin[v + 1] += l.begin[v];
+    l.items.resize(l.begin[nodes]);
+    std::vector<uint32_t> fill(l.begin.begin(), l.begin.end() - 1);
+    each([&l, &fill](uint32_t node, uint32_t item) { l.items[fill[node]++] = item; });
+    return l;
+  }
+  const uint32_t* first(uint32_t v) const { return items.data() + begin[v]; }
+  const uint32_t* last(uint32_t v) const { return items.data() + begin[v + 1]; }
+};
+
+} // namespace
+
+Copies Copies::of(uint32_t bound, std::vector<std::pair<uint32_t, uint32_t>> pairs) {
+  Copies c;
+  if (pairs.empty()) return c;
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  c.begin.assign(static_cast<std::size_t>(bound) + 1, 0);
+  for (const auto& [p, q] : pairs) {
+    ++c.begin[p + 1];
+    c.to.push_back(q);
+  }
+  for (uint32_t v = 0; v < bound; ++v)
+    c.begin[v + 1] += c.begin[v];
+  return c;
+}
+
+Dense_ta expand_trim(const Dense_ta& a, const Copies& copies, const std::vector<uint32_t>& fin) {
+  const uint32_t n = a.bound;
+  const auto m = static_cast<uint32_t>(a.size());
+  const bool copying = !copies.begin.empty();
+  auto each_target = [&](uint32_t t, const auto& fn) {
+    fn(t);
+    if (copying)
+      for (uint32_t k = copies.begin[t]; k < copies.begin[t + 1]; ++k)
+        fn(copies.to[k]);
+  };
+
+  // Bottom-up: a counter of unreached distinct arguments per rule.
+  std::vector<uint32_t> missing(m, 0);
+  std::vector<uint32_t> last_rule(n, m);
+  const Lists waiting = Lists::build(n, [&](const auto& add) {
+    std::fill(last_rule.begin(), last_rule.end(), m);
+    for (uint32_t r = 0; r < m; ++r)
+      for (uint32_t k = a.arg_begin[r]; k < a.arg_begin[r + 1]; ++k) {
+        const uint32_t q = a.args[k];
+        if (last_rule[q] == r) continue;
+        last_rule[q] = r;
+        add(q, r);
+      }
+  });
+  for (uint32_t q = 0; q < n; ++q)
+    for (const uint32_t* r = waiting.first(q); r != waiting.last(q); ++r)
+      ++missing[*r];
+  std::vector<uint8_t> reached(n, 0);
+  std::vector<uint32_t> work;
+  auto reach = [&](uint32_t q) {
+    if (!reached[q]) {
+      reached[q] = 1;
+      work.push_back(q);
+    }
+  };
+  for (uint32_t r = 0; r < m; ++r)
+    if (missing[r] == 0) each_target(a.target[r], reach);
+  while (!work.empty()) {
+    const uint32_t q = work.back();
+    work.pop_back();
+    for (const uint32_t* r = waiting.first(q); r != waiting.last(q); ++r)
+      if (--missing[*r] == 0) each_target(a.target[*r], reach);
+  }
+
+  // Backward over the rules whose arguments are all reached, from the final states.
+  const Lists into = Lists::build(n, [&](const auto& add) {
+    for (uint32_t r = 0; r < m; ++r)
+      if (missing[r] == 0) add(a.target[r], r);
+  });
+  const Lists copied_from = Lists::build(n, [&](const auto& add) {
+    if (copying)
+      for (uint32_t p = 0; p < n; ++p)
+        for (uint32_t k = copies.begin[p]; k < copies.begin[p + 1]; ++k)
+          add(copies.to[k], p);
+  });
+  std::vector<uint8_t> productive(n, 0);
+  auto mark = [&](uint32_t q) {
+    if (!productive[q]) {
+      productive[q] = 1;
+      work.push_back(q);
+    }
+  };
+  for (uint32_t q : fin)
+    mark(q);
+  auto mark_rules_into = [&](uint32_t t) {
+    for (const uint32_t* r = into.first(t); r != into.last(t); ++r)
+      for (uint32_t k = a.arg_begin[*r]; k < a.arg_begin[*r + 1]; ++k)
+        mark(a.args[k]);
+  };
+  while (!work.empty()) {
+    const uint32_t q = work.back();
+    work.pop_back();
+    mark_rules_into(q);
+    for (const uint32_t* p = copied_from.first(q); p != copied_from.last(q); ++p)
+      mark_rules_into(*p);
+  }
+
+  Dense_ta out;
+  out.bound = n;
+  for (uint32_t r = 0; r < m; ++r) {
+    if (missing[r] != 0) continue;
+    each_target(a.target[r], [&](uint32_t t) {
+      if (productive[t]) out.add(a.sym[r], a.args_of(r), a.arity(r), t);
+    });
+  }
+  return out;
+}
+
+namespace {
+
+// A sort key of up to 128 bits, fields pushed from the most significant end.
+struct Key {
+  uint64_t hi = 0, lo = 0;
+  // Appends `bits` (1 .. 32) bits holding v.
+  void push(uint64_t v, unsigned bits) {
+    hi = (hi << bits) | (lo >> (64 - bits));
+    lo = (lo << bits) | v;
+  }
+  // Removes and returns the last `bits` bits pushed.
+  uint64_t pop(unsigned bits) {
+    const uint64_t v = lo & ((uint64_t{1} << bits) - 1);
+    lo = (lo >> bits) | (hi << (64 - bits));
+    hi >>= bits;
+    return v;
+  }
+  friend bool operator<(const Key& x, const Key& y) {
+    return x.hi != y.hi ? x.hi < y.hi : x.lo < y.lo;
+  }
+  friend bool operator==(const Key& x, const Key& y) = default;
+};
+
+unsigned bits_for(uint64_t largest) {
+  return std::max(1u, static_cast<unsigned>(std::bit_width(largest)));
+}
+
+using Rule = Ta_rule<Nat, Pair_symbol>;
+
+// Rules made one after the other, consecutive rules of one pair symbol sharing its conversion.
+class Rule_maker {
+public:
+  explicit Rule_maker(const Symbol_ranks& syms) : syms_(syms) {}
+  void add(uint64_t sym, std::vector<Nat> args, uint32_t target) {
+    if (!has_last_ || sym != last_key_) {
+      last_ = syms_.pair_symbol(sym);
+      last_key_ = sym;
+      has_last_ = true;
+    }
+    rules.push_back(TA_rule(last_, std::move(args), Nat(target)));
+  }
+  std::vector<Rule> rules;
+
+private:
+  const Symbol_ranks& syms_;
+  Pair_symbol last_;
+  uint64_t last_key_ = 0;
+  bool has_last_ = false;
+};
+
+} // namespace
+
+Rr2_reg to_reg(const Symbol_ranks& syms, const Dense_ta& a, const std::vector<uint32_t>& fin,
+               bool general_sort) {
+  const uint32_t n = a.bound;
+  std::vector<uint32_t> rank(n, 0);
+  std::vector<uint8_t> used(n, 0);
+  for (uint32_t q : a.args)
+    used[q] = 1;
+  for (uint32_t q : a.target)
+    used[q] = 1;
+  uint32_t next = 0;
+  for (uint32_t q = 0; q < n; ++q)
+    if (used[q]) rank[q] = next++;
+  std::vector<Nat> fin_out;
+  for (uint32_t q : fin)
+    if (q < n && used[q]) fin_out.emplace_back(rank[q]);
+  std::sort(fin_out.begin(), fin_out.end());
+  fin_out.erase(std::unique(fin_out.begin(), fin_out.end()), fin_out.end());
+  {
+    const std::size_t m = a.size();
+    uint32_t arity_max = 0;
+    for (std::size_t r = 0; r < m; ++r)
+      arity_max = std::max(arity_max, a.arity(r));
+    const unsigned sym_bits = bits_for(syms.top());
+    const unsigned state_bits = bits_for(next); // argument fields hold rank + 1, 0 for none
+    Rule_maker out(syms);
+    out.rules.reserve(m);
+    if (!general_sort && 2 * sym_bits + (arity_max + 1) * state_bits <= 128) {
+      // The rule order is the order of (symbol ranks, argument ranks + 1 padded with 0, target
+      // rank): a shorter argument list that is a prefix of a longer one comes first.
+      std::vector<Key> keys(m);
+      for (std::size_t r = 0; r < m; ++r) {
+        Key k;
+        k.push(a.sym[r] >> 32, sym_bits);
+        k.push(a.sym[r] & 0xffffffffu, sym_bits);
+        const uint32_t* xs = a.args_of(r);
+        for (uint32_t i = 0; i < arity_max; ++i)
+          k.push(i < a.arity(r) ? rank[xs[i]] + 1 : 0, state_bits);
+        k.push(rank[a.target[r]], state_bits);
+        keys[r] = k;
+      }
+      std::sort(keys.begin(), keys.end());
+      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+      std::vector<uint64_t> fields(arity_max);
+      for (Key k : keys) {
+        const auto target = static_cast<uint32_t>(k.pop(state_bits));
+        for (uint32_t i = arity_max; i > 0; --i)
+          fields[i - 1] = k.pop(state_bits);
+        const uint64_t second = k.pop(sym_bits);
+        const uint64_t first = k.pop(sym_bits);
+        std::vector<Nat> args;
+        std::size_t arity = 0;
+        while (arity < arity_max && fields[arity] != 0)
+          ++arity;
+        args.reserve(arity);
+        for (std::size_t i = 0; i < arity; ++i)
+          args.emplace_back(fields[i] - 1);
+        out.add(Symbol_ranks::key(static_cast<uint32_t>(first), static_cast<uint32_t>(second)),
+                std::move(args), target);
+      }
+    } else {
+      std::vector<uint32_t> order(m);
+      for (uint32_t r = 0; r < m; ++r)
+        order[r] = r;
+      // -1, 0, 1 as the rules compare.
+      auto cmp = [&](uint32_t x, uint32_t y) {
+        if (a.sym[x] != a.sym[y]) return a.sym[x] < a.sym[y] ? -1 : 1;
+        const uint32_t nx = a.arity(x), ny = a.arity(y);
+        const uint32_t* px = a.args_of(x);
+        const uint32_t* py = a.args_of(y);
+        for (uint32_t i = 0; i < nx && i < ny; ++i)
+          if (rank[px[i]] != rank[py[i]]) return rank[px[i]] < rank[py[i]] ? -1 : 1;
+        if (nx != ny) return nx < ny ? -1 : 1;
+        if (rank[a.target[x]] != rank[a.target[y]])
+          return rank[a.target[x]] < rank[a.target[y]] ? -1 : 1;
+        return 0;
+      };
+      std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return cmp(x, y) < 0; });
+      order.erase(std::unique(order.begin(), order.end(),
+                              [&](uint32_t x, uint32_t y) { return cmp(x, y) == 0; }),
+                  order.end());
+      for (uint32_t r : order) {
+        std::vector<Nat> args;
+        args.reserve(a.arity(r));
+        for (uint32_t i = 0; i < a.arity(r); ++i)
+          args.emplace_back(rank[a.args_of(r)[i]]);
+        out.add(a.sym[r], std::move(args), rank[a.target[r]]);
+      }
+    }
+    return make_reg(
+        FSet<Nat>::from_sorted_unique(std::move(fin_out)),
+        TA(FSet<Rule>::from_sorted_unique(std::move(out.rules)), FSet<std::pair<Nat, Nat>>()));
+  }
+}
+
+} // namespace quorlin::zep::dense_steps
