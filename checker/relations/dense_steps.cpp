@@ -78,7 +78,16 @@ Copies Copies::of(uint32_t bound, std::vector<std::pair<uint32_t, uint32_t>> pai
   return c;
 }
 
-Dense_ta expand_trim(const Dense_ta& a, const Copies& copies, const std::vector<uint32_t>& fin) {
+Selection Selection::all(const Dense_ta& a) {
+  Selection s;
+  s.rule.resize(a.size());
+  for (std::size_t r = 0; r < a.size(); ++r)
+    s.rule[r] = static_cast<uint32_t>(r);
+  s.target = a.target;
+  return s;
+}
+
+Selection expand_trim(const Dense_ta& a, const Copies& copies, const std::vector<uint32_t>& fin) {
   const uint32_t n = a.bound;
   const auto m = static_cast<uint32_t>(a.size());
   const bool copying = !copies.begin.empty();
@@ -155,12 +164,14 @@ Dense_ta expand_trim(const Dense_ta& a, const Copies& copies, const std::vector<
       mark_rules_into(*p);
   }
 
-  Dense_ta out;
-  out.bound = n;
+  Selection out;
   for (uint32_t r = 0; r < m; ++r) {
     if (missing[r] != 0) continue;
     each_target(a.target[r], [&](uint32_t t) {
-      if (productive[t]) out.add(a.sym[r], a.args_of(r), a.arity(r), t);
+      if (productive[t]) {
+        out.rule.push_back(r);
+        out.target.push_back(t);
+      }
     });
   }
   return out;
@@ -205,7 +216,7 @@ public:
       last_key_ = sym;
       has_last_ = true;
     }
-    rules.push_back(TA_rule(last_, std::move(args), Nat(target)));
+    rules.push_back(Rule{last_, std::move(args), Nat(target)});
   }
   std::vector<Rule> rules;
 
@@ -218,15 +229,20 @@ private:
 
 } // namespace
 
-Rr2_reg to_reg(const Symbol_ranks& syms, const Dense_ta& a, const std::vector<uint32_t>& fin,
-               bool general_sort) {
+Rr2_reg to_reg(const Symbol_ranks& syms, const Dense_ta& a, const Selection& kept,
+               const std::vector<uint32_t>& fin, bool general_sort) {
   const uint32_t n = a.bound;
-  std::vector<uint32_t> rank(n, 0);
+  const std::size_t m = kept.rule.size();
   std::vector<uint8_t> used(n, 0);
-  for (uint32_t q : a.args)
-    used[q] = 1;
-  for (uint32_t q : a.target)
-    used[q] = 1;
+  uint32_t arity_max = 0;
+  for (std::size_t j = 0; j < m; ++j) {
+    const uint32_t r = kept.rule[j];
+    for (uint32_t k = a.arg_begin[r]; k < a.arg_begin[r + 1]; ++k)
+      used[a.args[k]] = 1;
+    used[kept.target[j]] = 1;
+    arity_max = std::max(arity_max, a.arity(r));
+  }
+  std::vector<uint32_t> rank(n, 0);
   uint32_t next = 0;
   for (uint32_t q = 0; q < n; ++q)
     if (used[q]) rank[q] = next++;
@@ -235,81 +251,78 @@ Rr2_reg to_reg(const Symbol_ranks& syms, const Dense_ta& a, const std::vector<ui
     if (q < n && used[q]) fin_out.emplace_back(rank[q]);
   std::sort(fin_out.begin(), fin_out.end());
   fin_out.erase(std::unique(fin_out.begin(), fin_out.end()), fin_out.end());
-  {
-    const std::size_t m = a.size();
-    uint32_t arity_max = 0;
-    for (std::size_t r = 0; r < m; ++r)
-      arity_max = std::max(arity_max, a.arity(r));
-    const unsigned sym_bits = bits_for(syms.top());
-    const unsigned state_bits = bits_for(next); // argument fields hold rank + 1, 0 for none
-    Rule_maker out(syms);
-    out.rules.reserve(m);
-    if (!general_sort && 2 * sym_bits + (arity_max + 1) * state_bits <= 128) {
-      // The rule order is the order of (symbol ranks, argument ranks + 1 padded with 0, target
-      // rank): a shorter argument list that is a prefix of a longer one comes first.
-      std::vector<Key> keys(m);
-      for (std::size_t r = 0; r < m; ++r) {
-        Key k;
-        k.push(a.sym[r] >> 32, sym_bits);
-        k.push(a.sym[r] & 0xffffffffu, sym_bits);
-        const uint32_t* xs = a.args_of(r);
-        for (uint32_t i = 0; i < arity_max; ++i)
-          k.push(i < a.arity(r) ? rank[xs[i]] + 1 : 0, state_bits);
-        k.push(rank[a.target[r]], state_bits);
-        keys[r] = k;
-      }
-      std::sort(keys.begin(), keys.end());
-      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-      std::vector<uint64_t> fields(arity_max);
-      for (Key k : keys) {
-        const auto target = static_cast<uint32_t>(k.pop(state_bits));
-        for (uint32_t i = arity_max; i > 0; --i)
-          fields[i - 1] = k.pop(state_bits);
-        const uint64_t second = k.pop(sym_bits);
-        const uint64_t first = k.pop(sym_bits);
-        std::vector<Nat> args;
-        std::size_t arity = 0;
-        while (arity < arity_max && fields[arity] != 0)
-          ++arity;
-        args.reserve(arity);
-        for (std::size_t i = 0; i < arity; ++i)
-          args.emplace_back(fields[i] - 1);
-        out.add(Symbol_ranks::key(static_cast<uint32_t>(first), static_cast<uint32_t>(second)),
-                std::move(args), target);
-      }
-    } else {
-      std::vector<uint32_t> order(m);
-      for (uint32_t r = 0; r < m; ++r)
-        order[r] = r;
-      // -1, 0, 1 as the rules compare.
-      auto cmp = [&](uint32_t x, uint32_t y) {
-        if (a.sym[x] != a.sym[y]) return a.sym[x] < a.sym[y] ? -1 : 1;
-        const uint32_t nx = a.arity(x), ny = a.arity(y);
-        const uint32_t* px = a.args_of(x);
-        const uint32_t* py = a.args_of(y);
-        for (uint32_t i = 0; i < nx && i < ny; ++i)
-          if (rank[px[i]] != rank[py[i]]) return rank[px[i]] < rank[py[i]] ? -1 : 1;
-        if (nx != ny) return nx < ny ? -1 : 1;
-        if (rank[a.target[x]] != rank[a.target[y]])
-          return rank[a.target[x]] < rank[a.target[y]] ? -1 : 1;
-        return 0;
-      };
-      std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return cmp(x, y) < 0; });
-      order.erase(std::unique(order.begin(), order.end(),
-                              [&](uint32_t x, uint32_t y) { return cmp(x, y) == 0; }),
-                  order.end());
-      for (uint32_t r : order) {
-        std::vector<Nat> args;
-        args.reserve(a.arity(r));
-        for (uint32_t i = 0; i < a.arity(r); ++i)
-          args.emplace_back(rank[a.args_of(r)[i]]);
-        out.add(a.sym[r], std::move(args), rank[a.target[r]]);
-      }
+
+  const unsigned sym_bits = bits_for(syms.top());
+  const unsigned state_bits = bits_for(next); // argument fields hold rank + 1, 0 for none
+  Rule_maker out(syms);
+  if (!general_sort && 2 * sym_bits + (arity_max + 1) * state_bits <= 128) {
+    // The rule order is the order of (symbol ranks, argument ranks + 1 padded with 0, target
+    // rank): a shorter argument list that is a prefix of a longer one comes first.
+    std::vector<Key> keys(m);
+    for (std::size_t j = 0; j < m; ++j) {
+      const uint32_t r = kept.rule[j];
+      Key k;
+      k.push(a.sym[r] >> 32, sym_bits);
+      k.push(a.sym[r] & 0xffffffffu, sym_bits);
+      const uint32_t* xs = a.args_of(r);
+      for (uint32_t i = 0; i < arity_max; ++i)
+        k.push(i < a.arity(r) ? rank[xs[i]] + 1 : 0, state_bits);
+      k.push(rank[kept.target[j]], state_bits);
+      keys[j] = k;
     }
-    return make_reg(
-        FSet<Nat>::from_sorted_unique(std::move(fin_out)),
-        TA(FSet<Rule>::from_sorted_unique(std::move(out.rules)), FSet<std::pair<Nat, Nat>>()));
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    out.rules.reserve(keys.size());
+    std::vector<uint64_t> fields(arity_max);
+    for (Key k : keys) {
+      const auto target = static_cast<uint32_t>(k.pop(state_bits));
+      for (uint32_t i = arity_max; i > 0; --i)
+        fields[i - 1] = k.pop(state_bits);
+      const uint64_t second = k.pop(sym_bits);
+      const uint64_t first = k.pop(sym_bits);
+      std::size_t arity = 0;
+      while (arity < arity_max && fields[arity] != 0)
+        ++arity;
+      std::vector<Nat> args(arity);
+      for (std::size_t i = 0; i < arity; ++i)
+        args[i] = Nat(fields[i] - 1);
+      out.add(Symbol_ranks::key(static_cast<uint32_t>(first), static_cast<uint32_t>(second)),
+              std::move(args), target);
+    }
+  } else {
+    std::vector<uint32_t> order(m);
+    for (std::size_t j = 0; j < m; ++j)
+      order[j] = static_cast<uint32_t>(j);
+    // -1, 0, 1 as the selected rules compare.
+    auto cmp = [&](uint32_t i, uint32_t j) {
+      const uint32_t x = kept.rule[i], y = kept.rule[j];
+      if (a.sym[x] != a.sym[y]) return a.sym[x] < a.sym[y] ? -1 : 1;
+      const uint32_t nx = a.arity(x), ny = a.arity(y);
+      const uint32_t* px = a.args_of(x);
+      const uint32_t* py = a.args_of(y);
+      for (uint32_t k = 0; k < nx && k < ny; ++k)
+        if (rank[px[k]] != rank[py[k]]) return rank[px[k]] < rank[py[k]] ? -1 : 1;
+      if (nx != ny) return nx < ny ? -1 : 1;
+      const uint32_t tx = rank[kept.target[i]], ty = rank[kept.target[j]];
+      if (tx != ty) return tx < ty ? -1 : 1;
+      return 0;
+    };
+    std::sort(order.begin(), order.end(), [&](uint32_t i, uint32_t j) { return cmp(i, j) < 0; });
+    order.erase(std::unique(order.begin(), order.end(),
+                            [&](uint32_t i, uint32_t j) { return cmp(i, j) == 0; }),
+                order.end());
+    out.rules.reserve(order.size());
+    for (uint32_t j : order) {
+      const uint32_t r = kept.rule[j];
+      std::vector<Nat> args(a.arity(r));
+      for (uint32_t k = 0; k < a.arity(r); ++k)
+        args[k] = Nat(rank[a.args_of(r)[k]]);
+      out.add(a.sym[r], std::move(args), rank[kept.target[j]]);
+    }
   }
+  return make_reg(
+      FSet<Nat>::from_sorted_unique(std::move(fin_out)),
+      TA(FSet<Rule>::from_sorted_unique(std::move(out.rules)), FSet<std::pair<Nat, Nat>>()));
 }
 
 } // namespace quorlin::zep::dense_steps

@@ -49,6 +49,12 @@ struct Dense_ta {
   std::size_t size() const noexcept { return target.size(); }
   std::uint32_t arity(std::size_t r) const { return arg_begin[r + 1] - arg_begin[r]; }
   const std::uint32_t* args_of(std::size_t r) const { return args.data() + arg_begin[r]; }
+  void reserve(std::size_t rules, std::size_t arguments) {
+    sym.reserve(rules);
+    arg_begin.reserve(rules + 1);
+    target.reserve(rules);
+    args.reserve(arguments);
+  }
   void add(std::uint64_t f, const std::uint32_t* first, std::uint32_t n, std::uint32_t to) {
     sym.push_back(f);
     args.insert(args.end(), first, first + n);
@@ -82,16 +88,24 @@ struct Copies {
   static Copies of(std::uint32_t bound, std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs);
 };
 
+// The rules of a result: rule `rule[i]` of an automaton with the target `target[i]`.
+struct Selection {
+  std::vector<std::uint32_t> rule;
+  std::vector<std::uint32_t> target;
+  // Every rule of `a` with its own target.
+  static Selection all(const Dense_ta& a);
+};
+
 // The rules of `a`, each also copied to the states its target is copied to, trimmed against
 // the final states `fin`: the rules that `trim_reg` keeps of the one-step epsilon elimination.
 // Repeated rules may remain.
-Dense_ta expand_trim(const Dense_ta& a, const Copies& copies,
-                     const std::vector<std::uint32_t>& fin);
+Selection expand_trim(const Dense_ta& a, const Copies& copies,
+                      const std::vector<std::uint32_t>& fin);
 
-// The automaton with its used states numbered by rank (`relabel_ta`), its rules sorted without
-// repeats, and the final states it uses. `general_sort` forces the comparison sort that wide
+// The selected rules with their used states numbered by rank (`relabel_ta`), sorted without
+// repeats, and the final states they use. `general_sort` forces the comparison sort that wide
 // rules take (for tests).
-Rr2_reg to_reg(const Symbol_ranks& syms, const Dense_ta& a, const std::vector<std::uint32_t>& fin,
-               bool general_sort = false);
+Rr2_reg to_reg(const Symbol_ranks& syms, const Dense_ta& a, const Selection& kept,
+               const std::vector<std::uint32_t>& fin, bool general_sort = false);
 
 } // namespace quorlin::zep::dense_steps

@@ -301,6 +301,15 @@ Dense_root dense_root_step(const Gtt& g, const Signature* sig) {
     rank_b[r] = out.syms.rank(*t.db.sym[r]);
   Dense_ta& ta = out.ta;
   ta.bound = static_cast<uint32_t>(kept_ids.size());
+  {
+    std::size_t rules = 0, arguments = 0;
+    for (const Candidate& c : t.cands)
+      if (t.kept(c)) {
+        ++rules;
+        arguments += c.arg_end - c.arg_begin;
+      }
+    ta.reserve(rules, arguments);
+  }
   std::vector<uint32_t> args;
   for (const Candidate& c : t.cands) {
     if (!t.kept(c)) continue;
@@ -325,7 +334,7 @@ Rr2_reg trimmed_root_step_positions(const Gtt& g) {
   if (!g.first.eps.empty() || !g.second.eps.empty())
     return relabel_ta(trimmed_root_step_automaton(g));
   const dense_steps::Dense_root r = dense_steps::dense_root_step(g, nullptr);
-  return dense_steps::to_reg(r.syms, r.ta, r.fin);
+  return dense_steps::to_reg(r.syms, r.ta, dense_steps::Selection::all(r.ta), r.fin);
 }
 
 } // namespace quorlin::zep

@@ -255,7 +255,8 @@ public:
       if (e.second > 0) positions_ = true;
   }
 
-  Rr2_reg build(Pos_step pos, Ext_step ext) const {
+  // The automaton of one position and extension; a builder makes one.
+  Rr2_reg build(Pos_step pos, Ext_step ext) {
     switch (pos) {
     case PRoot:
       return ext == EParallel ? parallel(false) : root();
@@ -273,12 +274,14 @@ public:
 private:
   Rr2_reg done(const ds::Dense_ta& base, const std::vector<std::pair<uint32_t, uint32_t>>& eps,
                const std::vector<uint32_t>& fin) const {
-    return ds::to_reg(root_.syms, ds::expand_trim(base, ds::Copies::of(base.bound, eps), fin), fin);
+    return ds::to_reg(root_.syms, base, ds::expand_trim(base, ds::Copies::of(base.bound, eps), fin),
+                      fin);
   }
 
-  // R's rules with every state shifted by `by`, in an automaton of `bound` states.
-  ds::Dense_ta shifted_root(uint32_t bound, uint32_t by) const {
-    ds::Dense_ta t = root_.ta;
+  // R's rules with every state shifted by `by`, in an automaton of `bound` states, taken out of
+  // the builder (one construction per builder).
+  ds::Dense_ta shifted_root(uint32_t bound, uint32_t by) {
+    ds::Dense_ta t = std::move(root_.ta);
     t.bound = bound;
     if (by != 0) {
       for (uint32_t& q : t.args)
@@ -311,7 +314,7 @@ private:
 
   // Root (anywhere = false): R's finals and equality (absent = 0) are final. Anywhere: R's
   // finals lead to equality, the only final state.
-  Rr2_reg parallel(bool anywhere) const {
+  Rr2_reg parallel(bool anywhere) {
     ds::Dense_ta t = shifted_root(n_ + 1, 1);
     add_identity(t, 0);
     std::vector<std::pair<uint32_t, uint32_t>> eps;
@@ -326,7 +329,7 @@ private:
   }
 
   // Cl = n, Tr = n + 1, Fin = n + 2.
-  Rr2_reg nonroot_step() const {
+  Rr2_reg nonroot_step() {
     if (!positions_) return Rr2_reg{};
     const uint32_t cl = n_, tr = n_ + 1, fin = n_ + 2;
     ds::Dense_ta t = shifted_root(n_ + 3, 0);
@@ -340,7 +343,7 @@ private:
 
   // Strict: the context automaton (Cl = n, Tr = n + 1, Fin = n + 2) with R's finals and Tr also
   // leading to the filler. Not strict: besides, equality Inr Fin_clstate = n + 3 is final.
-  Rr2_reg nonroot_parallel(bool with_equality) const {
+  Rr2_reg nonroot_parallel(bool with_equality) {
     const uint32_t cl = n_, tr = n_ + 1, fin = n_ + 2, eq = n_ + 3;
     ds::Dense_ta t = shifted_root(n_ + 4, 0);
     std::vector<std::pair<uint32_t, uint32_t>> eps;
@@ -366,7 +369,7 @@ private:
   }
 
   // No = n (false), yes = n + 1 (true); strict: R's finals and yes also lead to no.
-  Rr2_reg any_step(bool strict) const {
+  Rr2_reg any_step(bool strict) {
     if (!positions_) return done(root_.ta, {}, root_.fin);
     const uint32_t no = n_, yes = n_ + 1;
     ds::Dense_ta t = shifted_root(n_ + 2, 0);
@@ -412,7 +415,7 @@ Rr2_reg root_step_reg(const Gtt& g) {
   return counted("steps.root", [&] {
     if (has_eps(g)) return root_step_of(literal_root(g));
     const ds::Dense_root r = ds::dense_root_step(g, nullptr);
-    return ds::to_reg(r.syms, ds::expand_trim(r.ta, ds::Copies{}, r.fin), r.fin);
+    return ds::to_reg(r.syms, r.ta, ds::expand_trim(r.ta, ds::Copies{}, r.fin), r.fin);
   });
 }
 Rr2_reg root_parallel_reg(const Signature& sig, const Gtt& g) {

@@ -238,9 +238,10 @@ TEST(DenseSteps, ComparisonSortAgreesWithPackedKeys) {
                 trs_rule(tfun("g", {tfun("a"), tvar("z")}), tfun("f", {tfun("a")}))})));
   const dense_steps::Dense_root r = dense_steps::dense_root_step(g, &sig);
   ASSERT_FALSE(r.ta.target.empty());
-  EXPECT_EQ(dense_steps::to_reg(r.syms, r.ta, r.fin, true),
-            dense_steps::to_reg(r.syms, r.ta, r.fin, false));
-  EXPECT_EQ(dense_steps::to_reg(r.syms, r.ta, r.fin), trimmed_root_step_positions(g));
+  const dense_steps::Selection all = dense_steps::Selection::all(r.ta);
+  EXPECT_EQ(dense_steps::to_reg(r.syms, r.ta, all, r.fin, true),
+            dense_steps::to_reg(r.syms, r.ta, all, r.fin, false));
+  EXPECT_EQ(dense_steps::to_reg(r.syms, r.ta, all, r.fin), trimmed_root_step_positions(g));
 }
 
 } // namespace
