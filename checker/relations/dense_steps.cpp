@@ -38,31 +38,6 @@ Pair_symbol Symbol_ranks::pair_symbol(uint64_t key) const {
                      second == 0 ? Opt_symbol() : Opt_symbol(syms_[second - 1]));
 }
 
-namespace {
-
-// Lists of items per node, built in two passes over `each(add)`, which calls add(node, item).
-struct Lists {
-  std::vector<uint32_t> begin;
-  std::vector<uint32_t> items;
-
-  template <class Each>
-  static Lists build(std::size_t nodes, const Each& each) {
-    Lists l;
-    l.begin.assign(nodes + 1, 0);
-    each([&l](uint32_t node, uint32_t) { ++l.begin[node + 1]; });
-    for (std::size_t v = 0; v < nodes; ++v)
-      l.begin[v + 1] += l.begin[v];
-    l.items.resize(l.begin[nodes]);
-    std::vector<uint32_t> fill(l.begin.begin(), l.begin.end() - 1);
-    each([&l, &fill](uint32_t node, uint32_t item) { l.items[fill[node]++] = item; });
-    return l;
-  }
-  const uint32_t* first(uint32_t v) const { return items.data() + begin[v]; }
-  const uint32_t* last(uint32_t v) const { return items.data() + begin[v + 1]; }
-};
-
-} // namespace
-
 Copies Copies::of(uint32_t bound, std::vector<std::pair<uint32_t, uint32_t>> pairs) {
   Copies c;
   if (pairs.empty()) return c;
@@ -200,6 +175,27 @@ struct Key {
   friend bool operator==(const Key& x, const Key& y) = default;
 };
 
+// Sorts keys whose set bits all lie below bit `bits`: least significant byte first, a counting
+// pass per byte, bytes on which all keys agree skipped.
+void radix_sort(std::vector<Key>& keys, unsigned bits) {
+  std::vector<Key> other(keys.size());
+  for (unsigned shift = 0; shift < bits; shift += 8) {
+    auto digit = [shift](const Key& k) {
+      return static_cast<std::size_t>((shift < 64 ? k.lo >> shift : k.hi >> (shift - 64)) & 0xff);
+    };
+    std::size_t count[257] = {};
+    for (const Key& k : keys)
+      ++count[digit(k) + 1];
+    if (std::any_of(count + 1, count + 257, [&keys](std::size_t c) { return c == keys.size(); }))
+      continue;
+    for (std::size_t d = 0; d < 256; ++d)
+      count[d + 1] += count[d];
+    for (const Key& k : keys)
+      other[count[digit(k)]++] = k;
+    keys.swap(other);
+  }
+}
+
 unsigned bits_for(uint64_t largest) {
   return std::max(1u, static_cast<unsigned>(std::bit_width(largest)));
 }
@@ -255,7 +251,8 @@ Rr2_reg to_reg(const Symbol_ranks& syms, const Dense_ta& a, const Selection& kep
   const unsigned sym_bits = bits_for(syms.top());
   const unsigned state_bits = bits_for(next); // argument fields hold rank + 1, 0 for none
   Rule_maker out(syms);
-  if (!general_sort && 2 * sym_bits + (arity_max + 1) * state_bits <= 128) {
+  const unsigned key_bits = 2 * sym_bits + (arity_max + 1) * state_bits;
+  if (!general_sort && key_bits <= 128) {
     // The rule order is the order of (symbol ranks, argument ranks + 1 padded with 0, target
     // rank): a shorter argument list that is a prefix of a longer one comes first.
     std::vector<Key> keys(m);
@@ -270,7 +267,7 @@ Rr2_reg to_reg(const Symbol_ranks& syms, const Dense_ta& a, const Selection& kep
       k.push(rank[kept.target[j]], state_bits);
       keys[j] = k;
     }
-    std::sort(keys.begin(), keys.end());
+    radix_sort(keys, key_bits);
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     out.rules.reserve(keys.size());
     std::vector<uint64_t> fields(arity_max);

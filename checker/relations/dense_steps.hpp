@@ -20,6 +20,28 @@
 
 namespace quorlin::zep::dense_steps {
 
+// Lists of items per node, built in two passes over `each(add)`, which calls add(node, item)
+// the same way both times (no list of edges is kept).
+struct Lists {
+  std::vector<std::uint32_t> begin;
+  std::vector<std::uint32_t> items;
+
+  template <class Each>
+  static Lists build(std::size_t nodes, const Each& each) {
+    Lists l;
+    l.begin.assign(nodes + 1, 0);
+    each([&l](std::uint32_t node, std::uint32_t) { ++l.begin[node + 1]; });
+    for (std::size_t v = 0; v < nodes; ++v)
+      l.begin[v + 1] += l.begin[v];
+    l.items.resize(l.begin[nodes]);
+    std::vector<std::uint32_t> fill(l.begin.begin(), l.begin.end() - 1);
+    each([&l, &fill](std::uint32_t node, std::uint32_t item) { l.items[fill[node]++] = item; });
+    return l;
+  }
+  const std::uint32_t* first(std::uint32_t v) const { return items.data() + begin[v]; }
+  const std::uint32_t* last(std::uint32_t v) const { return items.data() + begin[v + 1]; }
+};
+
 // Symbols by rank: collected with `add`, ranked by `freeze`.
 class Symbol_ranks {
 public:

@@ -140,9 +140,13 @@ struct Trim_core {
             visit(k < na ? da.args_of(ra)[k] : kAbsent, k < nb ? db.args_of(rb)[k] : kAbsent));
       cands.push_back(Candidate{ra, rb, target, begin, static_cast<uint32_t>(cand_args.size())});
     };
+    // Each pair's candidates are made together: one range of the list per pair.
+    std::vector<std::pair<uint32_t, uint32_t>> cand_range;
     while (!work.empty()) {
       const uint32_t id = work.back();
       work.pop_back();
+      if (cand_range.size() <= id) cand_range.resize(ids.size());
+      cand_range[id].first = static_cast<uint32_t>(cands.size());
       const auto [x, y] = ids.halves(id);
       if (x != kAbsent && y != kAbsent) {
         for (const uint32_t* r = ta.begin(x); r != ta.end(x); ++r)
@@ -155,6 +159,7 @@ struct Trim_core {
         for (const uint32_t* s = tb.begin(y); s != tb.end(y); ++s)
           add(kAbsent, *s, id);
       }
+      cand_range[id].second = static_cast<uint32_t>(cands.size());
       if (x != kAbsent)
         for (const uint32_t* p = ea.begin(x); p != ea.end(x); ++p)
           cand_eps.emplace_back(visit(*p, y), id);
@@ -166,17 +171,21 @@ struct Trim_core {
     // Bottom-up over the candidates: a counter of unreached distinct arguments per rule.
     const std::size_t m = ids.size();
     missing.assign(cands.size(), 0);
-    std::vector<std::pair<uint32_t, uint32_t>> waiting_edges;
     std::vector<uint32_t> seen_by(m, kAbsent);
-    for (std::size_t c = 0; c < cands.size(); ++c)
-      for (uint32_t k = cands[c].arg_begin; k < cands[c].arg_end; ++k) {
-        const uint32_t q = cand_args[k];
-        if (seen_by[q] == c) continue;
-        seen_by[q] = static_cast<uint32_t>(c);
-        ++missing[c];
-        waiting_edges.emplace_back(q, static_cast<uint32_t>(c));
-      }
-    const Adjacency waiting = Adjacency::build(m, waiting_edges);
+    const dense_steps::Lists waiting = dense_steps::Lists::build(m, [&](const auto& edge) {
+      std::fill(seen_by.begin(), seen_by.end(), kAbsent);
+      for (std::size_t c = 0; c < cands.size(); ++c)
+        for (uint32_t k = cands[c].arg_begin; k < cands[c].arg_end; ++k) {
+          const uint32_t q = cand_args[k];
+          if (seen_by[q] == c) continue;
+          seen_by[q] = static_cast<uint32_t>(c);
+          edge(q, static_cast<uint32_t>(c));
+        }
+    });
+    for (std::size_t q = 0; q < m; ++q)
+      for (const uint32_t* c = waiting.first(static_cast<uint32_t>(q));
+           c != waiting.last(static_cast<uint32_t>(q)); ++c)
+        ++missing[*c];
     const Adjacency eps_out = Adjacency::build(m, cand_eps);
     reached.assign(m, 0);
     auto reach = [&](uint32_t q) {
@@ -192,17 +201,14 @@ struct Trim_core {
       work.pop_back();
       for (const uint32_t* e = eps_out.begin(q); e != eps_out.end(q); ++e)
         reach(*e);
-      for (const uint32_t* c = waiting.begin(q); c != waiting.end(q); ++c)
+      for (const uint32_t* c = waiting.first(q); c != waiting.last(q); ++c)
         if (--missing[*c] == 0) reach(cands[*c].target);
     }
 
     // Backward over the reached candidates, from the reached final pairs.
-    std::vector<std::pair<uint32_t, uint32_t>> into_edges, eps_back_edges;
-    for (std::size_t c = 0; c < cands.size(); ++c)
-      if (missing[c] == 0) into_edges.emplace_back(cands[c].target, static_cast<uint32_t>(c));
+    std::vector<std::pair<uint32_t, uint32_t>> eps_back_edges;
     for (const auto& [p, q] : cand_eps)
       if (reached[p] && reached[q]) eps_back_edges.emplace_back(q, p);
-    const Adjacency into = Adjacency::build(m, into_edges);
     const Adjacency eps_back = Adjacency::build(m, eps_back_edges);
     useful.assign(m, 0);
     auto mark = [&](uint32_t q) {
@@ -218,9 +224,10 @@ struct Trim_core {
       work.pop_back();
       for (const uint32_t* p = eps_back.begin(q); p != eps_back.end(q); ++p)
         mark(*p);
-      for (const uint32_t* c = into.begin(q); c != into.end(q); ++c)
-        for (uint32_t k = cands[*c].arg_begin; k < cands[*c].arg_end; ++k)
-          mark(cand_args[k]);
+      for (uint32_t c = cand_range[q].first; c < cand_range[q].second; ++c)
+        if (missing[c] == 0)
+          for (uint32_t k = cands[c].arg_begin; k < cands[c].arg_end; ++k)
+            mark(cand_args[k]);
     }
   }
 

@@ -249,8 +249,7 @@ std::vector<std::pair<std::uint64_t, uint32_t>> diagonal_entries(const Signature
 class Dense_builder {
 public:
   Dense_builder(const Signature& sig, const Gtt& g)
-      : root_(ds::dense_root_step(g, &sig)), entries_(diagonal_entries(sig, root_.syms)),
-        n_(root_.ta.bound) {
+      : root_(timed_root(g, sig)), entries_(diagonal_entries(sig, root_.syms)), n_(root_.ta.bound) {
     for (const auto& e : entries_)
       if (e.second > 0) positions_ = true;
   }
@@ -272,10 +271,23 @@ public:
   }
 
 private:
+  static ds::Dense_root timed_root(const Gtt& g, const Signature& sig) {
+    stats::Scope scope("steps.root_automaton");
+    ds::Dense_root r = ds::dense_root_step(g, &sig);
+    scope.size(r.ta.bound, r.ta.size());
+    return r;
+  }
+
   Rr2_reg done(const ds::Dense_ta& base, const std::vector<std::pair<uint32_t, uint32_t>>& eps,
                const std::vector<uint32_t>& fin) const {
-    return ds::to_reg(root_.syms, base, ds::expand_trim(base, ds::Copies::of(base.bound, eps), fin),
-                      fin);
+    ds::Selection kept;
+    {
+      stats::Scope scope("steps.expand_trim");
+      kept = ds::expand_trim(base, ds::Copies::of(base.bound, eps), fin);
+      scope.size(base.bound, kept.rule.size());
+    }
+    stats::Scope scope("steps.to_reg");
+    return ds::to_reg(root_.syms, base, kept, fin);
   }
 
   // R's rules with every state shifted by `by`, in an automaton of `bound` states, taken out of
