@@ -509,6 +509,7 @@ Nat_pairs gtt_closure_pairs(const Gtt& g) {
 }
 
 Gtt gtt_anchored_trancl(const Gtt& g) {
+  stats::Scope scope("gtt_anchored_trancl");
   const auto& [a, b] = g;
   const Nat_pairs s = anchored_closure_pairs(g);
   // Inl a is a, Inr b is off + b: the joint relabelling then numbers as over the tagged states.
@@ -521,6 +522,7 @@ Gtt gtt_anchored_trancl(const Gtt& g) {
 }
 
 Gtt gtt_trancl(const Gtt& g) {
+  stats::Scope scope("gtt_trancl");
   const auto& [a, b] = g;
   const Nat_pairs d = gtt_closure_pairs(g);
   return {eps_free_ta(sup_set(a.eps, d), a), eps_free_ta(sup_set(b.eps, inverse_pairs(d)), b)};
@@ -529,6 +531,7 @@ Gtt gtt_trancl(const Gtt& g) {
 // ---- Compositions -----------------------------------------------------------------------------
 
 Gtt gtt_anchored_comp(const Gtt& g1, const Gtt& g2) {
+  stats::Scope scope("gtt_anchored_comp");
   const auto& [a1, b1] = g1;
   const Nat off = state_bound({&a1, &b1});
   const Auto a2 = shift_states(g2.first, off);
@@ -542,6 +545,7 @@ Gtt gtt_anchored_comp(const Gtt& g1, const Gtt& g2) {
 }
 
 Gtt gtt_comp(const Gtt& g1, const Gtt& g2) {
+  stats::Scope scope("gtt_comp");
   const auto& [a1, b1] = g1;
   const Nat off = state_bound({&a1, &b1});
   const Auto a2 = shift_states(g2.first, off);

@@ -11,8 +11,10 @@
 
 #include "checker/automata/product.hpp"
 #include "checker/automata/reach.hpp"
+#include "checker/automata/relabel.hpp"
 #include "checker/automata/rule_builders.hpp"
 #include "checker/automata/rule_relabel.hpp"
+#include "checker/relations/dense_steps.hpp"
 
 #include <algorithm>
 
@@ -37,11 +39,23 @@ constexpr uint32_t kAbsent = std::numeric_limits<uint32_t>::max();
 // Pair states over dense numbers, a half kAbsent when absent.
 class Pair_ids {
 public:
-  explicit Pair_ids(std::size_t n) : w_(n + 1) {}
+  // A direct table when the pair space is small, a hash map otherwise.
+  static constexpr uint64_t table_limit = uint64_t{1} << 22;
+  explicit Pair_ids(std::size_t n) : w_(n + 1) {
+    if (w_ * w_ <= table_limit) table_.assign(w_ * w_, kAbsent);
+  }
   // The id of (x, y), and whether it is new.
   std::pair<uint32_t, bool> insert(uint32_t x, uint32_t y) {
     const uint64_t key = (static_cast<uint64_t>(x + 1) * w_) + (y + 1);
-    auto [it, fresh] = ids_.emplace(key, static_cast<uint32_t>(halves_.size()));
+    const auto next = static_cast<uint32_t>(halves_.size());
+    if (!table_.empty()) {
+      uint32_t& id = table_[key];
+      if (id != kAbsent) return {id, false};
+      id = next;
+      halves_.emplace_back(x, y);
+      return {next, true};
+    }
+    auto [it, fresh] = ids_.emplace(key, next);
     if (fresh) halves_.emplace_back(x, y);
     return {it->second, fresh};
   }
@@ -50,6 +64,7 @@ public:
 
 private:
   uint64_t w_;
+  std::vector<uint32_t> table_;
   std::unordered_map<uint64_t, uint32_t> ids_;
   std::vector<std::pair<uint32_t, uint32_t>> halves_;
 };
@@ -125,9 +140,13 @@ struct Trim_core {
             visit(k < na ? da.args_of(ra)[k] : kAbsent, k < nb ? db.args_of(rb)[k] : kAbsent));
       cands.push_back(Candidate{ra, rb, target, begin, static_cast<uint32_t>(cand_args.size())});
     };
+    // Each pair's candidates are made together: one range of the list per pair.
+    std::vector<std::pair<uint32_t, uint32_t>> cand_range;
     while (!work.empty()) {
       const uint32_t id = work.back();
       work.pop_back();
+      if (cand_range.size() <= id) cand_range.resize(ids.size());
+      cand_range[id].first = static_cast<uint32_t>(cands.size());
       const auto [x, y] = ids.halves(id);
       if (x != kAbsent && y != kAbsent) {
         for (const uint32_t* r = ta.begin(x); r != ta.end(x); ++r)
@@ -140,6 +159,7 @@ struct Trim_core {
         for (const uint32_t* s = tb.begin(y); s != tb.end(y); ++s)
           add(kAbsent, *s, id);
       }
+      cand_range[id].second = static_cast<uint32_t>(cands.size());
       if (x != kAbsent)
         for (const uint32_t* p = ea.begin(x); p != ea.end(x); ++p)
           cand_eps.emplace_back(visit(*p, y), id);
@@ -151,17 +171,21 @@ struct Trim_core {
     // Bottom-up over the candidates: a counter of unreached distinct arguments per rule.
     const std::size_t m = ids.size();
     missing.assign(cands.size(), 0);
-    std::vector<std::pair<uint32_t, uint32_t>> waiting_edges;
     std::vector<uint32_t> seen_by(m, kAbsent);
-    for (std::size_t c = 0; c < cands.size(); ++c)
-      for (uint32_t k = cands[c].arg_begin; k < cands[c].arg_end; ++k) {
-        const uint32_t q = cand_args[k];
-        if (seen_by[q] == c) continue;
-        seen_by[q] = static_cast<uint32_t>(c);
-        ++missing[c];
-        waiting_edges.emplace_back(q, static_cast<uint32_t>(c));
-      }
-    const Adjacency waiting = Adjacency::build(m, waiting_edges);
+    const dense_steps::Lists waiting = dense_steps::Lists::build(m, [&](const auto& edge) {
+      std::fill(seen_by.begin(), seen_by.end(), kAbsent);
+      for (std::size_t c = 0; c < cands.size(); ++c)
+        for (uint32_t k = cands[c].arg_begin; k < cands[c].arg_end; ++k) {
+          const uint32_t q = cand_args[k];
+          if (seen_by[q] == c) continue;
+          seen_by[q] = static_cast<uint32_t>(c);
+          edge(q, static_cast<uint32_t>(c));
+        }
+    });
+    for (std::size_t q = 0; q < m; ++q)
+      for (const uint32_t* c = waiting.first(static_cast<uint32_t>(q));
+           c != waiting.last(static_cast<uint32_t>(q)); ++c)
+        ++missing[*c];
     const Adjacency eps_out = Adjacency::build(m, cand_eps);
     reached.assign(m, 0);
     auto reach = [&](uint32_t q) {
@@ -177,17 +201,14 @@ struct Trim_core {
       work.pop_back();
       for (const uint32_t* e = eps_out.begin(q); e != eps_out.end(q); ++e)
         reach(*e);
-      for (const uint32_t* c = waiting.begin(q); c != waiting.end(q); ++c)
+      for (const uint32_t* c = waiting.first(q); c != waiting.last(q); ++c)
         if (--missing[*c] == 0) reach(cands[*c].target);
     }
 
     // Backward over the reached candidates, from the reached final pairs.
-    std::vector<std::pair<uint32_t, uint32_t>> into_edges, eps_back_edges;
-    for (std::size_t c = 0; c < cands.size(); ++c)
-      if (missing[c] == 0) into_edges.emplace_back(cands[c].target, static_cast<uint32_t>(c));
+    std::vector<std::pair<uint32_t, uint32_t>> eps_back_edges;
     for (const auto& [p, q] : cand_eps)
       if (reached[p] && reached[q]) eps_back_edges.emplace_back(q, p);
-    const Adjacency into = Adjacency::build(m, into_edges);
     const Adjacency eps_back = Adjacency::build(m, eps_back_edges);
     useful.assign(m, 0);
     auto mark = [&](uint32_t q) {
@@ -203,9 +224,10 @@ struct Trim_core {
       work.pop_back();
       for (const uint32_t* p = eps_back.begin(q); p != eps_back.end(q); ++p)
         mark(*p);
-      for (const uint32_t* c = into.begin(q); c != into.end(q); ++c)
-        for (uint32_t k = cands[*c].arg_begin; k < cands[*c].arg_end; ++k)
-          mark(cand_args[k]);
+      for (uint32_t c = cand_range[q].first; c < cand_range[q].second; ++c)
+        if (missing[c] == 0)
+          for (uint32_t k = cands[c].arg_begin; k < cands[c].arg_end; ++k)
+            mark(cand_args[k]);
     }
   }
 
@@ -251,12 +273,20 @@ Root_step_reg trimmed_root_step_automaton(const Gtt& g) {
                      FSet<std::pair<RS, RS>>::from_list(std::move(eps))));
 }
 
+namespace dense_steps {
+
 // The states are numbered by the order of their dense halves, which follows the order of the
-// pair states; the rules are sorted by keys of symbol ranks and argument numbers, which follow
-// the order of the rules.
-Rr2_reg trimmed_root_step_positions(const Gtt& g) {
-  using Rule = Ta_rule<Nat, Pair_symbol>;
+// pair states; the rules keep the candidates' symbols as rank keys and are sorted on conversion.
+Dense_root dense_root_step(const Gtt& g, const Signature* sig) {
   const Trim_core t(g);
+  Dense_root out;
+  for (const auto* d : {&t.da, &t.db})
+    for (const Symbol* f : d->sym)
+      out.syms.add(*f);
+  if (sig)
+    for (const auto& [f, k] : sig->elements())
+      out.syms.add(f);
+  out.syms.freeze();
   const std::size_t m = t.ids.size();
   const uint64_t w = t.num.size() + 1;
   auto key = [&t, w](uint32_t id) {
@@ -271,72 +301,47 @@ Rr2_reg trimmed_root_step_positions(const Gtt& g) {
   std::vector<uint32_t> pos(m, kAbsent);
   for (std::size_t k = 0; k < kept_ids.size(); ++k)
     pos[kept_ids[k]] = static_cast<uint32_t>(k);
-  // Symbol ranks: 0 for absent, then the symbols of both automata in order.
-  std::vector<const Symbol*> syms;
-  for (const auto* d : {&t.da, &t.db})
-    syms.insert(syms.end(), d->sym.begin(), d->sym.end());
-  const Compare<Symbol> cs{};
-  auto sym_less = [&cs](const Symbol* x, const Symbol* y) { return cs(*x, *y) == Ordera::Lt; };
-  std::sort(syms.begin(), syms.end(), sym_less);
-  syms.erase(
-      std::unique(syms.begin(), syms.end(),
-                  [&cs](const Symbol* x, const Symbol* y) { return cs(*x, *y) == Ordera::Eqa; }),
-      syms.end());
-  auto rank = [&](const Symbol* f) {
-    return static_cast<uint32_t>(std::lower_bound(syms.begin(), syms.end(), f, sym_less) -
-                                 syms.begin()) +
-           1;
-  };
   std::vector<uint32_t> rank_a(t.da.size()), rank_b(t.db.size());
   for (std::size_t r = 0; r < t.da.size(); ++r)
-    rank_a[r] = rank(t.da.sym[r]);
+    rank_a[r] = out.syms.rank(*t.da.sym[r]);
   for (std::size_t r = 0; r < t.db.size(); ++r)
-    rank_b[r] = rank(t.db.sym[r]);
-  std::vector<uint32_t> order;
-  for (uint32_t c = 0; c < t.cands.size(); ++c)
-    if (t.kept(t.cands[c])) order.push_back(c);
-  // The symbol pair's ranks as one key per candidate, compared before the arguments.
-  std::vector<uint64_t> sym_key(t.cands.size());
-  for (uint32_t c : order) {
-    const Candidate& x = t.cands[c];
-    sym_key[c] = (static_cast<uint64_t>(x.ra == kAbsent ? 0 : rank_a[x.ra]) << 32) |
-                 (x.rb == kAbsent ? 0 : rank_b[x.rb]);
+    rank_b[r] = out.syms.rank(*t.db.sym[r]);
+  Dense_ta& ta = out.ta;
+  ta.bound = static_cast<uint32_t>(kept_ids.size());
+  {
+    std::size_t rules = 0, arguments = 0;
+    for (const Candidate& c : t.cands)
+      if (t.kept(c)) {
+        ++rules;
+        arguments += c.arg_end - c.arg_begin;
+      }
+    ta.reserve(rules, arguments);
   }
-  std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
-    if (sym_key[x] != sym_key[y]) return sym_key[x] < sym_key[y];
-    const Candidate& cx = t.cands[x];
-    const Candidate& cy = t.cands[y];
-    const uint32_t nx = cx.arg_end - cx.arg_begin, ny = cy.arg_end - cy.arg_begin;
-    for (uint32_t k = 0; k < nx && k < ny; ++k) {
-      const uint32_t px = pos[t.cand_args[cx.arg_begin + k]],
-                     py = pos[t.cand_args[cy.arg_begin + k]];
-      if (px != py) return px < py;
-    }
-    if (nx != ny) return nx < ny;
-    return pos[cx.target] < pos[cy.target];
-  });
-  std::vector<Rule> rules;
-  rules.reserve(order.size());
-  for (uint32_t c : order) {
-    const Candidate& x = t.cands[c];
-    std::vector<Nat> args;
-    args.reserve(x.arg_end - x.arg_begin);
-    for (uint32_t k = x.arg_begin; k < x.arg_end; ++k)
-      args.emplace_back(pos[t.cand_args[k]]);
-    rules.push_back(
-        TA_rule(Pair_symbol(x.ra == kAbsent ? Opt_symbol() : Opt_symbol(*t.da.sym[x.ra]),
-                            x.rb == kAbsent ? Opt_symbol() : Opt_symbol(*t.db.sym[x.rb])),
-                std::move(args), Nat(pos[x.target])));
+  std::vector<uint32_t> args;
+  for (const Candidate& c : t.cands) {
+    if (!t.kept(c)) continue;
+    args.clear();
+    for (uint32_t k = c.arg_begin; k < c.arg_end; ++k)
+      args.push_back(pos[t.cand_args[k]]);
+    ta.add(
+        Symbol_ranks::key(c.ra == kAbsent ? 0 : rank_a[c.ra], c.rb == kAbsent ? 0 : rank_b[c.rb]),
+        args.data(), static_cast<uint32_t>(args.size()), pos[c.target]);
   }
-  std::vector<std::pair<Nat, Nat>> eps;
-  for (const auto& e : t.cand_eps)
-    if (t.kept_eps(e)) eps.emplace_back(pos[e.first], pos[e.second]);
-  std::vector<Nat> fin;
   for (uint32_t f : t.finals)
-    if (pos[f] != kAbsent) fin.emplace_back(pos[f]);
-  return make_reg(FSet<Nat>::from_list(std::move(fin)),
-                  TA(FSet<Rule>::from_sorted_unique(std::move(rules)),
-                     FSet<std::pair<Nat, Nat>>::from_list(std::move(eps))));
+    if (pos[f] != kAbsent) out.fin.push_back(pos[f]);
+  std::sort(out.fin.begin(), out.fin.end());
+  return out;
+}
+
+} // namespace dense_steps
+
+// The transducer's epsilon pairs stay with the literal construction: only epsilon-free
+// transducers take the dense path.
+Rr2_reg trimmed_root_step_positions(const Gtt& g) {
+  if (!g.first.eps.empty() || !g.second.eps.empty())
+    return relabel_ta(trimmed_root_step_automaton(g));
+  const dense_steps::Dense_root r = dense_steps::dense_root_step(g, nullptr);
+  return dense_steps::to_reg(r.syms, r.ta, dense_steps::Selection::all(r.ta), r.fin);
 }
 
 } // namespace quorlin::zep

@@ -5,11 +5,13 @@
 #include "checker/automata/reach.hpp"
 #include "checker/automata/relabel.hpp"
 #include "checker/automata/trim.hpp"
+#include "checker/relations/dense_steps.hpp"
 #include "checker/relations/gtt.hpp"
 #include "tests/checker/automata/random_ta.hpp"
 #include "tests/checker/relations/brute.hpp"
 
 #include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,74 @@ TEST(TrimmedRootStep, SameAutomataAsTheFullOne) {
         EXPECT_EQ(gtt_step_reg(sig, g, pos, ext), gtt_step_reg_of_root(sig, full, pos, ext))
             << int(pos) << " " << int(ext);
   }
+}
+
+} // namespace
+} // namespace quorlin::zep::test
+
+namespace quorlin::zep::test {
+namespace {
+
+// A random linear term over {a, b, f/1, g/2} of depth at most `depth`, fresh variables.
+Term<> random_step_term(std::mt19937& rng, int depth, int& fresh, bool allow_var) {
+  const int pick = static_cast<int>(rng() % 10);
+  if (allow_var && (depth == 0 || pick < 3)) return tvar(("x" + std::to_string(fresh++)).c_str());
+  if (depth == 0 || pick < 5) return tfun(rng() % 2 ? "a" : "b");
+  if (pick < 8) return tfun("f", {random_step_term(rng, depth - 1, fresh, true)});
+  return tfun("g", {random_step_term(rng, depth - 1, fresh, true),
+                    random_step_term(rng, depth - 1, fresh, true)});
+}
+
+// The dense step constructions give the literal constructions' automata exactly (rules, final
+// states, numbering), on random systems (ground and left-linear, constants, unary and binary
+// symbols, signatures with symbols the rules do not use, or only constants) and on the
+// transducers of their closures and compositions.
+TEST(DenseSteps, SameAutomataAsTheLiteralConstructions) {
+  const Signature sigs[] = {signature_of({{"a", 0}, {"b", 0}, {"f", 1}, {"g", 2}}),
+                            signature_of({{"a", 0}, {"b", 0}, {"c", 0}, {"f", 1}, {"g", 2}}),
+                            signature_of({{"a", 0}, {"b", 0}})};
+  std::mt19937 rng(1216);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    const Signature& sig = sigs[round % 3];
+    const bool constants_only = round % 3 == 2;
+    std::vector<Trs_rule> rs;
+    const int n = 1 + static_cast<int>(rng() % 3);
+    for (int k = 0; k < n; ++k) {
+      int fresh = 0;
+      const bool vars = !constants_only && round % 4 != 0;
+      const int depth = constants_only ? 0 : 2;
+      rs.push_back(trs_rule(random_step_term(rng, depth, fresh, vars),
+                            random_step_term(rng, depth, fresh, vars)));
+    }
+    const Gtt g = root_step_gtt(sig, trs(rs));
+    const Gtt gtts[] = {g, gtt_trancl(g), gtt_comp(g, gtt_inverse(g)), gtt_anchored_trancl(g)};
+    for (const Gtt& t : gtts) {
+      ASSERT_TRUE(epsilon_free(t));
+      const Root_step_reg full = root_step_automaton(t);
+      EXPECT_EQ(trimmed_root_step_positions(t), relabel_ta(trim_reg(full)));
+      EXPECT_EQ(root_step_reg(t), gtt_step_reg_of_root(sig, full, PRoot, ESingle));
+      EXPECT_EQ(any_parallel_reg(sig, t), gtt_step_reg_of_root(sig, full, PAny, EParallel));
+      for (Pos_step pos : kPositions)
+        for (Ext_step ext : kExtensions)
+          EXPECT_EQ(gtt_step_reg(sig, t, pos, ext), gtt_step_reg_of_root(sig, full, pos, ext))
+              << int(pos) << " " << int(ext);
+    }
+  }
+}
+
+// Rules too wide for one packed sort key are sorted by comparison: the same automaton.
+TEST(DenseSteps, ComparisonSortAgreesWithPackedKeys) {
+  const Signature sig = signature_of({{"a", 0}, {"f", 1}, {"g", 2}, {"h", 3}});
+  const Gtt g = gtt_trancl(root_step_gtt(
+      sig, trs({trs_rule(tfun("h", {tvar("x"), tfun("a"), tfun("f", {tvar("y")})}), tfun("a")),
+                trs_rule(tfun("g", {tfun("a"), tvar("z")}), tfun("f", {tfun("a")}))})));
+  const dense_steps::Dense_root r = dense_steps::dense_root_step(g, &sig);
+  ASSERT_FALSE(r.ta.target.empty());
+  const dense_steps::Selection all = dense_steps::Selection::all(r.ta);
+  EXPECT_EQ(dense_steps::to_reg(r.syms, r.ta, all, r.fin, true),
+            dense_steps::to_reg(r.syms, r.ta, all, r.fin, false));
+  EXPECT_EQ(dense_steps::to_reg(r.syms, r.ta, all, r.fin), trimmed_root_step_positions(g));
 }
 
 } // namespace
