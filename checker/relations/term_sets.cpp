@@ -161,6 +161,10 @@ public:
         for (std::size_t i = 0; i < g.arity; ++i)
           users_[g.slot0 + i][dag_.args(g.pats[j])[i]].push_back(static_cast<std::uint32_t>(j));
     slot_values_.resize(slots_);
+    value_index_.resize(slots_);
+    for (const auto& g : groups_)
+      for (std::size_t i = 0; i < g.arity; ++i)
+        value_index_[g.slot0 + i].resize(g.pats.size());
     value_of_key_.resize(slots_);
     value_seen_.resize(slots_);
   }
@@ -273,7 +277,11 @@ private:
           }
           std::sort(v.begin(), v.end());
           v.erase(std::unique(v.begin(), v.end()), v.end());
-          kit->second = slot_values_[s].insert(v).first;
+          const auto [vid, fresh_value] = slot_values_[s].insert(v);
+          kit->second = vid;
+          if (fresh_value)
+            for (std::uint32_t j : v)
+              value_index_[s][j].push_back(vid);
         }
         const Id id = kit->second;
         const bool is_new = value_seen_[s].insert(id).second;
@@ -359,20 +367,19 @@ private:
           auto options = [&](std::size_t k, const Set* r) {
             const Set_ids& vals = slot_values_[g.slot0 + k];
             std::vector<Option> out;
-            std::unordered_map<Set, Id, Set_hash> seen;
-            auto consider = [&](Id v) {
-              if (!r) { // distinct values stay distinct
-                out.push_back(Option{{}, &vals[v], v});
-                return;
-              }
-              Set rv = intersect(r, vals[v]);
-              if (seen.try_emplace(rv, v).second) out.push_back(Option{std::move(rv), nullptr, v});
-            };
-            if (k == fixed)
-              consider(fixed_value);
-            else
+            if (k == fixed) {
+              if (!r)
+                out.push_back(Option{{}, &vals[fixed_value], fixed_value});
+              else
+                out.push_back(Option{intersect(r, vals[fixed_value]), nullptr, fixed_value});
+            } else if (!r) { // distinct values stay distinct
               for (Id v = 0; v < vals.size(); ++v)
-                consider(v);
+                out.push_back(Option{{}, &vals[v], v});
+            } else {
+              split_values(g.slot0 + k, *r);
+              for (Part& p : parts_)
+                out.push_back(Option{std::move(p.rv), nullptr, p.first});
+            }
             return out;
           };
           walk(g, options,
@@ -384,6 +391,41 @@ private:
 
   static std::vector<Option> no_options(std::size_t, const Set*) { return {}; }
 
+  // The values of slot s grouped by the patterns of r they hold (`rv`), each part listed at its
+  // first value, into `parts_`. Only the values holding some pattern of r are visited, through
+  // the index; all the others form one part with `rv` empty (`rest`, its `values` left empty).
+  struct Part {
+    Set rv;
+    Id first = 0;
+    std::vector<Id> values; // ascending; for the rest part, empty
+    bool rest = false;
+  };
+  void split_values(std::size_t s, const Set& r) {
+    parts_.clear();
+    hits_.clear();
+    for (std::uint32_t j : r)
+      for (Id v : value_index_[s][j])
+        hits_.emplace_back(v, j);
+    std::sort(hits_.begin(), hits_.end());
+    part_of_.clear();
+    Id rest_first = 0; // the least value holding no pattern of r
+    for (std::size_t i = 0; i < hits_.size();) {
+      const Id v = hits_[i].first;
+      Set rv;
+      for (; i < hits_.size() && hits_[i].first == v; ++i)
+        rv.push_back(hits_[i].second);
+      if (v == rest_first) ++rest_first;
+      auto [it, fresh] = part_of_.try_emplace(std::move(rv), parts_.size());
+      if (fresh) parts_.push_back(Part{it->first, v, {}, false});
+      parts_[it->second].values.push_back(v);
+    }
+    if (rest_first < slot_values_[s].size()) {
+      auto at = std::find_if(parts_.begin(), parts_.end(),
+                             [&](const Part& p) { return p.first > rest_first; });
+      parts_.insert(at, Part{{}, rest_first, {}, true});
+    }
+  }
+
   // ---- Rules
 
   Rr1_reg emit_rules() {
@@ -391,9 +433,11 @@ private:
     // Pattern states numbered in the pattern order.
     std::vector<Pid> sorted = states_;
     dag_.sort_by_order(sorted);
-    std::vector<Id> number(nq);
-    for (Id i = 0; i < nq; ++i)
-      number[state_of_.at(sorted[i])] = i;
+    std::vector<Id> number(nq), by_number(nq);
+    for (Id i = 0; i < nq; ++i) {
+      by_number[i] = state_of_.at(sorted[i]);
+      number[by_number[i]] = i;
+    }
     // Members of each value, per slot (state numbers, ascending).
     std::vector<std::vector<std::vector<Id>>> members(slots_);
     for (const auto& g : groups_) {
@@ -401,13 +445,10 @@ private:
       for (std::size_t i = 0; i < g.arity; ++i) {
         const std::size_t s = g.slot0 + i;
         members[s].resize(slot_values_[s].size());
-        for (Id q = 0; q < nq; ++q)
-          members[s][value_[q * slots_ + s]].push_back(number[q]);
+        for (Id m = 0; m < nq; ++m) // ascending numbers
+          members[s][value_[by_number[m] * slots_ + s]].push_back(m);
       }
     }
-    for (auto& per_slot : members)
-      for (auto& m : per_slot)
-        std::sort(m.begin(), m.end());
     std::vector<Id> everything(nq);
     for (Id i = 0; i < nq; ++i)
       everything[i] = i;
@@ -416,26 +457,18 @@ private:
     std::vector<Rule> out;
     std::vector<Id> args, odometer;
     for (const auto& g : groups_) {
+      // Every value has a member (values are made for states), so each part is a class.
       auto options = [&](std::size_t k, const Set* r) {
         const std::size_t s = g.slot0 + k;
         std::vector<Option> opts;
-        std::unordered_map<Set, std::size_t, Set_hash> where;
-        std::vector<std::vector<Id>> cls;
-        for (Id v = 0; v < slot_values_[s].size(); ++v) {
-          if (members[s][v].empty()) continue;
-          Set rv = intersect(r, slot_values_[s][v]);
-          auto [it, fresh] = where.try_emplace(rv, cls.size());
-          if (fresh) {
-            cls.emplace_back();
-            opts.push_back(Option{std::move(rv), nullptr, 0});
-          }
-          auto& c = cls[it->second];
-          c.insert(c.end(), members[s][v].begin(), members[s][v].end());
+        if (!r) { // distinct values stay distinct
+          for (Id v = 0; v < slot_values_[s].size(); ++v)
+            opts.push_back(Option{{}, &slot_values_[s][v], class_of_members(members[s][v])});
+          return opts;
         }
-        for (std::size_t c = 0; c < cls.size(); ++c) {
-          std::sort(cls[c].begin(), cls[c].end());
-          opts[c].payload = cls[c].size() == 1 ? single | cls[c][0] : class_of(cls[c]);
-        }
+        split_values(s, *r);
+        for (Part& p : parts_)
+          opts.push_back(Option{std::move(p.rv), nullptr, class_of_part(s, p, members, by_number)});
         return opts;
       };
       walk(g, options, [&](const std::vector<Id>& path, std::size_t, const Set& r) {
@@ -491,6 +524,40 @@ private:
     return Rule{g.sym, std::move(qs), Nat(target)};
   }
 
+  // The class of a value's members, or of a part's: the members of its values, or for the rest
+  // part those of every other value. Remembered per slot and values, so a part met on many
+  // paths (a large rest above all) is gathered once.
+  Id class_of_members(const std::vector<Id>& members) {
+    return members.size() == 1 ? single | members[0] : class_of(members);
+  }
+  Id class_of_part(std::size_t s, const Part& p,
+                   const std::vector<std::vector<std::vector<Id>>>& members,
+                   const std::vector<Id>& by_number) {
+    part_key_.assign({static_cast<Id>(s), p.rest ? Id{1} : Id{0}});
+    if (p.rest)
+      for (const Part& q : parts_)
+        part_key_.insert(part_key_.end(), q.values.begin(), q.values.end());
+    else
+      part_key_.insert(part_key_.end(), p.values.begin(), p.values.end());
+    if (p.rest) std::sort(part_key_.begin() + 2, part_key_.end());
+    auto [it, fresh] = part_class_.try_emplace(part_key_, 0);
+    if (!fresh) return it->second;
+    std::vector<Id> cls;
+    if (p.rest) {
+      std::vector<std::uint8_t> held(slot_values_[s].size(), 0);
+      for (std::size_t i = 2; i < part_key_.size(); ++i)
+        held[part_key_[i]] = 1;
+      for (Id i = 0; i < by_number.size(); ++i)
+        if (!held[value_[by_number[i] * slots_ + s]]) cls.push_back(i);
+    } else {
+      for (Id v : p.values)
+        cls.insert(cls.end(), members[s][v].begin(), members[s][v].end());
+      std::sort(cls.begin(), cls.end());
+    }
+    it->second = class_of_members(cls);
+    return it->second;
+  }
+
   // Classes of states (numbers, ascending), interned.
   Id class_of(const std::vector<Id>& members) {
     const auto [id, fresh] = class_ids_.insert(members);
@@ -528,6 +595,8 @@ private:
   // Per slot (group, position): argument pattern -> the group's patterns with it there.
   std::vector<std::unordered_map<Pid, std::vector<std::uint32_t>>> users_;
   std::vector<Set_ids> slot_values_;
+  // Per slot: pattern -> the values that hold it, ascending.
+  std::vector<std::vector<std::vector<Id>>> value_index_;
   std::vector<std::unordered_map<Set, Id, Set_hash>> value_of_key_; // per slot
   std::vector<std::unordered_set<Id>> value_seen_;                  // per slot: values met
   std::vector<Set> below_;
@@ -539,7 +608,13 @@ private:
   std::vector<Id> work_;
   Set_ids class_ids_;
   std::vector<std::vector<Id>> classes_;
-  std::vector<Id> class_state_;  // per class, its own state or none
+  std::vector<Id> class_state_; // per class, its own state or none
+  // Scratch of split_values, and the classes of parts by (slot, rest, values).
+  std::vector<Part> parts_;
+  std::vector<std::pair<Id, std::uint32_t>> hits_;
+  std::unordered_map<Set, std::size_t, Set_hash> part_of_;
+  Set part_key_;
+  std::unordered_map<Set, Id, Set_hash> part_class_;
   std::vector<Id> class_states_; // classes with a state of their own, in state order
 };
 
