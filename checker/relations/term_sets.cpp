@@ -19,6 +19,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -76,20 +77,46 @@ struct Set_hash {
   }
 };
 
-// Interned sets, numbered in the order first seen; a set keeps its address.
+// Interned sets, numbered in the order first seen; a set keeps its address. Each set is stored
+// once: the index holds numbers and looks a set up by its contents.
 class Set_ids {
 public:
-  std::pair<Id, bool> insert(const Set& s) {
-    auto [it, fresh] = ids_.try_emplace(s, static_cast<Id>(sets_.size()));
-    if (fresh) sets_.push_back(s);
-    return {it->second, fresh};
+  Set_ids()
+      : sets_(std::make_unique<Store>()), ids_(16, By_id_hash{sets_.get()}, By_id_eq{sets_.get()}) {
   }
-  const Set& operator[](Id i) const { return sets_[i]; }
-  std::size_t size() const noexcept { return sets_.size(); }
+
+  std::pair<Id, bool> insert(const Set& s) {
+    if (auto it = ids_.find(s); it != ids_.end()) return {*it, false};
+    const auto id = static_cast<Id>(sets_->sets.size());
+    sets_->sets.push_back(s);
+    sets_->hashes.push_back(Set_hash{}(s));
+    ids_.insert(id);
+    return {id, true};
+  }
+  const Set& operator[](Id i) const { return sets_->sets[i]; }
+  std::size_t size() const noexcept { return sets_->sets.size(); }
 
 private:
-  std::unordered_map<Set, Id, Set_hash> ids_;
-  std::deque<Set> sets_;
+  struct Store {
+    std::deque<Set> sets;
+    std::vector<std::size_t> hashes;
+  };
+  struct By_id_hash {
+    using is_transparent = void;
+    const Store* store;
+    std::size_t operator()(Id i) const noexcept { return store->hashes[i]; }
+    std::size_t operator()(const Set& x) const noexcept { return Set_hash{}(x); }
+  };
+  struct By_id_eq {
+    using is_transparent = void;
+    const Store* store;
+    bool operator()(Id a, Id b) const noexcept { return a == b; }
+    bool operator()(const Set& x, Id b) const noexcept { return x == store->sets[b]; }
+    bool operator()(Id a, const Set& y) const noexcept { return store->sets[a] == y; }
+  };
+
+  std::unique_ptr<Store> sets_; // on the heap: the index points at it across moves
+  std::unordered_set<Id, By_id_hash, By_id_eq> ids_;
 };
 
 struct Nf_group {
@@ -265,13 +292,14 @@ private:
       for (std::size_t i = 0; i < g.arity; ++i) {
         const std::size_t s = g.slot0 + i;
         // The value depends only on which of the slot's argument patterns lie below p.
-        Set key;
+        key_.clear();
         for (Pid x : bp)
-          if (users_[s].count(x)) key.push_back(x);
-        auto [kit, new_key] = value_of_key_[s].try_emplace(std::move(key), 0);
-        if (new_key) {
+          if (users_[s].count(x)) key_.push_back(x);
+        auto kit = value_of_key_[s].find(key_);
+        if (kit == value_of_key_[s].end()) {
+          kit = value_of_key_[s].emplace(key_, 0).first;
           Set v;
-          for (Pid x : kit->first) {
+          for (Pid x : key_) {
             const auto& us = users_[s].at(x);
             v.insert(v.end(), us.begin(), us.end());
           }
@@ -284,9 +312,10 @@ private:
               value_index_[s][j].push_back(vid);
         }
         const Id id = kit->second;
-        const bool is_new = value_seen_[s].insert(id).second;
+        if (value_seen_[s].size() <= id) value_seen_[s].resize(id + 1, 0);
         value_[q * slots_ + s] = id;
-        fresh_[q * slots_ + s] = is_new;
+        fresh_[q * slots_ + s] = !value_seen_[s][id];
+        value_seen_[s][id] = 1;
       }
     }
     work_.push_back(q);
@@ -598,7 +627,8 @@ private:
   // Per slot: pattern -> the values that hold it, ascending.
   std::vector<std::vector<std::vector<Id>>> value_index_;
   std::vector<std::unordered_map<Set, Id, Set_hash>> value_of_key_; // per slot
-  std::vector<std::unordered_set<Id>> value_seen_;                  // per slot: values met
+  std::vector<std::vector<std::uint8_t>> value_seen_;               // per slot: values met
+  Set key_;                                                         // scratch of state()
   std::vector<Set> below_;
   std::vector<std::uint8_t> below_done_;
   std::vector<Pid> states_;
