@@ -484,7 +484,7 @@ private:
     const Id top = class_of(everything);
 
     std::vector<Rule> out;
-    std::vector<Id> args, odometer;
+    std::vector<Id> args, odometer, pos;
     for (const auto& g : groups_) {
       // Every value has a member (values are made for states), so each part is a class.
       auto options = [&](std::size_t k, const Set* r) {
@@ -503,7 +503,7 @@ private:
       walk(g, options, [&](const std::vector<Id>& path, std::size_t, const Set& r) {
         const Id target = outcome(g, r);
         if (target == none) return;
-        std::vector<Id> pos(path);
+        pos.assign(path.begin(), path.end());
         pos.resize(g.arity, top);
         std::size_t product = 1;
         for (Id c : pos) {
@@ -534,15 +534,30 @@ private:
         }
       });
     }
-    std::vector<std::pair<Nat, Nat>> eps;
+    // The epsilon pairs (member, class state) in order: bucketed by member, each bucket filled
+    // in class-state order.
+    std::vector<std::size_t> start(nq + 1, 0);
+    for (Id c : class_states_)
+      for (Id m : classes_[c])
+        ++start[m + 1];
+    for (std::size_t m = 0; m < nq; ++m)
+      start[m + 1] += start[m];
+    std::vector<Id> into(start[nq]);
     for (std::size_t k = 0; k < class_states_.size(); ++k)
       for (Id m : classes_[class_states_[k]])
-        eps.emplace_back(Nat(m), Nat(nq + k));
+        into[start[m]++] = static_cast<Id>(nq + k);
+    std::vector<std::pair<Nat, Nat>> eps;
+    eps.reserve(into.size());
+    for (Id m = 0, i = 0; m < nq; ++m)
+      for (; i < start[m]; ++i)
+        eps.emplace_back(Nat(m), Nat(into[i]));
     std::vector<Nat> fin;
+    fin.reserve(nq + class_states_.size());
     for (std::size_t i = 0; i < nq + class_states_.size(); ++i)
       fin.emplace_back(i);
-    return make_reg(FSet<Nat>::from_sorted_unique(std::move(fin)),
-                    TA(FSet<Rule>::from_list(std::move(out)), Nat_pairs::from_list(eps)));
+    return make_reg(
+        FSet<Nat>::from_sorted_unique(std::move(fin)),
+        TA(FSet<Rule>::from_list(std::move(out)), Nat_pairs::from_sorted_unique(std::move(eps))));
   }
 
   static Rule rule_of(const Nf_group& g, const std::vector<Id>& args, Id target) {
