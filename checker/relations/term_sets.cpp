@@ -19,6 +19,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -76,20 +77,46 @@ struct Set_hash {
   }
 };
 
-// Interned sets, numbered in the order first seen; a set keeps its address.
+// Interned sets, numbered in the order first seen; a set keeps its address. Each set is stored
+// once: the index holds numbers and looks a set up by its contents.
 class Set_ids {
 public:
-  std::pair<Id, bool> insert(const Set& s) {
-    auto [it, fresh] = ids_.try_emplace(s, static_cast<Id>(sets_.size()));
-    if (fresh) sets_.push_back(s);
-    return {it->second, fresh};
+  Set_ids()
+      : sets_(std::make_unique<Store>()), ids_(16, By_id_hash{sets_.get()}, By_id_eq{sets_.get()}) {
   }
-  const Set& operator[](Id i) const { return sets_[i]; }
-  std::size_t size() const noexcept { return sets_.size(); }
+
+  std::pair<Id, bool> insert(const Set& s) {
+    if (auto it = ids_.find(s); it != ids_.end()) return {*it, false};
+    const auto id = static_cast<Id>(sets_->sets.size());
+    sets_->sets.push_back(s);
+    sets_->hashes.push_back(Set_hash{}(s));
+    ids_.insert(id);
+    return {id, true};
+  }
+  const Set& operator[](Id i) const { return sets_->sets[i]; }
+  std::size_t size() const noexcept { return sets_->sets.size(); }
 
 private:
-  std::unordered_map<Set, Id, Set_hash> ids_;
-  std::deque<Set> sets_;
+  struct Store {
+    std::deque<Set> sets;
+    std::vector<std::size_t> hashes;
+  };
+  struct By_id_hash {
+    using is_transparent = void;
+    const Store* store;
+    std::size_t operator()(Id i) const noexcept { return store->hashes[i]; }
+    std::size_t operator()(const Set& x) const noexcept { return Set_hash{}(x); }
+  };
+  struct By_id_eq {
+    using is_transparent = void;
+    const Store* store;
+    bool operator()(Id a, Id b) const noexcept { return a == b; }
+    bool operator()(const Set& x, Id b) const noexcept { return x == store->sets[b]; }
+    bool operator()(Id a, const Set& y) const noexcept { return store->sets[a] == y; }
+  };
+
+  std::unique_ptr<Store> sets_; // on the heap: the index points at it across moves
+  std::unordered_set<Id, By_id_hash, By_id_eq> ids_;
 };
 
 struct Nf_group {
@@ -161,6 +188,10 @@ public:
         for (std::size_t i = 0; i < g.arity; ++i)
           users_[g.slot0 + i][dag_.args(g.pats[j])[i]].push_back(static_cast<std::uint32_t>(j));
     slot_values_.resize(slots_);
+    value_index_.resize(slots_);
+    for (const auto& g : groups_)
+      for (std::size_t i = 0; i < g.arity; ++i)
+        value_index_[g.slot0 + i].resize(g.pats.size());
     value_of_key_.resize(slots_);
     value_seen_.resize(slots_);
   }
@@ -261,24 +292,30 @@ private:
       for (std::size_t i = 0; i < g.arity; ++i) {
         const std::size_t s = g.slot0 + i;
         // The value depends only on which of the slot's argument patterns lie below p.
-        Set key;
+        key_.clear();
         for (Pid x : bp)
-          if (users_[s].count(x)) key.push_back(x);
-        auto [kit, new_key] = value_of_key_[s].try_emplace(std::move(key), 0);
-        if (new_key) {
+          if (users_[s].count(x)) key_.push_back(x);
+        auto kit = value_of_key_[s].find(key_);
+        if (kit == value_of_key_[s].end()) {
+          kit = value_of_key_[s].emplace(key_, 0).first;
           Set v;
-          for (Pid x : kit->first) {
+          for (Pid x : key_) {
             const auto& us = users_[s].at(x);
             v.insert(v.end(), us.begin(), us.end());
           }
           std::sort(v.begin(), v.end());
           v.erase(std::unique(v.begin(), v.end()), v.end());
-          kit->second = slot_values_[s].insert(v).first;
+          const auto [vid, fresh_value] = slot_values_[s].insert(v);
+          kit->second = vid;
+          if (fresh_value)
+            for (std::uint32_t j : v)
+              value_index_[s][j].push_back(vid);
         }
         const Id id = kit->second;
-        const bool is_new = value_seen_[s].insert(id).second;
+        if (value_seen_[s].size() <= id) value_seen_[s].resize(id + 1, 0);
         value_[q * slots_ + s] = id;
-        fresh_[q * slots_ + s] = is_new;
+        fresh_[q * slots_ + s] = !value_seen_[s][id];
+        value_seen_[s][id] = 1;
       }
     }
     work_.push_back(q);
@@ -359,20 +396,19 @@ private:
           auto options = [&](std::size_t k, const Set* r) {
             const Set_ids& vals = slot_values_[g.slot0 + k];
             std::vector<Option> out;
-            std::unordered_map<Set, Id, Set_hash> seen;
-            auto consider = [&](Id v) {
-              if (!r) { // distinct values stay distinct
-                out.push_back(Option{{}, &vals[v], v});
-                return;
-              }
-              Set rv = intersect(r, vals[v]);
-              if (seen.try_emplace(rv, v).second) out.push_back(Option{std::move(rv), nullptr, v});
-            };
-            if (k == fixed)
-              consider(fixed_value);
-            else
+            if (k == fixed) {
+              if (!r)
+                out.push_back(Option{{}, &vals[fixed_value], fixed_value});
+              else
+                out.push_back(Option{intersect(r, vals[fixed_value]), nullptr, fixed_value});
+            } else if (!r) { // distinct values stay distinct
               for (Id v = 0; v < vals.size(); ++v)
-                consider(v);
+                out.push_back(Option{{}, &vals[v], v});
+            } else {
+              split_values(g.slot0 + k, *r);
+              for (Part& p : parts_)
+                out.push_back(Option{std::move(p.rv), nullptr, p.first});
+            }
             return out;
           };
           walk(g, options,
@@ -384,6 +420,41 @@ private:
 
   static std::vector<Option> no_options(std::size_t, const Set*) { return {}; }
 
+  // The values of slot s grouped by the patterns of r they hold (`rv`), each part listed at its
+  // first value, into `parts_`. Only the values holding some pattern of r are visited, through
+  // the index; all the others form one part with `rv` empty (`rest`, its `values` left empty).
+  struct Part {
+    Set rv;
+    Id first = 0;
+    std::vector<Id> values; // ascending; for the rest part, empty
+    bool rest = false;
+  };
+  void split_values(std::size_t s, const Set& r) {
+    parts_.clear();
+    hits_.clear();
+    for (std::uint32_t j : r)
+      for (Id v : value_index_[s][j])
+        hits_.emplace_back(v, j);
+    std::sort(hits_.begin(), hits_.end());
+    part_of_.clear();
+    Id rest_first = 0; // the least value holding no pattern of r
+    for (std::size_t i = 0; i < hits_.size();) {
+      const Id v = hits_[i].first;
+      Set rv;
+      for (; i < hits_.size() && hits_[i].first == v; ++i)
+        rv.push_back(hits_[i].second);
+      if (v == rest_first) ++rest_first;
+      auto [it, fresh] = part_of_.try_emplace(std::move(rv), parts_.size());
+      if (fresh) parts_.push_back(Part{it->first, v, {}, false});
+      parts_[it->second].values.push_back(v);
+    }
+    if (rest_first < slot_values_[s].size()) {
+      auto at = std::find_if(parts_.begin(), parts_.end(),
+                             [&](const Part& p) { return p.first > rest_first; });
+      parts_.insert(at, Part{{}, rest_first, {}, true});
+    }
+  }
+
   // ---- Rules
 
   Rr1_reg emit_rules() {
@@ -391,9 +462,11 @@ private:
     // Pattern states numbered in the pattern order.
     std::vector<Pid> sorted = states_;
     dag_.sort_by_order(sorted);
-    std::vector<Id> number(nq);
-    for (Id i = 0; i < nq; ++i)
-      number[state_of_.at(sorted[i])] = i;
+    std::vector<Id> number(nq), by_number(nq);
+    for (Id i = 0; i < nq; ++i) {
+      by_number[i] = state_of_.at(sorted[i]);
+      number[by_number[i]] = i;
+    }
     // Members of each value, per slot (state numbers, ascending).
     std::vector<std::vector<std::vector<Id>>> members(slots_);
     for (const auto& g : groups_) {
@@ -401,47 +474,36 @@ private:
       for (std::size_t i = 0; i < g.arity; ++i) {
         const std::size_t s = g.slot0 + i;
         members[s].resize(slot_values_[s].size());
-        for (Id q = 0; q < nq; ++q)
-          members[s][value_[q * slots_ + s]].push_back(number[q]);
+        for (Id m = 0; m < nq; ++m) // ascending numbers
+          members[s][value_[by_number[m] * slots_ + s]].push_back(m);
       }
     }
-    for (auto& per_slot : members)
-      for (auto& m : per_slot)
-        std::sort(m.begin(), m.end());
     std::vector<Id> everything(nq);
     for (Id i = 0; i < nq; ++i)
       everything[i] = i;
     const Id top = class_of(everything);
 
     std::vector<Rule> out;
-    std::vector<Id> args, odometer;
+    std::vector<Id> args, odometer, pos;
     for (const auto& g : groups_) {
+      // Every value has a member (values are made for states), so each part is a class.
       auto options = [&](std::size_t k, const Set* r) {
         const std::size_t s = g.slot0 + k;
         std::vector<Option> opts;
-        std::unordered_map<Set, std::size_t, Set_hash> where;
-        std::vector<std::vector<Id>> cls;
-        for (Id v = 0; v < slot_values_[s].size(); ++v) {
-          if (members[s][v].empty()) continue;
-          Set rv = intersect(r, slot_values_[s][v]);
-          auto [it, fresh] = where.try_emplace(rv, cls.size());
-          if (fresh) {
-            cls.emplace_back();
-            opts.push_back(Option{std::move(rv), nullptr, 0});
-          }
-          auto& c = cls[it->second];
-          c.insert(c.end(), members[s][v].begin(), members[s][v].end());
+        if (!r) { // distinct values stay distinct
+          for (Id v = 0; v < slot_values_[s].size(); ++v)
+            opts.push_back(Option{{}, &slot_values_[s][v], class_of_members(members[s][v])});
+          return opts;
         }
-        for (std::size_t c = 0; c < cls.size(); ++c) {
-          std::sort(cls[c].begin(), cls[c].end());
-          opts[c].payload = cls[c].size() == 1 ? single | cls[c][0] : class_of(cls[c]);
-        }
+        split_values(s, *r);
+        for (Part& p : parts_)
+          opts.push_back(Option{std::move(p.rv), nullptr, class_of_part(s, p, members, by_number)});
         return opts;
       };
       walk(g, options, [&](const std::vector<Id>& path, std::size_t, const Set& r) {
         const Id target = outcome(g, r);
         if (target == none) return;
-        std::vector<Id> pos(path);
+        pos.assign(path.begin(), path.end());
         pos.resize(g.arity, top);
         std::size_t product = 1;
         for (Id c : pos) {
@@ -472,15 +534,30 @@ private:
         }
       });
     }
-    std::vector<std::pair<Nat, Nat>> eps;
+    // The epsilon pairs (member, class state) in order: bucketed by member, each bucket filled
+    // in class-state order.
+    std::vector<std::size_t> start(nq + 1, 0);
+    for (Id c : class_states_)
+      for (Id m : classes_[c])
+        ++start[m + 1];
+    for (std::size_t m = 0; m < nq; ++m)
+      start[m + 1] += start[m];
+    std::vector<Id> into(start[nq]);
     for (std::size_t k = 0; k < class_states_.size(); ++k)
       for (Id m : classes_[class_states_[k]])
-        eps.emplace_back(Nat(m), Nat(nq + k));
+        into[start[m]++] = static_cast<Id>(nq + k);
+    std::vector<std::pair<Nat, Nat>> eps;
+    eps.reserve(into.size());
+    for (Id m = 0, i = 0; m < nq; ++m)
+      for (; i < start[m]; ++i)
+        eps.emplace_back(Nat(m), Nat(into[i]));
     std::vector<Nat> fin;
+    fin.reserve(nq + class_states_.size());
     for (std::size_t i = 0; i < nq + class_states_.size(); ++i)
       fin.emplace_back(i);
-    return make_reg(FSet<Nat>::from_sorted_unique(std::move(fin)),
-                    TA(FSet<Rule>::from_list(std::move(out)), Nat_pairs::from_list(eps)));
+    return make_reg(
+        FSet<Nat>::from_sorted_unique(std::move(fin)),
+        TA(FSet<Rule>::from_list(std::move(out)), Nat_pairs::from_sorted_unique(std::move(eps))));
   }
 
   static Rule rule_of(const Nf_group& g, const std::vector<Id>& args, Id target) {
@@ -489,6 +566,40 @@ private:
     for (Id a : args)
       qs.emplace_back(a);
     return Rule{g.sym, std::move(qs), Nat(target)};
+  }
+
+  // The class of a value's members, or of a part's: the members of its values, or for the rest
+  // part those of every other value. Remembered per slot and values, so a part met on many
+  // paths (a large rest above all) is gathered once.
+  Id class_of_members(const std::vector<Id>& members) {
+    return members.size() == 1 ? single | members[0] : class_of(members);
+  }
+  Id class_of_part(std::size_t s, const Part& p,
+                   const std::vector<std::vector<std::vector<Id>>>& members,
+                   const std::vector<Id>& by_number) {
+    part_key_.assign({static_cast<Id>(s), p.rest ? Id{1} : Id{0}});
+    if (p.rest)
+      for (const Part& q : parts_)
+        part_key_.insert(part_key_.end(), q.values.begin(), q.values.end());
+    else
+      part_key_.insert(part_key_.end(), p.values.begin(), p.values.end());
+    if (p.rest) std::sort(part_key_.begin() + 2, part_key_.end());
+    auto [it, fresh] = part_class_.try_emplace(part_key_, 0);
+    if (!fresh) return it->second;
+    std::vector<Id> cls;
+    if (p.rest) {
+      std::vector<std::uint8_t> held(slot_values_[s].size(), 0);
+      for (std::size_t i = 2; i < part_key_.size(); ++i)
+        held[part_key_[i]] = 1;
+      for (Id i = 0; i < by_number.size(); ++i)
+        if (!held[value_[by_number[i] * slots_ + s]]) cls.push_back(i);
+    } else {
+      for (Id v : p.values)
+        cls.insert(cls.end(), members[s][v].begin(), members[s][v].end());
+      std::sort(cls.begin(), cls.end());
+    }
+    it->second = class_of_members(cls);
+    return it->second;
   }
 
   // Classes of states (numbers, ascending), interned.
@@ -528,8 +639,11 @@ private:
   // Per slot (group, position): argument pattern -> the group's patterns with it there.
   std::vector<std::unordered_map<Pid, std::vector<std::uint32_t>>> users_;
   std::vector<Set_ids> slot_values_;
+  // Per slot: pattern -> the values that hold it, ascending.
+  std::vector<std::vector<std::vector<Id>>> value_index_;
   std::vector<std::unordered_map<Set, Id, Set_hash>> value_of_key_; // per slot
-  std::vector<std::unordered_set<Id>> value_seen_;                  // per slot: values met
+  std::vector<std::vector<std::uint8_t>> value_seen_;               // per slot: values met
+  Set key_;                                                         // scratch of state()
   std::vector<Set> below_;
   std::vector<std::uint8_t> below_done_;
   std::vector<Pid> states_;
@@ -539,7 +653,13 @@ private:
   std::vector<Id> work_;
   Set_ids class_ids_;
   std::vector<std::vector<Id>> classes_;
-  std::vector<Id> class_state_;  // per class, its own state or none
+  std::vector<Id> class_state_; // per class, its own state or none
+  // Scratch of split_values, and the classes of parts by (slot, rest, values).
+  std::vector<Part> parts_;
+  std::vector<std::pair<Id, std::uint32_t>> hits_;
+  std::unordered_map<Set, std::size_t, Set_hash> part_of_;
+  Set part_key_;
+  std::unordered_map<Set, Id, Set_hash> part_class_;
   std::vector<Id> class_states_; // classes with a state of their own, in state order
 };
 

@@ -1,7 +1,7 @@
 // Benchmarks of the constructions over interned patterns: the normal forms of one left side
-// nested n deep (unary, and binary with a variable beside each level), of a wide symbol blocked
-// at one argument tuple, and the root-step pair of a deep rule with the step automaton built
-// from it. Each runs at n and 4n.
+// nested n deep (unary, binary with a variable beside each level, and binary ground), of a wide
+// symbol blocked at one argument tuple, and the root-step pair of a deep rule with the step
+// automaton built from it. Each runs at n and 4n.
 #include "checker/relations/gtt.hpp"
 #include "checker/relations/relations.hpp"
 #include "checker/relations/steps.hpp"
@@ -54,6 +54,22 @@ void BM_DeepNormalForms(benchmark::State& state) { deep_normal_forms(state, fals
 void BM_DeepNormalFormsBinary(benchmark::State& state) { deep_normal_forms(state, true); }
 BENCHMARK(BM_DeepNormalForms)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeepNormalFormsBinary)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// g(g(...g(a, b)..., b), b): ground, every level its own state, b beside each.
+void BM_DeepGroundBinaryNormalForms(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Term<> t = Fun(s("a"), {});
+  for (int i = 0; i < n; ++i)
+    t = Fun(s("g"), {t, Fun(s("b"), {})});
+  const FSet<Trs_rule> rs = FSet<Trs_rule>::from_list({{t, Fun(s("a"), {})}});
+  time_normal_forms(state, small_signature(), rs);
+}
+BENCHMARK(BM_DeepGroundBinaryNormalForms)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Arg(32000)
+    ->Arg(128000)
+    ->Unit(benchmark::kMillisecond);
 
 // h of arity n over four constants, one left side h(a, b, a, b, ...).
 void BM_WideNormalForms(benchmark::State& state) {

@@ -443,6 +443,104 @@ TEST(NfReg, MatchesTupleConstructionOnRandomSystems) {
   }
 }
 
+namespace nf_deep {
+
+// A random ground term of depth at most `depth` over {a, b, f/1, g/2, h/3}.
+Tm<Symbol> random_ground(std::mt19937& rng, int depth) {
+  const int pick = static_cast<int>(rng() % 10);
+  if (depth == 0 || pick < 5) return tm(rng() % 2 ? "a" : "b");
+  if (pick < 7) return tm("f", {random_ground(rng, depth - 1)});
+  if (pick < 9) return tm("g", {random_ground(rng, depth - 1), random_ground(rng, depth - 1)});
+  return tm("h", {random_ground(rng, depth - 1), random_ground(rng, depth - 1),
+                  random_ground(rng, depth - 1)});
+}
+
+// The term with its variables replaced by random small terms.
+Tm<Symbol> instance(const Term<>& t, std::mt19937& rng) {
+  if (t.is_var()) return random_ground(rng, 1);
+  Tm<Symbol> out{t.sym(), {}};
+  for (const Term<>& a : t.args())
+    out.kids.push_back(instance(a, rng));
+  return out;
+}
+
+// A random position of t, reached by descending into random arguments.
+Tm<Symbol>* random_position(Tm<Symbol>& t, std::mt19937& rng) {
+  Tm<Symbol>* at = &t;
+  while (!at->kids.empty() && rng() % 8 != 0)
+    at = &at->kids[rng() % at->kids.size()];
+  return at;
+}
+
+} // namespace nf_deep
+
+// Left sides nested deep with constants and variables beside the levels: at the second argument
+// the states other than the few that a level needs form one large class, met again on every
+// level's path. With every tuple written out the result is the tuple construction exactly; with
+// class states it answers every instance of a left side, its subterms and their variations as
+// the reducibility test does.
+TEST(NfReg, DeepChainsMatchTupleConstruction) {
+  const Signature sig = signature_of({{"a", 0}, {"b", 0}, {"f", 1}, {"g", 2}, {"h", 3}});
+  const Term<> a = tfun("a"), b = tfun("b");
+  auto chain = [](int n, Term<> t, const std::function<Term<>(int, Term<>)>& level) {
+    for (int i = 0; i < n; ++i)
+      t = level(i, std::move(t));
+    return t;
+  };
+  auto var = [](int i) { return tvar(("x" + std::to_string(i)).c_str()); };
+  const std::vector<std::pair<const char*, FSet<Trs_rule>>> systems = {
+      {"ground, b beside", trs({trs_rule(chain(30, a,
+                                               [&](int, Term<> t) {
+                                                 return tfun("g", {t, b});
+                                               }),
+                                         a)})},
+      {"ground, sides alternate", trs({trs_rule(chain(24, a,
+                                                      [&](int i, Term<> t) {
+                                                        return i % 3 == 2 ? tfun("h", {a, t, b})
+                                                               : i % 2    ? tfun("g", {b, t})
+                                                                          : tfun("g", {t, a});
+                                                      }),
+                                                b)})},
+      {"two chains sharing levels", trs({trs_rule(chain(20, a,
+                                                        [&](int, Term<> t) {
+                                                          return tfun("g", {t, b});
+                                                        }),
+                                                  a),
+                                         trs_rule(tfun("f", {chain(12, a,
+                                                                   [&](int, Term<> t) {
+                                                                     return tfun("g", {t, b});
+                                                                   })}),
+                                                  b)})},
+      {"variables beside",
+       trs({trs_rule(chain(16, b,
+                           [&](int i, Term<> t) {
+                             return i % 2 ? tfun("g", {t, var(i)}) : tfun("h", {var(i), t, a});
+                           }),
+                     a)})},
+  };
+  std::mt19937 rng(20261217);
+  for (const auto& [name, rules] : systems) {
+    SCOPED_TRACE(name);
+    const Rr1_reg want = nf_reference::nf_reg_reference(sig, rules);
+    EXPECT_EQ(nf_reg_expanding(sig, rules, std::numeric_limits<std::size_t>::max()), want);
+    std::vector<Tm<Symbol>> samples;
+    for (int k = 0; k < 200; ++k) {
+      const Term<>& lhs = rules.elements()[rng() % rules.size()].first;
+      Tm<Symbol> t = nf_deep::instance(lhs, rng);
+      if (k % 3 == 0) *nf_deep::random_position(t, rng) = nf_deep::random_ground(rng, 2);
+      if (k % 3 == 1) t = Tm<Symbol>(*nf_deep::random_position(t, rng));
+      if (k % 5 == 0) t = tm("g", {t, tm(rng() % 2 ? "a" : "b")});
+      samples.push_back(std::move(t));
+    }
+    for (std::size_t limit : {std::size_t{1}, std::size_t{4}, kNfExpandLimit}) {
+      const Rr1_reg got = nf_reg_expanding(sig, rules, limit);
+      EXPECT_EQ(trim_reg(got), got) << limit;
+      for (const Tm<Symbol>& t : samples)
+        EXPECT_EQ(accepts(got, t), !reducible(rules, t)) << limit << " " << show(t);
+    }
+  }
+}
+
 // A wide symbol that no pattern constrains costs one rule over a class of all states, and one
 // left side over it one rule per position where it can fail.
 TEST(NfReg, WideSymbolsStaySmall) {
