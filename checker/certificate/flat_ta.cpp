@@ -472,6 +472,7 @@ public:
     for (std::size_t r = 0; r < n.rule_count(); ++r) {
       const std::uint32_t k =
           keys.intern(std::vector<std::uint32_t>(n.sym(r), n.sym(r) + n.tracks));
+      key_of_n_rule_.push_back(k);
       by_slot.emplace_back(slot(k, n.arity(r) == 0 ? kNone : n.args_of(r)[0]),
                            static_cast<std::uint32_t>(r));
     }
@@ -493,9 +494,26 @@ public:
         k[i] = p.sym(r)[proj[i]];
       pkey_[r] = keys.find(k);
     }
+    relevance_of_ = relevance(p, n);
   }
 
   const std::vector<std::uint32_t>& set(std::uint32_t s) const { return sets_.value(s); }
+
+  // The part of the set s that can matter above P state q: N's states at an argument position
+  // where a rule of P takes q (by the rule's symbol on N's tracks and the position), and N's
+  // finals where q is final. Answers depend only on these parts, so pairs keep only them.
+  std::uint32_t relevant(std::uint32_t s, std::uint32_t q) {
+    if (s == kAbsent || s == kBroken) return s;
+    auto [it, fresh] = projected_.emplace((std::uint64_t(s) << 32) | relevance_of_[q], 0);
+    if (!fresh) return it->second;
+    const std::vector<std::uint32_t>& keep = relevance_.value(relevance_of_[q]);
+    target_.clear();
+    for (std::uint32_t x : sets_.value(s))
+      if (std::binary_search(keep.begin(), keep.end(), x)) target_.push_back(x);
+    charge_work(target_.size() + 1);
+    it->second = sets_.intern(target_);
+    return it->second;
+  }
 
   std::uint32_t answer(std::size_t r, const std::vector<std::uint32_t>& cs) {
     question_.assign(1, pkey_[r]);
@@ -525,6 +543,51 @@ private:
     for (std::uint32_t i = it->second.first; i < it->second.second; ++i)
       each(order_[i]);
   }
+  // Per P state, the number of its relevant N states in `relevance_`; P states used alike share
+  // one list.
+  std::vector<std::uint32_t> relevance(const Flat_ta& p, const Flat_ta& n) {
+    Vec_interner positions; // (symbol key, argument position)
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> at_kv;
+    for (std::size_t r = 0; r < n.rule_count(); ++r)
+      for (std::size_t i = 0; i < n.arity(r); ++i)
+        at_kv.emplace_back(positions.intern({key_of_n_rule_[r], static_cast<std::uint32_t>(i)}),
+                           n.args_of(r)[i]);
+    std::sort(at_kv.begin(), at_kv.end());
+    at_kv.erase(std::unique(at_kv.begin(), at_kv.end()), at_kv.end());
+    const Adjacency at = Adjacency::build(positions.size(), at_kv);
+    // Each P state's list of positions, kNone standing for "final".
+    std::vector<std::vector<std::uint32_t>> uses(p.states);
+    for (std::size_t r = 0; r < p.rule_count(); ++r)
+      for (std::size_t i = 0; i < p.arity(r); ++i) {
+        const std::uint32_t x = positions.find({pkey_[r], static_cast<std::uint32_t>(i)});
+        if (x != kNone) uses[p.args_of(r)[i]].push_back(x);
+      }
+    for (std::uint32_t f : p.finals)
+      uses[f].push_back(kNone);
+    Vec_interner use_lists;
+    std::vector<std::uint32_t> out(p.states), of_list, keep;
+    for (std::uint32_t q = 0; q < p.states; ++q) {
+      std::sort(uses[q].begin(), uses[q].end());
+      uses[q].erase(std::unique(uses[q].begin(), uses[q].end()), uses[q].end());
+      const std::uint32_t id = use_lists.intern(uses[q]);
+      if (id < of_list.size()) {
+        out[q] = of_list[id];
+        continue;
+      }
+      keep.clear();
+      for (std::uint32_t x : uses[q])
+        if (x == kNone)
+          keep.insert(keep.end(), n.finals.begin(), n.finals.end());
+        else
+          keep.insert(keep.end(), at.begin(x), at.end(x));
+      std::sort(keep.begin(), keep.end());
+      keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
+      of_list.push_back(relevance_.intern(keep));
+      out[q] = of_list.back();
+    }
+    return out;
+  }
+
   std::uint32_t compute(std::uint32_t key, const std::vector<std::uint32_t>& cs) {
     const bool all_absent =
         std::all_of(cs.begin(), cs.end(), [](std::uint32_t s) { return s == kAbsent; });
@@ -554,7 +617,11 @@ private:
 
   const Flat_ta& n_;
   std::uint32_t absent_key_ = 0;
-  std::vector<std::uint32_t> pkey_;                                                  // per P rule
+  std::vector<std::uint32_t> pkey_; // per P rule
+  std::vector<std::uint32_t> key_of_n_rule_;
+  Vec_interner relevance_;                                     // sorted lists of N states
+  std::vector<std::uint32_t> relevance_of_;                    // per P state
+  std::unordered_map<std::uint64_t, std::uint32_t> projected_; // (set, relevance) -> set
   std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> slots_; // in order_
   std::vector<std::uint32_t> order_; // N's rules by (symbol key, first argument)
   Vec_interner sets_;
@@ -620,7 +687,7 @@ Subset_run subset_run(const Flat_ta& p, const Adjacency& p_by_arg, Subset_questi
   std::vector<std::vector<std::uint32_t>> entered_at(p.states); // pair numbers, ascending
   std::vector<std::uint32_t> child_pairs, child_sets;
   auto fire = [&](std::size_t r) {
-    const std::uint32_t s = qs.answer(r, child_sets);
+    const std::uint32_t s = qs.relevant(qs.answer(r, child_sets), p.targets[r]);
     if (s == kBroken) return;
     auto [id, fresh] = run.pairs.insert(p.targets[r], s);
     if (fresh) {
