@@ -230,6 +230,55 @@ TEST(CompactConstructions, ComplementTrackRemovalAndUnionAgree) {
   }
 }
 
+// A random operand over `n` (1 to 3) tracks; three tracks join a two-track and a one-track one.
+Flat_ta random_flat(std::mt19937& gen, int n, const std::shared_ptr<Symbol_table>& table) {
+  if (n < 3)
+    return flat_of_tuple_reg(random_tuple_reg(gen, n), static_cast<std::uint32_t>(n), table);
+  const Flat_ta a = flat_of_tuple_reg(random_tuple_reg(gen, 2), 2, table);
+  const Flat_ta b = flat_of_tuple_reg(random_tuple_reg(gen, 1), 1, table);
+  return gen() % 2 ? flat_join(a, tr({0, 2}), b, tr({1})) : flat_join(a, tr({1, 2}), b, tr({0}));
+}
+
+// The difference against its definition: P accepts the tuple and N rejects its restriction to
+// N's tracks. N is unrelated to P, or holds P (an empty difference, decided by the first pass),
+// or lies inside it (the second pass keeps some pairs and drops others).
+TEST(CompactConstructions, DifferenceRemovesExactlyTheTuplesNAccepts) {
+  const auto table = std::make_shared<Symbol_table>();
+  std::mt19937 gen(424242);
+  const std::vector<std::pair<std::vector<int>, std::vector<int>>> layouts = {
+      {{0}, {0}},          {{0, 1}, {0, 1}},       {{0, 1}, {0}},
+      {{0, 1}, {1}},       {{0, 1, 2}, {0, 1, 2}}, {{0, 1, 2}, {1, 2}},
+      {{0, 1, 2}, {0, 2}}, {{0, 1, 2}, {2}}};
+  std::size_t empty = 0, nonempty = 0;
+  for (int round = 0; round < 12; ++round)
+    for (const auto& [lp, ln] : layouts) {
+      const std::vector<Nat> tp = tr(lp), tn = tr(ln);
+      const Flat_ta p = random_flat(gen, static_cast<int>(lp.size()), table);
+      Flat_ta n = random_flat(gen, static_cast<int>(ln.size()), table);
+      const unsigned kind = gen() % 3;
+      if (kind == 1 && lp == ln) n = flat_union({&p, &n}, table, p.tracks);
+      if (kind == 1 && lp.size() == ln.size() + 1 && ln.front() == 1) n = flat_drop_first_track(p);
+      if (kind == 2 && lp == ln) n = flat_join(p, tp, n, tn);
+      const Tuple_reg want_p = tuple_reg_of_flat(p), want_n = tuple_reg_of_flat(n);
+      const Tuple_reg got = tuple_reg_of_flat(flat_difference(p, tp, n, tn));
+      std::size_t accepted = 0, mismatches = 0;
+      std::vector<Tm<Symbol>> sub;
+      for (const auto& t : tuples(lp.size())) {
+        sub.clear();
+        for (int x : ln)
+          sub.push_back(t[static_cast<std::size_t>(x)]);
+        const bool want = accepts_tuple(want_p, t) && !accepts_tuple(want_n, sub);
+        accepted += want;
+        if (want != accepts_tuple(got, t) && ++mismatches <= 3)
+          ADD_FAILURE() << "layout " << lp.size() << "/" << ln.size() << " kind " << kind
+                        << " round " << round;
+      }
+      (accepted == 0 ? empty : nonempty) += 1;
+    }
+  EXPECT_GT(empty, 10u);
+  EXPECT_GT(nonempty, 10u);
+}
+
 // ---- Verdicts on random certificates ------------------------------------------------------------
 
 // A random formula with de Bruijn variables below `k`, and its plain derivation.
