@@ -57,6 +57,13 @@ public:
   const Flat_ta& built_flat(const std::shared_ptr<Symbol_table>& table, std::uint32_t tracks);
   // Whether the language of a built value is empty, on whichever form is at hand.
   bool built_empty() const;
+  // Whether the language is empty. Builds nothing when a cheaper test was given (and memoises
+  // its answer); otherwise builds the automaton.
+  bool language_empty();
+  // A test of emptiness that needs less than the whole automaton; it builds what it reads.
+  void set_emptiness(std::function<bool()> test) { emptiness_ = std::move(test); }
+  // This language is empty exactly when `other`'s is (a projection of it).
+  void set_empty_as(std::shared_ptr<Lazy_reg> other) { empty_as_ = std::move(other); }
 
 private:
   void build();
@@ -66,6 +73,9 @@ private:
   Deps deps_;
   std::function<Tuple_reg()> build_;
   std::function<Flat_ta()> build_flat_;
+  std::function<bool()> emptiness_;
+  std::shared_ptr<Lazy_reg> empty_as_;
+  std::optional<bool> known_empty_;
 };
 
 // The pair (track_vars, reg) of a step; a negation also keeps the step it negates, so that a

@@ -36,6 +36,8 @@ void Lazy_reg::build() {
     // What it was built from is no longer needed here.
     top->build_ = nullptr;
     top->build_flat_ = nullptr;
+    top->emptiness_ = nullptr;
+    top->empty_as_ = nullptr;
     top->deps_.clear();
     stack.pop_back();
   }
@@ -67,11 +69,32 @@ bool Lazy_reg::built_empty() const {
   return flat_ ? flat_empty(*flat_) : reg_language_empty(*value_);
 }
 
+bool Lazy_reg::language_empty() {
+  // Follow the projections down (a loop: a chain of them as long as the certificate makes no
+  // deep recursion) to the first automaton whose emptiness is known or can be found.
+  std::vector<Lazy_reg*> chain{this};
+  while (!chain.back()->is_built() && !chain.back()->known_empty_ && chain.back()->empty_as_)
+    chain.push_back(chain.back()->empty_as_.get());
+  Lazy_reg* r = chain.back();
+  bool empty;
+  if (r->is_built())
+    empty = r->built_empty();
+  else if (r->known_empty_)
+    empty = *r->known_empty_;
+  else if (r->emptiness_)
+    empty = r->emptiness_();
+  else {
+    r->build();
+    empty = r->built_empty();
+  }
+  for (Lazy_reg* x : chain)
+    x->known_empty_ = empty;
+  return empty;
+}
+
 bool step_language_empty(Check_env& env, const Tracked_reg& t) {
-  if (env.compact())
-    t.reg->get_flat(env.symbols(), static_cast<std::uint32_t>(t.track_vars.size()));
-  else
-    t.reg->get();
+  if (env.compact()) return t.reg->language_empty();
+  t.reg->get();
   return t.reg->built_empty();
 }
 

@@ -764,11 +764,19 @@ Subset_run subset_run(const Flat_ta& p, const Adjacency& p_by_arg, Subset_questi
 // decides emptiness, and marks the entered pairs an accepting root is reached from. The second
 // pass enters only pairs above such a marked pair: the others reach no accepting root. When the
 // first pass set nothing aside, it is the whole construction and is the result.
-Flat_ta flat_difference(const Flat_ta& p0, const std::vector<Nat>& tp, const Flat_ta& n0,
-                        const std::vector<Nat>& tn) {
+namespace {
+
+// The difference; with `only_emptiness`, only whether it is empty is found (written there; the
+// automaton returned is then an empty placeholder).
+Flat_ta difference(const Flat_ta& p0, const std::vector<Nat>& tp, const Flat_ta& n0,
+                   const std::vector<Nat>& tn, bool* only_emptiness) {
   stats::Scope scope("difference");
   const auto np = static_cast<std::uint32_t>(tp.size());
-  if (tn.empty()) return flat_empty(n0) ? flat_trim(p0) : empty_flat(p0.table, np);
+  if (tn.empty()) {
+    Flat_ta out = flat_empty(n0) ? flat_trim(p0) : empty_flat(p0.table, np);
+    if (only_emptiness) *only_emptiness = flat_empty(out);
+    return out;
+  }
   const Flat_ta p = flat_trim(p0), n = flat_trim(n0);
   Subset_questions qs(p, positions_in(tp, tn), n);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> uses;
@@ -808,6 +816,14 @@ Flat_ta flat_difference(const Flat_ta& p0, const std::vector<Nat>& tp, const Fla
         return c == kNone;
       });
   stats::intermediate("difference.cover", first.pairs.size(), first.out.rule_count());
+  if (only_emptiness) {
+    // Every pair set aside has an entered pair below it that accepts whenever it does.
+    bool none = true;
+    for (std::uint32_t id = 0; id < first.pairs.size() && none; ++id)
+      none = !accepting(first, id);
+    *only_emptiness = none;
+    return empty_flat(p.table, np);
+  }
   if (std::all_of(cover_of.begin(), cover_of.end(), [](std::uint32_t c) { return c == kNone; }))
     return finish(first);
 
@@ -858,6 +874,20 @@ Flat_ta flat_difference(const Flat_ta& p0, const std::vector<Nat>& tp, const Fla
       });
   stats::intermediate("difference", second.pairs.size(), second.out.rule_count());
   return finish(second);
+}
+
+} // namespace
+
+Flat_ta flat_difference(const Flat_ta& p, const std::vector<Nat>& tp, const Flat_ta& n,
+                        const std::vector<Nat>& tn) {
+  return difference(p, tp, n, tn, nullptr);
+}
+
+bool flat_difference_empty(const Flat_ta& p, const std::vector<Nat>& tp, const Flat_ta& n,
+                           const std::vector<Nat>& tn) {
+  bool empty = false;
+  difference(p, tp, n, tn, &empty);
+  return empty;
 }
 
 // ---- All tuples, complement, union, track removal -----------------------------------------------
@@ -998,8 +1028,12 @@ std::size_t shared_count(const std::vector<Nat>& a, const std::vector<Nat>& b) {
 
 } // namespace
 
-Flat_ta flat_conjunction(const std::vector<Flat_operand>& pos,
-                         const std::vector<Flat_operand>& neg) {
+namespace {
+
+// The conjunction; with `only_emptiness`, only whether it is empty is found (written there), and
+// the last operation, when it is a difference, stops at its emptiness.
+Flat_ta conjunction(const std::vector<Flat_operand>& pos, const std::vector<Flat_operand>& neg,
+                    bool* only_emptiness) {
   std::vector<Nat> all;
   for (const Flat_operand& o : pos)
     all.insert(all.end(), o.tracks->begin(), o.tracks->end());
@@ -1033,6 +1067,11 @@ Flat_ta flat_conjunction(const std::vector<Flat_operand>& pos,
           best = j;
       if (best == neg.size()) break;
       subtracted[best] = 1;
+      const bool last = left == 0 && std::count(subtracted.begin(), subtracted.end(), 0) == 0;
+      if (last && only_emptiness) {
+        *only_emptiness = flat_difference_empty(*cur, tracks, *neg[best].ta, *neg[best].tracks);
+        return empty_flat(table, static_cast<std::uint32_t>(all.size()));
+      }
       take(flat_difference(*cur, tracks, *neg[best].ta, *neg[best].tracks));
       empty = flat_empty(*cur);
     }
@@ -1062,9 +1101,24 @@ Flat_ta flat_conjunction(const std::vector<Flat_operand>& pos,
     tracks = std::move(merged);
     empty = flat_empty(*cur);
   }
+  if (only_emptiness) *only_emptiness = empty;
   if (empty) return empty_flat(table, static_cast<std::uint32_t>(all.size()));
   if (cur == &owned) return owned;
   return *cur;
+}
+
+} // namespace
+
+Flat_ta flat_conjunction(const std::vector<Flat_operand>& pos,
+                         const std::vector<Flat_operand>& neg) {
+  return conjunction(pos, neg, nullptr);
+}
+
+bool flat_conjunction_empty(const std::vector<Flat_operand>& pos,
+                            const std::vector<Flat_operand>& neg) {
+  bool empty = false;
+  conjunction(pos, neg, &empty);
+  return empty;
 }
 
 } // namespace quorlin::zep

@@ -78,6 +78,9 @@ Flat_ta flat_join(const Flat_ta& a, const std::vector<Nat>& ta, const Flat_ta& b
 // determinises N only on the state sets P's rules ask for.
 Flat_ta flat_difference(const Flat_ta& p, const std::vector<Nat>& tp, const Flat_ta& n,
                         const std::vector<Nat>& tn);
+// Whether that difference is empty, decided without building it.
+bool flat_difference_empty(const Flat_ta& p, const std::vector<Nat>& tp, const Flat_ta& n,
+                           const std::vector<Nat>& tn);
 // All n-tuples over the signature.
 Flat_ta flat_all_tuples(const Signature& sig, const std::shared_ptr<Symbol_table>& table,
                         std::uint32_t n);
@@ -101,5 +104,9 @@ struct Flat_operand {
 // joined cover it.
 Flat_ta flat_conjunction(const std::vector<Flat_operand>& pos,
                          const std::vector<Flat_operand>& neg);
+// Whether that conjunction is empty, found without building all of it: its last difference, if
+// any, stops once its emptiness is decided.
+bool flat_conjunction_empty(const std::vector<Flat_operand>& pos,
+                            const std::vector<Flat_operand>& neg);
 
 } // namespace quorlin::zep

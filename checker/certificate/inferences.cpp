@@ -113,6 +113,11 @@ const Flat_ta& flat_of(const Compact_env& env, const Tracked_reg& t) {
   return t.reg->built_flat(env.symbols(), track_count(t));
 }
 
+// The same for an operand that may not be built yet.
+const Flat_ta& operand_flat(const Compact_env& env, const Tracked_reg& t) {
+  return t.reg->get_flat(env.symbols(), track_count(t));
+}
+
 Step_result compact(const Formula& stated, std::vector<Nat> tracks, Flat_ta a) {
   return result(stated, std::move(tracks),
                 std::make_shared<Lazy_reg>(std::make_shared<const Flat_ta>(std::move(a))));
@@ -181,8 +186,7 @@ std::shared_ptr<const Tracked_reg> compact_conjunction(Check_env& env,
     deps.push_back(t->reg);
   for (const auto& t : subtract)
     deps.push_back(t->reg);
-  auto reg = Lazy_reg::compact(std::move(deps), [env = Compact_env(env), pos = std::move(pos),
-                                                 subtract = std::move(subtract)]() {
+  auto reg = Lazy_reg::compact(std::move(deps), [env = Compact_env(env), pos, subtract]() {
     stats::Scope scope("iand");
     std::vector<Flat_operand> p, n;
     for (const auto& t : pos)
@@ -193,6 +197,18 @@ std::shared_ptr<const Tracked_reg> compact_conjunction(Check_env& env,
     scope.size(out.states, out.rule_count());
     return out;
   });
+  // Often only whether the conjunction is empty is asked (a closed formula's quantifiers project
+  // it away): its last difference then need not be built.
+  reg->set_emptiness(
+      [env = Compact_env(env), pos = std::move(pos), subtract = std::move(subtract)]() {
+        stats::Scope scope("iand.emptiness");
+        std::vector<Flat_operand> p, n;
+        for (const auto& t : pos)
+          p.push_back({&operand_flat(env, *t), &t->track_vars});
+        for (const auto& t : subtract)
+          n.push_back({&operand_flat(env, *t), &t->track_vars});
+        return flat_conjunction_empty(p, n);
+      });
   return std::make_shared<const Tracked_reg>(
       Tracked_reg{common_tracks(ps), std::move(reg), nullptr, std::move(conjuncts)});
 }
@@ -361,6 +377,7 @@ Check_result check_iexists(Check_env& env, const Nat& k, const Formula& stated, 
       scope.size(out.states, out.rule_count());
       return out;
     });
+    reg->set_empty_as(src->reg);
     return result(stated, shifted(vs.begin() + 1, vs.end()), std::move(reg));
   }
   auto reg = std::make_shared<Lazy_reg>(Lazy_reg::Deps{src->reg},

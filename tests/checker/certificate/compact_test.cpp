@@ -195,6 +195,8 @@ TEST(CompactConstructions, PlannedConjunctionAgreesWithAlignedProducts) {
       const std::vector<Tuple_reg> rest(aligned.begin() + 1, aligned.end());
       const Flat_ta got = flat_conjunction(p, n);
       ASSERT_EQ(got.tracks, tu.size());
+      EXPECT_EQ(flat_conjunction_empty(p, n), flat_empty(got))
+          << "emptiness alone, layout " << l << " round " << round;
       nonempty += expect_same_language(
                       product_reg(aligned.front(), rest), tuple_reg_of_flat(got), tu.size(),
                       "layout " + std::to_string(l) + " round " + std::to_string(round)) > 0;
@@ -260,7 +262,10 @@ TEST(CompactConstructions, DifferenceRemovesExactlyTheTuplesNAccepts) {
       if (kind == 1 && lp.size() == ln.size() + 1 && ln.front() == 1) n = flat_drop_first_track(p);
       if (kind == 2 && lp == ln) n = flat_join(p, tp, n, tn);
       const Tuple_reg want_p = tuple_reg_of_flat(p), want_n = tuple_reg_of_flat(n);
-      const Tuple_reg got = tuple_reg_of_flat(flat_difference(p, tp, n, tn));
+      const Flat_ta diff = flat_difference(p, tp, n, tn);
+      const Tuple_reg got = tuple_reg_of_flat(diff);
+      EXPECT_EQ(flat_difference_empty(p, tp, n, tn), flat_empty(diff))
+          << "emptiness alone, kind " << kind << " round " << round;
       std::size_t accepted = 0, mismatches = 0;
       std::vector<Tm<Symbol>> sub;
       for (const auto& t : tuples(lp.size())) {
