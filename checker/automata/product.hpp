@@ -494,6 +494,73 @@ Accessible_product<F> accessible_product(
   return out;
 }
 
+// Rules a search recorded on dense state numbers: per rule its argument states (flat, in
+// order) and its target.
+struct Recorded_rules {
+  std::vector<std::uint32_t> arg_begin{0}; // the arguments of rule r: args[arg_begin[r] ..]
+  std::vector<std::uint32_t> args;
+  std::vector<std::uint32_t> target;
+
+  std::size_t size() const noexcept { return target.size(); }
+  std::uint32_t arity(std::size_t r) const { return arg_begin[r + 1] - arg_begin[r]; }
+};
+
+// The productive part of an automaton whose states were all reached and whose rules all fired,
+// renumbered 0 .. states-1 in ascending order of the states' keys.
+struct Productive_part {
+  std::vector<std::uint32_t> rules;                         // kept rules, ascending
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> eps; // kept epsilon pairs, new numbers
+  std::vector<std::uint32_t> fin;                           // kept final states, new numbers
+  std::vector<std::uint32_t> number; // old number -> new one; meaningless for dropped states
+  std::size_t states = 0;
+};
+
+inline Productive_part
+productive_part(const Recorded_rules& rec,
+                const std::vector<std::pair<std::uint32_t, std::uint32_t>>& eps,
+                const std::vector<std::uint32_t>& fin, const std::vector<std::uint64_t>& keys) {
+  const std::size_t n = keys.size();
+  Dense_ta t;
+  t.n = n;
+  t.rule_args.reserve(rec.size());
+  for (std::size_t k = 0; k < rec.size(); ++k)
+    t.rule_args.push_back(distinct_numbers(std::vector<std::uint32_t>(
+        rec.args.begin() + rec.arg_begin[k], rec.args.begin() + rec.arg_begin[k + 1])));
+  t.rule_target = rec.target;
+  t.eps = eps;
+  const std::vector<bool> useful = dense_backward(t, fin);
+  Productive_part out;
+  std::vector<bool> kept(n, false);
+  for (std::uint32_t k = 0; k < rec.size(); ++k) {
+    if (!useful[rec.target[k]]) continue; // its arguments are then useful too
+    out.rules.push_back(k);
+    kept[rec.target[k]] = true;
+    for (std::uint32_t a = rec.arg_begin[k]; a < rec.arg_begin[k + 1]; ++a)
+      kept[rec.args[a]] = true;
+  }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> kept_eps;
+  for (const auto& e : eps)
+    if (useful[e.second]) {
+      kept_eps.push_back(e);
+      kept[e.first] = kept[e.second] = true;
+    }
+  std::vector<std::uint32_t> order;
+  for (std::uint32_t q = 0; q < n; ++q)
+    if (kept[q]) order.push_back(q);
+  std::sort(order.begin(), order.end(),
+            [&keys](std::uint32_t x, std::uint32_t y) { return keys[x] < keys[y]; });
+  out.number.assign(n, 0);
+  for (std::size_t i = 0; i < order.size(); ++i)
+    out.number[order[i]] = static_cast<std::uint32_t>(i);
+  out.states = order.size();
+  out.eps.reserve(kept_eps.size());
+  for (const auto& [p, q] : kept_eps)
+    out.eps.emplace_back(out.number[p], out.number[q]);
+  for (std::uint32_t f : fin)
+    if (kept[f]) out.fin.push_back(out.number[f]);
+  return out;
+}
+
 // product_reg_step on dense numbers. With `co_reachable_first` the pairs from which no final pair
 // is reached are marked first and never entered; the result is the same either way (the rules
 // that use only marked pairs are exactly those the productive trimming would keep). Without it,
@@ -539,65 +606,32 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b,
   std::vector<std::uint32_t> fin;
   for (std::uint32_t x = 0; x < n; ++x)
     if (fin_a[acc.keys[x] / acc.width] && fin_b[acc.keys[x] % acc.width]) fin.push_back(x);
-  // The accessible product as a dense automaton.
-  Dense_ta t1;
-  t1.n = n;
-  std::vector<std::vector<std::uint32_t>> full_args;
-  full_args.reserve(acc.rules.size());
+  // The accessible product's rules on pair numbers.
+  Recorded_rules rec;
+  rec.target.reserve(acc.rules.size());
   for (const auto& [r, s] : acc.rules) {
-    std::vector<std::uint32_t> args;
-    args.reserve(ra.arity(r));
     for (std::uint32_t m = 0; m < ra.arity(r); ++m)
-      args.push_back(acc.find(ra.args_of(r)[m], rb.args_of(s)[m]));
-    t1.rule_args.push_back(automata_detail::distinct_numbers(args));
-    t1.rule_target.push_back(acc.find(ra.target[r], rb.target[s]));
-    full_args.push_back(std::move(args));
+      rec.args.push_back(acc.find(ra.args_of(r)[m], rb.args_of(s)[m]));
+    rec.arg_begin.push_back(static_cast<std::uint32_t>(rec.args.size()));
+    rec.target.push_back(acc.find(ra.target[r], rb.target[s]));
   }
-  t1.eps = acc.eps;
-  // Productive part.
-  const std::vector<bool> useful = automata_detail::dense_backward(t1, fin);
-  std::vector<bool> in_t2(n, false);
-  std::vector<std::size_t> t2_rules;
-  for (std::size_t k = 0; k < full_args.size(); ++k) {
-    if (!useful[t1.rule_target[k]]) continue; // its arguments are then useful too
-    t2_rules.push_back(k);
-    in_t2[t1.rule_target[k]] = true;
-    for (std::uint32_t q : full_args[k])
-      in_t2[q] = true;
-  }
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> t2_eps;
-  for (const auto& e : t1.eps)
-    if (useful[e.second]) {
-      t2_eps.push_back(e);
-      in_t2[e.first] = in_t2[e.second] = true;
-    }
-  // Renumbering in pair order.
-  std::vector<std::uint32_t> kept;
-  for (std::uint32_t x = 0; x < n; ++x)
-    if (in_t2[x]) kept.push_back(x);
-  std::sort(kept.begin(), kept.end(),
-            [&acc](std::uint32_t x, std::uint32_t y) { return acc.keys[x] < acc.keys[y]; });
-  std::vector<std::uint32_t> number(n, 0);
-  for (std::size_t k = 0; k < kept.size(); ++k)
-    number[kept[k]] = static_cast<std::uint32_t>(k);
+  const Productive_part kept = productive_part(rec, acc.eps, fin, acc.keys);
   std::vector<Ta_rule<Nat, F>> out_rules;
-  out_rules.reserve(t2_rules.size());
-  for (std::size_t k : t2_rules) {
+  out_rules.reserve(kept.rules.size());
+  for (std::uint32_t k : kept.rules) {
     std::vector<Nat> args;
-    args.reserve(full_args[k].size());
-    for (std::uint32_t q : full_args[k])
-      args.emplace_back(number[q]);
+    args.reserve(rec.arity(k));
+    for (std::uint32_t m = rec.arg_begin[k]; m < rec.arg_begin[k + 1]; ++m)
+      args.emplace_back(kept.number[rec.args[m]]);
     out_rules.push_back(Ta_rule<Nat, F>{*rb.sym[acc.rules[k].second], std::move(args),
-                                        Nat(number[t1.rule_target[k]])});
+                                        Nat(kept.number[rec.target[k]])});
   }
   std::vector<std::pair<Nat, Nat>> out_eps;
-  out_eps.reserve(t2_eps.size());
-  for (const auto& e : t2_eps)
-    out_eps.emplace_back(Nat(number[e.first]), Nat(number[e.second]));
-  std::vector<Nat> out_fin;
-  for (std::uint32_t f : fin)
-    if (in_t2[f]) out_fin.emplace_back(number[f]);
-  scope.size(kept.size(), out_rules.size());
+  out_eps.reserve(kept.eps.size());
+  for (const auto& [p, q] : kept.eps)
+    out_eps.emplace_back(Nat(p), Nat(q));
+  std::vector<Nat> out_fin(kept.fin.begin(), kept.fin.end());
+  scope.size(kept.states, out_rules.size());
   return Reg<Nat, F>{FSet<Nat>::from_list(std::move(out_fin)),
                      Ta<Nat, F>{FSet<Ta_rule<Nat, F>>::from_list(std::move(out_rules)),
                                 FSet<std::pair<Nat, Nat>>::from_list(std::move(out_eps))}};
