@@ -156,10 +156,13 @@ public:
   static constexpr std::uint64_t table_limit = std::uint64_t{1} << 24;
   static constexpr std::uint64_t bit_limit = std::uint64_t{1} << 29;
 
-  explicit Pair_numbers(std::uint64_t space, bool numbered = true)
-      : mode_(!numbered && space <= bit_limit ? Mode::bits
-              : space <= table_limit          ? Mode::table
-                                              : Mode::hash) {
+  // A caller that expects to meet few of the pairs sets `dense_limit`: a space above it gets
+  // the hash table, whose memory follows the pairs met instead of the space.
+  explicit Pair_numbers(std::uint64_t space, bool numbered = true,
+                        std::uint64_t dense_limit = std::numeric_limits<std::uint64_t>::max())
+      : mode_(!numbered && space <= std::min(bit_limit, dense_limit) ? Mode::bits
+              : space <= std::min(table_limit, dense_limit)          ? Mode::table
+                                                                     : Mode::hash) {
     if (mode_ == Mode::bits)
       bits_.assign(static_cast<std::size_t>((space + 63) / 64), 0);
     else if (mode_ == Mode::table)

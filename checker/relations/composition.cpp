@@ -172,10 +172,16 @@ Middle_free_classes middle_free_classes(const Dense_pair_ta& t,
   return c;
 }
 
+// The searches meet few of the keys when they end early, and a dense set of a large key space
+// costs its whole size in memory written at once (a table of 64 MB for a composition of
+// 2,000-deep rules): dense sets only up to a few megabytes, hash sets above.
+constexpr std::uint64_t kDenseMarks = std::uint64_t{1} << 26;   // bits: 8 MB
+constexpr std::uint64_t kDenseNumbers = std::uint64_t{1} << 20; // numbers: 4 MB
+
 // A set of keys in 0 .. space-1: one bit per key while that stays small, a hash set of the keys
 // met otherwise.
 automata_detail::Pair_numbers key_set(std::uint64_t space) {
-  return automata_detail::Pair_numbers(space, space > automata_detail::Pair_numbers::table_limit);
+  return automata_detail::Pair_numbers(space, false, kDenseMarks);
 }
 
 class Composition_search {
@@ -186,8 +192,8 @@ public:
         size_(space_.key(static_cast<std::uint32_t>(r_.states.size()), true, true,
                          static_cast<std::uint32_t>(s_.states.size())) +
               1),
-        marked_(size_, false), ids_(size_), r_class_(middle_free_classes(r_, r_.left)),
-        s_class_(middle_free_classes(s_, s_.right)) {
+        marked_(size_, false, kDenseMarks), ids_(size_, true, kDenseNumbers),
+        r_class_(middle_free_classes(r_, r_.left)), s_class_(middle_free_classes(s_, s_.right)) {
     // The arities each outer symbol has in the signature; symbols of neither operand are never
     // asked for.
     arities_.resize(syms_.size());
