@@ -19,7 +19,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -156,10 +155,13 @@ public:
   static constexpr std::uint64_t table_limit = std::uint64_t{1} << 24;
   static constexpr std::uint64_t bit_limit = std::uint64_t{1} << 29;
 
-  explicit Pair_numbers(std::uint64_t space, bool numbered = true)
-      : mode_(!numbered && space <= bit_limit ? Mode::bits
-              : space <= table_limit          ? Mode::table
-                                              : Mode::hash) {
+  // A caller that expects to meet few of the pairs sets `dense_limit`: a space above it gets
+  // the hash table, whose memory follows the pairs met instead of the space.
+  explicit Pair_numbers(std::uint64_t space, bool numbered = true,
+                        std::uint64_t dense_limit = std::numeric_limits<std::uint64_t>::max())
+      : mode_(!numbered && space <= std::min(bit_limit, dense_limit) ? Mode::bits
+              : space <= std::min(table_limit, dense_limit)          ? Mode::table
+                                                                     : Mode::hash) {
     if (mode_ == Mode::bits)
       bits_.assign(static_cast<std::size_t>((space + 63) / 64), 0);
     else if (mode_ == Mode::table)
@@ -296,7 +298,128 @@ Symbol_runs symbol_runs(const Dense_rules<F>& ra, const Dense_rules<F>& rb) {
 // argument pairs of every rule pair whose target pair is marked, the first pair of every epsilon
 // move (of either side) whose second pair is marked. One bit per pair (a hash set when the pair
 // space is too large for bits). The bottom-up search of the product needs to enter no other
-// pair: a pair outside this set is either never reached or trimmed away as useless.
+// pair: a pair outside this set is either never reached or trimmed away as useless. The marking
+// runs in slices of bounded work, so that it can alternate with the bottom-up search.
+template <class F>
+class Co_reachable_marking {
+public:
+  using Eps = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+  Co_reachable_marking(const Dense_rules<F>& ra, std::size_t na, const Eps& ea,
+                       const Dense_rules<F>& rb, std::size_t nb, const Eps& eb,
+                       const Symbol_runs& runs, const Eps& fin)
+      : ra_(ra), rb_(rb), width_(nb),
+        marked_(static_cast<std::uint64_t>(na) * nb, false, std::uint64_t{1} << 26) {
+    a_index_ = index(ra, runs.a, na, a_first_);
+    b_index_ = index(rb, runs.b, nb, b_first_);
+    eps_a_back_ = Adjacency::build(na, reversed(ea));
+    eps_b_back_ = Adjacency::build(nb, reversed(eb));
+    charge_work(a_index_.size() + b_index_.size() + ea.size() + eb.size());
+    for (const auto& [i, j] : fin)
+      mark(i, j);
+  }
+
+  // Marks for about `slice` units of work at most; whether the marking has ended.
+  bool run(std::size_t slice) {
+    std::size_t budget = slice;
+    auto spend = [&budget] { budget -= budget > 0; };
+    while (!work_.empty()) {
+      if (budget == 0) return false;
+      spend();
+      const std::uint64_t key = work_.back();
+      work_.pop_back();
+      const auto i = static_cast<std::uint32_t>(key / width_);
+      const auto j = static_cast<std::uint32_t>(key % width_);
+      // Rule pairs into (i, j): each rule of the shorter list is looked up in the longer one.
+      const Entry* a0 = a_index_.data() + a_first_[i];
+      const Entry* a1 = a_index_.data() + a_first_[i + 1];
+      const Entry* b0 = b_index_.data() + b_first_[j];
+      const Entry* b1 = b_index_.data() + b_first_[j + 1];
+      auto mark_args = [&](std::uint32_t r, std::uint32_t s) {
+        spend();
+        for (std::uint32_t m = 0; m < ra_.arity(r); ++m)
+          mark(ra_.args_of(r)[m], rb_.args_of(s)[m]);
+      };
+      auto same = [](const Entry& x, const Entry& y) {
+        return x.run == y.run && x.arity == y.arity;
+      };
+      auto key_less = [](const Entry& x, const Entry& y) {
+        return x.run != y.run ? x.run < y.run : x.arity < y.arity;
+      };
+      if (a1 - a0 <= b1 - b0) {
+        for (const Entry* x = a0; x != a1; ++x)
+          for (const Entry* y = std::lower_bound(b0, b1, *x, key_less); y != b1 && same(*x, *y);
+               ++y)
+            mark_args(x->rule, y->rule);
+      } else {
+        for (const Entry* y = b0; y != b1; ++y)
+          for (const Entry* x = std::lower_bound(a0, a1, *y, key_less); x != a1 && same(*x, *y);
+               ++x)
+            mark_args(x->rule, y->rule);
+      }
+      for (const std::uint32_t* p = eps_a_back_.begin(i); p != eps_a_back_.end(i); ++p)
+        mark(*p, j);
+      for (const std::uint32_t* q = eps_b_back_.begin(j); q != eps_b_back_.end(j); ++q)
+        mark(i, *q);
+    }
+    return true;
+  }
+
+  const Pair_numbers& marked() const noexcept { return marked_; }
+  Pair_numbers take() && { return std::move(marked_); }
+  std::size_t count() const noexcept { return count_; }
+
+private:
+  // The rules of each side with a partner symbol, by (target, run of the symbol, arity).
+  struct Entry {
+    std::uint32_t target, run, arity, rule;
+  };
+  static std::vector<Entry> index(const Dense_rules<F>& rs, const std::vector<std::uint32_t>& run,
+                                  std::size_t n, std::vector<std::uint32_t>& first) {
+    auto less = [](const Entry& x, const Entry& y) {
+      if (x.target != y.target) return x.target < y.target;
+      if (x.run != y.run) return x.run < y.run;
+      return x.arity < y.arity;
+    };
+    std::vector<Entry> out;
+    out.reserve(rs.size());
+    for (std::size_t r = 0; r < rs.size(); ++r)
+      if (run[r] != Symbol_runs::none)
+        out.push_back(Entry{rs.target[r], run[r], rs.arity(r), static_cast<std::uint32_t>(r)});
+    std::sort(out.begin(), out.end(), less);
+    first.assign(n + 1, 0); // entries of target t: [first[t], first[t + 1])
+    for (const Entry& e : out)
+      ++first[e.target + 1];
+    for (std::size_t t = 0; t < n; ++t)
+      first[t + 1] += first[t];
+    return out;
+  }
+  static Eps reversed(const Eps& eps) {
+    Eps out;
+    out.reserve(eps.size());
+    for (const auto& [p, q] : eps)
+      out.emplace_back(q, p);
+    return out;
+  }
+  void mark(std::uint32_t i, std::uint32_t j) {
+    const std::uint64_t key = static_cast<std::uint64_t>(i) * width_ + j;
+    if (marked_.insert(key, 0).second) {
+      work_.push_back(key);
+      if ((++count_ & 1023) == 0) charge_work(1024);
+    }
+  }
+
+  const Dense_rules<F>& ra_;
+  const Dense_rules<F>& rb_;
+  std::uint64_t width_;
+  Pair_numbers marked_;
+  std::vector<Entry> a_index_, b_index_;
+  std::vector<std::uint32_t> a_first_, b_first_;
+  Adjacency eps_a_back_, eps_b_back_;
+  std::vector<std::uint64_t> work_;
+  std::size_t count_ = 0;
+};
+
 template <class F>
 Pair_numbers co_reachable_pairs(const Dense_rules<F>& ra, std::size_t na,
                                 const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ea,
@@ -304,91 +427,146 @@ Pair_numbers co_reachable_pairs(const Dense_rules<F>& ra, std::size_t na,
                                 const std::vector<std::pair<std::uint32_t, std::uint32_t>>& eb,
                                 const Symbol_runs& runs,
                                 const std::vector<std::pair<std::uint32_t, std::uint32_t>>& fin) {
-  const std::uint64_t width = nb;
-  Pair_numbers marked(static_cast<std::uint64_t>(na) * nb, false);
-  // The rules of each side with a partner symbol, by (target, run of the symbol, arity).
-  struct Entry {
-    std::uint32_t target, run, arity, rule;
-  };
-  auto less = [](const Entry& x, const Entry& y) {
-    if (x.target != y.target) return x.target < y.target;
-    if (x.run != y.run) return x.run < y.run;
-    return x.arity < y.arity;
-  };
-  auto index = [&less](const Dense_rules<F>& rs, const std::vector<std::uint32_t>& run,
-                       std::size_t n) {
-    std::vector<Entry> out;
-    out.reserve(rs.size());
-    for (std::size_t r = 0; r < rs.size(); ++r)
-      if (run[r] != Symbol_runs::none)
-        out.push_back(Entry{rs.target[r], run[r], rs.arity(r), static_cast<std::uint32_t>(r)});
-    std::sort(out.begin(), out.end(), less);
-    std::vector<std::uint32_t> first(n + 1, 0); // entries of target t: [first[t], first[t + 1])
-    for (const Entry& e : out)
-      ++first[e.target + 1];
-    for (std::size_t t = 0; t < n; ++t)
-      first[t + 1] += first[t];
-    return std::make_pair(std::move(out), std::move(first));
-  };
-  const auto [a_index, a_first] = index(ra, runs.a, na);
-  const auto [b_index, b_first] = index(rb, runs.b, nb);
-  auto reversed = [](const std::vector<std::pair<std::uint32_t, std::uint32_t>>& eps) {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
-    out.reserve(eps.size());
-    for (const auto& [p, q] : eps)
-      out.emplace_back(q, p);
-    return out;
-  };
-  const Adjacency eps_a_back = Adjacency::build(na, reversed(ea));
-  const Adjacency eps_b_back = Adjacency::build(nb, reversed(eb));
-  charge_work(a_index.size() + b_index.size() + ea.size() + eb.size());
-
-  std::vector<std::uint64_t> work;
-  std::size_t count = 0;
-  auto mark = [&](std::uint32_t i, std::uint32_t j) {
-    const std::uint64_t key = static_cast<std::uint64_t>(i) * width + j;
-    if (marked.insert(key, 0).second) {
-      work.push_back(key);
-      if ((++count & 1023) == 0) charge_work(1024);
-    }
-  };
-  for (const auto& [i, j] : fin)
-    mark(i, j);
-  while (!work.empty()) {
-    const std::uint64_t key = work.back();
-    work.pop_back();
-    const auto i = static_cast<std::uint32_t>(key / width);
-    const auto j = static_cast<std::uint32_t>(key % width);
-    // Rule pairs into (i, j): each rule of the shorter list is looked up in the longer one.
-    const Entry* a0 = a_index.data() + a_first[i];
-    const Entry* a1 = a_index.data() + a_first[i + 1];
-    const Entry* b0 = b_index.data() + b_first[j];
-    const Entry* b1 = b_index.data() + b_first[j + 1];
-    auto mark_args = [&](std::uint32_t r, std::uint32_t s) {
-      for (std::uint32_t m = 0; m < ra.arity(r); ++m)
-        mark(ra.args_of(r)[m], rb.args_of(s)[m]);
-    };
-    auto same = [](const Entry& x, const Entry& y) { return x.run == y.run && x.arity == y.arity; };
-    auto key_less = [](const Entry& x, const Entry& y) {
-      return x.run != y.run ? x.run < y.run : x.arity < y.arity;
-    };
-    if (a1 - a0 <= b1 - b0) {
-      for (const Entry* x = a0; x != a1; ++x)
-        for (const Entry* y = std::lower_bound(b0, b1, *x, key_less); y != b1 && same(*x, *y); ++y)
-          mark_args(x->rule, y->rule);
-    } else {
-      for (const Entry* y = b0; y != b1; ++y)
-        for (const Entry* x = std::lower_bound(a0, a1, *y, key_less); x != a1 && same(*x, *y); ++x)
-          mark_args(x->rule, y->rule);
-    }
-    for (const std::uint32_t* p = eps_a_back.begin(i); p != eps_a_back.end(i); ++p)
-      mark(*p, j);
-    for (const std::uint32_t* q = eps_b_back.begin(j); q != eps_b_back.end(j); ++q)
-      mark(i, *q);
-  }
-  stats::intermediate("product.co_reachable_pairs", count, count);
-  return marked;
+  Co_reachable_marking<F> m(ra, na, ea, rb, nb, eb, runs, fin);
+  m.run(std::numeric_limits<std::size_t>::max());
+  stats::intermediate("product.co_reachable_pairs", m.count(), m.count());
+  return std::move(m).take();
 }
+
+// The accessible part of the product of two dense automata, searched bottom-up in slices of
+// bounded work: rule pairs are looked up through an index of B's rules by symbol, arity,
+// argument position and argument state, when a pair at that position is newly reached. Only
+// pairs the set `allowed` of a slice holds are entered (all of them without a set).
+template <class F>
+class Accessible_search {
+public:
+  using Eps = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+  Accessible_search(const Dense_rules<F>& ra, std::size_t na, const Eps& ea,
+                    const Dense_rules<F>& rb, std::size_t nb, const Eps& eb, Product_parts parts)
+      : ra_(ra), rb_(rb), nb_(nb), runs_(symbol_runs(ra, rb)),
+        edges_(parts == Product_parts::with_edges) {
+    out_.width = nb;
+    for (std::size_t r = 0; r < rb.size(); ++r) {
+      const std::uint32_t n = rb.arity(r);
+      if (n == 0) consts_b_.emplace_back(runs_.b[r], static_cast<std::uint32_t>(r));
+      for (std::uint32_t k = 0; k < n; ++k)
+        index_.push_back(Entry{runs_.b[r], n, k, rb.args_of(r)[k], static_cast<std::uint32_t>(r)});
+    }
+    std::sort(index_.begin(), index_.end(), entry_less);
+    // A's rules with a partner symbol, by argument state.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> by_arg_edges;
+    for (std::size_t r = 0; r < ra.size(); ++r) {
+      if (runs_.a[r] == none) continue;
+      for (std::uint32_t k = 0; k < ra.arity(r); ++k) {
+        by_arg_edges.emplace_back(ra.args_of(r)[k], static_cast<std::uint32_t>(rule_pos_.size()));
+        rule_pos_.emplace_back(static_cast<std::uint32_t>(r), k);
+      }
+    }
+    by_arg_ = Adjacency::build(na, by_arg_edges);
+    eps_a_ = Adjacency::build(na, ea);
+    eps_b_ = Adjacency::build(nb, eb);
+    out_.ids = Pair_numbers(static_cast<std::uint64_t>(na) * nb, edges_);
+  }
+
+  // Searches for about `slice` units of work at most; whether the search has ended.
+  bool run(std::size_t slice, const Pair_numbers* allowed) {
+    allowed_ = allowed;
+    std::size_t budget = slice;
+    auto spend = [&budget] { budget -= budget > 0; };
+    for (; next_constant_ < ra_.size(); ++next_constant_) {
+      const std::size_t r = next_constant_;
+      if (budget == 0) return false;
+      spend();
+      if (runs_.a[r] == none || ra_.arity(r) != 0) continue;
+      auto lo = std::lower_bound(consts_b_.begin(), consts_b_.end(),
+                                 std::make_pair(runs_.a[r], std::uint32_t{0}));
+      for (auto it = lo; it != consts_b_.end() && it->first == runs_.a[r]; ++it) {
+        if (!admitted(ra_.target[r], rb_.target[it->second])) continue;
+        reach(ra_.target[r], rb_.target[it->second]);
+        if (edges_) out_.rules.emplace_back(static_cast<std::uint32_t>(r), it->second);
+      }
+    }
+    while (!work_.empty()) {
+      if (budget == 0) return false;
+      spend();
+      const std::uint32_t x = work_.back();
+      work_.pop_back();
+      const auto i = static_cast<std::uint32_t>(out_.keys[x] / nb_);
+      const auto j = static_cast<std::uint32_t>(out_.keys[x] % nb_);
+      if (!admitted(i, j)) continue; // reached before the set was known: never useful
+      for (const std::uint32_t* e = by_arg_.begin(i); e != by_arg_.end(i); ++e) {
+        const auto [r, k] = rule_pos_[*e];
+        const Entry key{runs_.a[r], ra_.arity(r), k, j, 0};
+        auto lo = std::lower_bound(index_.begin(), index_.end(), key, entry_less);
+        for (auto it = lo; it != index_.end() && !entry_less(key, *it); ++it) {
+          spend();
+          const std::uint32_t s = it->rule;
+          bool all = true;
+          for (std::uint32_t m = 0; m < ra_.arity(r) && all; ++m)
+            all = out_.find(ra_.args_of(r)[m], rb_.args_of(s)[m]) != none;
+          if (!all || !admitted(ra_.target[r], rb_.target[s])) continue;
+          reach(ra_.target[r], rb_.target[s]);
+          if (edges_) out_.rules.emplace_back(r, s);
+        }
+      }
+      for (const std::uint32_t* p = eps_a_.begin(i); p != eps_a_.end(i); ++p) {
+        if (!admitted(*p, j)) continue;
+        const std::uint32_t y = reach(*p, j);
+        if (edges_) out_.eps.emplace_back(x, y);
+      }
+      for (const std::uint32_t* q = eps_b_.begin(j); q != eps_b_.end(j); ++q) {
+        if (!admitted(i, *q)) continue;
+        const std::uint32_t y = reach(i, *q);
+        if (edges_) out_.eps.emplace_back(x, y);
+      }
+    }
+    return true;
+  }
+
+  Accessible_product<F> finish() && {
+    std::sort(out_.rules.begin(), out_.rules.end());
+    out_.rules.erase(std::unique(out_.rules.begin(), out_.rules.end()), out_.rules.end());
+    std::sort(out_.eps.begin(), out_.eps.end());
+    out_.eps.erase(std::unique(out_.eps.begin(), out_.eps.end()), out_.eps.end());
+    return std::move(out_);
+  }
+
+private:
+  static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+  // B's rules by (run, arity, position, argument state).
+  struct Entry {
+    std::uint32_t run, arity, pos, state, rule;
+  };
+  static bool entry_less(const Entry& x, const Entry& y) {
+    if (x.run != y.run) return x.run < y.run;
+    if (x.arity != y.arity) return x.arity < y.arity;
+    if (x.pos != y.pos) return x.pos < y.pos;
+    return x.state < y.state;
+  }
+  bool admitted(std::uint32_t i, std::uint32_t j) const {
+    return !allowed_ || allowed_->find(static_cast<std::uint64_t>(i) * nb_ + j) != none;
+  }
+  std::uint32_t reach(std::uint32_t i, std::uint32_t j) {
+    auto [id, fresh] = out_.insert(i, j);
+    if (fresh) work_.push_back(id);
+    return id;
+  }
+
+  const Dense_rules<F>& ra_;
+  const Dense_rules<F>& rb_;
+  std::size_t nb_;
+  Symbol_runs runs_;
+  bool edges_;
+  std::vector<Entry> index_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> consts_b_; // (run, rule)
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> rule_pos_; // (rule, position)
+  Adjacency by_arg_, eps_a_, eps_b_;
+  const Pair_numbers* allowed_ = nullptr;
+  std::size_t next_constant_ = 0;
+  std::vector<std::uint32_t> work_;
+  Accessible_product<F> out_;
+};
 
 template <class F>
 Accessible_product<F> accessible_product(
@@ -396,111 +574,90 @@ Accessible_product<F> accessible_product(
     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ea, const Dense_rules<F>& rb,
     std::size_t nb, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& eb,
     Product_parts parts = Product_parts::with_edges, const Pair_numbers* allowed = nullptr) {
-  constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
-  Accessible_product<F> out;
-  out.width = nb;
-  const Symbol_runs runs = symbol_runs(ra, rb);
-  const std::vector<std::uint32_t>& run_a = runs.a;
-  const std::vector<std::uint32_t>& run_b = runs.b;
-  // B's rules by (run, arity, position, argument state); B's constants by run.
-  struct Entry {
-    std::uint32_t run, arity, pos, state, rule;
-  };
-  auto entry_less = [](const Entry& x, const Entry& y) {
-    if (x.run != y.run) return x.run < y.run;
-    if (x.arity != y.arity) return x.arity < y.arity;
-    if (x.pos != y.pos) return x.pos < y.pos;
-    return x.state < y.state;
-  };
-  std::vector<Entry> index;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> consts_b; // (run, rule)
-  for (std::size_t r = 0; r < rb.size(); ++r) {
-    const std::uint32_t n = rb.arity(r);
-    if (n == 0) consts_b.emplace_back(run_b[r], static_cast<std::uint32_t>(r));
-    for (std::uint32_t k = 0; k < n; ++k)
-      index.push_back(Entry{run_b[r], n, k, rb.args_of(r)[k], static_cast<std::uint32_t>(r)});
-  }
-  std::sort(index.begin(), index.end(), entry_less);
-  // A's rules with a partner symbol, by argument state.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_arg_edges;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> rule_pos; // (rule, position)
-  for (std::size_t r = 0; r < ra.size(); ++r) {
-    if (run_a[r] == none) continue;
-    for (std::uint32_t k = 0; k < ra.arity(r); ++k) {
-      by_arg_edges.emplace_back(ra.args_of(r)[k], static_cast<std::uint32_t>(rule_pos.size()));
-      rule_pos.emplace_back(static_cast<std::uint32_t>(r), k);
-    }
-  }
-  const Adjacency by_arg = Adjacency::build(na, by_arg_edges);
-  const Adjacency eps_a = Adjacency::build(na, ea);
-  const Adjacency eps_b = Adjacency::build(nb, eb);
+  Accessible_search<F> search(ra, na, ea, rb, nb, eb, parts);
+  search.run(std::numeric_limits<std::size_t>::max(), allowed);
+  return std::move(search).finish();
+}
 
-  const bool edges = parts == Product_parts::with_edges;
-  out.ids = Pair_numbers(static_cast<std::uint64_t>(na) * nb, edges);
-  std::vector<std::uint32_t> work;
-  // Only pairs `allowed` holds are entered (all of them when there is no such set).
-  auto admitted = [&](std::uint32_t i, std::uint32_t j) {
-    return !allowed || allowed->find(static_cast<std::uint64_t>(i) * nb + j) != none;
-  };
-  auto reach = [&](std::uint32_t i, std::uint32_t j) {
-    auto [id, fresh] = out.insert(i, j);
-    if (fresh) work.push_back(id);
-    return id;
-  };
-  for (std::size_t r = 0; r < ra.size(); ++r) {
-    if (run_a[r] == none || ra.arity(r) != 0) continue;
-    auto lo = std::lower_bound(consts_b.begin(), consts_b.end(),
-                               std::make_pair(run_a[r], std::uint32_t{0}));
-    for (auto it = lo; it != consts_b.end() && it->first == run_a[r]; ++it) {
-      if (!admitted(ra.target[r], rb.target[it->second])) continue;
-      reach(ra.target[r], rb.target[it->second]);
-      if (edges) out.rules.emplace_back(static_cast<std::uint32_t>(r), it->second);
-    }
+// Rules a search recorded on dense state numbers: per rule its argument states (flat, in
+// order) and its target.
+struct Recorded_rules {
+  std::vector<std::uint32_t> arg_begin{0}; // the arguments of rule r: args[arg_begin[r] ..]
+  std::vector<std::uint32_t> args;
+  std::vector<std::uint32_t> target;
+
+  std::size_t size() const noexcept { return target.size(); }
+  std::uint32_t arity(std::size_t r) const { return arg_begin[r + 1] - arg_begin[r]; }
+};
+
+// The productive part of an automaton whose states were all reached and whose rules all fired,
+// renumbered 0 .. states-1 in ascending order of the states' keys.
+struct Productive_part {
+  std::vector<std::uint32_t> rules;                         // kept rules, ascending
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> eps; // kept epsilon pairs, new numbers
+  std::vector<std::uint32_t> fin;                           // kept final states, new numbers
+  std::vector<std::uint32_t> number; // old number -> new one; meaningless for dropped states
+  std::size_t states = 0;
+};
+
+inline Productive_part
+productive_part(const Recorded_rules& rec,
+                const std::vector<std::pair<std::uint32_t, std::uint32_t>>& eps,
+                const std::vector<std::uint32_t>& fin, const std::vector<std::uint64_t>& keys) {
+  const std::size_t n = keys.size();
+  Dense_ta t;
+  t.n = n;
+  t.rule_args.reserve(rec.size());
+  for (std::size_t k = 0; k < rec.size(); ++k)
+    t.rule_args.push_back(distinct_numbers(std::vector<std::uint32_t>(
+        rec.args.begin() + rec.arg_begin[k], rec.args.begin() + rec.arg_begin[k + 1])));
+  t.rule_target = rec.target;
+  t.eps = eps;
+  const std::vector<bool> useful = dense_backward(t, fin);
+  Productive_part out;
+  std::vector<bool> kept(n, false);
+  for (std::uint32_t k = 0; k < rec.size(); ++k) {
+    if (!useful[rec.target[k]]) continue; // its arguments are then useful too
+    out.rules.push_back(k);
+    kept[rec.target[k]] = true;
+    for (std::uint32_t a = rec.arg_begin[k]; a < rec.arg_begin[k + 1]; ++a)
+      kept[rec.args[a]] = true;
   }
-  while (!work.empty()) {
-    const std::uint32_t x = work.back();
-    work.pop_back();
-    const auto i = static_cast<std::uint32_t>(out.keys[x] / nb);
-    const auto j = static_cast<std::uint32_t>(out.keys[x] % nb);
-    for (const std::uint32_t* e = by_arg.begin(i); e != by_arg.end(i); ++e) {
-      const auto [r, k] = rule_pos[*e];
-      const Entry key{run_a[r], ra.arity(r), k, j, 0};
-      auto lo = std::lower_bound(index.begin(), index.end(), key, entry_less);
-      for (auto it = lo; it != index.end() && !entry_less(key, *it); ++it) {
-        const std::uint32_t s = it->rule;
-        bool all = true;
-        for (std::uint32_t m = 0; m < ra.arity(r) && all; ++m)
-          all = out.find(ra.args_of(r)[m], rb.args_of(s)[m]) != none;
-        if (!all || !admitted(ra.target[r], rb.target[s])) continue;
-        reach(ra.target[r], rb.target[s]);
-        if (edges) out.rules.emplace_back(r, s);
-      }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> kept_eps;
+  for (const auto& e : eps)
+    if (useful[e.second]) {
+      kept_eps.push_back(e);
+      kept[e.first] = kept[e.second] = true;
     }
-    for (const std::uint32_t* p = eps_a.begin(i); p != eps_a.end(i); ++p) {
-      if (!admitted(*p, j)) continue;
-      const std::uint32_t y = reach(*p, j);
-      if (edges) out.eps.emplace_back(x, y);
-    }
-    for (const std::uint32_t* q = eps_b.begin(j); q != eps_b.end(j); ++q) {
-      if (!admitted(i, *q)) continue;
-      const std::uint32_t y = reach(i, *q);
-      if (edges) out.eps.emplace_back(x, y);
-    }
-  }
-  std::sort(out.rules.begin(), out.rules.end());
-  out.rules.erase(std::unique(out.rules.begin(), out.rules.end()), out.rules.end());
-  std::sort(out.eps.begin(), out.eps.end());
-  out.eps.erase(std::unique(out.eps.begin(), out.eps.end()), out.eps.end());
+  std::vector<std::uint32_t> order;
+  for (std::uint32_t q = 0; q < n; ++q)
+    if (kept[q]) order.push_back(q);
+  std::sort(order.begin(), order.end(),
+            [&keys](std::uint32_t x, std::uint32_t y) { return keys[x] < keys[y]; });
+  out.number.assign(n, 0);
+  for (std::size_t i = 0; i < order.size(); ++i)
+    out.number[order[i]] = static_cast<std::uint32_t>(i);
+  out.states = order.size();
+  out.eps.reserve(kept_eps.size());
+  for (const auto& [p, q] : kept_eps)
+    out.eps.emplace_back(out.number[p], out.number[q]);
+  for (std::uint32_t f : fin)
+    if (kept[f]) out.fin.push_back(out.number[f]);
   return out;
 }
 
 // product_reg_step on dense numbers. With `co_reachable_first` the pairs from which no final pair
-// is reached are marked first and never entered; the result is the same either way (the rules
-// that use only marked pairs are exactly those the productive trimming would keep). Without it,
-// every pair reached bottom-up is built: the reference that tests hold the filter to.
+// is reached are marked top-down, alternating with the bottom-up search (`slice` units of work
+// each, the bottom-up search first when `bottom_up_first`): whichever ends first bounds the
+// other, as each alone can meet quadratically many pairs where the other meets few. Once the
+// marking has ended the bottom-up search enters no unmarked pair; the result is the same either
+// way (the rules that use only marked pairs are exactly those the productive trimming would
+// keep). Without it, every pair reached bottom-up is built: the reference that tests hold the
+// filter to.
 template <class QA, class QB, class F>
 Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b,
-                                   bool co_reachable_first) {
+                                   bool co_reachable_first, std::size_t slice = 1024,
+                                   bool bottom_up_first = true) {
   stats::Scope scope("product_reg_step");
   const State_numbering<QA> na = number_states(a.ta);
   const State_numbering<QB> nb = number_states(b.ta);
@@ -520,7 +677,7 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b,
       fin_b[j] = true;
       fb.push_back(static_cast<std::uint32_t>(j));
     }
-  std::optional<Pair_numbers> allowed;
+  Accessible_search<F> search(ra, na.size(), ea, rb, nb.size(), eb, Product_parts::with_edges);
   if (co_reachable_first) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> fin_pairs;
     charge_work(fa.size() * fb.size());
@@ -528,76 +685,54 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b,
     for (std::uint32_t i : fa)
       for (std::uint32_t j : fb)
         fin_pairs.emplace_back(i, j);
-    allowed =
-        co_reachable_pairs(ra, na.size(), ea, rb, nb.size(), eb, symbol_runs(ra, rb), fin_pairs);
+    // The two searches alternate until the bottom-up one ends; once the marking has ended the
+    // bottom-up search enters marked pairs only.
+    Co_reachable_marking<F> marking(ra, na.size(), ea, rb, nb.size(), eb, symbol_runs(ra, rb),
+                                    fin_pairs);
+    bool marked = false, up_turn = bottom_up_first;
+    for (bool up_done = false; !up_done; up_turn = !up_turn) {
+      if (up_turn || marked)
+        up_done = search.run(slice, marked ? &marking.marked() : nullptr);
+      else
+        marked = marking.run(slice);
+    }
+    stats::intermediate("product.co_reachable_pairs", marking.count(), marking.count());
+  } else {
+    search.run(std::numeric_limits<std::size_t>::max(), nullptr);
   }
-  const auto acc = accessible_product(ra, na.size(), ea, rb, nb.size(), eb,
-                                      Product_parts::with_edges, allowed ? &*allowed : nullptr);
+  const Accessible_product<F> acc = std::move(search).finish();
   stats::intermediate("product_reg_step", acc.keys.size(), acc.rules.size());
   const std::size_t n = acc.keys.size();
   // Final pairs among the reached pairs.
   std::vector<std::uint32_t> fin;
   for (std::uint32_t x = 0; x < n; ++x)
     if (fin_a[acc.keys[x] / acc.width] && fin_b[acc.keys[x] % acc.width]) fin.push_back(x);
-  // The accessible product as a dense automaton.
-  Dense_ta t1;
-  t1.n = n;
-  std::vector<std::vector<std::uint32_t>> full_args;
-  full_args.reserve(acc.rules.size());
+  // The accessible product's rules on pair numbers.
+  Recorded_rules rec;
+  rec.target.reserve(acc.rules.size());
   for (const auto& [r, s] : acc.rules) {
-    std::vector<std::uint32_t> args;
-    args.reserve(ra.arity(r));
     for (std::uint32_t m = 0; m < ra.arity(r); ++m)
-      args.push_back(acc.find(ra.args_of(r)[m], rb.args_of(s)[m]));
-    t1.rule_args.push_back(automata_detail::distinct_numbers(args));
-    t1.rule_target.push_back(acc.find(ra.target[r], rb.target[s]));
-    full_args.push_back(std::move(args));
+      rec.args.push_back(acc.find(ra.args_of(r)[m], rb.args_of(s)[m]));
+    rec.arg_begin.push_back(static_cast<std::uint32_t>(rec.args.size()));
+    rec.target.push_back(acc.find(ra.target[r], rb.target[s]));
   }
-  t1.eps = acc.eps;
-  // Productive part.
-  const std::vector<bool> useful = automata_detail::dense_backward(t1, fin);
-  std::vector<bool> in_t2(n, false);
-  std::vector<std::size_t> t2_rules;
-  for (std::size_t k = 0; k < full_args.size(); ++k) {
-    if (!useful[t1.rule_target[k]]) continue; // its arguments are then useful too
-    t2_rules.push_back(k);
-    in_t2[t1.rule_target[k]] = true;
-    for (std::uint32_t q : full_args[k])
-      in_t2[q] = true;
-  }
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> t2_eps;
-  for (const auto& e : t1.eps)
-    if (useful[e.second]) {
-      t2_eps.push_back(e);
-      in_t2[e.first] = in_t2[e.second] = true;
-    }
-  // Renumbering in pair order.
-  std::vector<std::uint32_t> kept;
-  for (std::uint32_t x = 0; x < n; ++x)
-    if (in_t2[x]) kept.push_back(x);
-  std::sort(kept.begin(), kept.end(),
-            [&acc](std::uint32_t x, std::uint32_t y) { return acc.keys[x] < acc.keys[y]; });
-  std::vector<std::uint32_t> number(n, 0);
-  for (std::size_t k = 0; k < kept.size(); ++k)
-    number[kept[k]] = static_cast<std::uint32_t>(k);
+  const Productive_part kept = productive_part(rec, acc.eps, fin, acc.keys);
   std::vector<Ta_rule<Nat, F>> out_rules;
-  out_rules.reserve(t2_rules.size());
-  for (std::size_t k : t2_rules) {
+  out_rules.reserve(kept.rules.size());
+  for (std::uint32_t k : kept.rules) {
     std::vector<Nat> args;
-    args.reserve(full_args[k].size());
-    for (std::uint32_t q : full_args[k])
-      args.emplace_back(number[q]);
+    args.reserve(rec.arity(k));
+    for (std::uint32_t m = rec.arg_begin[k]; m < rec.arg_begin[k + 1]; ++m)
+      args.emplace_back(kept.number[rec.args[m]]);
     out_rules.push_back(Ta_rule<Nat, F>{*rb.sym[acc.rules[k].second], std::move(args),
-                                        Nat(number[t1.rule_target[k]])});
+                                        Nat(kept.number[rec.target[k]])});
   }
   std::vector<std::pair<Nat, Nat>> out_eps;
-  out_eps.reserve(t2_eps.size());
-  for (const auto& e : t2_eps)
-    out_eps.emplace_back(Nat(number[e.first]), Nat(number[e.second]));
-  std::vector<Nat> out_fin;
-  for (std::uint32_t f : fin)
-    if (in_t2[f]) out_fin.emplace_back(number[f]);
-  scope.size(kept.size(), out_rules.size());
+  out_eps.reserve(kept.eps.size());
+  for (const auto& [p, q] : kept.eps)
+    out_eps.emplace_back(Nat(p), Nat(q));
+  std::vector<Nat> out_fin(kept.fin.begin(), kept.fin.end());
+  scope.size(kept.states, out_rules.size());
   return Reg<Nat, F>{FSet<Nat>::from_list(std::move(out_fin)),
                      Ta<Nat, F>{FSet<Ta_rule<Nat, F>>::from_list(std::move(out_rules)),
                                 FSet<std::pair<Nat, Nat>>::from_list(std::move(out_eps))}};
@@ -608,7 +743,8 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b,
 // product_reg_step(A, B): the product, trimmed to the states that are reached bottom-up and from
 // which a final pair is reached, renumbered 0 .. n-1 in the order of the pair states (A's state
 // first). Final pairs that are not states of the trimmed product are dropped. The pairs from which
-// a final pair is reached are marked first (top-down), and the bottom-up search enters no other.
+// a final pair is reached are marked top-down alongside the bottom-up search, which enters no
+// other once the marking has ended.
 template <class QA, class QB, class F>
 Reg<Nat, F> product_reg_step(const Reg<QA, F>& a, const Reg<QB, F>& b) {
   return automata_detail::product_reg_step_dense(a, b, true);

@@ -8,15 +8,25 @@
 // key in the order of the product's pair states, and its rules are formed on symbol numbers and
 // state numbers before any `Ta_rule` exists.
 //
-// The search runs twice over the keys: top-down from the final keys it marks, one bit per key,
-// every key from which a final key is reached; bottom-up it then enters only marked keys, firing
-// a rule when its target is marked and all its arguments are reached, and records what fired in
-// flat arrays. The productive part of that is the trimmed product, numbered in key order, exactly
-// as the product of the two three-track automata would give it; the erasure of the middle track,
-// the last trimming and the relabelling then run on it unchanged. Each direction alone can meet
-// a quadratic number of keys (deep compositions: the marking meets every pair of depths when the
-// first operand's terms synchronise from the leaves, the bottom-up search when the second's do);
-// together they meet only the keys both allow, plus one bit per marked key.
+// Two searches run over the keys, alternating a bounded amount of work each. Top-down from the
+// final keys one marks, one bit per key, every key from which a final key is reached; bottom-up
+// the other fires rules from the keys reached and records what fired in flat arrays. Each alone
+// can meet a quadratic number of keys where the other meets few (deep compositions: the marking
+// meets every pair of depths when the first operand's terms synchronise from the leaves, the
+// bottom-up search when the second's do), so whichever ends first bounds the other: once the
+// marking has ended the bottom-up search enters marked keys only, and once the bottom-up search
+// has ended the marking is dropped. The productive part of what fired is the trimmed product,
+// numbered in key order, exactly as the product of the two three-track automata would give it;
+// the erasure of the middle track, the last trimming and the relabelling then run on it
+// unchanged.
+//
+// Product rules that differ only in the middle symbol become one rule once the middle track is
+// erased, and a product joining R and S on many middle symbols has almost only such rules (a
+// ground system: every rewrite sequence through every middle constant). A rule of R or S is
+// therefore numbered by its class, everything but the middle symbol, and a product rule is
+// recorded only for the first pair of classes (and arities of the outer symbols) that fires: the
+// cost of every other pair is one probe in a set of integers, and the recorded product is about
+// as large as the result.
 #include "checker/relations/composition.hpp"
 
 #include "base/stats.hpp"
@@ -117,19 +127,62 @@ struct Key_space {
   std::uint32_t s(std::uint64_t k) const { return static_cast<std::uint32_t>(k % ns1); }
 };
 
-// The rules of the product that fire bottom-up among the marked keys, flat: per rule the R rule
-// and S rule it joins (kNone for none), its target and argument keys as numbers of reached keys.
-struct Marked_product {
+// The rules of the product that fired bottom-up, flat: per rule the R rule and S rule it joins
+// (kNone for none), its target and argument keys as numbers of reached keys. Rules equal up to
+// the middle symbol are recorded once.
+struct Fired_product {
   std::vector<std::uint64_t> keys; // number -> key, reached keys only
-  std::vector<std::uint32_t> rule_r, rule_s, rule_target;
-  std::vector<std::uint32_t> arg_begin{0};
-  std::vector<std::uint32_t> args;
+  std::vector<std::uint32_t> rule_r, rule_s;
+  automata_detail::Recorded_rules rules;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> eps; // (from, to) numbers
   std::vector<std::uint32_t> fin;                           // numbers of the final keys
   std::size_t marked = 0;                                   // keys marked top-down
-
-  std::size_t rules() const noexcept { return rule_target.size(); }
 };
+
+// Rules numbered by everything but their middle symbol (outer symbol, arguments, target), in
+// 0 .. count-1; `count` itself stands for no rule.
+struct Middle_free_classes {
+  std::vector<std::uint32_t> of_rule;
+  std::uint32_t count = 0;
+
+  std::uint32_t operator()(std::uint32_t rule) const {
+    return rule == kNone ? count : of_rule[rule];
+  }
+};
+
+Middle_free_classes middle_free_classes(const Dense_pair_ta& t,
+                                        const std::vector<std::uint32_t>& outer) {
+  std::vector<std::uint32_t> order(t.size());
+  for (std::uint32_t x = 0; x < t.size(); ++x)
+    order[x] = x;
+  auto less = [&](std::uint32_t x, std::uint32_t y) {
+    if (outer[x] != outer[y]) return outer[x] < outer[y];
+    if (t.target[x] != t.target[y]) return t.target[x] < t.target[y];
+    return std::lexicographical_compare(t.args_of(x), t.args_of(x) + t.arity(x), t.args_of(y),
+                                        t.args_of(y) + t.arity(y));
+  };
+  std::sort(order.begin(), order.end(), less);
+  Middle_free_classes c;
+  c.of_rule.resize(t.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k > 0 && less(order[k - 1], order[k])) ++c.count;
+    c.of_rule[order[k]] = c.count;
+  }
+  if (!order.empty()) ++c.count;
+  return c;
+}
+
+// The searches meet few of the keys when they end early, and a dense set of a large key space
+// costs its whole size in memory written at once (a table of 64 MB for a composition of
+// 2,000-deep rules): dense sets only up to a few megabytes, hash sets above.
+constexpr std::uint64_t kDenseMarks = std::uint64_t{1} << 26;   // bits: 8 MB
+constexpr std::uint64_t kDenseNumbers = std::uint64_t{1} << 20; // numbers: 4 MB
+
+// A set of keys in 0 .. space-1: one bit per key while that stays small, a hash set of the keys
+// met otherwise.
+automata_detail::Pair_numbers key_set(std::uint64_t space) {
+  return automata_detail::Pair_numbers(space, false, kDenseMarks);
+}
 
 class Composition_search {
 public:
@@ -139,7 +192,8 @@ public:
         size_(space_.key(static_cast<std::uint32_t>(r_.states.size()), true, true,
                          static_cast<std::uint32_t>(s_.states.size())) +
               1),
-        marked_(size_, false), ids_(size_) {
+        marked_(size_, false, kDenseMarks), ids_(size_, true, kDenseNumbers),
+        r_class_(middle_free_classes(r_, r_.left)), s_class_(middle_free_classes(s_, s_.right)) {
     // The arities each outer symbol has in the signature; symbols of neither operand are never
     // asked for.
     arities_.resize(syms_.size());
@@ -147,13 +201,17 @@ public:
       if (std::uint32_t id = syms_.find(f); id != kNone)
         arities_[id].push_back(static_cast<std::uint32_t>(k.to_size()));
     sig_nonempty_ = !sig.empty();
-    for (const auto& ks : arities_)
+    for (const auto& ks : arities_) {
+      choices_ = std::max(choices_, static_cast<std::uint32_t>(ks.size()));
       for (std::uint32_t k : ks)
         max_arity_ = std::max(max_arity_, k);
+    }
     for (std::uint32_t x = 0; x < r_.size(); ++x)
       max_arity_ = std::max(max_arity_, r_.arity(x));
     for (std::uint32_t y = 0; y < s_.size(); ++y)
       max_arity_ = std::max(max_arity_, s_.arity(y));
+    fired_ = key_set((static_cast<std::uint64_t>(r_class_.count) + 1) * (s_class_.count + 1) *
+                     choices_ * choices_);
     // R's rules by target; S's rules by (target, middle symbol); both by (argument state,
     // position, middle symbol) and by (middle symbol, arity).
     std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
@@ -174,9 +232,27 @@ public:
     charge_work(4 * (r_.size() + s_.size()));
   }
 
-  Marked_product run() {
-    mark_co_reachable();
-    search_bottom_up();
+  // The two searches alternate, `slice` units of work each, until the bottom-up one ends. Once
+  // the marking has ended, the bottom-up search enters marked keys only; before, it enters every
+  // key it reaches, and the productive trimming drops what the marking would have kept out.
+  Fired_product run(composition_detail::Schedule schedule) {
+    if (sig_nonempty_)
+      for (std::uint32_t p : r_.fin)
+        for (std::uint32_t q : s_.fin)
+          mark(space_.key(p + 1, true, true, q + 1));
+    bool up_turn = schedule.bottom_up_first, up_done = false;
+    while (!up_done) {
+      if (up_turn || marking_done_)
+        up_done = bottom_up(schedule.slice);
+      else
+        marking_done_ = top_down(schedule.slice);
+      up_turn = !up_turn;
+    }
+    if (sig_nonempty_)
+      for (std::uint32_t p : r_.fin)
+        for (std::uint32_t q : s_.fin)
+          if (std::uint32_t f = ids_.find(space_.key(p + 1, true, true, q + 1)); f != kNone)
+            out_.fin.push_back(f);
     out_.marked = marked_count_;
     return std::move(out_);
   }
@@ -234,8 +310,9 @@ private:
   std::uint32_t mid_r(std::uint32_t rr) const { return rr == kNone ? 0 : r_.right[rr]; }
   std::uint32_t mid_s(std::uint32_t sr) const { return sr == kNone ? 0 : s_.left[sr]; }
 
-  // Calls emit(k1, k3, n) for every rule of the product joining rr and sr (either may be none):
-  // k1 and k3 the arities of the outer symbols (0 when absent), n the rule's arity.
+  // Calls emit(k1, k3, n, c) for every rule of the product joining rr and sr (either may be
+  // none): k1 and k3 the arities of the outer symbols (0 when absent), n the rule's arity, c the
+  // number of the choice of (k1, k3) among the outer symbols' arities.
   template <class Emit>
   void for_each_arity(std::uint32_t rr, std::uint32_t sr, const Emit& emit) const {
     if (rr == kNone && sr == kNone) return;
@@ -247,10 +324,12 @@ private:
     const std::uint32_t nr = rr == kNone ? 0 : r_.arity(rr);
     const std::uint32_t ns = sr == kNone ? 0 : s_.arity(sr);
     static const std::vector<std::uint32_t> absent{0};
-    for (std::uint32_t k1 : f1 ? arities_[f1] : absent)
-      for (std::uint32_t k3 : f3 ? arities_[f3] : absent) {
-        const std::uint32_t n = std::max(nr, k3);
-        if (n == std::max(k1, ns)) emit(k1, k3, n);
+    const std::vector<std::uint32_t>& ks1 = f1 ? arities_[f1] : absent;
+    const std::vector<std::uint32_t>& ks3 = f3 ? arities_[f3] : absent;
+    for (std::uint32_t c1 = 0; c1 < ks1.size(); ++c1)
+      for (std::uint32_t c3 = 0; c3 < ks3.size(); ++c3) {
+        const std::uint32_t n = std::max(nr, ks3[c3]);
+        if (n == std::max(ks1[c1], ns)) emit(ks1[c1], ks3[c3], n, c1 * choices_ + c3);
       }
   }
   std::uint64_t target_key(std::uint32_t rr, std::uint32_t sr) const {
@@ -264,6 +343,10 @@ private:
     return space_.key(a, i < k3, i < k1, b);
   }
   bool is_marked(std::uint64_t key) const { return marked_.find(key) != kNone; }
+  // Whether the bottom-up search may enter `key`: a key the finished marking left out is never
+  // productive.
+  bool admitted(std::uint64_t key) const { return !marking_done_ || is_marked(key); }
+  void spend(std::size_t units) { budget_ -= std::min(budget_, units); }
 
   // ---- Top-down: the keys from which a final key is reached, one bit each.
 
@@ -273,12 +356,12 @@ private:
       if ((++marked_count_ & 1023) == 0) charge_work(1024);
     }
   }
-  void mark_co_reachable() {
-    if (sig_nonempty_)
-      for (std::uint32_t p : r_.fin)
-        for (std::uint32_t q : s_.fin)
-          mark(space_.key(p + 1, true, true, q + 1));
+  // Marks for at most about `slice` units of work; whether the marking has ended.
+  bool top_down(std::size_t slice) {
+    budget_ = slice;
     while (!work_.empty()) {
+      if (budget_ == 0) return false;
+      spend(1);
       const std::uint64_t key = work_.back();
       work_.pop_back();
       const std::uint32_t rs = space_.r(key), ss = space_.s(key);
@@ -291,11 +374,13 @@ private:
           mark(space_.key(rs, t3, t1, *q + 1));
       auto with_r = [&](std::uint32_t rr) {
         auto join = [&](std::uint32_t sr) {
+          spend(1);
           if (target_key(rr, sr) != key) return;
-          for_each_arity(rr, sr, [&](std::uint32_t k1, std::uint32_t k3, std::uint32_t n) {
-            for (std::uint32_t i = 0; i < n; ++i)
-              mark(arg_key(rr, sr, k1, k3, i));
-          });
+          for_each_arity(rr, sr,
+                         [&](std::uint32_t k1, std::uint32_t k3, std::uint32_t n, std::uint32_t) {
+                           for (std::uint32_t i = 0; i < n; ++i)
+                             mark(arg_key(rr, sr, k1, k3, i));
+                         });
         };
         if (ss == 0) return join(kNone);
         const Entry lo{ss - 1, 0, mid_r(rr), 0};
@@ -311,9 +396,10 @@ private:
           with_r(*e);
       }
     }
+    return true;
   }
 
-  // ---- Bottom-up among the marked keys, recording the rules that fire.
+  // ---- Bottom-up, recording the rules that fire.
 
   std::uint32_t reach(std::uint64_t key) {
     auto [id, fresh] = ids_.insert(key, static_cast<std::uint32_t>(out_.keys.size()));
@@ -324,27 +410,36 @@ private:
     return id;
   }
   // Fires the rules joining rr and sr whose argument i is the key x (any position when i is
-  // kNone: rules of arity 0), when their target is marked and all their arguments are reached.
-  void try_fire(std::uint32_t rr, std::uint32_t sr, std::uint64_t x, std::uint32_t i,
-                std::vector<std::uint32_t>& args) {
-    for_each_arity(rr, sr, [&](std::uint32_t k1, std::uint32_t k3, std::uint32_t n) {
-      if (i == kNone ? n != 0 : (i >= n || arg_key(rr, sr, k1, k3, i) != x)) return;
-      const std::uint64_t t = target_key(rr, sr);
-      if (!is_marked(t)) return;
-      args.clear();
-      for (std::uint32_t m = 0; m < n; ++m) {
-        const std::uint32_t id = ids_.find(arg_key(rr, sr, k1, k3, m));
-        if (id == kNone) return;
-        args.push_back(id);
-      }
-      const std::uint32_t target = reach(t);
-      out_.rule_r.push_back(rr);
-      out_.rule_s.push_back(sr);
-      out_.rule_target.push_back(target);
-      out_.args.insert(out_.args.end(), args.begin(), args.end());
-      out_.arg_begin.push_back(static_cast<std::uint32_t>(out_.args.size()));
-      charge_work(n + 1);
-    });
+  // kNone: rules of arity 0), when their target is admitted and all their arguments are
+  // reached. A rule equal up to the middle symbol to one that fired before is not recorded
+  // again: the erasure would merge the two.
+  void try_fire(std::uint32_t rr, std::uint32_t sr, std::uint64_t x, std::uint32_t i) {
+    spend(1);
+    const std::uint64_t classes =
+        (static_cast<std::uint64_t>(r_class_(rr)) * (s_class_.count + 1) + s_class_(sr)) *
+        choices_ * choices_;
+    for_each_arity(
+        rr, sr, [&](std::uint32_t k1, std::uint32_t k3, std::uint32_t n, std::uint32_t choice) {
+          if (i == kNone ? n != 0 : (i >= n || arg_key(rr, sr, k1, k3, i) != x)) return;
+          const std::uint64_t once = classes + choice;
+          if (fired_.find(once) != kNone) return;
+          const std::uint64_t t = target_key(rr, sr);
+          if (!admitted(t)) return;
+          args_.clear();
+          for (std::uint32_t m = 0; m < n; ++m) {
+            const std::uint32_t id = ids_.find(arg_key(rr, sr, k1, k3, m));
+            if (id == kNone) return;
+            args_.push_back(id);
+          }
+          fired_.insert(once, 0);
+          const std::uint32_t target = reach(t);
+          out_.rule_r.push_back(rr);
+          out_.rule_s.push_back(sr);
+          out_.rules.target.push_back(target);
+          out_.rules.args.insert(out_.rules.args.end(), args_.begin(), args_.end());
+          out_.rules.arg_begin.push_back(static_cast<std::uint32_t>(out_.rules.args.size()));
+          charge_work(n + 1);
+        });
   }
   // The rules of S whose middle symbol is `mid` and whose arity is at most i, and none.
   template <class F>
@@ -356,66 +451,69 @@ private:
          it != by_mid.end() && *it < hi; ++it)
       f(it->rule);
   }
-  void search_bottom_up() {
-    std::vector<std::uint32_t> args;
-    // Rules of arity 0: constants of each side (or none) with one middle symbol.
-    for (std::uint32_t rr = 0; rr <= r_.size(); ++rr) {
-      const std::uint32_t left_rule = rr == r_.size() ? kNone : rr;
-      if (left_rule != kNone && r_.arity(left_rule) != 0) continue;
-      short_rules(s_by_mid_, mid_r(left_rule), 0,
-                  [&](std::uint32_t sr) { try_fire(left_rule, sr, 0, kNone, args); });
-    }
-    for (std::size_t next = 0; next < out_.keys.size(); ++next) {
-      const std::uint64_t x = out_.keys[next];
-      const auto id = static_cast<std::uint32_t>(next);
-      const std::uint32_t rs = space_.r(x), ss = space_.s(x);
-      const bool t3 = space_.t3(x), t1 = space_.t1(x);
-      auto follow = [&](std::uint64_t y) {
-        if (!is_marked(y)) return;
-        out_.eps.emplace_back(id, reach(y));
-      };
-      if (rs > 0)
-        for (const std::uint32_t* p = r_eps_.begin(rs - 1); p != r_eps_.end(rs - 1); ++p)
-          follow(space_.key(*p + 1, t3, t1, ss));
-      if (ss > 0)
-        for (const std::uint32_t* q = s_eps_.begin(ss - 1); q != s_eps_.end(ss - 1); ++q)
-          follow(space_.key(rs, t3, t1, *q + 1));
-      // Rules that take x at position i. A present side's rule takes its state there; an
-      // absent side's rule is none or a rule shorter than i + 1.
-      for (std::uint32_t i = 0; i < max_arity_; ++i) {
-        if (rs > 0) {
-          auto [r0, r1] = range(r_by_arg_, rs - 1, i, kNone);
-          for (const Entry* e = r0; e != r1; ++e) {
-            if (ss > 0) {
-              auto [s0, s1] = range(s_by_arg_, ss - 1, i, e->c);
-              for (const Entry* f = s0; f != s1; ++f)
-                try_fire(e->rule, f->rule, x, i, args);
-            } else {
-              short_rules(s_by_mid_, e->c, i,
-                          [&](std::uint32_t sr) { try_fire(e->rule, sr, x, i, args); });
-            }
+  // Rules of arity 0 with the R rule rr (none when rr is R's size): constants of each side (or
+  // none) with one middle symbol.
+  void fire_constants(std::uint32_t rr) {
+    const std::uint32_t left_rule = rr == r_.size() ? kNone : rr;
+    if (left_rule != kNone && r_.arity(left_rule) != 0) return;
+    short_rules(s_by_mid_, mid_r(left_rule), 0,
+                [&](std::uint32_t sr) { try_fire(left_rule, sr, 0, kNone); });
+  }
+  // The rules that take the key numbered `id` as an argument, and its epsilon moves.
+  void expand(std::uint32_t id) {
+    const std::uint64_t x = out_.keys[id];
+    if (!admitted(x)) return;
+    const std::uint32_t rs = space_.r(x), ss = space_.s(x);
+    const bool t3 = space_.t3(x), t1 = space_.t1(x);
+    auto follow = [&](std::uint64_t y) {
+      if (admitted(y)) out_.eps.emplace_back(id, reach(y));
+    };
+    if (rs > 0)
+      for (const std::uint32_t* p = r_eps_.begin(rs - 1); p != r_eps_.end(rs - 1); ++p)
+        follow(space_.key(*p + 1, t3, t1, ss));
+    if (ss > 0)
+      for (const std::uint32_t* q = s_eps_.begin(ss - 1); q != s_eps_.end(ss - 1); ++q)
+        follow(space_.key(rs, t3, t1, *q + 1));
+    // Rules that take x at position i. A present side's rule takes its state there; an absent
+    // side's rule is none or a rule shorter than i + 1.
+    for (std::uint32_t i = 0; i < max_arity_; ++i) {
+      if (rs > 0) {
+        auto [r0, r1] = range(r_by_arg_, rs - 1, i, kNone);
+        for (const Entry* e = r0; e != r1; ++e) {
+          if (ss > 0) {
+            auto [s0, s1] = range(s_by_arg_, ss - 1, i, e->c);
+            for (const Entry* f = s0; f != s1; ++f)
+              try_fire(e->rule, f->rule, x, i);
+          } else {
+            short_rules(s_by_mid_, e->c, i, [&](std::uint32_t sr) { try_fire(e->rule, sr, x, i); });
           }
-        } else if (ss > 0) {
-          auto [s0, s1] = range(s_by_arg_, ss - 1, i, kNone);
-          for (const Entry* f = s0; f != s1; ++f)
-            short_rules(r_by_mid_, f->c, i,
-                        [&](std::uint32_t rr) { try_fire(rr, f->rule, x, i, args); });
-        } else {
-          for (std::uint32_t rr = 0; rr <= r_.size(); ++rr) {
-            const std::uint32_t left_rule = rr == r_.size() ? kNone : rr;
-            if (left_rule != kNone && r_.arity(left_rule) > i) continue;
-            short_rules(s_by_mid_, mid_r(left_rule), i,
-                        [&](std::uint32_t sr) { try_fire(left_rule, sr, x, i, args); });
-          }
+        }
+      } else if (ss > 0) {
+        auto [s0, s1] = range(s_by_arg_, ss - 1, i, kNone);
+        for (const Entry* f = s0; f != s1; ++f)
+          short_rules(r_by_mid_, f->c, i, [&](std::uint32_t rr) { try_fire(rr, f->rule, x, i); });
+      } else {
+        for (std::uint32_t rr = 0; rr <= r_.size(); ++rr) {
+          const std::uint32_t left_rule = rr == r_.size() ? kNone : rr;
+          if (left_rule != kNone && r_.arity(left_rule) > i) continue;
+          short_rules(s_by_mid_, mid_r(left_rule), i,
+                      [&](std::uint32_t sr) { try_fire(left_rule, sr, x, i); });
         }
       }
     }
-    // Final keys among the reached ones.
-    if (sig_nonempty_)
-      for (std::uint32_t p : r_.fin)
-        for (std::uint32_t q : s_.fin)
-          if (std::uint32_t f = ids_.find(space_.key(p + 1, true, true, q + 1)); f != kNone)
-            out_.fin.push_back(f);
+  }
+  // Searches for at most about `slice` units of work; whether the search has ended.
+  bool bottom_up(std::size_t slice) {
+    budget_ = slice;
+    for (;;) {
+      if (next_constant_ > r_.size() && next_key_ == out_.keys.size()) return true;
+      if (budget_ == 0) return false;
+      spend(1);
+      if (next_constant_ <= r_.size())
+        fire_constants(next_constant_++);
+      else
+        expand(next_key_++);
+    }
   }
 
   Symbol_numbers syms_;
@@ -423,81 +521,49 @@ private:
   Key_space space_;
   std::uint64_t size_;
   automata_detail::Pair_numbers marked_, ids_;
+  Middle_free_classes r_class_, s_class_;
+  automata_detail::Pair_numbers fired_{0}; // class pairs (and arity choices) that fired
   std::size_t marked_count_ = 0;
+  bool marking_done_ = false;
   std::vector<std::uint64_t> work_;
+  std::uint32_t next_constant_ = 0, next_key_ = 0;
+  std::size_t budget_ = 0;
+  std::vector<std::uint32_t> args_;
   std::vector<std::vector<std::uint32_t>> arities_;
-  std::uint32_t max_arity_ = 0;
+  std::uint32_t max_arity_ = 0, choices_ = 1;
   bool sig_nonempty_ = false;
   automata_detail::Adjacency r_by_target_;
   std::vector<Entry> s_by_target_, r_by_arg_, s_by_arg_, r_by_mid_, s_by_mid_;
   automata_detail::Adjacency r_eps_back_, s_eps_back_, r_eps_, s_eps_;
-  Marked_product out_;
+  Fired_product out_;
 };
 
 // The trimmed product of the rules that fired (their productive part), numbered in key
 // order, with every symbol [track 1, middle, track 3] written middle first.
-Tuple_reg trimmed_product(const Composition_search& search, const Marked_product& m) {
-  const std::size_t n = m.keys.size();
-  // Every recorded rule fired and every recorded key is reached: only the productive part is
-  // left to find.
-  automata_detail::Dense_ta fired;
-  fired.n = n;
-  for (std::uint32_t k = 0; k < m.rules(); ++k) {
-    fired.rule_args.push_back(automata_detail::distinct_numbers(std::vector<std::uint32_t>(
-        m.args.begin() + m.arg_begin[k], m.args.begin() + m.arg_begin[k + 1])));
-    fired.rule_target.push_back(m.rule_target[k]);
-  }
-  fired.eps = m.eps;
-  std::vector<std::uint32_t> fin = m.fin;
-  const std::vector<bool> useful = automata_detail::dense_backward(fired, fin);
-  std::vector<bool> kept(n, false);
-  std::vector<std::uint32_t> rules;
-  for (std::uint32_t k = 0; k < m.rules(); ++k) {
-    if (!useful[m.rule_target[k]]) continue;
-    rules.push_back(k);
-    kept[m.rule_target[k]] = true;
-    for (std::uint32_t a = m.arg_begin[k]; a < m.arg_begin[k + 1]; ++a)
-      kept[m.args[a]] = true;
-  }
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> eps;
-  for (const auto& e : fired.eps)
-    if (useful[e.second]) {
-      eps.push_back(e);
-      kept[e.first] = kept[e.second] = true;
-    }
-  // Numbers in key order.
-  std::vector<std::uint32_t> order;
-  for (std::uint32_t q = 0; q < n; ++q)
-    if (kept[q]) order.push_back(q);
-  std::sort(order.begin(), order.end(),
-            [&m](std::uint32_t x, std::uint32_t y) { return m.keys[x] < m.keys[y]; });
-  std::vector<std::uint32_t> number(n, kNone);
-  for (std::size_t i = 0; i < order.size(); ++i)
-    number[order[i]] = static_cast<std::uint32_t>(i);
-
+Tuple_reg trimmed_product(const Composition_search& search, const Fired_product& m) {
+  const automata_detail::Productive_part kept =
+      automata_detail::productive_part(m.rules, m.eps, m.fin, m.keys);
   const Symbol_numbers& syms = search.symbols();
   std::vector<Ta_rule<Nat, List_symbol>> out_rules;
-  out_rules.reserve(rules.size());
-  for (std::uint32_t k : rules) {
+  out_rules.reserve(kept.rules.size());
+  for (std::uint32_t k : kept.rules) {
     const std::uint32_t rr = m.rule_r[k], sr = m.rule_s[k];
     const std::uint32_t f1 = rr == kNone ? 0 : search.r().left[rr];
     const std::uint32_t mid =
         rr == kNone ? (sr == kNone ? 0 : search.s().left[sr]) : search.r().right[rr];
     const std::uint32_t f3 = sr == kNone ? 0 : search.s().right[sr];
     std::vector<Nat> args;
-    args.reserve(m.arg_begin[k + 1] - m.arg_begin[k]);
-    for (std::uint32_t a = m.arg_begin[k]; a < m.arg_begin[k + 1]; ++a)
-      args.emplace_back(number[m.args[a]]);
+    args.reserve(m.rules.arity(k));
+    for (std::uint32_t a = m.rules.arg_begin[k]; a < m.rules.arg_begin[k + 1]; ++a)
+      args.emplace_back(kept.number[m.rules.args[a]]);
     out_rules.push_back(TA_rule(List_symbol{syms.symbol(mid), syms.symbol(f1), syms.symbol(f3)},
-                                std::move(args), Nat(number[m.rule_target[k]])));
+                                std::move(args), Nat(kept.number[m.rules.target[k]])));
   }
   std::vector<std::pair<Nat, Nat>> out_eps;
-  out_eps.reserve(eps.size());
-  for (const auto& [p, q] : eps)
-    out_eps.emplace_back(Nat(number[p]), Nat(number[q]));
-  std::vector<Nat> out_fin;
-  for (std::uint32_t f : fin)
-    if (kept[f]) out_fin.emplace_back(number[f]);
+  out_eps.reserve(kept.eps.size());
+  for (const auto& [p, q] : kept.eps)
+    out_eps.emplace_back(Nat(p), Nat(q));
+  std::vector<Nat> out_fin(kept.fin.begin(), kept.fin.end());
   return make_reg(FSet<Nat>::from_list(std::move(out_fin)),
                   TA(FSet<Ta_rule<Nat, List_symbol>>::from_list(std::move(out_rules)),
                      FSet<std::pair<Nat, Nat>>::from_list(std::move(out_eps))));
@@ -536,17 +602,26 @@ Rr2_reg without_shared_track(const Tuple_reg& shared_first) {
 
 } // namespace
 
-Rr2_reg rr2_composition(const Signature& sig, const Rr2_reg& r, const Rr2_reg& s) {
+namespace composition_detail {
+
+Rr2_reg rr2_composition(const Signature& sig, const Rr2_reg& r, const Rr2_reg& s,
+                        Schedule schedule) {
   stats::Scope scope("rr2_composition");
   Composition_search search(sig, r, s);
-  const Marked_product marked = search.run();
-  stats::intermediate("rr2_composition.marked", marked.marked, marked.marked);
-  stats::intermediate("rr2_composition.reached", marked.keys.size(), marked.rules());
-  const Tuple_reg p = trimmed_product(search, marked);
+  const Fired_product fired = search.run(schedule);
+  stats::intermediate("rr2_composition.marked", fired.marked, fired.marked);
+  stats::intermediate("rr2_composition.reached", fired.keys.size(), fired.rules.size());
+  const Tuple_reg p = trimmed_product(search, fired);
   stats::intermediate("rr2_composition.product", p.fin.size(), p.ta.rules.size());
   Rr2_reg out = without_shared_track(p);
   scope.size(out.fin.size(), out.ta.rules.size());
   return out;
+}
+
+} // namespace composition_detail
+
+Rr2_reg rr2_composition(const Signature& sig, const Rr2_reg& r, const Rr2_reg& s) {
+  return composition_detail::rr2_composition(sig, r, s, composition_detail::kDovetailed);
 }
 
 Rr2_reg rr2_composition_by_tracks(const Signature& sig, const Rr2_reg& r, const Rr2_reg& s) {

@@ -6,6 +6,7 @@
 #include "checker/automata/erase.hpp"
 #include "checker/relations/relations.hpp"
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,22 @@ Reg<Q, Pair_symbol> erase_first_track(const Reg<Q, List_symbol>& p) {
 // The product of the two three-track automata is formed on dense numbers, without building
 // them, and only over the pairs from which a final pair is reached.
 Rr2_reg rr2_composition(const Signature& sig, const Rr2_reg& r, const Rr2_reg& s);
+
+namespace composition_detail {
+
+// How the two searches of the composition share the work: they alternate, `slice` units of
+// work each, the bottom-up search first when `bottom_up_first`, until the bottom-up one ends.
+struct Schedule {
+  std::size_t slice;
+  bool bottom_up_first;
+};
+inline constexpr Schedule kDovetailed{1024, true};
+
+// rr2_composition under a given schedule; every schedule gives the same automaton.
+Rr2_reg rr2_composition(const Signature& sig, const Rr2_reg& r, const Rr2_reg& s,
+                        Schedule schedule);
+
+} // namespace composition_detail
 
 // The same automaton built literally: both three-track automata, their trimmed product, the
 // erasure. Tests hold rr2_composition to it.

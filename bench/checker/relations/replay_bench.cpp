@@ -2,8 +2,9 @@
 // composition of the reflexive-transitive rewrite relation with the inverse step (the peak of a
 // confluence proof), the same composition over one rule nested n deep, the parallel step of a
 // ground system, and the normal forms of the deep rule. Everything goes through the public
-// entry points `build_rr2_reg` / `build_rr1_reg`, so the figures stay comparable whatever the
-// constructions inside become. Inputs come from fixed seeds.
+// entry points `build_rr2_reg` / `build_rr1_reg` / `rr2_composition`, so the figures stay
+// comparable whatever the constructions inside become. Inputs come from fixed seeds.
+#include "checker/relations/composition.hpp"
 #include "checker/relations/relations.hpp"
 
 #include <benchmark/benchmark.h>
@@ -131,6 +132,63 @@ void BM_DeepNormalForms(benchmark::State& state) {
   run_build(state, [&] { return build_rr1_reg(system.first, system.second, expr); });
 }
 BENCHMARK(BM_DeepNormalForms)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// ---- The composition alone, on operands built once outside the timing: the inverse step with
+// the rewrite sequences of the chain system (every pair of an inverse step and a rewrite
+// sequence through one middle constant is a product rule, almost all equal once the middle is
+// erased), the inverse root step with the parallel closure of f^n(a) -> a, and both systems'
+// rewrite sequences with inverse rewrite sequences.
+
+// f^n(a) -> a over f and a only.
+std::pair<Signature, Rule_sets> deep_unary_system(int n) {
+  Term<> lhs = constant("a");
+  for (int i = 0; i < n; ++i)
+    lhs = Fun(sym("f"), {lhs});
+  std::vector<Signature_entry> sig{{sym("a"), Nat(0)}, {sym("f"), Nat(1)}};
+  return {Signature::from_list(std::move(sig)),
+          Rule_sets{FSet<Trs_rule>::from_list({Trs_rule(lhs, constant("a"))})}};
+}
+
+void run_composition(benchmark::State& state, const std::pair<Signature, Rule_sets>& system,
+                     const Rr2_rel& first, const Rr2_rel& second) {
+  const auto r = build_rr2_reg(system.first, system.second, first);
+  const auto s = build_rr2_reg(system.first, system.second, second);
+  std::size_t rules = 0;
+  for (auto _ : state) {
+    const Rr2_reg c = rr2_composition(system.first, *r, *s);
+    rules = c.ta.rules.size();
+    benchmark::DoNotOptimize(c);
+  }
+  state.counters["result_rules"] = static_cast<double>(rules);
+}
+
+void BM_ComposeInverseStepWithSteps(benchmark::State& state) {
+  run_composition(state, chain_system(static_cast<int>(state.range(0))),
+                  R2GTT_Rel(ARoot({Bwd(Nat(0))}), PAny, ESingle),
+                  R2GTT_Rel(GTrancl(ARoot({Fwd(Nat(0))})), PAny, EParallel));
+}
+BENCHMARK(BM_ComposeInverseStepWithSteps)->Arg(99)->Arg(396)->Unit(benchmark::kMillisecond);
+
+void BM_ComposeStepsWithInverseSteps(benchmark::State& state) {
+  run_composition(state, chain_system(static_cast<int>(state.range(0))),
+                  R2GTT_Rel(GTrancl(ARoot({Fwd(Nat(0))})), PAny, EParallel),
+                  R2GTT_Rel(GTrancl(ARoot({Bwd(Nat(0))})), PAny, EParallel));
+}
+BENCHMARK(BM_ComposeStepsWithInverseSteps)->Arg(99)->Arg(396)->Unit(benchmark::kMillisecond);
+
+void BM_ComposeDeepInverseRootStep(benchmark::State& state) {
+  run_composition(state, deep_unary_system(static_cast<int>(state.range(0))),
+                  R2GTT_Rel(ARoot({Bwd(Nat(0))}), PAny, ESingle),
+                  R2GTT_Rel(GTrancl(ARoot({Fwd(Nat(0))})), PAny, EParallel));
+}
+BENCHMARK(BM_ComposeDeepInverseRootStep)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+void BM_ComposeDeepSteps(benchmark::State& state) {
+  run_composition(state, deep_unary_system(static_cast<int>(state.range(0))),
+                  R2GTT_Rel(GTrancl(ARoot({Fwd(Nat(0))})), PAny, EParallel),
+                  R2GTT_Rel(GTrancl(ARoot({Bwd(Nat(0))})), PAny, EParallel));
+}
+BENCHMARK(BM_ComposeDeepSteps)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace quorlin::zep

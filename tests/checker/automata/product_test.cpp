@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <string>
 
@@ -74,14 +75,21 @@ TEST(ProductRegStep, AcceptsTheIntersection) {
   }
 }
 
-// Marking the co-reachable pairs first changes nothing in the result, numbering included.
+// Marking the co-reachable pairs alongside the bottom-up search changes nothing in the result,
+// numbering included, however the two share the work: alternating in the smallest slices either
+// way round, or the marking to its end first.
 TEST(ProductRegStep, CoReachableFirstBuildsTheSameAutomaton) {
   std::mt19937 gen(31);
+  const std::vector<std::pair<std::size_t, bool>> schedules = {
+      {1, true}, {1, false}, {2, false}, {std::numeric_limits<std::size_t>::max(), false}};
   for (int round = 0; round < 200; ++round) {
     const Reg<Nat, Symbol> a = random_reg(gen, 3 + round % 4, 1 + round % 3, round % 2 == 0);
     const Reg<Nat, Symbol> b = random_reg(gen, 3 + round % 5, 1 + round % 2, round % 3 == 0);
-    ASSERT_EQ(product_reg_step(a, b), automata_detail::product_reg_step_dense(a, b, false))
-        << round;
+    const Reg<Nat, Symbol> reference = automata_detail::product_reg_step_dense(a, b, false);
+    ASSERT_EQ(product_reg_step(a, b), reference) << round;
+    for (const auto& [slice, up_first] : schedules)
+      ASSERT_EQ(automata_detail::product_reg_step_dense(a, b, true, slice, up_first), reference)
+          << round << " " << slice << " " << up_first;
     ASSERT_EQ(product_reg_step(single_track(a), single_track(b)),
               automata_detail::product_reg_step_dense(single_track(a), single_track(b), false))
         << round;

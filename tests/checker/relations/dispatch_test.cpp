@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 
 #include <string>
@@ -228,6 +229,28 @@ Rr2_reg random_pair_reg(std::mt19937& gen, int n) {
   return make_reg(nats(std::move(fin)), TA(FSet<PRule>::from_list(std::move(rs)), eps(ps)));
 }
 
+// How the two searches of the composition may share the work: alternating in the smallest
+// slices either way round, the marking to its end before the bottom-up search, the bottom-up
+// search alone, and the default.
+const std::vector<composition_detail::Schedule> kSchedules = {
+    composition_detail::kDovetailed,
+    {1, true},
+    {1, false},
+    {3, false},
+    {std::numeric_limits<std::size_t>::max(), false},
+    {std::numeric_limits<std::size_t>::max(), true},
+};
+
+// Every schedule of the composition builds exactly the automaton of the literal construction.
+void expect_literal(const Signature& sig, const Rr2_reg& r, const Rr2_reg& s,
+                    const std::string& what) {
+  const Rr2_reg literal = rr2_composition_by_tracks(sig, r, s);
+  ASSERT_EQ(rr2_composition(sig, r, s), literal) << what;
+  for (std::size_t k = 0; k < kSchedules.size(); ++k)
+    ASSERT_EQ(composition_detail::rr2_composition(sig, r, s, kSchedules[k]), literal)
+        << what << ", schedule " << k;
+}
+
 // The composition on dense numbers builds exactly the automaton of the literal construction
 // (numbering included), on random automata and on the automata of rewrite relations.
 TEST(Rr2Composition, SameAutomatonAsThroughThreeTracks) {
@@ -243,9 +266,8 @@ TEST(Rr2Composition, SameAutomatonAsThroughThreeTracks) {
     const Signature& sig = sigs[static_cast<std::size_t>(round) % sigs.size()];
     const Rr2_reg r = random_pair_reg(gen, 2 + round % 3);
     const Rr2_reg s = random_pair_reg(gen, 2 + round % 4);
-    const Rr2_reg c = rr2_composition(sig, r, s);
-    ASSERT_EQ(c, rr2_composition_by_tracks(sig, r, s)) << round;
-    nonempty += !reg_language_empty(c);
+    expect_literal(sig, r, s, "round " + std::to_string(round));
+    nonempty += !reg_language_empty(rr2_composition(sig, r, s));
   }
   EXPECT_GT(nonempty, 100); // the cases are not mostly empty
   const Signature sig = signature_of(small_sig());
@@ -254,11 +276,51 @@ TEST(Rr2Composition, SameAutomatonAsThroughThreeTracks) {
                         trs({trs_rule(tfun("g", {tvar("x"), tvar("y")}), tvar("y"))})};
   const std::vector<Rr2_rel> rels = {step(0), steps(0), R2Inv(steps(1)), step(1, PRoot),
                                      R2Diag(R1NF({Fwd(Nat(1))}))};
-  for (const auto& a : rels)
-    for (const auto& b : rels) {
-      const auto ra = build_rr2_reg(sig, rs, a), rb = build_rr2_reg(sig, rs, b);
+  for (std::size_t i = 0; i < rels.size(); ++i)
+    for (std::size_t j = 0; j < rels.size(); ++j) {
+      const auto ra = build_rr2_reg(sig, rs, rels[i]), rb = build_rr2_reg(sig, rs, rels[j]);
       ASSERT_TRUE(ra && rb);
-      ASSERT_EQ(rr2_composition(sig, *ra, *rb), rr2_composition_by_tracks(sig, *ra, *rb));
+      expect_literal(sig, *ra, *rb, std::to_string(i) + " ; " + std::to_string(j));
+    }
+}
+
+// Compositions whose product joins on many middle symbols (a chain of constants: every inverse
+// step meets every rewrite sequence through its constant) and whose searches meet very
+// different numbers of keys (a rule nested deep: the marking meets every pair of depths in one
+// order of the operands, the bottom-up search in the other).
+TEST(Rr2Composition, ManyMiddleSymbolsAndDeepRules) {
+  std::vector<Signature_entry> chain_sig;
+  std::vector<Trs_rule> chain;
+  for (int i = 0; i < 8; ++i) {
+    const std::string a = "a" + std::to_string(i), b = "b" + std::to_string(i),
+                      next = "a" + std::to_string(i + 1);
+    for (const std::string* c : {&a, &b, &next})
+      chain_sig.emplace_back(sym(c->c_str()), Nat(0));
+    chain.push_back(trs_rule(tfun(a.c_str()), tfun(next.c_str())));
+    chain.push_back(trs_rule(tfun(a.c_str()), tfun(b.c_str())));
+    chain.push_back(trs_rule(tfun(b.c_str()), tfun(next.c_str())));
+  }
+  Term<> deep = tfun("a");
+  for (int i = 0; i < 12; ++i)
+    deep = tfun("f", {deep});
+  const std::vector<std::pair<Signature, Rule_sets>> systems = {
+      {Signature::from_list(std::move(chain_sig)), {trs(chain)}},
+      {signature_of({{"a", 0}, {"f", 1}}), {trs({trs_rule(deep, tfun("a"))})}},
+  };
+  const Rr2_rel inverse = R2GTT_Rel(ARoot({Bwd(Nat(0))}), PAny, ESingle);
+  const Rr2_rel inverse_steps = R2GTT_Rel(GTrancl(ARoot({Bwd(Nat(0))})), PAny, EParallel);
+  const std::vector<std::pair<Rr2_rel, Rr2_rel>> pairs = {{inverse, steps(0)},
+                                                          {steps(0), inverse},
+                                                          {steps(0), inverse_steps},
+                                                          {inverse_steps, steps(0)}};
+  for (std::size_t k = 0; k < systems.size(); ++k)
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+      const auto& [sig, rs] = systems[k];
+      const auto ra = build_rr2_reg(sig, rs, pairs[p].first);
+      const auto rb = build_rr2_reg(sig, rs, pairs[p].second);
+      ASSERT_TRUE(ra && rb);
+      expect_literal(sig, *ra, *rb, "system " + std::to_string(k) + ", pair " + std::to_string(p));
+      EXPECT_FALSE(reg_language_empty(rr2_composition(sig, *ra, *rb)));
     }
 }
 
