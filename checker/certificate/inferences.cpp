@@ -113,9 +113,13 @@ const Flat_ta& flat_of(const Compact_env& env, const Tracked_reg& t) {
   return t.reg->built_flat(env.symbols(), track_count(t));
 }
 
-// The same for an operand that may not be built yet.
-const Flat_ta& operand_flat(const Compact_env& env, const Tracked_reg& t) {
-  return t.reg->get_flat(env.symbols(), track_count(t));
+// Conjunction operands of compact forms, built first where they are not yet.
+std::vector<Flat_operand> operands(const Compact_env& env,
+                                   const std::vector<std::shared_ptr<const Tracked_reg>>& ts) {
+  std::vector<Flat_operand> out;
+  for (const auto& t : ts)
+    out.push_back({&t->reg->get_flat(env.symbols(), track_count(*t)), &t->track_vars});
+  return out;
 }
 
 Step_result compact(const Formula& stated, std::vector<Nat> tracks, Flat_ta a) {
@@ -188,12 +192,7 @@ std::shared_ptr<const Tracked_reg> compact_conjunction(Check_env& env,
     deps.push_back(t->reg);
   auto reg = Lazy_reg::compact(std::move(deps), [env = Compact_env(env), pos, subtract]() {
     stats::Scope scope("iand");
-    std::vector<Flat_operand> p, n;
-    for (const auto& t : pos)
-      p.push_back({&flat_of(env, *t), &t->track_vars});
-    for (const auto& t : subtract)
-      n.push_back({&flat_of(env, *t), &t->track_vars});
-    Flat_ta out = flat_conjunction(p, n);
+    Flat_ta out = flat_conjunction(operands(env, pos), operands(env, subtract));
     scope.size(out.states, out.rule_count());
     return out;
   });
@@ -202,12 +201,7 @@ std::shared_ptr<const Tracked_reg> compact_conjunction(Check_env& env,
   reg->set_emptiness(
       [env = Compact_env(env), pos = std::move(pos), subtract = std::move(subtract)]() {
         stats::Scope scope("iand.emptiness");
-        std::vector<Flat_operand> p, n;
-        for (const auto& t : pos)
-          p.push_back({&operand_flat(env, *t), &t->track_vars});
-        for (const auto& t : subtract)
-          n.push_back({&operand_flat(env, *t), &t->track_vars});
-        return flat_conjunction_empty(p, n);
+        return flat_conjunction_empty(operands(env, pos), operands(env, subtract));
       });
   return std::make_shared<const Tracked_reg>(
       Tracked_reg{common_tracks(ps), std::move(reg), nullptr, std::move(conjuncts)});
