@@ -177,6 +177,9 @@ Middle_free_classes middle_free_classes(const Dense_pair_ta& t,
 // 2,000-deep rules): dense sets only up to a few megabytes, hash sets above.
 constexpr std::uint64_t kDenseMarks = std::uint64_t{1} << 26;   // bits: 8 MB
 constexpr std::uint64_t kDenseNumbers = std::uint64_t{1} << 20; // numbers: 4 MB
+// Work units of a key the bottom-up search reaches: a hash entry and the rules it takes part in,
+// against a marking step that is mostly one comparison.
+constexpr std::size_t kReachCost = 8;
 
 // A set of keys in 0 .. space-1: one bit per key while that stays small, a hash set of the keys
 // met otherwise.
@@ -240,12 +243,18 @@ public:
       for (std::uint32_t p : r_.fin)
         for (std::uint32_t q : s_.fin)
           mark(space_.key(p + 1, true, true, q + 1));
+    // A turn ends only between keys, and one key can cost far more than a slice (a key of an
+    // absent side meets every rule of the other): each side's next turn is as long as the work
+    // the other side's last turn did, so the two advance at the same real pace.
     bool up_turn = schedule.bottom_up_first, up_done = false;
+    std::size_t owed = schedule.slice;
     while (!up_done) {
+      used_ = 0;
       if (up_turn || marking_done_)
-        up_done = bottom_up(schedule.slice);
+        up_done = bottom_up(std::max(schedule.slice, owed));
       else
-        marking_done_ = top_down(schedule.slice);
+        marking_done_ = top_down(std::max(schedule.slice, owed));
+      owed = used_;
       up_turn = !up_turn;
     }
     if (sig_nonempty_)
@@ -346,7 +355,10 @@ private:
   // Whether the bottom-up search may enter `key`: a key the finished marking left out is never
   // productive.
   bool admitted(std::uint64_t key) const { return !marking_done_ || is_marked(key); }
-  void spend(std::size_t units) { budget_ -= std::min(budget_, units); }
+  void spend(std::size_t units) {
+    budget_ -= std::min(budget_, units);
+    used_ += units;
+  }
 
   // ---- Top-down: the keys from which a final key is reached, one bit each.
 
@@ -404,6 +416,7 @@ private:
   std::uint32_t reach(std::uint64_t key) {
     auto [id, fresh] = ids_.insert(key, static_cast<std::uint32_t>(out_.keys.size()));
     if (fresh) {
+      spend(kReachCost);
       out_.keys.push_back(key);
       if ((out_.keys.size() & 1023) == 0) charge_work(1024);
     }
@@ -528,6 +541,7 @@ private:
   std::vector<std::uint64_t> work_;
   std::uint32_t next_constant_ = 0, next_key_ = 0;
   std::size_t budget_ = 0;
+  std::size_t used_ = 0; // work done in the current turn, past its budget too
   std::vector<std::uint32_t> args_;
   std::vector<std::vector<std::uint32_t>> arities_;
   std::uint32_t max_arity_ = 0, choices_ = 1;
