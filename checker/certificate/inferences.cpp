@@ -9,6 +9,8 @@
 #include "base/stats.hpp"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <unordered_set>
 #include <utility>
 
@@ -241,6 +243,125 @@ std::shared_ptr<Lazy_reg> compact_disjunction(Check_env& env,
       });
 }
 
+// A conjunct of a binary relation over the step's variables x and y: a term set on one of them,
+// or a relation over both (`swapped`: the relation holds of (y, x)).
+struct Relation_part {
+  bool is_set;
+  Rr1_rel set;
+  Rr2_rel rel;
+  bool swapped;
+};
+
+// The relation as a conjunction of parts: a product of two term sets is a set on each variable,
+// an inverse swaps the variables, an intersection conjoins its operands' parts. Empty when the
+// relation holds no product below inverses and intersections (then nothing is gained).
+std::vector<Relation_part> relation_parts(const Rr2_rel& r) {
+  std::vector<Relation_part> out;
+  bool product = false;
+  std::vector<std::pair<Rr2_rel, bool>> stack{{r, false}};
+  while (!stack.empty()) {
+    const auto [e, swapped] = stack.back();
+    stack.pop_back();
+    switch (e.alt()) {
+    case Rr2_alt::R2Prod:
+      product = true;
+      out.push_back({true, e.rr1_left(), e, swapped});
+      out.push_back({true, e.rr1_right(), e, !swapped});
+      break;
+    case Rr2_alt::R2Inv:
+      stack.emplace_back(e.arg(), !swapped);
+      break;
+    case Rr2_alt::R2Inter:
+      stack.emplace_back(e.right(), swapped);
+      stack.emplace_back(e.left(), swapped);
+      break;
+    default:
+      out.push_back({false, Rr1_rel(), e, swapped});
+    }
+  }
+  if (!product) out.clear();
+  return out;
+}
+
+// An IRR2 step whose relation is a product of term sets (possibly under inverses and
+// intersections), for distinct variables: its record keeps the parts as the conjuncts of a
+// conjunction not built yet, so that a conjunction naming the step joins each set with what
+// shares its variable (a set on x with a relation over x and y, never with a set on y alone).
+// The step's own automaton is the conjunction of the parts, built if a step reads it. No value
+// when some part's construction fails (the step has no result); nullopt inside when the relation
+// is not of that form.
+std::optional<std::optional<Step_result>> split_relation(Check_env& env, const Formula& stated,
+                                                         const Rr2_rel& r, const Nat& x,
+                                                         const Nat& y) {
+  const std::vector<Relation_part> parts = relation_parts(r);
+  if (parts.empty()) return std::nullopt;
+  // Equal parts share one automaton (and one conjunct when they lie on the same variables).
+  std::map<Rr1_rel, std::shared_ptr<Lazy_reg>, LessBy<Rr1_rel>> sets;
+  std::map<std::pair<Rr2_rel, bool>, std::shared_ptr<Lazy_reg>, LessBy<std::pair<Rr2_rel, bool>>>
+      rels;
+  std::set<std::pair<const Lazy_reg*, bool>> seen;
+  std::vector<std::shared_ptr<const Tracked_reg>> conjuncts;
+  Lazy_reg::Deps deps;
+  bool all_sets = true;
+  std::vector<Nat> both = x < y ? std::vector<Nat>{x, y} : std::vector<Nat>{y, x};
+  for (const Relation_part& p : parts) {
+    std::shared_ptr<Lazy_reg> reg;
+    std::vector<Nat> tracks;
+    if (p.is_set) {
+      auto it = sets.find(p.set);
+      if (it == sets.end()) {
+        const std::optional<Rr1_reg>& a = env.rr1_reg(p.set);
+        if (!a) return std::optional<Step_result>{};
+        stats::Scope scope("irr2.set");
+        Flat_ta f = flat_of_rr1_reg(*a, env.symbols());
+        scope.size(f.states, f.rule_count());
+        it = sets.emplace(p.set,
+                          std::make_shared<Lazy_reg>(std::make_shared<const Flat_ta>(std::move(f))))
+                 .first;
+      }
+      reg = it->second;
+      tracks = {p.swapped ? y : x};
+    } else {
+      all_sets = false;
+      // Over the ascending tracks (x, y) or (y, x): the pair is reversed when exactly one of
+      // the part's swap and the variables' order does it.
+      const bool reversed = p.swapped != (y < x);
+      auto it = rels.find({p.rel, reversed});
+      if (it == rels.end()) {
+        const std::optional<Rr2_reg>& a = env.rr2_reg(p.rel);
+        if (!a) return std::optional<Step_result>{};
+        stats::Scope scope("irr2");
+        Flat_ta f = flat_of_rr2_reg(*a, reversed, env.symbols());
+        scope.size(f.states, f.rule_count());
+        it = rels.emplace(std::make_pair(p.rel, reversed),
+                          std::make_shared<Lazy_reg>(std::make_shared<const Flat_ta>(std::move(f))))
+                 .first;
+      }
+      reg = it->second;
+      tracks = both;
+    }
+    if (!seen.insert({reg.get(), tracks.front() == y}).second) continue;
+    deps.push_back(reg);
+    conjuncts.push_back(
+        std::make_shared<const Tracked_reg>(Tracked_reg{std::move(tracks), std::move(reg)}));
+  }
+  auto reg = Lazy_reg::compact(deps, [env = Compact_env(env), conjuncts]() {
+    stats::Scope scope("irr2.product");
+    Flat_ta out = flat_conjunction(operands(env, conjuncts), {});
+    scope.size(out.states, out.rule_count());
+    return out;
+  });
+  // A product of sets is empty exactly when one of them is; otherwise the conjunction decides.
+  reg->set_emptiness([env = Compact_env(env), conjuncts, all_sets]() {
+    for (const auto& c : conjuncts)
+      if (c->reg->language_empty()) return true;
+    return all_sets ? false : flat_conjunction_empty(operands(env, conjuncts), {});
+  });
+  return std::optional<Step_result>{
+      Step_result{stated, std::make_shared<const Tracked_reg>(Tracked_reg{
+                              std::move(both), std::move(reg), nullptr, std::move(conjuncts)})}};
+}
+
 } // namespace
 
 // ---- IRR1, IRR2
@@ -268,6 +389,8 @@ Check_result check_irr2(Check_env& env, const Nat&, const Formula& stated, const
   if (!equal_rr2_rel(stated.rr2(), r)) return std::nullopt;
   if (!(stated.var1() == x)) return std::nullopt;
   if (!(stated.var2() == y)) return std::nullopt;
+  if (env.compact() && !(x == y))
+    if (auto split = split_relation(env, stated, r, x, y)) return *split;
   const std::optional<Rr2_reg>& a = env.rr2_reg(r);
   if (!a) return std::nullopt;
   if (env.compact() && !(x == y)) {

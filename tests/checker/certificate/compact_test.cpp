@@ -68,6 +68,23 @@ Rr2_rel random_relation(std::mt19937& gen) {
   }
 }
 
+// A random relation built from products of term sets: a product, its inverse, or its
+// intersection with a relation of the system or with another product.
+Rr2_rel random_product_relation(std::mt19937& gen) {
+  auto set = [&gen]() { return gen() % 3 ? R1NF({Fwd(0)}) : R1Terms(); };
+  const Rr2_rel p = R2Prod(set(), set());
+  switch (gen() % 4) {
+  case 0:
+    return p;
+  case 1:
+    return R2Inv(p);
+  case 2:
+    return R2Inter(random_relation(gen), p);
+  default:
+    return R2Inter(p, R2Inv(R2Inter(R2Prod(set(), set()), random_relation(gen))));
+  }
+}
+
 // A random well-formed tuple automaton over n (1 or 2) tracks.
 Tuple_reg random_tuple_reg(std::mt19937& gen, int n) {
   if (n == 1) return single_track(random_reg(gen, 3, 2, gen() % 2 == 0));
@@ -284,6 +301,33 @@ TEST(CompactConstructions, DifferenceRemovesExactlyTheTuplesNAccepts) {
   EXPECT_GT(nonempty, 10u);
 }
 
+// An IRR2 step over a product relation keeps its sets as conjuncts; its own automaton, read
+// directly, is the reference construction's language in both orders of the variables, and so is
+// its emptiness.
+TEST(CompactConstructions, ProductRelationStepsAgreeWithTheReference) {
+  const Signature sig = signature_of(bsig());
+  std::mt19937 gen(31337);
+  std::size_t nonempty = 0;
+  for (int round = 0; round < 24; ++round) {
+    const Rule_sets systems{random_system(gen)};
+    const Rr2_rel r = random_product_relation(gen);
+    const bool swapped = round % 2 == 1;
+    const Nat x(swapped ? 1 : 0), y(swapped ? 0 : 1);
+    const std::vector<Step> steps{st(0, IRR2(r, x, y), FRR2(r, x, y))};
+    Check_env fresh{sig, systems}, ref{sig, systems, Check_options{true}};
+    const std::optional<Results> got = run_steps(fresh, steps), want = run_steps(ref, steps);
+    ASSERT_EQ(got.has_value(), want.has_value()) << "round " << round;
+    if (!got) continue;
+    const Tracked_reg& t = *got->front().tracked;
+    EXPECT_GE(t.conjuncts.size(), 2u) << "round " << round;
+    EXPECT_EQ(step_language_empty(fresh, t), step_language_empty(ref, *want->front().tracked))
+        << "round " << round;
+    nonempty += expect_same_language(want->front().reg(), got->front().reg(), 2,
+                                     "product relation, round " + std::to_string(round)) > 0;
+  }
+  EXPECT_GT(nonempty, 5u);
+}
+
 // ---- Verdicts on random certificates ------------------------------------------------------------
 
 // A random formula with de Bruijn variables below `k`, and its plain derivation.
@@ -291,10 +335,15 @@ struct Generator {
   std::mt19937 gen;
   std::vector<Step> steps;
 
-  explicit Generator(unsigned seed) : gen(seed) {}
+  // Whether binary atoms are now and then relations built from products of term sets.
+  bool products = false;
+
+  explicit Generator(unsigned seed, bool with_products = false)
+      : gen(seed), products(with_products) {}
 
   Formula atom(int k) {
     const Nat x(gen() % k);
+    if (products && gen() % 2) return FRR2(random_product_relation(gen), x, Nat(gen() % k));
     switch (gen() % 3) {
     case 0:
       return FRR1(gen() % 2 ? R1NF({Fwd(0)}) : R1Terms(), x);
@@ -399,7 +448,11 @@ struct Generator {
   }
 };
 
-TEST(CompactConstructions, VerdictsAgreeWithTheReferenceReplay) {
+// Both claims of random certificates replayed both ways; the second row's atoms are often
+// products of term sets (split into conjuncts by the compact replay) inside conjunctions.
+class CompactVerdicts : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CompactVerdicts, AgreeWithTheReferenceReplay) {
   const Signature sig = signature_of(bsig());
   int checked = 0, cases = 0;
 #if defined(__SANITIZE_ADDRESS__)
@@ -408,7 +461,7 @@ TEST(CompactConstructions, VerdictsAgreeWithTheReferenceReplay) {
   const int n = 300;
 #endif
   for (int i = 0; i < n; ++i) {
-    Generator g(1000u + static_cast<unsigned>(i));
+    Generator g(1000u + static_cast<unsigned>(i), GetParam());
     const Rule_sets systems{random_system(g.gen)};
     const Formula phi = g.formula(3, 0);
     const std::size_t last = g.derive(phi);
@@ -427,6 +480,9 @@ TEST(CompactConstructions, VerdictsAgreeWithTheReferenceReplay) {
   // Most certificates are valid: the derivation is plain and the verdict is exercised.
   EXPECT_GT(checked, cases / 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(CompactConstructions, CompactVerdicts, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "Products" : "Plain"; });
 
 } // namespace
 } // namespace quorlin::zep::test
