@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -318,6 +319,61 @@ struct Keyed_rules {
   }
 };
 
+// The join of operands without shared tracks, built directly: every pair of rules is a rule (the
+// symbols rule none out), and below the leaves of one side the other runs alone. States: (p, q)
+// as p * |B| + q, then A's states alone, then B's. Both operands are trimmed first (linear in
+// them, where the output is their product); the result is not trimmed. Nothing when the states
+// would not fit the state numbers.
+std::optional<Flat_ta> disjoint_product(const Flat_ta& a0, const std::vector<std::uint32_t>& pa,
+                                        const Flat_ta& b0, const std::vector<std::uint32_t>& pb,
+                                        std::uint32_t nu) {
+  const Flat_ta a = flat_trim(a0), b = flat_trim(b0);
+  const std::uint64_t states = std::uint64_t{a.states} * b.states + a.states + b.states;
+  if (states >= kNone) return std::nullopt;
+  Flat_ta out(a.table, nu);
+  out.states = static_cast<std::uint32_t>(states);
+  const std::uint32_t a_alone = a.states * b.states, b_alone = a_alone + a.states;
+  charge_work(a.rule_count() * b.rule_count());
+  out.targets.reserve(a.rule_count() * b.rule_count() + a.rule_count() + b.rule_count());
+  out.syms.reserve(out.targets.capacity() * nu);
+  std::vector<std::uint32_t> sym(nu, 0), as;
+  auto alone = [&](const Flat_ta& x, const std::vector<std::uint32_t>& px, std::uint32_t base) {
+    std::fill(sym.begin(), sym.end(), 0);
+    for (std::size_t r = 0; r < x.rule_count(); ++r) {
+      for (std::size_t i = 0; i < px.size(); ++i)
+        sym[px[i]] = x.sym(r)[i];
+      as.clear();
+      for (std::size_t i = 0; i < x.arity(r); ++i)
+        as.push_back(base + x.args_of(r)[i]);
+      out.add_rule(sym.data(), as.data(), as.size(), base + x.targets[r]);
+    }
+  };
+  for (std::size_t r = 0; r < a.rule_count(); ++r) {
+    for (std::size_t i = 0; i < pa.size(); ++i)
+      sym[pa[i]] = a.sym(r)[i];
+    const std::size_t na = a.arity(r);
+    const std::uint32_t* xa = a.args_of(r);
+    for (std::size_t s = 0; s < b.rule_count(); ++s) {
+      for (std::size_t i = 0; i < pb.size(); ++i)
+        sym[pb[i]] = b.sym(s)[i];
+      const std::size_t nb = b.arity(s);
+      const std::uint32_t* xb = b.args_of(s);
+      as.clear();
+      for (std::size_t i = 0; i < std::max(na, nb); ++i)
+        as.push_back(i < na && i < nb ? xa[i] * b.states + xb[i]
+                     : i < na         ? a_alone + xa[i]
+                                      : b_alone + xb[i]);
+      out.add_rule(sym.data(), as.data(), as.size(), a.targets[r] * b.states + b.targets[s]);
+    }
+  }
+  alone(a, pa, a_alone);
+  alone(b, pb, b_alone);
+  for (std::uint32_t fa : a.finals)
+    for (std::uint32_t fb : b.finals)
+      out.finals.push_back(fa * b.states + fb);
+  return out;
+}
+
 } // namespace
 
 Flat_ta flat_join(const Flat_ta& a0, const std::vector<Nat>& ta, const Flat_ta& b0,
@@ -345,6 +401,11 @@ Flat_ta flat_join(const Flat_ta& a0, const std::vector<Nat>& ta, const Flat_ta& 
         sb.push_back(in_b[i]);
       }
   }
+  if (sa.empty())
+    if (std::optional<Flat_ta> out = disjoint_product(a, pa, b, pb, nu)) {
+      scope.size(out->states, out->rule_count());
+      return std::move(*out);
+    }
   Vec_interner keys;
   const std::uint32_t absent_key = keys.intern(std::vector<std::uint32_t>(sa.size(), 0));
   const Keyed_rules ka(a, sa, keys), kb(b, sb, keys);
