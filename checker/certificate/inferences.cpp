@@ -347,7 +347,12 @@ std::optional<std::optional<Step_result>> split_relation(Check_env& env, const F
   }
   auto reg = Lazy_reg::compact(deps, [env = Compact_env(env), conjuncts]() {
     stats::Scope scope("irr2.product");
-    Flat_ta out = flat_conjunction(operands(env, conjuncts), {});
+    const std::vector<Flat_operand> ops = operands(env, conjuncts);
+    // Two sets are simply multiplied; the planned conjunction would also test the first for
+    // emptiness and the product after it.
+    Flat_ta out = ops.size() == 2
+                      ? flat_join(*ops[0].ta, *ops[0].tracks, *ops[1].ta, *ops[1].tracks)
+                      : flat_conjunction(ops, {});
     scope.size(out.states, out.rule_count());
     return out;
   });
