@@ -39,9 +39,11 @@
 #include "checker/relations/tuple.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -688,6 +690,7 @@ Erased erase_middle(const Composition_search& search, const Fired_product& m,
 Rr2_reg erased_result(const Composition_search& search, const Fired_product& m,
                       std::size_t& product_rules) {
   const std::size_t n = m.keys.size();
+  std::optional<stats::Scope> phase(std::in_place, "rr2_composition.erase");
   // The productive part of the product (every state that fired was reached).
   const std::vector<std::uint8_t> useful = co_reachable(
       n, m.rules, m.eps, m.fin, [](std::uint32_t) { return true; },
@@ -698,6 +701,7 @@ Rr2_reg erased_result(const Composition_search& search, const Fired_product& m,
   std::vector<Symbol> sorted;
   const std::vector<std::uint32_t> rank = symbol_ranks(search.symbols(), sorted);
   const Erased e = erase_middle(search, m, useful, rank);
+  phase.emplace("rr2_composition.trim");
   const automata_detail::Recorded_rules& rules = e.rules;
 
   // Trimming: reached bottom-up through the erased rules and the productive epsilon pairs, then
@@ -800,8 +804,33 @@ Rr2_reg erased_result(const Composition_search& search, const Fired_product& m,
     return number[rules.target[x]] < number[rules.target[y]];
   };
   auto same = [&](std::uint32_t x, std::uint32_t y) { return !less(x, y) && !less(y, x); };
-  std::sort(kept.begin(), kept.end(), less);
-  kept.erase(std::unique(kept.begin(), kept.end(), same), kept.end());
+  phase.emplace("rr2_composition.sort");
+  // The same order on one integer per rule when its fields fit in 64 bits: the symbol ranks,
+  // each argument's number + 1 padded with 0, the target's number.
+  std::uint32_t arity_max = 0;
+  for (std::uint32_t k : kept)
+    arity_max = std::max(arity_max, rules.arity(k));
+  const auto sym_bits = static_cast<unsigned>(std::bit_width(sorted.size()));
+  const auto state_bits = static_cast<unsigned>(std::bit_width(order.size()));
+  if (2 * sym_bits + (arity_max + 1) * state_bits <= 64) {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+    keyed.reserve(kept.size());
+    for (std::uint32_t k : kept) {
+      std::uint64_t key = ((e.sym[k] >> 32) << sym_bits) | (e.sym[k] & 0xffffffffu);
+      for (std::uint32_t i = 0; i < arity_max; ++i)
+        key = (key << state_bits) |
+              (i < rules.arity(k) ? number[rules.args[rules.arg_begin[k] + i]] + 1 : 0);
+      keyed.emplace_back((key << state_bits) | number[rules.target[k]], k);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    kept.clear();
+    for (std::size_t j = 0; j < keyed.size(); ++j)
+      if (j == 0 || keyed[j].first != keyed[j - 1].first) kept.push_back(keyed[j].second);
+  } else {
+    std::sort(kept.begin(), kept.end(), less);
+    kept.erase(std::unique(kept.begin(), kept.end(), same), kept.end());
+  }
+  phase.emplace("rr2_composition.values");
   std::vector<Ta_rule<Nat, Pair_symbol>> out_rules;
   out_rules.reserve(kept.size());
   auto opt = [&sorted](std::uint64_t r) {
@@ -866,8 +895,10 @@ namespace composition_detail {
 Rr2_reg rr2_composition(const Signature& sig, const Rr2_reg& r, const Rr2_reg& s,
                         Schedule schedule) {
   stats::Scope scope("rr2_composition");
+  std::optional<stats::Scope> phase(std::in_place, "rr2_composition.search");
   Composition_search search(sig, r, s);
   const Fired_product fired = search.run(schedule);
+  phase.reset();
   stats::intermediate("rr2_composition.marked", fired.marked, fired.marked);
   stats::intermediate("rr2_composition.reached", fired.keys.size(), fired.rules.size());
   std::size_t product_rules = 0;
