@@ -342,7 +342,10 @@ TEST(Rr2Composition, WideRules) {
     }
     const Rr2_reg r = make_reg(nats({0, 1, 2, 3, 4, 5}), TA(FSet<PRule>::from_list(rs), eps({})));
     expect_literal(sig, r, r, "round " + std::to_string(round));
-    EXPECT_GE(rr2_composition(sig, r, r).ta.rules.size(), 20u); // over 16 states: too wide to pack
+    std::size_t states = 0; // over 16 states: too wide to pack
+    for (const auto& x : rr2_composition(sig, r, r).ta.rules.elements())
+      states = std::max(states, x.target.to_size() + 1);
+    EXPECT_GE(states, 17u);
   }
 }
 
