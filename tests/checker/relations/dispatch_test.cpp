@@ -343,7 +343,8 @@ TEST(Rr2Composition, WideRules) {
     const Rr2_reg r = make_reg(nats({0, 1, 2, 3, 4, 5}), TA(FSet<PRule>::from_list(rs), eps({})));
     expect_literal(sig, r, r, "round " + std::to_string(round));
     std::size_t states = 0; // over 16 states: too wide to pack
-    for (const auto& x : rr2_composition(sig, r, r).ta.rules.elements())
+    const Rr2_reg out = rr2_composition(sig, r, r);
+    for (const auto& x : out.ta.rules.elements())
       states = std::max(states, x.target.to_size() + 1);
     EXPECT_GE(states, 17u);
   }
