@@ -747,16 +747,16 @@ private:
 // every choice of entered pairs for its arguments, each choice once (when its newest pair comes
 // off the list; pairs are entered in number order). `enter(q, s)` says whether a new pair is
 // entered, i.e. its own uses are fired; every fired rule is recorded in `out`, its target a pair
-// number whether entered or not.
+// number whether entered or not. The run ends early once `done()` holds after a rule fired.
 struct Subset_run {
   Pair_ids pairs;
   std::vector<char> entered;
   Flat_ta out;
 };
 
-template <class Enter>
+template <class Enter, class Done>
 Subset_run subset_run(const Flat_ta& p, const Adjacency& p_by_arg, Subset_questions& qs,
-                      std::uint32_t tracks, const Enter& enter) {
+                      std::uint32_t tracks, const Enter& enter, const Done& done) {
   Subset_run run;
   run.out = Flat_ta(p.table, tracks);
   std::vector<std::vector<std::uint32_t>> entered_at(p.states); // pair numbers, ascending
@@ -796,6 +796,7 @@ Subset_run subset_run(const Flat_ta& p, const Adjacency& p_by_arg, Subset_questi
         child_sets[i] = run.pairs.pair(child_pairs[i]).second;
       }
       fire(r);
+      if (done()) return;
       std::size_t i = 0;
       while (i < m && ++pick[i] == limit[i])
         pick[i++] = 0;
@@ -805,13 +806,19 @@ Subset_run subset_run(const Flat_ta& p, const Adjacency& p_by_arg, Subset_questi
   child_pairs.clear();
   child_sets.clear();
   for (std::size_t r = 0; r < p.rule_count(); ++r)
-    if (p.arity(r) == 0) fire(r);
+    if (p.arity(r) == 0) {
+      fire(r);
+      if (done()) return run;
+    }
   for (std::uint32_t k = 0; k < run.pairs.size(); ++k) {
     if (!run.entered[k]) continue;
     const std::uint32_t q = run.pairs.pair(k).first;
     for (const std::uint32_t* r = p_by_arg.begin(q); r != p_by_arg.end(q); ++r)
       for (std::size_t i = 0; i < p.arity(*r); ++i)
-        if (p.args_of(*r)[i] == q) fire_all(*r, i, k);
+        if (p.args_of(*r)[i] == q) {
+          fire_all(*r, i, k);
+          if (done()) return run;
+        }
   }
   return run;
 }
@@ -869,20 +876,25 @@ Flat_ta difference(const Flat_ta& p0, const std::vector<Nat>& tp, const Flat_ta&
 
   Subsets_at below;
   std::vector<std::uint32_t> cover_of; // per pair set aside: an entered pair below it
-  Subset_run first =
-      subset_run(p, p_by_arg, qs, np, [&](std::uint32_t q, std::uint32_t s, std::uint32_t id) {
+  // Every pair set aside has an entered pair below it that accepts whenever it does, so the
+  // first accepting pair entered decides emptiness. The sets at final P states keep N's finals
+  // (they are relevant there), so a pruned set says whether N accepts as the whole set would.
+  bool witness = false;
+  Subset_run first = subset_run(
+      p, p_by_arg, qs, np,
+      [&](std::uint32_t q, std::uint32_t s, std::uint32_t id) {
         const std::uint32_t c = below.inside(q, s, qs);
         cover_of.push_back(c);
         if (c == kNone) below.insert(q, s, id, qs);
+        if (c == kNone && only_emptiness && p_final[q] && s != kAbsent)
+          witness = std::none_of(qs.set(s).begin(), qs.set(s).end(),
+                                 [&](std::uint32_t x) { return n_final[x] != 0; });
         return c == kNone;
-      });
+      },
+      [&] { return witness; });
   stats::intermediate("difference.cover", first.pairs.size(), first.out.rule_count());
   if (only_emptiness) {
-    // Every pair set aside has an entered pair below it that accepts whenever it does.
-    bool none = true;
-    for (std::uint32_t id = 0; id < first.pairs.size() && none; ++id)
-      none = !accepting(first, id);
-    *only_emptiness = none;
+    *only_emptiness = !witness;
     return empty_flat(p.table, np);
   }
   if (std::all_of(cover_of.begin(), cover_of.end(), [](std::uint32_t c) { return c == kNone; }))
@@ -929,10 +941,12 @@ Flat_ta difference(const Flat_ta& p0, const std::vector<Nat>& tp, const Flat_ta&
       marked_at[q] = 1;
     }
   first = Subset_run{};
-  Subset_run second =
-      subset_run(p, p_by_arg, qs, np, [&](std::uint32_t q, std::uint32_t s, std::uint32_t) {
+  Subset_run second = subset_run(
+      p, p_by_arg, qs, np,
+      [&](std::uint32_t q, std::uint32_t s, std::uint32_t) {
         return marked_at[q] && marked.inside(q, s, qs) != kNone;
-      });
+      },
+      [] { return false; });
   stats::intermediate("difference", second.pairs.size(), second.out.rule_count());
   return finish(second);
 }

@@ -39,9 +39,11 @@
 #include "checker/relations/tuple.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -552,35 +554,307 @@ private:
   Fired_product out_;
 };
 
-// The trimmed product of the rules that fired (their productive part), numbered in key
-// order, with every symbol [track 1, middle, track 3] written middle first.
-Tuple_reg trimmed_product(const Composition_search& search, const Fired_product& m) {
-  const automata_detail::Productive_part kept =
-      automata_detail::productive_part(m.rules, m.eps, m.fin, m.keys);
-  const Symbol_numbers& syms = search.symbols();
-  std::vector<Ta_rule<Nat, List_symbol>> out_rules;
-  out_rules.reserve(kept.rules.size());
-  for (std::uint32_t k : kept.rules) {
-    const std::uint32_t rr = m.rule_r[k], sr = m.rule_s[k];
-    const std::uint32_t f1 = rr == kNone ? 0 : search.r().left[rr];
-    const std::uint32_t mid =
-        rr == kNone ? (sr == kNone ? 0 : search.s().left[sr]) : search.r().right[rr];
-    const std::uint32_t f3 = sr == kNone ? 0 : search.s().right[sr];
-    std::vector<Nat> args;
-    args.reserve(m.rules.arity(k));
-    for (std::uint32_t a = m.rules.arg_begin[k]; a < m.rules.arg_begin[k + 1]; ++a)
-      args.emplace_back(kept.number[m.rules.args[a]]);
-    out_rules.push_back(TA_rule(List_symbol{syms.symbol(mid), syms.symbol(f1), syms.symbol(f3)},
-                                std::move(args), Nat(kept.number[m.rules.target[k]])));
+// ---- From the rules that fired to the result, on numbers ------------------------------------
+//
+// The steps of the literal construction after the product, each on key numbers: the productive
+// part of the product, the erasure of the middle track (an outer symbol pair per rule; a rule
+// whose outer symbols are both absent disappears, and an argument position such rules fill may
+// be dropped), the trimming of the erased automaton and its relabelling in key order. Only the
+// sorted rules of the result become values.
+
+// Marks every state reached from the marked ones through `next` (state -> states), in place.
+void close_marks(std::vector<std::uint8_t>& marks, const automata_detail::Adjacency& next) {
+  std::vector<std::uint32_t> work;
+  for (std::uint32_t q = 0; q < marks.size(); ++q)
+    if (marks[q]) work.push_back(q);
+  while (!work.empty()) {
+    const std::uint32_t q = work.back();
+    work.pop_back();
+    for (const std::uint32_t* p = next.begin(q); p != next.end(q); ++p)
+      if (!marks[*p]) {
+        marks[*p] = 1;
+        work.push_back(*p);
+      }
   }
+}
+
+// Marks, from the given states, every state from which one of them is reached: through the rules
+// selected by `rule_ok` from target to arguments, and through the epsilon pairs selected by
+// `eps_ok` backwards.
+template <class RuleOk, class EpsOk>
+std::vector<std::uint8_t>
+co_reachable(std::size_t n, const automata_detail::Recorded_rules& rules,
+             const std::vector<std::pair<std::uint32_t, std::uint32_t>>& eps,
+             const std::vector<std::uint32_t>& from, const RuleOk& rule_ok, const EpsOk& eps_ok) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+  for (std::uint32_t k = 0; k < rules.size(); ++k)
+    if (rule_ok(k))
+      for (std::uint32_t a = rules.arg_begin[k]; a < rules.arg_begin[k + 1]; ++a)
+        edges.emplace_back(rules.target[k], rules.args[a]);
+  for (std::uint32_t e = 0; e < eps.size(); ++e)
+    if (eps_ok(e)) edges.emplace_back(eps[e].second, eps[e].first);
+  std::vector<std::uint8_t> marks(n, 0);
+  for (std::uint32_t q : from)
+    marks[q] = 1;
+  close_marks(marks, automata_detail::Adjacency::build(n, edges));
+  return marks;
+}
+
+// Symbol numbers of the search -> ranks in ascending symbol order (0 stays absent).
+std::vector<std::uint32_t> symbol_ranks(const Symbol_numbers& syms, std::vector<Symbol>& sorted) {
+  std::vector<std::uint32_t> ids;
+  for (std::uint32_t i = 1; i < syms.size(); ++i)
+    ids.push_back(i);
+  const Compare<Symbol> cs{};
+  std::sort(ids.begin(), ids.end(), [&](std::uint32_t x, std::uint32_t y) {
+    return cs(*syms.symbol(x), *syms.symbol(y)) == Ordera::Lt;
+  });
+  std::vector<std::uint32_t> rank(syms.size(), 0);
+  for (std::uint32_t k = 0; k < ids.size(); ++k) {
+    rank[ids[k]] = k + 1;
+    sorted.push_back(*syms.symbol(ids[k]));
+  }
+  return rank;
+}
+
+// The erased automaton: per rule its outer symbol pair as ranks (first << 32 | second), its
+// arguments and its target, states as key numbers.
+struct Erased {
+  std::vector<std::uint64_t> sym;
+  automata_detail::Recorded_rules rules;
+};
+
+// The middle track of the productive rules erased.
+Erased erase_middle(const Composition_search& search, const Fired_product& m,
+                    const std::vector<std::uint8_t>& useful,
+                    const std::vector<std::uint32_t>& rank) {
+  const std::size_t n = m.keys.size();
+  const automata_detail::Recorded_rules& rules = m.rules;
+  auto outer = [&](std::uint32_t k) {
+    const std::uint32_t rr = m.rule_r[k], sr = m.rule_s[k];
+    const std::uint32_t f1 = rr == kNone ? 0 : rank[search.r().left[rr]];
+    const std::uint32_t f3 = sr == kNone ? 0 : rank[search.s().right[sr]];
+    return (static_cast<std::uint64_t>(f1) << 32) | f3;
+  };
+  // The states absent-symbol rules reach and those present-symbol rules reach, each closed
+  // under the productive epsilon pairs.
+  std::vector<std::uint8_t> absent(n, 0), present(n, 0);
+  for (std::uint32_t k = 0; k < rules.size(); ++k)
+    if (useful[rules.target[k]]) (outer(k) == 0 ? absent : present)[rules.target[k]] = 1;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> forward;
+  for (const auto& [p, q] : m.eps)
+    if (useful[q]) forward.emplace_back(p, q);
+  const automata_detail::Adjacency next = automata_detail::Adjacency::build(n, forward);
+  close_marks(absent, next);
+  close_marks(present, next);
+
+  Erased out;
+  std::vector<std::uint32_t> args;
+  std::vector<std::uint8_t> pick; // per position: 0 erased, 1 kept
+  for (std::uint32_t k = 0; k < rules.size(); ++k) {
+    if (!useful[rules.target[k]]) continue;
+    const std::uint64_t f = outer(k);
+    if (f == 0) continue;
+    const std::uint32_t* xs = rules.args.data() + rules.arg_begin[k];
+    const std::uint32_t arity = rules.arity(k);
+    // Every choice of erasing (state in `absent`) or keeping (state in `present`) each position.
+    pick.assign(arity, 0);
+    bool any = true;
+    for (std::uint32_t i = 0; i < arity && any; ++i) {
+      any = absent[xs[i]] || present[xs[i]];
+      pick[i] = absent[xs[i]] ? 0 : 1;
+    }
+    while (any) {
+      args.clear();
+      for (std::uint32_t i = 0; i < arity; ++i)
+        if (pick[i]) args.push_back(xs[i]);
+      out.sym.push_back(f);
+      out.rules.args.insert(out.rules.args.end(), args.begin(), args.end());
+      out.rules.arg_begin.push_back(static_cast<std::uint32_t>(out.rules.args.size()));
+      out.rules.target.push_back(rules.target[k]);
+      // Next choice: the last position that can still go from erased to kept, later ones reset.
+      std::uint32_t i = arity;
+      while (i > 0 && !(pick[i - 1] == 0 && present[xs[i - 1]]))
+        --i;
+      if (i == 0) break;
+      pick[i - 1] = 1;
+      for (std::uint32_t j = i; j < arity; ++j)
+        pick[j] = absent[xs[j]] ? 0 : 1;
+    }
+  }
+  charge_work(out.rules.size() + out.rules.args.size());
+  return out;
+}
+
+// The result: the erased automaton trimmed, its states numbered in key order, its rules sorted.
+Rr2_reg erased_result(const Composition_search& search, const Fired_product& m,
+                      std::size_t& product_rules) {
+  const std::size_t n = m.keys.size();
+  std::optional<stats::Scope> phase(std::in_place, "rr2_composition.erase");
+  // The productive part of the product (every state that fired was reached).
+  const std::vector<std::uint8_t> useful = co_reachable(
+      n, m.rules, m.eps, m.fin, [](std::uint32_t) { return true; },
+      [](std::uint32_t) { return true; });
+  product_rules = 0;
+  for (std::uint32_t k = 0; k < m.rules.size(); ++k)
+    product_rules += useful[m.rules.target[k]];
+  std::vector<Symbol> sorted;
+  const std::vector<std::uint32_t> rank = symbol_ranks(search.symbols(), sorted);
+  const Erased e = erase_middle(search, m, useful, rank);
+  phase.emplace("rr2_composition.trim");
+  const automata_detail::Recorded_rules& rules = e.rules;
+
+  // Trimming: reached bottom-up through the erased rules and the productive epsilon pairs, then
+  // productive on what was reached.
+  std::vector<std::uint8_t> eps_in(m.eps.size(), 0);
+  for (std::uint32_t x = 0; x < m.eps.size(); ++x)
+    eps_in[x] = useful[m.eps[x].second];
+  std::vector<std::uint8_t> reached(n, 0);
+  {
+    std::vector<std::uint32_t> missing(rules.size());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> waiting, forward;
+    std::vector<std::uint32_t> work;
+    auto reach = [&](std::uint32_t q) {
+      if (!reached[q]) {
+        reached[q] = 1;
+        work.push_back(q);
+      }
+    };
+    for (std::uint32_t k = 0; k < rules.size(); ++k) {
+      missing[k] = rules.arity(k);
+      for (std::uint32_t a = rules.arg_begin[k]; a < rules.arg_begin[k + 1]; ++a)
+        waiting.emplace_back(rules.args[a], k);
+    }
+    for (std::uint32_t x = 0; x < m.eps.size(); ++x)
+      if (eps_in[x]) forward.emplace_back(m.eps[x].first, m.eps[x].second);
+    const automata_detail::Adjacency by_arg = automata_detail::Adjacency::build(n, waiting);
+    const automata_detail::Adjacency next = automata_detail::Adjacency::build(n, forward);
+    for (std::uint32_t k = 0; k < rules.size(); ++k)
+      if (missing[k] == 0) reach(rules.target[k]);
+    while (!work.empty()) {
+      const std::uint32_t q = work.back();
+      work.pop_back();
+      for (const std::uint32_t* k = by_arg.begin(q); k != by_arg.end(q); ++k)
+        if (--missing[*k] == 0) reach(rules.target[*k]);
+      for (const std::uint32_t* p = next.begin(q); p != next.end(q); ++p)
+        reach(*p);
+    }
+  }
+  auto rule_reached = [&](std::uint32_t k) {
+    for (std::uint32_t a = rules.arg_begin[k]; a < rules.arg_begin[k + 1]; ++a)
+      if (!reached[rules.args[a]]) return false;
+    return true;
+  };
+  auto eps_reached = [&](std::uint32_t x) {
+    return eps_in[x] && reached[m.eps[x].first] && reached[m.eps[x].second];
+  };
+  std::vector<std::uint32_t> fin;
+  for (std::uint32_t f : m.fin)
+    if (useful[f]) fin.push_back(f);
+  const std::vector<std::uint8_t> productive =
+      co_reachable(n, rules, m.eps, fin, rule_reached, eps_reached);
+
+  // The states the remaining rules and epsilon pairs use, numbered in key order.
+  std::vector<std::uint8_t> used(n, 0);
+  std::vector<std::uint32_t> kept;
+  for (std::uint32_t k = 0; k < rules.size(); ++k)
+    if (productive[rules.target[k]] && rule_reached(k)) {
+      kept.push_back(k);
+      used[rules.target[k]] = 1;
+      for (std::uint32_t a = rules.arg_begin[k]; a < rules.arg_begin[k + 1]; ++a)
+        used[rules.args[a]] = 1;
+    }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> eps;
+  for (std::uint32_t x = 0; x < m.eps.size(); ++x)
+    if (eps_reached(x) && productive[m.eps[x].second]) {
+      eps.push_back(m.eps[x]);
+      used[m.eps[x].first] = used[m.eps[x].second] = 1;
+    }
+  std::vector<std::uint32_t> order;
+  for (std::uint32_t q = 0; q < n; ++q)
+    if (used[q]) order.push_back(q);
+  std::sort(order.begin(), order.end(),
+            [&m](std::uint32_t x, std::uint32_t y) { return m.keys[x] < m.keys[y]; });
+  std::vector<std::uint32_t> number(n, 0);
+  for (std::uint32_t i = 0; i < order.size(); ++i)
+    number[order[i]] = i;
+
+  std::vector<Nat> out_fin;
+  for (std::uint32_t f : fin)
+    if (used[f]) out_fin.emplace_back(number[f]);
   std::vector<std::pair<Nat, Nat>> out_eps;
-  out_eps.reserve(kept.eps.size());
-  for (const auto& [p, q] : kept.eps)
+  for (auto& [p, q] : eps) {
+    p = number[p];
+    q = number[q];
+  }
+  std::sort(eps.begin(), eps.end());
+  eps.erase(std::unique(eps.begin(), eps.end()), eps.end());
+  for (const auto& [p, q] : eps)
     out_eps.emplace_back(Nat(p), Nat(q));
-  std::vector<Nat> out_fin(kept.fin.begin(), kept.fin.end());
-  return make_reg(FSet<Nat>::from_list(std::move(out_fin)),
-                  TA(FSet<Ta_rule<Nat, List_symbol>>::from_list(std::move(out_rules)),
-                     FSet<std::pair<Nat, Nat>>::from_list(std::move(out_eps))));
+
+  // Rule order: outer symbols, arguments (a list before its extensions), target.
+  auto less = [&](std::uint32_t x, std::uint32_t y) {
+    if (e.sym[x] != e.sym[y]) return e.sym[x] < e.sym[y];
+    const std::uint32_t nx = rules.arity(x), ny = rules.arity(y);
+    const std::uint32_t* px = rules.args.data() + rules.arg_begin[x];
+    const std::uint32_t* py = rules.args.data() + rules.arg_begin[y];
+    for (std::uint32_t i = 0; i < nx && i < ny; ++i)
+      if (px[i] != py[i]) return number[px[i]] < number[py[i]];
+    if (nx != ny) return nx < ny;
+    return number[rules.target[x]] < number[rules.target[y]];
+  };
+  auto same = [&](std::uint32_t x, std::uint32_t y) { return !less(x, y) && !less(y, x); };
+  phase.emplace("rr2_composition.sort");
+  // The same order on one integer per rule when its fields fit in 64 bits: the symbol ranks,
+  // each argument's number + 1 padded with 0, the target's number.
+  std::uint32_t arity_max = 0;
+  for (std::uint32_t k : kept)
+    arity_max = std::max(arity_max, rules.arity(k));
+  const auto sym_bits = static_cast<unsigned>(std::bit_width(sorted.size()));
+  const auto state_bits = static_cast<unsigned>(std::bit_width(order.size()));
+  if (2 * sym_bits + (arity_max + 1) * state_bits <= 64) {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+    keyed.reserve(kept.size());
+    for (std::uint32_t k : kept) {
+      std::uint64_t key = ((e.sym[k] >> 32) << sym_bits) | (e.sym[k] & 0xffffffffu);
+      for (std::uint32_t i = 0; i < arity_max; ++i)
+        key = (key << state_bits) |
+              (i < rules.arity(k) ? number[rules.args[rules.arg_begin[k] + i]] + 1 : 0);
+      keyed.emplace_back((key << state_bits) | number[rules.target[k]], k);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    kept.clear();
+    for (std::size_t j = 0; j < keyed.size(); ++j)
+      if (j == 0 || keyed[j].first != keyed[j - 1].first) kept.push_back(keyed[j].second);
+  } else {
+    std::sort(kept.begin(), kept.end(), less);
+    kept.erase(std::unique(kept.begin(), kept.end(), same), kept.end());
+  }
+  phase.emplace("rr2_composition.values");
+  std::vector<Ta_rule<Nat, Pair_symbol>> out_rules;
+  out_rules.reserve(kept.size());
+  auto opt = [&sorted](std::uint64_t r) {
+    return r == 0 ? Opt_symbol() : Opt_symbol(sorted[r - 1]);
+  };
+  Pair_symbol last;
+  std::uint64_t last_sym = 0;
+  for (std::uint32_t k : kept) {
+    if (out_rules.empty() || e.sym[k] != last_sym) {
+      last_sym = e.sym[k];
+      last = Pair_symbol(opt(last_sym >> 32), opt(last_sym & 0xffffffffu));
+    }
+    std::vector<Nat> args;
+    args.reserve(rules.arity(k));
+    for (std::uint32_t a = rules.arg_begin[k]; a < rules.arg_begin[k + 1]; ++a)
+      args.emplace_back(number[rules.args[a]]);
+    out_rules.push_back(
+        Ta_rule<Nat, Pair_symbol>{last, std::move(args), Nat(number[rules.target[k]])});
+  }
+  std::sort(out_fin.begin(), out_fin.end());
+  out_fin.erase(std::unique(out_fin.begin(), out_fin.end()), out_fin.end());
+  return make_reg(FSet<Nat>::from_sorted_unique(std::move(out_fin)),
+                  TA(FSet<Ta_rule<Nat, Pair_symbol>>::from_sorted_unique(std::move(out_rules)),
+                     FSet<std::pair<Nat, Nat>>::from_sorted_unique(std::move(out_eps))));
 }
 
 // ---- The construction through three-track automata ------------------------------------------
@@ -621,13 +895,15 @@ namespace composition_detail {
 Rr2_reg rr2_composition(const Signature& sig, const Rr2_reg& r, const Rr2_reg& s,
                         Schedule schedule) {
   stats::Scope scope("rr2_composition");
+  std::optional<stats::Scope> phase(std::in_place, "rr2_composition.search");
   Composition_search search(sig, r, s);
   const Fired_product fired = search.run(schedule);
+  phase.reset();
   stats::intermediate("rr2_composition.marked", fired.marked, fired.marked);
   stats::intermediate("rr2_composition.reached", fired.keys.size(), fired.rules.size());
-  const Tuple_reg p = trimmed_product(search, fired);
-  stats::intermediate("rr2_composition.product", p.fin.size(), p.ta.rules.size());
-  Rr2_reg out = without_shared_track(p);
+  std::size_t product_rules = 0;
+  Rr2_reg out = erased_result(search, fired, product_rules);
+  stats::intermediate("rr2_composition.product", 0, product_rules);
   scope.size(out.fin.size(), out.ta.rules.size());
   return out;
 }

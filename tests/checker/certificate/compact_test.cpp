@@ -448,6 +448,37 @@ struct Generator {
   }
 };
 
+// One track: P accepts every f^k(a), N those with k < depth, or every one when N loops at its
+// last state. The difference holds only terms deeper than N's chain, found long after the first
+// pairs; with the loop it is empty.
+TEST(CompactConstructions, DifferenceWitnessedOnlyDeep) {
+  const auto table = std::make_shared<Symbol_table>();
+  using R = Ta_rule<Nat, Symbol>;
+  const Reg<Nat, Symbol> all =
+      make_reg(FSet<Nat>::from_list({Nat(0)}),
+               TA(FSet<R>::from_list({TA_rule(sym("a"), std::vector<Nat>{}, Nat(0)),
+                                      TA_rule(sym("f"), std::vector<Nat>{Nat(0)}, Nat(0))}),
+                  FSet<std::pair<Nat, Nat>>()));
+  const Flat_ta p = flat_of_tuple_reg(single_track(all), 1, table);
+  for (const int depth : {1, 2, 40})
+    for (const bool loops : {false, true}) {
+      std::vector<R> rules{TA_rule(sym("a"), std::vector<Nat>{}, Nat(0))};
+      std::vector<Nat> fin;
+      for (int k = 0; k < depth; ++k) {
+        fin.emplace_back(k);
+        if (k + 1 < depth || loops)
+          rules.push_back(
+              TA_rule(sym("f"), std::vector<Nat>{Nat(k)}, Nat(k + 1 < depth ? k + 1 : k)));
+      }
+      const Reg<Nat, Symbol> shallow =
+          make_reg(FSet<Nat>::from_list(std::move(fin)),
+                   TA(FSet<R>::from_list(std::move(rules)), FSet<std::pair<Nat, Nat>>()));
+      const Flat_ta n = flat_of_tuple_reg(single_track(shallow), 1, table);
+      EXPECT_EQ(flat_difference_empty(p, tr({0}), n, tr({0})), loops) << depth;
+      EXPECT_EQ(flat_empty(flat_difference(p, tr({0}), n, tr({0}))), loops) << depth;
+    }
+}
+
 // Both claims of random certificates replayed both ways; the second row's atoms are often
 // products of term sets (split into conjuncts by the compact replay) inside conjunctions.
 class CompactVerdicts : public ::testing::TestWithParam<bool> {};

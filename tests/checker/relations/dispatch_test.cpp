@@ -324,6 +324,32 @@ TEST(Rr2Composition, ManyMiddleSymbolsAndDeepRules) {
     }
 }
 
+// Rules of a wide symbol over many states: the result's rules are too wide to order by one
+// packed integer each, and are compared field by field instead.
+TEST(Rr2Composition, WideRules) {
+  std::mt19937 gen(5);
+  const Signature sig = signature_of({{"a", 0}, {"b", 0}, {"h", 12}});
+  std::uniform_int_distribution<int> st(0, 23);
+  for (int round = 0; round < 4; ++round) {
+    std::vector<PRule> rs;
+    for (int q = 0; q < 24; ++q)
+      rs.push_back(prule(q % 2 ? "a" : "b", q % 3 ? "a" : "b", {}, q));
+    for (int k = 0; k < 30; ++k) {
+      std::vector<int> args;
+      for (int i = 0; i < 12; ++i)
+        args.push_back(st(gen));
+      rs.push_back(prule("h", "h", args, st(gen)));
+    }
+    const Rr2_reg r = make_reg(nats({0, 1, 2, 3, 4, 5}), TA(FSet<PRule>::from_list(rs), eps({})));
+    expect_literal(sig, r, r, "round " + std::to_string(round));
+    std::size_t states = 0; // over 16 states: too wide to pack
+    const Rr2_reg out = rr2_composition(sig, r, r);
+    for (const auto& x : out.ta.rules.elements())
+      states = std::max(states, x.target.to_size() + 1);
+    EXPECT_GE(states, 17u);
+  }
+}
+
 // An automaton over (f, g)-pairs padded into three tracks: the erased track's nodes disappear and
 // an argument that only the erased track fills is dropped.
 TEST(EraseFirstTrack, DropsTheSharedTrack) {
