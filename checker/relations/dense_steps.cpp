@@ -200,6 +200,47 @@ unsigned bits_for(uint64_t largest) {
   return std::max(1u, static_cast<unsigned>(std::bit_width(largest)));
 }
 
+// The distinct keys of `key_of(0 .. m-1)` in an open-addressing table, when they repeat a lot:
+// false once they look mostly distinct (more than a quarter of m, or nine in ten of the first
+// 2^16 and after), unless `forced`. The keys come out in no order.
+template <class Key_of>
+bool distinct_by_hash(std::size_t m, const Key_of& key_of, bool forced, std::vector<Key>& out) {
+  constexpr std::size_t probe = std::size_t{1} << 16;
+  unsigned log = 10;
+  std::vector<uint32_t> slots(std::size_t{1} << log, 0); // 1 + the key's index in out, 0 free
+  auto slot_of = [&log](const Key& k) {
+    const uint64_t h = (k.lo ^ (k.hi * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
+    return static_cast<std::size_t>(h >> (64 - log));
+  };
+  auto place = [&](std::size_t i) {
+    std::size_t s = slot_of(out[i]);
+    while (slots[s] != 0)
+      s = (s + 1) & (slots.size() - 1);
+    slots[s] = static_cast<uint32_t>(i + 1);
+  };
+  out.clear();
+  for (std::size_t j = 0; j < m; ++j) {
+    const Key k = key_of(j);
+    std::size_t s = slot_of(k);
+    for (;; s = (s + 1) & (slots.size() - 1)) {
+      if (slots[s] == 0) {
+        out.push_back(k);
+        slots[s] = static_cast<uint32_t>(out.size());
+        break;
+      }
+      if (out[slots[s] - 1] == k) break;
+    }
+    if (!forced && (out.size() > m / 4 || (j >= probe && out.size() * 10 > j * 9))) return false;
+    if (out.size() * 2 > slots.size()) {
+      ++log;
+      slots.assign(std::size_t{1} << log, 0);
+      for (std::size_t i = 0; i < out.size(); ++i)
+        place(i);
+    }
+  }
+  return true;
+}
+
 using Rule = Ta_rule<Nat, Pair_symbol>;
 
 // Rules made one after the other, consecutive rules of one pair symbol sharing its conversion.
@@ -212,7 +253,7 @@ public:
       last_key_ = sym;
       has_last_ = true;
     }
-    rules.push_back(Rule{last_, std::move(args), Nat(target)});
+    rules.emplace_back(last_, std::move(args), Nat(target));
   }
   std::vector<Rule> rules;
 
@@ -226,7 +267,7 @@ private:
 } // namespace
 
 Rr2_reg to_reg(const Symbol_ranks& syms, const Dense_ta& a, const Selection& kept,
-               const std::vector<uint32_t>& fin, bool general_sort) {
+               const std::vector<uint32_t>& fin, Sort_path path) {
   const uint32_t n = a.bound;
   const std::size_t m = kept.rule.size();
   std::vector<uint8_t> used(n, 0);
@@ -252,20 +293,28 @@ Rr2_reg to_reg(const Symbol_ranks& syms, const Dense_ta& a, const Selection& kep
   const unsigned state_bits = bits_for(next); // argument fields hold rank + 1, 0 for none
   Rule_maker out(syms);
   const unsigned key_bits = 2 * sym_bits + (arity_max + 1) * state_bits;
-  if (!general_sort && key_bits <= 128) {
+  if (path != Sort_path::comparison && key_bits <= 128) {
     // The rule order is the order of (symbol ranks, argument ranks + 1 padded with 0, target
     // rank): a shorter argument list that is a prefix of a longer one comes first.
-    std::vector<Key> keys(m);
-    for (std::size_t j = 0; j < m; ++j) {
+    auto key_of = [&](std::size_t j) {
       const uint32_t r = kept.rule[j];
       Key k;
       k.push(a.sym[r] >> 32, sym_bits);
       k.push(a.sym[r] & 0xffffffffu, sym_bits);
       const uint32_t* xs = a.args_of(r);
+      const uint32_t arity = a.arity(r);
       for (uint32_t i = 0; i < arity_max; ++i)
-        k.push(i < a.arity(r) ? rank[xs[i]] + 1 : 0, state_bits);
+        k.push(i < arity ? rank[xs[i]] + 1 : 0, state_bits);
       k.push(rank[kept.target[j]], state_bits);
-      keys[j] = k;
+      return k;
+    };
+    // Steps that send many states to one marker repeat most rules (3.1M rules, 35k distinct):
+    // those are gathered in a small hash table and only the distinct ones sorted.
+    std::vector<Key> keys;
+    if (path == Sort_path::radix || !distinct_by_hash(m, key_of, path == Sort_path::hashed, keys)) {
+      keys.resize(m);
+      for (std::size_t j = 0; j < m; ++j)
+        keys[j] = key_of(j);
     }
     radix_sort(keys, key_bits);
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());

@@ -124,10 +124,14 @@ struct Selection {
 Selection expand_trim(const Dense_ta& a, const Copies& copies,
                       const std::vector<std::uint32_t>& fin);
 
+// How `to_reg` orders its rules: packed keys, first gathered in a hash table when they repeat
+// a lot, then radix-sorted (automatic); or one way forced, for tests: packed keys radix-sorted
+// at once, packed keys always gathered, or the comparison sort that wide rules take.
+enum class Sort_path { automatic, radix, hashed, comparison };
+
 // The selected rules with their used states numbered by rank (`relabel_ta`), sorted without
-// repeats, and the final states they use. `general_sort` forces the comparison sort that wide
-// rules take (for tests).
+// repeats, and the final states they use.
 Rr2_reg to_reg(const Symbol_ranks& syms, const Dense_ta& a, const Selection& kept,
-               const std::vector<std::uint32_t>& fin, bool general_sort = false);
+               const std::vector<std::uint32_t>& fin, Sort_path path = Sort_path::automatic);
 
 } // namespace quorlin::zep::dense_steps
