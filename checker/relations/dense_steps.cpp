@@ -139,7 +139,13 @@ Selection expand_trim(const Dense_ta& a, const Copies& copies, const std::vector
       mark_rules_into(*p);
   }
 
+  // Counted first, then written into storage of the exact size.
+  std::size_t count = 0;
+  for (uint32_t r = 0; r < m; ++r)
+    if (missing[r] == 0) each_target(a.target[r], [&](uint32_t t) { count += productive[t]; });
   Selection out;
+  out.rule.reserve(count);
+  out.target.reserve(count);
   for (uint32_t r = 0; r < m; ++r) {
     if (missing[r] != 0) continue;
     each_target(a.target[r], [&](uint32_t t) {

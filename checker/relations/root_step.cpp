@@ -89,8 +89,9 @@ struct Trim_core {
   std::vector<uint32_t> finals;
   std::vector<Candidate> cands;
   std::vector<uint32_t> cand_args;
-  std::vector<std::pair<uint32_t, uint32_t>> cand_eps; // (from id, to id)
-  std::vector<uint32_t> missing;                       // 0: every argument reached
+  std::vector<std::pair<uint32_t, uint32_t>> cand_eps;   // (from id, to id)
+  std::vector<std::pair<uint32_t, uint32_t>> cand_range; // each pair state's candidates
+  std::vector<uint32_t> missing;                         // 0: every argument reached
   std::vector<char> reached, useful;
 
   explicit Trim_core(const Gtt& g) {
@@ -131,41 +132,63 @@ struct Trim_core {
     };
     for (uint32_t q = 0; q < n; ++q)
       finals.push_back(visit(q, q));
-    auto add = [&](uint32_t ra, uint32_t rb, uint32_t target) {
+    // Each rule pair of a pair state is a candidate. The search visits their argument pairs and
+    // counts them; the candidates are written afterwards into storage of their exact size (a
+    // growing list of millions of candidates cost more in copies and fresh pages than the rest).
+    auto visit_args = [&](uint32_t ra, uint32_t rb) {
       const uint32_t na = ra == kAbsent ? 0 : da.arity(ra);
       const uint32_t nb = rb == kAbsent ? 0 : db.arity(rb);
-      const auto begin = static_cast<uint32_t>(cand_args.size());
       for (uint32_t k = 0; k < std::max(na, nb); ++k)
         cand_args.push_back(
             visit(k < na ? da.args_of(ra)[k] : kAbsent, k < nb ? db.args_of(rb)[k] : kAbsent));
-      cands.push_back(Candidate{ra, rb, target, begin, static_cast<uint32_t>(cand_args.size())});
     };
-    // Each pair's candidates are made together: one range of the list per pair.
-    std::vector<std::pair<uint32_t, uint32_t>> cand_range;
-    while (!work.empty()) {
-      const uint32_t id = work.back();
-      work.pop_back();
-      if (cand_range.size() <= id) cand_range.resize(ids.size());
-      cand_range[id].first = static_cast<uint32_t>(cands.size());
-      const auto [x, y] = ids.halves(id);
+    // The rule pairs of a pair state, in one order for both passes.
+    auto each_pair = [&](uint32_t x, uint32_t y, const auto& fn) {
       if (x != kAbsent && y != kAbsent) {
         for (const uint32_t* r = ta.begin(x); r != ta.end(x); ++r)
           for (const uint32_t* s = tb.begin(y); s != tb.end(y); ++s)
-            add(*r, *s, id);
+            fn(*r, *s);
       } else if (x != kAbsent) {
         for (const uint32_t* r = ta.begin(x); r != ta.end(x); ++r)
-          add(*r, kAbsent, id);
+          fn(*r, kAbsent);
       } else {
         for (const uint32_t* s = tb.begin(y); s != tb.end(y); ++s)
-          add(kAbsent, *s, id);
+          fn(kAbsent, *s);
       }
-      cand_range[id].second = static_cast<uint32_t>(cands.size());
+    };
+    std::vector<uint32_t> order; // the pair states in the order their candidates are listed
+    std::size_t count = 0;
+    while (!work.empty()) {
+      const uint32_t id = work.back();
+      work.pop_back();
+      order.push_back(id);
+      const auto [x, y] = ids.halves(id);
+      const std::size_t na = x == kAbsent ? 1 : ta.end(x) - ta.begin(x);
+      const std::size_t nb = y == kAbsent ? 1 : tb.end(y) - tb.begin(y);
+      count += na * nb;
+      each_pair(x, y, visit_args);
       if (x != kAbsent)
         for (const uint32_t* p = ea.begin(x); p != ea.end(x); ++p)
           cand_eps.emplace_back(visit(*p, y), id);
       if (y != kAbsent)
         for (const uint32_t* p = eb.begin(y); p != eb.end(y); ++p)
           cand_eps.emplace_back(visit(x, *p), id);
+    }
+    // Each pair's candidates are made together: one range of the list per pair.
+    cands.reserve(count);
+    cand_range.resize(ids.size());
+    uint32_t next_arg = 0;
+    for (const uint32_t id : order) {
+      const auto [x, y] = ids.halves(id);
+      cand_range[id].first = static_cast<uint32_t>(cands.size());
+      each_pair(x, y, [&](uint32_t ra, uint32_t rb) {
+        const uint32_t na = ra == kAbsent ? 0 : da.arity(ra);
+        const uint32_t nb = rb == kAbsent ? 0 : db.arity(rb);
+        const uint32_t begin = next_arg;
+        next_arg += std::max(na, nb);
+        cands.push_back(Candidate{ra, rb, id, begin, next_arg});
+      });
+      cand_range[id].second = static_cast<uint32_t>(cands.size());
     }
 
     // Bottom-up over the candidates: a counter of unreached distinct arguments per rule.
