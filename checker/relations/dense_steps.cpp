@@ -62,7 +62,8 @@ Selection Selection::all(const Dense_ta& a) {
   return s;
 }
 
-Selection expand_trim(const Dense_ta& a, const Copies& copies, const std::vector<uint32_t>& fin) {
+Selection expand_trim(const Dense_ta& a, const Copies& copies, const std::vector<uint32_t>& fin,
+                      std::size_t known_reached) {
   const uint32_t n = a.bound;
   const auto m = static_cast<uint32_t>(a.size());
   const bool copying = !copies.begin.empty();
@@ -78,7 +79,7 @@ Selection expand_trim(const Dense_ta& a, const Copies& copies, const std::vector
   std::vector<uint32_t> last_rule(n, m);
   const Lists waiting = Lists::build(n, [&](const auto& add) {
     std::fill(last_rule.begin(), last_rule.end(), m);
-    for (uint32_t r = 0; r < m; ++r)
+    for (auto r = static_cast<uint32_t>(std::min<std::size_t>(known_reached, m)); r < m; ++r)
       for (uint32_t k = a.arg_begin[r]; k < a.arg_begin[r + 1]; ++k) {
         const uint32_t q = a.args[k];
         if (last_rule[q] == r) continue;

@@ -120,9 +120,10 @@ struct Selection {
 
 // The rules of `a`, each also copied to the states its target is copied to, trimmed against
 // the final states `fin`: the rules that `trim_reg` keeps of the one-step epsilon elimination.
-// Repeated rules may remain.
+// Repeated rules may remain. The first `known_reached` rules are known to have arguments that
+// the rules reach (the rules of a trimmed automaton): they skip the bottom-up counting.
 Selection expand_trim(const Dense_ta& a, const Copies& copies,
-                      const std::vector<std::uint32_t>& fin);
+                      const std::vector<std::uint32_t>& fin, std::size_t known_reached = 0);
 
 // How `to_reg` orders its rules: packed keys, first gathered in a hash table when they repeat
 // a lot, then radix-sorted (automatic); or one way forced, for tests: packed keys radix-sorted

@@ -380,6 +380,20 @@ Dense_root dense_root_step(const Gtt& g, const Signature* sig) {
       }
     for (const uint32_t id : kept_ids)
       t.each_constant_pair(id, [&rules](uint32_t, uint32_t) { ++rules; });
+    // Room for the rules the step constructions add over the signature (an identity and the
+    // argument positions, twice at most), so that they never move these rules; not for huge
+    // arities, whose rules are added as they come.
+    std::size_t more_rules = 0, more_arguments = 0;
+    if (sig)
+      for (const auto& [f, k] : sig->elements()) {
+        const std::size_t n = k.is_small() && k < Nat(1u << 12) ? k.to_size() : 1u << 12;
+        more_rules += 2 + 2 * n;
+        more_arguments += 2 * n * (1 + 2 * n);
+      }
+    if (more_arguments <= std::size_t{1} << 22) {
+      rules += more_rules;
+      arguments += more_arguments;
+    }
     ta.reserve(rules, arguments);
   }
   auto key_of = [&](uint32_t ra, uint32_t rb) {
