@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <sys/mman.h>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,20 @@ namespace quorlin::zep::dense_steps {
 using std::uint32_t;
 using std::uint64_t;
 using std::uint8_t;
+
+void prefault(const void* p, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  constexpr std::uintptr_t page = 4096;
+  if (bytes < 64 * page) return;
+  const auto first = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+  const auto last = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
+  if (first < last)
+    (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
 
 void Symbol_ranks::freeze() {
   const Compare<Symbol> cs{};
@@ -74,12 +89,14 @@ Selection expand_trim(const Dense_ta& a, const Copies& copies, const std::vector
         fn(copies.to[k]);
   };
 
-  // Bottom-up: a counter of unreached distinct arguments per rule.
-  std::vector<uint32_t> missing(m, 0);
+  // Bottom-up: a counter of unreached distinct arguments per rule after the known ones.
+  const auto known = static_cast<uint32_t>(std::min<std::size_t>(known_reached, m));
+  std::vector<uint32_t> missing(m - known, 0);
+  auto complete = [&](uint32_t r) { return r < known || missing[r - known] == 0; };
   std::vector<uint32_t> last_rule(n, m);
   const Lists waiting = Lists::build(n, [&](const auto& add) {
     std::fill(last_rule.begin(), last_rule.end(), m);
-    for (auto r = static_cast<uint32_t>(std::min<std::size_t>(known_reached, m)); r < m; ++r)
+    for (uint32_t r = known; r < m; ++r)
       for (uint32_t k = a.arg_begin[r]; k < a.arg_begin[r + 1]; ++k) {
         const uint32_t q = a.args[k];
         if (last_rule[q] == r) continue;
@@ -89,7 +106,7 @@ Selection expand_trim(const Dense_ta& a, const Copies& copies, const std::vector
   });
   for (uint32_t q = 0; q < n; ++q)
     for (const uint32_t* r = waiting.first(q); r != waiting.last(q); ++r)
-      ++missing[*r];
+      ++missing[*r - known];
   std::vector<uint8_t> reached(n, 0);
   std::vector<uint32_t> work;
   auto reach = [&](uint32_t q) {
@@ -99,18 +116,19 @@ Selection expand_trim(const Dense_ta& a, const Copies& copies, const std::vector
     }
   };
   for (uint32_t r = 0; r < m; ++r)
-    if (missing[r] == 0) each_target(a.target[r], reach);
+    if (complete(r)) each_target(a.target[r], reach);
   while (!work.empty()) {
     const uint32_t q = work.back();
     work.pop_back();
     for (const uint32_t* r = waiting.first(q); r != waiting.last(q); ++r)
-      if (--missing[*r] == 0) each_target(a.target[*r], reach);
+      if (--missing[*r - known] == 0) each_target(a.target[*r], reach);
   }
 
-  // Backward over the rules whose arguments are all reached, from the final states.
+  // Backward over the rules whose arguments are all reached, from the final states (rules
+  // without arguments mark nothing).
   const Lists into = Lists::build(n, [&](const auto& add) {
     for (uint32_t r = 0; r < m; ++r)
-      if (missing[r] == 0) add(a.target[r], r);
+      if (a.arity(r) != 0 && complete(r)) add(a.target[r], r);
   });
   const Lists copied_from = Lists::build(n, [&](const auto& add) {
     if (copying)
@@ -143,12 +161,14 @@ Selection expand_trim(const Dense_ta& a, const Copies& copies, const std::vector
   // Counted first, then written into storage of the exact size.
   std::size_t count = 0;
   for (uint32_t r = 0; r < m; ++r)
-    if (missing[r] == 0) each_target(a.target[r], [&](uint32_t t) { count += productive[t]; });
+    if (complete(r)) each_target(a.target[r], [&](uint32_t t) { count += productive[t]; });
   Selection out;
   out.rule.reserve(count);
   out.target.reserve(count);
+  prefault(out.rule.data(), count * sizeof(uint32_t));
+  prefault(out.target.data(), count * sizeof(uint32_t));
   for (uint32_t r = 0; r < m; ++r) {
-    if (missing[r] != 0) continue;
+    if (!complete(r)) continue;
     each_target(a.target[r], [&](uint32_t t) {
       if (productive[t]) {
         out.rule.push_back(r);
@@ -185,7 +205,10 @@ struct Key {
 // Sorts keys whose set bits all lie below bit `bits`: least significant byte first, a counting
 // pass per byte, bytes on which all keys agree skipped.
 void radix_sort(std::vector<Key>& keys, unsigned bits) {
-  std::vector<Key> other(keys.size());
+  std::vector<Key> other;
+  other.reserve(keys.size());
+  prefault(other.data(), keys.size() * sizeof(Key));
+  other.resize(keys.size());
   for (unsigned shift = 0; shift < bits; shift += 8) {
     auto digit = [shift](const Key& k) {
       return static_cast<std::size_t>((shift < 64 ? k.lo >> shift : k.hi >> (shift - 64)) & 0xff);
@@ -319,6 +342,8 @@ Rr2_reg to_reg(const Symbol_ranks& syms, const Dense_ta& a, const Selection& kep
     // those are gathered in a small hash table and only the distinct ones sorted.
     std::vector<Key> keys;
     if (path == Sort_path::radix || !distinct_by_hash(m, key_of, path == Sort_path::hashed, keys)) {
+      keys.reserve(m);
+      prefault(keys.data(), m * sizeof(Key));
       keys.resize(m);
       for (std::size_t j = 0; j < m; ++j)
         keys[j] = key_of(j);
@@ -326,6 +351,7 @@ Rr2_reg to_reg(const Symbol_ranks& syms, const Dense_ta& a, const Selection& kep
     radix_sort(keys, key_bits);
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     out.rules.reserve(keys.size());
+    prefault(out.rules.data(), keys.size() * sizeof(Rule));
     std::vector<uint64_t> fields(arity_max);
     for (Key k : keys) {
       const auto target = static_cast<uint32_t>(k.pop(state_bits));

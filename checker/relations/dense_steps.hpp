@@ -42,6 +42,12 @@ struct Lists {
   const std::uint32_t* last(std::uint32_t v) const { return items.data() + begin[v + 1]; }
 };
 
+// Maps the whole pages of a fresh buffer before it is written. On the virtual machines we run on
+// every first touch of a page traps on its own, and that costs more than the writes themselves:
+// 200 MB of rules took 0.9 s written page by page, 0.45 s mapped first in one call. Pages
+// already mapped (memory the allocator reuses) cost next to nothing.
+void prefault(const void* p, std::size_t bytes);
+
 // Symbols by rank: collected with `add`, ranked by `freeze`.
 class Symbol_ranks {
 public:
@@ -76,6 +82,10 @@ struct Dense_ta {
     arg_begin.reserve(rules + 1);
     target.reserve(rules);
     args.reserve(arguments);
+    prefault(sym.data(), rules * sizeof(std::uint64_t));
+    prefault(arg_begin.data(), (rules + 1) * sizeof(std::uint32_t));
+    prefault(target.data(), rules * sizeof(std::uint32_t));
+    prefault(args.data(), arguments * sizeof(std::uint32_t));
   }
   void add(std::uint64_t f, const std::uint32_t* first, std::uint32_t n, std::uint32_t to) {
     sym.push_back(f);

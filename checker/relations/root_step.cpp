@@ -192,6 +192,7 @@ struct Trim_core {
     }
     // Each pair's candidates are made together: one range of the list per pair.
     cands.reserve(count);
+    dense_steps::prefault(cands.data(), count * sizeof(Candidate));
     cand_range.resize(ids.size());
     uint32_t next_arg = 0;
     for (const uint32_t id : order) {
