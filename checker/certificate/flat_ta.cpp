@@ -3,6 +3,7 @@
 #include "base/stats.hpp"
 #include "base/work_budget.hpp"
 #include "checker/automata/reach.hpp"
+#include "checker/relations/dense_steps.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -142,6 +143,10 @@ Flat_ta flat_of_reg(const Reg<Nat, F>& a, std::uint32_t tracks,
     out.arg_start.reserve(rules.size() + 1);
     out.targets.reserve(rules.size());
     out.args.reserve(arguments);
+    dense_steps::prefault(out.syms.data(), rules.size() * tracks * sizeof(std::uint32_t));
+    dense_steps::prefault(out.arg_start.data(), (rules.size() + 1) * sizeof(std::uint32_t));
+    dense_steps::prefault(out.targets.data(), rules.size() * sizeof(std::uint32_t));
+    dense_steps::prefault(out.args.data(), arguments * sizeof(std::uint32_t));
   }
   const Adjacency succ = Adjacency::build(out.states, eps);
   std::vector<std::uint32_t> sym(tracks), args, closure, mark(out.states, kNone);
