@@ -151,21 +151,11 @@ struct Trim_core {
     // The rule pairs of a pair state with an argument, in one order for both passes.
     auto each_pair = [&](uint32_t x, uint32_t y, const auto& fn) {
       if (x != kAbsent && y != kAbsent) {
-        for (const uint32_t* r = ta1.begin(x); r != ta1.end(x); ++r) {
-          for (const uint32_t* s = tb0.begin(y); s != tb0.end(y); ++s)
-            fn(*r, *s);
-          for (const uint32_t* s = tb1.begin(y); s != tb1.end(y); ++s)
-            fn(*r, *s);
-        }
-        for (const uint32_t* r = ta0.begin(x); r != ta0.end(x); ++r)
-          for (const uint32_t* s = tb1.begin(y); s != tb1.end(y); ++s)
-            fn(*r, *s);
-      } else if (x != kAbsent) {
-        for (const uint32_t* r = ta1.begin(x); r != ta1.end(x); ++r)
-          fn(*r, kAbsent);
+        each_product(ta1, tb0, x, y, fn);
+        each_product(ta1, tb1, x, y, fn);
+        each_product(ta0, tb1, x, y, fn);
       } else {
-        for (const uint32_t* s = tb1.begin(y); s != tb1.end(y); ++s)
-          fn(kAbsent, *s);
+        each_product(ta1, tb1, x, y, fn);
       }
     };
     auto size = [](const Adjacency& l, uint32_t v) {
@@ -278,15 +268,22 @@ struct Trim_core {
   template <class Fn>
   void each_constant_pair(uint32_t id, const Fn& fn) const {
     const auto [x, y] = ids.halves(id);
+    each_product(ta0, tb0, x, y, fn);
+  }
+  // The pairs of a rule of `la` into x and a rule of `lb` into y, or one side's rules alone
+  // (the other kAbsent) when the other half is absent.
+  template <class Fn>
+  static void each_product(const Adjacency& la, const Adjacency& lb, uint32_t x, uint32_t y,
+                           const Fn& fn) {
     if (x != kAbsent && y != kAbsent) {
-      for (const uint32_t* r = ta0.begin(x); r != ta0.end(x); ++r)
-        for (const uint32_t* s = tb0.begin(y); s != tb0.end(y); ++s)
+      for (const uint32_t* r = la.begin(x); r != la.end(x); ++r)
+        for (const uint32_t* s = lb.begin(y); s != lb.end(y); ++s)
           fn(*r, *s);
     } else if (x != kAbsent) {
-      for (const uint32_t* r = ta0.begin(x); r != ta0.end(x); ++r)
+      for (const uint32_t* r = la.begin(x); r != la.end(x); ++r)
         fn(*r, kAbsent);
     } else {
-      for (const uint32_t* s = tb0.begin(y); s != tb0.end(y); ++s)
+      for (const uint32_t* s = lb.begin(y); s != lb.end(y); ++s)
         fn(kAbsent, *s);
     }
   }
