@@ -3,6 +3,7 @@
 #include "base/stats.hpp"
 #include "base/work_budget.hpp"
 #include "checker/automata/reach.hpp"
+#include "checker/relations/dense_steps.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -74,31 +75,98 @@ private:
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs_;
 };
 
+// Dense numbers of an automaton's states in ascending order, read straight from the rules
+// without a list of occurrences: `number[q]` for a state q, when every state is a word small
+// against the number of occurrences (states numbered by position, the common case).
+struct Small_numbering {
+  std::vector<std::uint32_t> number;
+  std::uint32_t count = 0;
+};
+template <class F>
+bool number_small_states(const Reg<Nat, F>& a, Small_numbering& out) {
+  const auto& rules = a.ta.rules.elements();
+  std::uint64_t occurrences = a.fin.size() + 2 * a.ta.eps.size();
+  for (const auto& rule : rules)
+    occurrences += rule.args.size() + 1;
+  const std::uint64_t limit = 4 * occurrences + 1024;
+  std::vector<std::uint32_t>& number = out.number;
+  auto mark = [&number, limit](const Nat& q) {
+    const auto v = q.to_u64();
+    if (!v || *v >= limit) return false;
+    if (*v >= number.size()) number.resize(static_cast<std::size_t>(*v) + 1, 0);
+    number[static_cast<std::size_t>(*v)] = 1;
+    return true;
+  };
+  for (const auto& rule : rules) {
+    for (const Nat& q : rule.args)
+      if (!mark(q)) return false;
+    if (!mark(rule.target)) return false;
+  }
+  for (const auto& [p, q] : a.ta.eps)
+    if (!mark(p) || !mark(q)) return false;
+  for (const Nat& f : a.fin)
+    if (!mark(f)) return false;
+  for (std::uint32_t& n : number)
+    n = n != 0 ? out.count++ : kNone;
+  return true;
+}
+
 // Builds a flat automaton from a value automaton over natural-number states: `write(sym, out)`
 // writes the track entries of a rule symbol. Epsilon pairs are folded into the rules: a rule
-// whose target reaches q by epsilon pairs also targets q.
+// whose target reaches q by epsilon pairs also targets q. Runs of rules with one symbol (the
+// rules are sorted by symbol first) write it once.
 template <class F, class Write>
 Flat_ta flat_of_reg(const Reg<Nat, F>& a, std::uint32_t tracks,
                     const std::shared_ptr<Symbol_table>& table, const Write& write) {
-  std::vector<Nat> all = ta_state_list(a.ta.rules, a.ta.eps);
-  all.insert(all.end(), a.fin.begin(), a.fin.end());
-  const State_numbering<Nat> num(std::move(all));
+  Small_numbering small;
+  State_numbering<Nat> num;
+  const bool by_table = number_small_states(a, small);
+  if (!by_table) {
+    std::vector<Nat> all = ta_state_list(a.ta.rules, a.ta.eps);
+    all.insert(all.end(), a.fin.begin(), a.fin.end());
+    num = State_numbering<Nat>(std::move(all));
+  }
+  auto index = [&](const Nat& q) {
+    return by_table ? small.number[static_cast<std::size_t>(*q.to_u64())]
+                    : static_cast<std::uint32_t>(num.index(q));
+  };
+  const auto& rules = a.ta.rules.elements();
   Flat_ta out(table, tracks);
-  out.states = static_cast<std::uint32_t>(num.size());
+  out.states = by_table ? small.count : static_cast<std::uint32_t>(num.size());
   std::vector<std::pair<std::uint32_t, std::uint32_t>> eps;
   for (const auto& [p, q] : a.ta.eps)
-    eps.emplace_back(static_cast<std::uint32_t>(num.index(p)),
-                     static_cast<std::uint32_t>(num.index(q)));
+    eps.emplace_back(index(p), index(q));
+  if (eps.empty()) {
+    std::size_t arguments = 0;
+    for (const auto& rule : rules)
+      arguments += rule.args.size();
+    out.syms.reserve(rules.size() * tracks);
+    out.arg_start.reserve(rules.size() + 1);
+    out.targets.reserve(rules.size());
+    out.args.reserve(arguments);
+    dense_steps::prefault(out.syms.data(), rules.size() * tracks * sizeof(std::uint32_t));
+    dense_steps::prefault(out.arg_start.data(), (rules.size() + 1) * sizeof(std::uint32_t));
+    dense_steps::prefault(out.targets.data(), rules.size() * sizeof(std::uint32_t));
+    dense_steps::prefault(out.args.data(), arguments * sizeof(std::uint32_t));
+  }
   const Adjacency succ = Adjacency::build(out.states, eps);
   std::vector<std::uint32_t> sym(tracks), args, closure, mark(out.states, kNone);
-  for (std::size_t r = 0; r < a.ta.rules.elements().size(); ++r) {
-    const auto& rule = a.ta.rules.elements()[r];
-    std::fill(sym.begin(), sym.end(), 0);
-    write(rule.sym, sym.data());
+  const F* last_sym = nullptr;
+  for (std::size_t r = 0; r < rules.size(); ++r) {
+    const auto& rule = rules[r];
+    if (last_sym == nullptr || !(rule.sym == *last_sym)) {
+      std::fill(sym.begin(), sym.end(), 0);
+      write(rule.sym, sym.data());
+      last_sym = &rule.sym;
+    }
     args.clear();
     for (const Nat& q : rule.args)
-      args.push_back(static_cast<std::uint32_t>(num.index(q)));
-    const auto t = static_cast<std::uint32_t>(num.index(rule.target));
+      args.push_back(index(q));
+    const std::uint32_t t = index(rule.target);
+    if (eps.empty()) {
+      out.add_rule(sym.data(), args.data(), args.size(), t);
+      continue;
+    }
     closure.assign(1, t);
     mark[t] = static_cast<std::uint32_t>(r);
     for (std::size_t i = 0; i < closure.size(); ++i)
@@ -111,7 +179,7 @@ Flat_ta flat_of_reg(const Reg<Nat, F>& a, std::uint32_t tracks,
       out.add_rule(sym.data(), args.data(), args.size(), q);
   }
   for (const Nat& f : a.fin)
-    out.finals.push_back(static_cast<std::uint32_t>(num.index(f)));
+    out.finals.push_back(index(f));
   std::sort(out.finals.begin(), out.finals.end());
   out.finals.erase(std::unique(out.finals.begin(), out.finals.end()), out.finals.end());
   return out;

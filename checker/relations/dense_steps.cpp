@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <sys/mman.h>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,20 @@ namespace quorlin::zep::dense_steps {
 using std::uint32_t;
 using std::uint64_t;
 using std::uint8_t;
+
+void prefault(const void* p, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  constexpr std::uintptr_t page = 4096;
+  if (bytes < 64 * page) return;
+  const auto first = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+  const auto last = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
+  if (first < last)
+    (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
 
 void Symbol_ranks::freeze() {
   const Compare<Symbol> cs{};
@@ -62,7 +77,8 @@ Selection Selection::all(const Dense_ta& a) {
   return s;
 }
 
-Selection expand_trim(const Dense_ta& a, const Copies& copies, const std::vector<uint32_t>& fin) {
+Selection expand_trim(const Dense_ta& a, const Copies& copies, const std::vector<uint32_t>& fin,
+                      std::size_t known_reached) {
   const uint32_t n = a.bound;
   const auto m = static_cast<uint32_t>(a.size());
   const bool copying = !copies.begin.empty();
@@ -73,12 +89,14 @@ Selection expand_trim(const Dense_ta& a, const Copies& copies, const std::vector
         fn(copies.to[k]);
   };
 
-  // Bottom-up: a counter of unreached distinct arguments per rule.
-  std::vector<uint32_t> missing(m, 0);
+  // Bottom-up: a counter of unreached distinct arguments per rule after the known ones.
+  const auto known = static_cast<uint32_t>(std::min<std::size_t>(known_reached, m));
+  std::vector<uint32_t> missing(m - known, 0);
+  auto complete = [&](uint32_t r) { return r < known || missing[r - known] == 0; };
   std::vector<uint32_t> last_rule(n, m);
   const Lists waiting = Lists::build(n, [&](const auto& add) {
     std::fill(last_rule.begin(), last_rule.end(), m);
-    for (uint32_t r = 0; r < m; ++r)
+    for (uint32_t r = known; r < m; ++r)
       for (uint32_t k = a.arg_begin[r]; k < a.arg_begin[r + 1]; ++k) {
         const uint32_t q = a.args[k];
         if (last_rule[q] == r) continue;
@@ -88,7 +106,7 @@ Selection expand_trim(const Dense_ta& a, const Copies& copies, const std::vector
   });
   for (uint32_t q = 0; q < n; ++q)
     for (const uint32_t* r = waiting.first(q); r != waiting.last(q); ++r)
-      ++missing[*r];
+      ++missing[*r - known];
   std::vector<uint8_t> reached(n, 0);
   std::vector<uint32_t> work;
   auto reach = [&](uint32_t q) {
@@ -98,18 +116,19 @@ Selection expand_trim(const Dense_ta& a, const Copies& copies, const std::vector
     }
   };
   for (uint32_t r = 0; r < m; ++r)
-    if (missing[r] == 0) each_target(a.target[r], reach);
+    if (complete(r)) each_target(a.target[r], reach);
   while (!work.empty()) {
     const uint32_t q = work.back();
     work.pop_back();
     for (const uint32_t* r = waiting.first(q); r != waiting.last(q); ++r)
-      if (--missing[*r] == 0) each_target(a.target[*r], reach);
+      if (--missing[*r - known] == 0) each_target(a.target[*r], reach);
   }
 
-  // Backward over the rules whose arguments are all reached, from the final states.
+  // Backward over the rules whose arguments are all reached, from the final states (rules
+  // without arguments mark nothing).
   const Lists into = Lists::build(n, [&](const auto& add) {
     for (uint32_t r = 0; r < m; ++r)
-      if (missing[r] == 0) add(a.target[r], r);
+      if (a.arity(r) != 0 && complete(r)) add(a.target[r], r);
   });
   const Lists copied_from = Lists::build(n, [&](const auto& add) {
     if (copying)
@@ -139,9 +158,17 @@ Selection expand_trim(const Dense_ta& a, const Copies& copies, const std::vector
       mark_rules_into(*p);
   }
 
+  // Counted first, then written into storage of the exact size.
+  std::size_t count = 0;
+  for (uint32_t r = 0; r < m; ++r)
+    if (complete(r)) each_target(a.target[r], [&](uint32_t t) { count += productive[t]; });
   Selection out;
+  out.rule.reserve(count);
+  out.target.reserve(count);
+  prefault(out.rule.data(), count * sizeof(uint32_t));
+  prefault(out.target.data(), count * sizeof(uint32_t));
   for (uint32_t r = 0; r < m; ++r) {
-    if (missing[r] != 0) continue;
+    if (!complete(r)) continue;
     each_target(a.target[r], [&](uint32_t t) {
       if (productive[t]) {
         out.rule.push_back(r);
@@ -178,7 +205,10 @@ struct Key {
 // Sorts keys whose set bits all lie below bit `bits`: least significant byte first, a counting
 // pass per byte, bytes on which all keys agree skipped.
 void radix_sort(std::vector<Key>& keys, unsigned bits) {
-  std::vector<Key> other(keys.size());
+  std::vector<Key> other;
+  other.reserve(keys.size());
+  prefault(other.data(), keys.size() * sizeof(Key));
+  other.resize(keys.size());
   for (unsigned shift = 0; shift < bits; shift += 8) {
     auto digit = [shift](const Key& k) {
       return static_cast<std::size_t>((shift < 64 ? k.lo >> shift : k.hi >> (shift - 64)) & 0xff);
@@ -200,6 +230,47 @@ unsigned bits_for(uint64_t largest) {
   return std::max(1u, static_cast<unsigned>(std::bit_width(largest)));
 }
 
+// The distinct keys of `key_of(0 .. m-1)` in an open-addressing table, when they repeat a lot:
+// false once they look mostly distinct (more than a quarter of m, or nine in ten of the first
+// 2^16 and after), unless `forced`. The keys come out in no order.
+template <class Key_of>
+bool distinct_by_hash(std::size_t m, const Key_of& key_of, bool forced, std::vector<Key>& out) {
+  constexpr std::size_t probe = std::size_t{1} << 16;
+  unsigned log = 10;
+  std::vector<uint32_t> slots(std::size_t{1} << log, 0); // 1 + the key's index in out, 0 free
+  auto slot_of = [&log](const Key& k) {
+    const uint64_t h = (k.lo ^ (k.hi * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
+    return static_cast<std::size_t>(h >> (64 - log));
+  };
+  auto place = [&](std::size_t i) {
+    std::size_t s = slot_of(out[i]);
+    while (slots[s] != 0)
+      s = (s + 1) & (slots.size() - 1);
+    slots[s] = static_cast<uint32_t>(i + 1);
+  };
+  out.clear();
+  for (std::size_t j = 0; j < m; ++j) {
+    const Key k = key_of(j);
+    std::size_t s = slot_of(k);
+    for (;; s = (s + 1) & (slots.size() - 1)) {
+      if (slots[s] == 0) {
+        out.push_back(k);
+        slots[s] = static_cast<uint32_t>(out.size());
+        break;
+      }
+      if (out[slots[s] - 1] == k) break;
+    }
+    if (!forced && (out.size() > m / 4 || (j >= probe && out.size() * 10 > j * 9))) return false;
+    if (out.size() * 2 > slots.size()) {
+      ++log;
+      slots.assign(std::size_t{1} << log, 0);
+      for (std::size_t i = 0; i < out.size(); ++i)
+        place(i);
+    }
+  }
+  return true;
+}
+
 using Rule = Ta_rule<Nat, Pair_symbol>;
 
 // Rules made one after the other, consecutive rules of one pair symbol sharing its conversion.
@@ -212,7 +283,7 @@ public:
       last_key_ = sym;
       has_last_ = true;
     }
-    rules.push_back(Rule{last_, std::move(args), Nat(target)});
+    rules.emplace_back(last_, std::move(args), Nat(target));
   }
   std::vector<Rule> rules;
 
@@ -226,7 +297,7 @@ private:
 } // namespace
 
 Rr2_reg to_reg(const Symbol_ranks& syms, const Dense_ta& a, const Selection& kept,
-               const std::vector<uint32_t>& fin, bool general_sort) {
+               const std::vector<uint32_t>& fin, Sort_path path) {
   const uint32_t n = a.bound;
   const std::size_t m = kept.rule.size();
   std::vector<uint8_t> used(n, 0);
@@ -252,24 +323,35 @@ Rr2_reg to_reg(const Symbol_ranks& syms, const Dense_ta& a, const Selection& kep
   const unsigned state_bits = bits_for(next); // argument fields hold rank + 1, 0 for none
   Rule_maker out(syms);
   const unsigned key_bits = 2 * sym_bits + (arity_max + 1) * state_bits;
-  if (!general_sort && key_bits <= 128) {
+  if (path != Sort_path::comparison && key_bits <= 128) {
     // The rule order is the order of (symbol ranks, argument ranks + 1 padded with 0, target
     // rank): a shorter argument list that is a prefix of a longer one comes first.
-    std::vector<Key> keys(m);
-    for (std::size_t j = 0; j < m; ++j) {
+    auto key_of = [&](std::size_t j) {
       const uint32_t r = kept.rule[j];
       Key k;
       k.push(a.sym[r] >> 32, sym_bits);
       k.push(a.sym[r] & 0xffffffffu, sym_bits);
       const uint32_t* xs = a.args_of(r);
+      const uint32_t arity = a.arity(r);
       for (uint32_t i = 0; i < arity_max; ++i)
-        k.push(i < a.arity(r) ? rank[xs[i]] + 1 : 0, state_bits);
+        k.push(i < arity ? rank[xs[i]] + 1 : 0, state_bits);
       k.push(rank[kept.target[j]], state_bits);
-      keys[j] = k;
+      return k;
+    };
+    // Steps that send many states to one marker repeat most rules (3.1M rules, 35k distinct):
+    // those are gathered in a small hash table and only the distinct ones sorted.
+    std::vector<Key> keys;
+    if (path == Sort_path::radix || !distinct_by_hash(m, key_of, path == Sort_path::hashed, keys)) {
+      keys.reserve(m);
+      prefault(keys.data(), m * sizeof(Key));
+      keys.resize(m);
+      for (std::size_t j = 0; j < m; ++j)
+        keys[j] = key_of(j);
     }
     radix_sort(keys, key_bits);
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     out.rules.reserve(keys.size());
+    prefault(out.rules.data(), keys.size() * sizeof(Rule));
     std::vector<uint64_t> fields(arity_max);
     for (Key k : keys) {
       const auto target = static_cast<uint32_t>(k.pop(state_bits));

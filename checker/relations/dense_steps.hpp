@@ -42,6 +42,12 @@ struct Lists {
   const std::uint32_t* last(std::uint32_t v) const { return items.data() + begin[v + 1]; }
 };
 
+// Maps the whole pages of a fresh buffer before it is written. On the virtual machines we run on
+// every first touch of a page traps on its own, and that costs more than the writes themselves:
+// 200 MB of rules took 0.9 s written page by page, 0.45 s mapped first in one call. Pages
+// already mapped (memory the allocator reuses) cost next to nothing.
+void prefault(const void* p, std::size_t bytes);
+
 // Symbols by rank: collected with `add`, ranked by `freeze`.
 class Symbol_ranks {
 public:
@@ -76,6 +82,10 @@ struct Dense_ta {
     arg_begin.reserve(rules + 1);
     target.reserve(rules);
     args.reserve(arguments);
+    prefault(sym.data(), rules * sizeof(std::uint64_t));
+    prefault(arg_begin.data(), (rules + 1) * sizeof(std::uint32_t));
+    prefault(target.data(), rules * sizeof(std::uint32_t));
+    prefault(args.data(), arguments * sizeof(std::uint32_t));
   }
   void add(std::uint64_t f, const std::uint32_t* first, std::uint32_t n, std::uint32_t to) {
     sym.push_back(f);
@@ -120,14 +130,19 @@ struct Selection {
 
 // The rules of `a`, each also copied to the states its target is copied to, trimmed against
 // the final states `fin`: the rules that `trim_reg` keeps of the one-step epsilon elimination.
-// Repeated rules may remain.
+// Repeated rules may remain. The first `known_reached` rules are known to have arguments that
+// the rules reach (the rules of a trimmed automaton): they skip the bottom-up counting.
 Selection expand_trim(const Dense_ta& a, const Copies& copies,
-                      const std::vector<std::uint32_t>& fin);
+                      const std::vector<std::uint32_t>& fin, std::size_t known_reached = 0);
+
+// How `to_reg` orders its rules: packed keys, first gathered in a hash table when they repeat
+// a lot, then radix-sorted (automatic); or one way forced, for tests: packed keys radix-sorted
+// at once, packed keys always gathered, or the comparison sort that wide rules take.
+enum class Sort_path { automatic, radix, hashed, comparison };
 
 // The selected rules with their used states numbered by rank (`relabel_ta`), sorted without
-// repeats, and the final states they use. `general_sort` forces the comparison sort that wide
-// rules take (for tests).
+// repeats, and the final states they use.
 Rr2_reg to_reg(const Symbol_ranks& syms, const Dense_ta& a, const Selection& kept,
-               const std::vector<std::uint32_t>& fin, bool general_sort = false);
+               const std::vector<std::uint32_t>& fin, Sort_path path = Sort_path::automatic);
 
 } // namespace quorlin::zep::dense_steps

@@ -89,9 +89,11 @@ struct Trim_core {
   std::vector<uint32_t> finals;
   std::vector<Candidate> cands;
   std::vector<uint32_t> cand_args;
-  std::vector<std::pair<uint32_t, uint32_t>> cand_eps; // (from id, to id)
-  std::vector<uint32_t> missing;                       // 0: every argument reached
+  std::vector<std::pair<uint32_t, uint32_t>> cand_eps;   // (from id, to id)
+  std::vector<std::pair<uint32_t, uint32_t>> cand_range; // each pair state's candidates
+  std::vector<uint32_t> missing;                         // 0: every argument reached
   std::vector<char> reached, useful;
+  Adjacency ta0, ta1, tb0, tb1; // rules of A and of B by target: constants, others
 
   explicit Trim_core(const Gtt& g) {
     const auto& [a, b] = g;
@@ -105,13 +107,18 @@ struct Trim_core {
     ids = Pair_ids(n);
     da = automata_detail::dense_rules(a.rules, num);
     db = automata_detail::dense_rules(b.rules, num);
-    auto by_target = [n](const automata_detail::Dense_rules<Symbol>& d) {
+    // Constants and the other rules apart, by target.
+    auto by_target = [n](const automata_detail::Dense_rules<Symbol>& d, bool constants) {
       std::vector<std::pair<uint32_t, uint32_t>> edges;
       for (std::size_t r = 0; r < d.size(); ++r)
-        edges.emplace_back(d.target[r], static_cast<uint32_t>(r));
+        if ((d.arity(r) == 0) == constants)
+          edges.emplace_back(d.target[r], static_cast<uint32_t>(r));
       return Adjacency::build(n, edges);
     };
-    const Adjacency ta = by_target(da), tb = by_target(db);
+    ta0 = by_target(da, true);
+    ta1 = by_target(da, false);
+    tb0 = by_target(db, true);
+    tb1 = by_target(db, false);
     auto eps_into = [this, n](const FSet<std::pair<Nat, Nat>>& eps) {
       std::vector<std::pair<uint32_t, uint32_t>> edges;
       for (const auto& [p, q] : eps)
@@ -131,41 +138,64 @@ struct Trim_core {
     };
     for (uint32_t q = 0; q < n; ++q)
       finals.push_back(visit(q, q));
-    auto add = [&](uint32_t ra, uint32_t rb, uint32_t target) {
+    // Each rule pair of a pair state is a candidate. The search visits their argument pairs and
+    // counts them; the candidates are written afterwards into storage of their exact size (a
+    // growing list of millions of candidates cost more in copies and fresh pages than the rest).
+    auto visit_args = [&](uint32_t ra, uint32_t rb) {
       const uint32_t na = ra == kAbsent ? 0 : da.arity(ra);
       const uint32_t nb = rb == kAbsent ? 0 : db.arity(rb);
-      const auto begin = static_cast<uint32_t>(cand_args.size());
       for (uint32_t k = 0; k < std::max(na, nb); ++k)
         cand_args.push_back(
             visit(k < na ? da.args_of(ra)[k] : kAbsent, k < nb ? db.args_of(rb)[k] : kAbsent));
-      cands.push_back(Candidate{ra, rb, target, begin, static_cast<uint32_t>(cand_args.size())});
     };
-    // Each pair's candidates are made together: one range of the list per pair.
-    std::vector<std::pair<uint32_t, uint32_t>> cand_range;
+    // The rule pairs of a pair state with an argument, in one order for both passes.
+    auto each_pair = [&](uint32_t x, uint32_t y, const auto& fn) {
+      if (x != kAbsent && y != kAbsent) {
+        each_product(ta1, tb0, x, y, fn);
+        each_product(ta1, tb1, x, y, fn);
+        each_product(ta0, tb1, x, y, fn);
+      } else {
+        each_product(ta1, tb1, x, y, fn);
+      }
+    };
+    auto size = [](const Adjacency& l, uint32_t v) {
+      return v == kAbsent ? std::size_t{1} : static_cast<std::size_t>(l.end(v) - l.begin(v));
+    };
+    std::vector<uint32_t> order; // the pair states in the order their candidates are listed
+    std::size_t count = 0;
     while (!work.empty()) {
       const uint32_t id = work.back();
       work.pop_back();
-      if (cand_range.size() <= id) cand_range.resize(ids.size());
-      cand_range[id].first = static_cast<uint32_t>(cands.size());
+      order.push_back(id);
       const auto [x, y] = ids.halves(id);
-      if (x != kAbsent && y != kAbsent) {
-        for (const uint32_t* r = ta.begin(x); r != ta.end(x); ++r)
-          for (const uint32_t* s = tb.begin(y); s != tb.end(y); ++s)
-            add(*r, *s, id);
-      } else if (x != kAbsent) {
-        for (const uint32_t* r = ta.begin(x); r != ta.end(x); ++r)
-          add(*r, kAbsent, id);
-      } else {
-        for (const uint32_t* s = tb.begin(y); s != tb.end(y); ++s)
-          add(kAbsent, *s, id);
-      }
-      cand_range[id].second = static_cast<uint32_t>(cands.size());
+      if (x != kAbsent && y != kAbsent)
+        count += size(ta1, x) * (size(tb0, y) + size(tb1, y)) + size(ta0, x) * size(tb1, y);
+      else
+        count += x != kAbsent ? size(ta1, x) : size(tb1, y);
+      each_pair(x, y, visit_args);
       if (x != kAbsent)
         for (const uint32_t* p = ea.begin(x); p != ea.end(x); ++p)
           cand_eps.emplace_back(visit(*p, y), id);
       if (y != kAbsent)
         for (const uint32_t* p = eb.begin(y); p != eb.end(y); ++p)
           cand_eps.emplace_back(visit(x, *p), id);
+    }
+    // Each pair's candidates are made together: one range of the list per pair.
+    cands.reserve(count);
+    dense_steps::prefault(cands.data(), count * sizeof(Candidate));
+    cand_range.resize(ids.size());
+    uint32_t next_arg = 0;
+    for (const uint32_t id : order) {
+      const auto [x, y] = ids.halves(id);
+      cand_range[id].first = static_cast<uint32_t>(cands.size());
+      each_pair(x, y, [&](uint32_t ra, uint32_t rb) {
+        const uint32_t na = ra == kAbsent ? 0 : da.arity(ra);
+        const uint32_t nb = rb == kAbsent ? 0 : db.arity(rb);
+        const uint32_t begin = next_arg;
+        next_arg += std::max(na, nb);
+        cands.push_back(Candidate{ra, rb, id, begin, next_arg});
+      });
+      cand_range[id].second = static_cast<uint32_t>(cands.size());
     }
 
     // Bottom-up over the candidates: a counter of unreached distinct arguments per rule.
@@ -196,6 +226,8 @@ struct Trim_core {
     };
     for (std::size_t c = 0; c < cands.size(); ++c)
       if (missing[c] == 0) reach(cands[c].target);
+    for (uint32_t id = 0; id < m; ++id)
+      each_constant_pair(id, [&](uint32_t, uint32_t) { reach(id); });
     while (!work.empty()) {
       const uint32_t q = work.back();
       work.pop_back();
@@ -231,6 +263,32 @@ struct Trim_core {
     }
   }
 
+  // The rule pairs of constants into pair state `id`: they need no candidate, since they have no
+  // argument (a root-step automaton of a ground system is mostly such pairs).
+  template <class Fn>
+  void each_constant_pair(uint32_t id, const Fn& fn) const {
+    const auto [x, y] = ids.halves(id);
+    each_product(ta0, tb0, x, y, fn);
+  }
+  // The pairs of a rule of `la` into x and a rule of `lb` into y, or one side's rules alone
+  // (the other kAbsent) when the other half is absent.
+  template <class Fn>
+  static void each_product(const Adjacency& la, const Adjacency& lb, uint32_t x, uint32_t y,
+                           const Fn& fn) {
+    if (x != kAbsent && y != kAbsent) {
+      for (const uint32_t* r = la.begin(x); r != la.end(x); ++r)
+        for (const uint32_t* s = lb.begin(y); s != lb.end(y); ++s)
+          fn(*r, *s);
+    } else if (x != kAbsent) {
+      for (const uint32_t* r = la.begin(x); r != la.end(x); ++r)
+        fn(*r, kAbsent);
+    } else {
+      for (const uint32_t* s = lb.begin(y); s != lb.end(y); ++s)
+        fn(kAbsent, *s);
+    }
+  }
+  bool kept_pair(uint32_t id) const { return reached[id] && useful[id]; }
+
   bool kept(const Candidate& c) const {
     return missing[&c - cands.data()] == 0 && reached[c.target] && useful[c.target];
   }
@@ -248,15 +306,18 @@ Root_step_reg trimmed_root_step_automaton(const Gtt& g) {
   const auto& as = g.first.rules.elements();
   const auto& bs = g.second.rules.elements();
   std::vector<Rule> rules;
-  for (const Candidate& c : t.cands) {
-    if (!t.kept(c)) continue;
-    if (c.rb == kAbsent)
-      rules.push_back(left_track_rule(as[c.ra]));
-    else if (c.ra == kAbsent)
-      rules.push_back(right_track_rule(bs[c.rb]));
+  auto add = [&](uint32_t ra, uint32_t rb) {
+    if (rb == kAbsent)
+      rules.push_back(left_track_rule(as[ra]));
+    else if (ra == kAbsent)
+      rules.push_back(right_track_rule(bs[rb]));
     else
-      rules.push_back(pair_rule(as[c.ra], bs[c.rb]));
-  }
+      rules.push_back(pair_rule(as[ra], bs[rb]));
+  };
+  for (const Candidate& c : t.cands)
+    if (t.kept(c)) add(c.ra, c.rb);
+  for (uint32_t id = 0; id < t.ids.size(); ++id)
+    if (t.kept_pair(id)) t.each_constant_pair(id, add);
   auto state_of = [&t](uint32_t id) {
     const auto [x, y] = t.ids.halves(id);
     return RS(x == kAbsent ? Opt<Nat>() : Opt<Nat>(t.num.state(x)),
@@ -315,18 +376,38 @@ Dense_root dense_root_step(const Gtt& g, const Signature* sig) {
         ++rules;
         arguments += c.arg_end - c.arg_begin;
       }
+    for (const uint32_t id : kept_ids)
+      t.each_constant_pair(id, [&rules](uint32_t, uint32_t) { ++rules; });
+    // Room for the rules the step constructions add over the signature (an identity and the
+    // argument positions, twice at most), so that they never move these rules; not for huge
+    // arities, whose rules are added as they come.
+    std::size_t more_rules = 0, more_arguments = 0;
+    if (sig)
+      for (const auto& [f, k] : sig->elements()) {
+        const std::size_t n = k.is_small() && k < Nat(1u << 12) ? k.to_size() : 1u << 12;
+        more_rules += 2 + 2 * n;
+        more_arguments += 2 * n * (1 + 2 * n);
+      }
+    if (more_arguments <= std::size_t{1} << 22) {
+      rules += more_rules;
+      arguments += more_arguments;
+    }
     ta.reserve(rules, arguments);
   }
+  auto key_of = [&](uint32_t ra, uint32_t rb) {
+    return Symbol_ranks::key(ra == kAbsent ? 0 : rank_a[ra], rb == kAbsent ? 0 : rank_b[rb]);
+  };
   std::vector<uint32_t> args;
   for (const Candidate& c : t.cands) {
     if (!t.kept(c)) continue;
     args.clear();
     for (uint32_t k = c.arg_begin; k < c.arg_end; ++k)
       args.push_back(pos[t.cand_args[k]]);
-    ta.add(
-        Symbol_ranks::key(c.ra == kAbsent ? 0 : rank_a[c.ra], c.rb == kAbsent ? 0 : rank_b[c.rb]),
-        args.data(), static_cast<uint32_t>(args.size()), pos[c.target]);
+    ta.add(key_of(c.ra, c.rb), args.data(), static_cast<uint32_t>(args.size()), pos[c.target]);
   }
+  for (const uint32_t id : kept_ids)
+    t.each_constant_pair(
+        id, [&](uint32_t ra, uint32_t rb) { ta.add(key_of(ra, rb), nullptr, 0, pos[id]); });
   for (uint32_t f : t.finals)
     if (pos[f] != kAbsent) out.fin.push_back(pos[f]);
   std::sort(out.fin.begin(), out.fin.end());

@@ -249,7 +249,8 @@ std::vector<std::pair<std::uint64_t, uint32_t>> diagonal_entries(const Signature
 class Dense_builder {
 public:
   Dense_builder(const Signature& sig, const Gtt& g)
-      : root_(timed_root(g, sig)), entries_(diagonal_entries(sig, root_.syms)), n_(root_.ta.bound) {
+      : root_(timed_root(g, sig)), entries_(diagonal_entries(sig, root_.syms)), n_(root_.ta.bound),
+        r_rules_(root_.ta.size()) {
     for (const auto& e : entries_)
       if (e.second > 0) positions_ = true;
   }
@@ -278,12 +279,14 @@ private:
     return r;
   }
 
+  // `known_reached`: R's rules, the first of `base`, whose arguments R alone reaches (it is
+  // trimmed).
   Rr2_reg done(const ds::Dense_ta& base, const std::vector<std::pair<uint32_t, uint32_t>>& eps,
-               const std::vector<uint32_t>& fin) const {
+               const std::vector<uint32_t>& fin, std::size_t known_reached) const {
     ds::Selection kept;
     {
       stats::Scope scope("steps.expand_trim");
-      kept = ds::expand_trim(base, ds::Copies::of(base.bound, eps), fin);
+      kept = ds::expand_trim(base, ds::Copies::of(base.bound, eps), fin, known_reached);
       scope.size(base.bound, kept.rule.size());
     }
     stats::Scope scope("steps.to_reg");
@@ -322,7 +325,7 @@ private:
         }
   }
 
-  Rr2_reg root() const { return done(root_.ta, {}, root_.fin); }
+  Rr2_reg root() const { return done(root_.ta, {}, root_.fin, r_rules_); }
 
   // Root (anywhere = false): R's finals and equality (absent = 0) are final. Anywhere: R's
   // finals lead to equality, the only final state.
@@ -337,7 +340,7 @@ private:
       else
         fin.push_back(q + 1);
     }
-    return done(t, eps, fin);
+    return done(t, eps, fin, r_rules_);
   }
 
   // Cl = n, Tr = n + 1, Fin = n + 2.
@@ -350,7 +353,7 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> eps;
     for (uint32_t q : root_.fin)
       eps.emplace_back(q, tr);
-    return done(t, eps, {fin});
+    return done(t, eps, {fin}, r_rules_);
   }
 
   // Strict: the context automaton (Cl = n, Tr = n + 1, Fin = n + 2) with R's finals and Tr also
@@ -360,6 +363,7 @@ private:
     ds::Dense_ta t = shifted_root(n_ + 4, 0);
     std::vector<std::pair<uint32_t, uint32_t>> eps;
     std::vector<uint32_t> finals;
+    std::size_t known_reached = r_rules_;
     if (positions_) {
       add_positions(t, cl, tr, fin);
       add_identity(t, cl);
@@ -372,17 +376,18 @@ private:
     } else {
       t = ds::Dense_ta{};
       t.bound = n_ + 4;
+      known_reached = 0;
     }
     if (with_equality) {
       add_identity(t, eq);
       if (!entries_.empty()) finals.push_back(eq);
     }
-    return done(t, eps, finals);
+    return done(t, eps, finals, known_reached);
   }
 
   // No = n (false), yes = n + 1 (true); strict: R's finals and yes also lead to no.
   Rr2_reg any_step(bool strict) {
-    if (!positions_) return done(root_.ta, {}, root_.fin);
+    if (!positions_) return done(root_.ta, {}, root_.fin, r_rules_);
     const uint32_t no = n_, yes = n_ + 1;
     ds::Dense_ta t = shifted_root(n_ + 2, 0);
     add_positions(t, no, yes, yes);
@@ -393,12 +398,13 @@ private:
       if (strict) eps.emplace_back(q, no);
     }
     if (strict) eps.emplace_back(yes, no);
-    return done(t, eps, {yes});
+    return done(t, eps, {yes}, r_rules_);
   }
 
   ds::Dense_root root_;
   std::vector<std::pair<std::uint64_t, uint32_t>> entries_;
   uint32_t n_;
+  std::size_t r_rules_ = 0; // R's rules
   bool positions_ = false;
 };
 
@@ -427,7 +433,7 @@ Rr2_reg root_step_reg(const Gtt& g) {
   return counted("steps.root", [&] {
     if (has_eps(g)) return root_step_of(literal_root(g));
     const ds::Dense_root r = ds::dense_root_step(g, nullptr);
-    return ds::to_reg(r.syms, r.ta, ds::expand_trim(r.ta, ds::Copies{}, r.fin), r.fin);
+    return ds::to_reg(r.syms, r.ta, ds::expand_trim(r.ta, ds::Copies{}, r.fin, r.ta.size()), r.fin);
   });
 }
 Rr2_reg root_parallel_reg(const Signature& sig, const Gtt& g) {

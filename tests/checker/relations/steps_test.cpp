@@ -10,6 +10,7 @@
 #include "tests/checker/automata/random_ta.hpp"
 #include "tests/checker/relations/brute.hpp"
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -230,8 +231,11 @@ TEST(DenseSteps, SameAutomataAsTheLiteralConstructions) {
   }
 }
 
-// Rules too wide for one packed sort key are sorted by comparison: the same automaton.
-TEST(DenseSteps, ComparisonSortAgreesWithPackedKeys) {
+// Every way of ordering the rules gives the same automaton: rules too wide for one packed key
+// (sorted by comparison), and rules given several times or sent to one target (gathered in a
+// hash table before sorting).
+TEST(DenseSteps, EverySortPathAgrees) {
+  using dense_steps::Sort_path;
   const Signature sig = signature_of({{"a", 0}, {"f", 1}, {"g", 2}, {"h", 3}});
   const Gtt g = gtt_trancl(root_step_gtt(
       sig, trs({trs_rule(tfun("h", {tvar("x"), tfun("a"), tfun("f", {tvar("y")})}), tfun("a")),
@@ -239,9 +243,22 @@ TEST(DenseSteps, ComparisonSortAgreesWithPackedKeys) {
   const dense_steps::Dense_root r = dense_steps::dense_root_step(g, &sig);
   ASSERT_FALSE(r.ta.target.empty());
   const dense_steps::Selection all = dense_steps::Selection::all(r.ta);
-  EXPECT_EQ(dense_steps::to_reg(r.syms, r.ta, all, r.fin, true),
-            dense_steps::to_reg(r.syms, r.ta, all, r.fin, false));
-  EXPECT_EQ(dense_steps::to_reg(r.syms, r.ta, all, r.fin), trimmed_root_step_positions(g));
+  dense_steps::Selection twice = all;
+  twice.rule.insert(twice.rule.end(), all.rule.rbegin(), all.rule.rend());
+  twice.target.insert(twice.target.end(), all.target.rbegin(), all.target.rend());
+  dense_steps::Selection one_target = twice;
+  std::fill(one_target.target.begin(), one_target.target.end(), r.fin.front());
+  const Rr2_reg expected = trimmed_root_step_positions(g);
+  const Rr2_reg collapsed =
+      dense_steps::to_reg(r.syms, r.ta, one_target, r.fin, Sort_path::comparison);
+  EXPECT_LT(collapsed.ta.rules.size(), expected.ta.rules.size());
+  for (Sort_path path :
+       {Sort_path::automatic, Sort_path::radix, Sort_path::hashed, Sort_path::comparison}) {
+    SCOPED_TRACE(static_cast<int>(path));
+    EXPECT_EQ(dense_steps::to_reg(r.syms, r.ta, all, r.fin, path), expected);
+    EXPECT_EQ(dense_steps::to_reg(r.syms, r.ta, twice, r.fin, path), expected);
+    EXPECT_EQ(dense_steps::to_reg(r.syms, r.ta, one_target, r.fin, path), collapsed);
+  }
 }
 
 } // namespace
