@@ -92,6 +92,30 @@ bool Lazy_reg::language_empty() {
   return empty;
 }
 
+const Rr2_reg& Lazy_pair::get() {
+  // Deepest first on an explicit stack, as for the track automata above.
+  std::vector<Lazy_pair*> stack{this};
+  while (!stack.empty()) {
+    Lazy_pair* top = stack.back();
+    if (top->is_built()) {
+      stack.pop_back();
+      continue;
+    }
+    bool ready = true;
+    for (const auto& d : top->deps_)
+      if (!d->is_built()) {
+        stack.push_back(d.get());
+        ready = false;
+      }
+    if (!ready) continue;
+    top->value_ = top->build_();
+    top->build_ = nullptr;
+    top->deps_.clear();
+    stack.pop_back();
+  }
+  return *value_;
+}
+
 bool step_language_empty(Check_env& env, const Tracked_reg& t) {
   if (env.compact()) return t.reg->language_empty();
   t.reg->get();
