@@ -428,11 +428,22 @@ std::shared_ptr<const Tracked_reg> compact_conjunction(Check_env& env,
 
 // ---- Track removal without building the conjunction
 
-// exists x0 of a compact conjunction not built yet (and not empty), as a conjunction of what does
-// not mention track 0 with what replaces the conjuncts that do: the projection of the one
-// positive conjunct that mentions it (nothing when that conjunct has no other track: the premise
-// is not empty), or the composition of the two relation conjuncts that mention it. Null when
-// neither applies.
+// Whether A accepts anything, as a zero-track automaton.
+Flat_ta flat_truth(const Flat_ta& a) {
+  Flat_ta out(a.table, 0);
+  if (flat_empty(a)) return out;
+  out.states = 1;
+  out.add_rule(nullptr, nullptr, 0, 0);
+  out.finals = {0};
+  return out;
+}
+
+// exists x0 of a compact conjunction not built yet, as a conjunction of what does not mention
+// track 0 with what replaces the conjuncts that do: the projection of the one positive conjunct
+// that mentions it, or the composition of the two relation conjuncts that mention it. Null when
+// neither applies. Nothing is built and no emptiness is asked here: the result answers for its
+// own emptiness (its tests eliminate further), so the premise's, often the costlier question, is
+// never needed.
 Record eliminated_exists(Check_env& env, const Record& src) {
   if (src->conjuncts.empty() || src->reg->is_built()) return nullptr;
   const Nat zero(0);
@@ -443,38 +454,28 @@ Record eliminated_exists(Check_env& env, const Record& src) {
     else
       conj.push_back(shifted_record(*c));
   const Compact_env cenv(env);
-  std::shared_ptr<Lazy_reg> fresh;
   if (with0.size() == 1 && !(with0[0]->negation_of && !with0[0]->reg->is_built())) {
     const Record t = with0[0];
-    if (t->track_vars.size() > 1) {
-      fresh = Lazy_reg::compact(Lazy_reg::Deps{t->reg}, [cenv, t]() {
-        stats::Scope scope("iexists");
-        Flat_ta out = flat_drop_track(flat_of(cenv, *t), 0);
-        scope.size(out.states, out.rule_count());
-        return out;
-      });
-      conj.insert(conj.begin(),
-                  std::make_shared<const Tracked_reg>(
-                      Tracked_reg{shifted(t->track_vars.begin() + 1, t->track_vars.end()), fresh}));
-    }
+    auto reg = Lazy_reg::compact(Lazy_reg::Deps{t->reg}, [cenv, t]() {
+      stats::Scope scope("iexists");
+      const Flat_ta& a = flat_of(cenv, *t);
+      Flat_ta out = a.tracks == 1 ? flat_truth(a) : flat_drop_track(a, 0);
+      scope.size(out.states, out.rule_count());
+      return out;
+    });
+    conj.insert(conj.begin(),
+                std::make_shared<const Tracked_reg>(Tracked_reg{
+                    shifted(t->track_vars.begin() + 1, t->track_vars.end()), std::move(reg)}));
   } else if (with0.size() == 2 && composable(*with0[0], *with0[1], zero)) {
     auto [tracks, view] = composed_relation(env.sig(), *with0[0], *with0[1], zero);
-    Record r = relation_record(cenv, shifted(tracks.begin(), tracks.end()), std::move(view));
-    fresh = r->reg;
-    conj.insert(conj.begin(), std::move(r));
+    conj.insert(conj.begin(),
+                relation_record(cenv, shifted(tracks.begin(), tracks.end()), std::move(view)));
   } else {
     return nullptr;
   }
-  if (conj.empty()) return nullptr;
-  if (conj.size() > 1) {
-    Record r = conjunction_record(cenv, std::move(conj),
-                                  shifted(src->track_vars.begin() + 1, src->track_vars.end()));
-    fresh = r->reg;
-    conj.assign(1, std::move(r));
-  }
-  // The projection is empty exactly when the premise is (known not to be by now).
-  if (fresh) fresh->set_empty_as(src->reg);
-  return conj.front();
+  if (conj.size() == 1) return conj.front();
+  return conjunction_record(cenv, std::move(conj),
+                            shifted(src->track_vars.begin() + 1, src->track_vars.end()));
 }
 
 // The disjunction on the compact form: every premise over the missing tracks takes any tuple
@@ -632,6 +633,11 @@ Check_result check_iexists(Check_env& env, const Nat& k, const Formula& stated, 
   const std::shared_ptr<const Tracked_reg>& src = pr->tracked;
   const std::vector<Nat>& vs = src->track_vars;
   if (vs.empty()) return Step_result{stated, src};
+  // Over a conjunction not built yet, the track is eliminated first: the premise's emptiness is
+  // then never asked (an empty premise gives an empty result over the remaining tracks, which
+  // stands for the same formula as the empty result without tracks).
+  if (env.compact() && vs.front().is_zero() && vs.size() > 1)
+    if (Record r = eliminated_exists(env, src)) return Step_result{stated, std::move(r)};
   if (step_language_empty(env, *src)) return built(stated, {}, empty_tuple_reg());
   if (!vs.front().is_zero()) {
     if (env.compact()) return Step_result{stated, shifted_record(*src)};
@@ -639,7 +645,6 @@ Check_result check_iexists(Check_env& env, const Nat& k, const Formula& stated, 
   }
   if (vs.size() == 1) return Step_result{stated, env.zero_track_result()};
   if (env.compact()) {
-    if (Record r = eliminated_exists(env, src)) return Step_result{stated, std::move(r)};
     auto reg = Lazy_reg::compact(Lazy_reg::Deps{src->reg}, [env = Compact_env(env), src]() {
       stats::Scope scope("iexists");
       Flat_ta out = flat_drop_first_track(flat_of(env, *src));
