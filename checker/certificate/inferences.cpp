@@ -350,7 +350,7 @@ bool eliminated_conjunction_empty(const Compact_env& env, std::vector<Record> po
             static_cast<std::size_t>(std::find(vs.begin(), vs.end(), m.track) - vs.begin());
         std::vector<Nat> rest = vs;
         rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
-        Flat_ta out = flat_drop_track(flat_of(env, *t), i);
+        Flat_ta out = flat_drop_track(t->reg->get_flat(env.symbols(), track_count(*t)), i);
         scope.size(out.states, out.rule_count());
         pos[m.first] = std::make_shared<const Tracked_reg>(Tracked_reg{
             std::move(rest),

@@ -430,3 +430,139 @@ TEST(CompactConstructions, VerdictsAgreeWithTheReferenceReplay) {
 
 } // namespace
 } // namespace quorlin::zep::test
+
+namespace quorlin::zep::test {
+namespace {
+
+// ---- Eliminating quantified tracks
+// ---------------------------------------------------------------
+
+// exists x0 over a conjunction of relation atoms, replayed both ways: the compact result (a
+// composition, a projection, or the conjunction's own track removal) has the language of the
+// reference join and track removal. Rows list the atoms' (first, second) variables: track 0 shared
+// by two atoms in every orientation, with a third atom left over, in one atom only, and twice
+// with the same other track (no composition applies).
+TEST(CompactConstructions, EliminatedTrackAgreesWithJoinThenDrop) {
+  const std::vector<std::vector<std::pair<int, int>>> layouts = {
+      {{0, 1}, {0, 2}},         {{1, 0}, {0, 2}}, {{0, 1}, {2, 0}}, {{1, 0}, {2, 0}},
+      {{2, 0}, {0, 1}},         {{0, 2}, {1, 0}}, {{0, 1}, {1, 2}}, {{0, 1}, {0, 2}, {2, 1}},
+      {{1, 2}, {2, 0}, {0, 1}}, {{0, 1}, {1, 0}}};
+  const Signature sig = signature_of(bsig());
+  std::size_t nonempty = 0;
+  for (int round = 0; round < 10; ++round)
+    for (std::size_t l = 0; l < layouts.size(); ++l) {
+      Generator g(5000u + static_cast<unsigned>(round * 100 + l));
+      const Rule_sets systems{random_system(g.gen)};
+      std::vector<Nat> ps;
+      std::vector<Formula> fs;
+      for (const auto& [x, y] : layouts[l]) {
+        const Formula f = FRR2(random_relation(g.gen), Nat(x), Nat(y));
+        ps.push_back(Nat(g.add(IRR2(f.rr2(), f.var1(), f.var2()), f)));
+        fs.push_back(f);
+      }
+      const std::size_t c = g.add(IAnd(ps), FAnd(fs));
+      g.add(IExists(Nat(c)), FExists(g.stated(c)));
+      Check_env fresh_env(sig, systems), ref_env(sig, systems, Check_options{true});
+      const auto fresh = run_steps(fresh_env, g.steps);
+      const auto ref = run_steps(ref_env, g.steps);
+      ASSERT_TRUE(fresh && ref);
+      const Step_result& got = fresh->back();
+      const Step_result& want = ref->back();
+      const std::string what = "layout " + std::to_string(l) + " round " + std::to_string(round);
+      const Tuple_reg got_reg = got.reg();
+      if (want.track_vars().empty()) { // the reference found the premise empty
+        EXPECT_TRUE(reg_language_empty(got_reg)) << what;
+        continue;
+      }
+      ASSERT_EQ(want.track_vars(), got.track_vars()) << what;
+      nonempty += expect_same_language(want.reg(), got_reg, got.track_vars().size(), what) > 0;
+      EXPECT_EQ(step_language_empty(fresh_env, *got.tracked), reg_language_empty(want.reg()))
+          << what;
+    }
+  EXPECT_GT(nonempty, 30u);
+}
+
+// Closed formulas built around quantified tracks that two relation atoms share (confluence-like
+// shapes, random orientations, conjuncts beside them that mention the track or not, negated
+// ones), replayed both ways: the verdicts agree.
+struct Elimination_generator : Generator {
+  using Generator::Generator;
+
+  Formula rel(int x, int y) {
+    return gen() % 2 ? FRR2(random_relation(gen), Nat(x), Nat(y))
+                     : FRR2(random_relation(gen), Nat(y), Nat(x));
+  }
+  // exists x0 (x0 ~ a and x0 ~ b and ...) over k free variables (1 to 3).
+  Formula shared(int k) {
+    const int a = 1 + static_cast<int>(gen() % k), b = 1 + static_cast<int>(gen() % k);
+    std::vector<Formula> parts{rel(0, a), rel(0, b)};
+    switch (gen() % 5) {
+    case 1:
+      parts.push_back(rel(a, b));
+      break;
+    case 2:
+      parts.push_back(FNot(rel(a, b)));
+      break;
+    case 3:
+      parts.push_back(FRR1(R1NF({Fwd(0)}), Nat(gen() % 2 ? 0 : a)));
+      break;
+    case 4:
+      parts = {FNot(FNot(FAnd(parts))), gen() % 2 ? rel(a, b) : FNot(rel(0, a))};
+      break;
+    default:
+      break;
+    }
+    std::rotate(parts.begin(), parts.begin() + gen() % parts.size(), parts.end());
+    return FExists(FAnd(std::move(parts)));
+  }
+  // A body over three variables: a peak against a valley, or shared-track formulas combined.
+  Formula body() {
+    switch (gen() % 3) {
+    case 0:
+      return FOr({FNot(FAnd({rel(2, 1), rel(2, 0)})), shared(2)});
+    case 1:
+      return FAnd({FNot(shared(2)), rel(gen() % 3, gen() % 3)});
+    default:
+      return FOr({shared(2), FAnd({rel(0, 1), FNot(shared(2))})});
+    }
+  }
+  Formula closed() {
+    Formula f = body();
+    for (int i = 0; i < 3; ++i)
+      f = gen() % 3 ? FForall(std::move(f)) : FExists(std::move(f));
+    return f;
+  }
+};
+
+TEST(CompactConstructions, EliminationVerdictsAgreeWithTheReferenceReplay) {
+  const Signature sig = signature_of(bsig());
+  int checked = 0, cases = 0, yes = 0;
+#if defined(__SANITIZE_ADDRESS__)
+  const int n = 40;
+#else
+  const int n = 150;
+#endif
+  for (int i = 0; i < n; ++i) {
+    Elimination_generator g(7100u + static_cast<unsigned>(i));
+    const Rule_sets systems{random_system(g.gen)};
+    const Formula phi = g.closed();
+    const std::size_t last = g.derive(phi);
+    g.add(INNFPlus(Nat(last)), phi);
+    for (bool answer : {true, false}) {
+      const Claim claim = answer ? Nonempty : Emptya;
+      const Nat fin(g.steps.size() - 1);
+      const auto fresh = check_certificate_string(sig, systems, answer, phi, g.steps, claim, fin);
+      const auto ref = check_certificate_string(sig, systems, answer, phi, g.steps, claim, fin,
+                                                Check_options{true});
+      EXPECT_EQ(fresh, ref) << "case " << i << " answer " << answer;
+      checked += fresh.has_value();
+      yes += fresh.value_or(false);
+      ++cases;
+    }
+  }
+  EXPECT_GT(checked, cases / 2);
+  EXPECT_GT(yes, cases / 8); // both verdicts occur
+}
+
+} // namespace
+} // namespace quorlin::zep::test
