@@ -7,6 +7,7 @@
 #include "fixture.hpp"
 #include "tests/checker/automata/random_ta.hpp"
 
+#include <array>
 #include <random>
 #include <string>
 
@@ -439,26 +440,41 @@ namespace {
 
 // exists x0 over a conjunction of relation atoms, replayed both ways: the compact result (a
 // composition, a projection, or the conjunction's own track removal) has the language of the
-// reference join and track removal. Rows list the atoms' (first, second) variables: track 0 shared
-// by two atoms in every orientation, with a third atom left over, in one atom only, and twice
-// with the same other track (no composition applies).
+// reference join and track removal, and the conjunction's emptiness (which projects and composes
+// tracks away) is the reference's. Rows list the atoms' (first, second) variables, a third entry 1
+// for a negated atom: track 0 shared by two atoms in every orientation, with an atom left over,
+// in one atom only, twice with the same other track (no composition applies), and beside negated
+// atoms that mention it or not.
 TEST(CompactConstructions, EliminatedTrackAgreesWithJoinThenDrop) {
-  const std::vector<std::vector<std::pair<int, int>>> layouts = {
-      {{0, 1}, {0, 2}},         {{1, 0}, {0, 2}}, {{0, 1}, {2, 0}}, {{1, 0}, {2, 0}},
-      {{2, 0}, {0, 1}},         {{0, 2}, {1, 0}}, {{0, 1}, {1, 2}}, {{0, 1}, {0, 2}, {2, 1}},
-      {{1, 2}, {2, 0}, {0, 1}}, {{0, 1}, {1, 0}}};
+  const std::vector<std::vector<std::array<int, 3>>> layouts = {
+      {{0, 1, 0}, {0, 2, 0}},
+      {{1, 0, 0}, {0, 2, 0}},
+      {{0, 1, 0}, {2, 0, 0}},
+      {{1, 0, 0}, {2, 0, 0}},
+      {{2, 0, 0}, {0, 1, 0}},
+      {{0, 2, 0}, {1, 0, 0}},
+      {{0, 1, 0}, {1, 2, 0}},
+      {{0, 1, 0}, {0, 2, 0}, {2, 1, 0}},
+      {{1, 2, 0}, {2, 0, 0}, {0, 1, 0}},
+      {{0, 1, 0}, {1, 0, 0}},
+      {{0, 1, 0}, {0, 2, 0}, {2, 1, 1}},
+      {{1, 0, 0}, {2, 0, 0}, {1, 2, 1}},
+      {{0, 1, 0}, {0, 2, 0}, {1, 0, 1}},
+      {{2, 1, 0}, {0, 2, 0}, {1, 0, 0}, {0, 1, 1}}};
   const Signature sig = signature_of(bsig());
-  std::size_t nonempty = 0;
+  std::size_t nonempty = 0, empty = 0;
   for (int round = 0; round < 10; ++round)
     for (std::size_t l = 0; l < layouts.size(); ++l) {
       Generator g(5000u + static_cast<unsigned>(round * 100 + l));
       const Rule_sets systems{random_system(g.gen)};
       std::vector<Nat> ps;
       std::vector<Formula> fs;
-      for (const auto& [x, y] : layouts[l]) {
+      for (const auto& [x, y, negated] : layouts[l]) {
         const Formula f = FRR2(random_relation(g.gen), Nat(x), Nat(y));
-        ps.push_back(Nat(g.add(IRR2(f.rr2(), f.var1(), f.var2()), f)));
-        fs.push_back(f);
+        std::size_t p = g.add(IRR2(f.rr2(), f.var1(), f.var2()), f);
+        if (negated) p = g.negate(p);
+        ps.push_back(Nat(p));
+        fs.push_back(g.stated(p));
       }
       const std::size_t c = g.add(IAnd(ps), FAnd(fs));
       g.add(IExists(Nat(c)), FExists(g.stated(c)));
@@ -466,20 +482,24 @@ TEST(CompactConstructions, EliminatedTrackAgreesWithJoinThenDrop) {
       const auto fresh = run_steps(fresh_env, g.steps);
       const auto ref = run_steps(ref_env, g.steps);
       ASSERT_TRUE(fresh && ref);
+      const std::string what = "layout " + std::to_string(l) + " round " + std::to_string(round);
+      const bool conj_empty = step_language_empty(ref_env, *(*ref)[c].tracked);
+      EXPECT_EQ(step_language_empty(fresh_env, *(*fresh)[c].tracked), conj_empty) << what;
+      (conj_empty ? empty : nonempty) += 1;
       const Step_result& got = fresh->back();
       const Step_result& want = ref->back();
-      const std::string what = "layout " + std::to_string(l) + " round " + std::to_string(round);
       const Tuple_reg got_reg = got.reg();
       if (want.track_vars().empty()) { // the reference found the premise empty
         EXPECT_TRUE(reg_language_empty(got_reg)) << what;
         continue;
       }
       ASSERT_EQ(want.track_vars(), got.track_vars()) << what;
-      nonempty += expect_same_language(want.reg(), got_reg, got.track_vars().size(), what) > 0;
+      expect_same_language(want.reg(), got_reg, got.track_vars().size(), what);
       EXPECT_EQ(step_language_empty(fresh_env, *got.tracked), reg_language_empty(want.reg()))
           << what;
     }
   EXPECT_GT(nonempty, 30u);
+  EXPECT_GT(empty, 10u);
 }
 
 // Closed formulas built around quantified tracks that two relation atoms share (confluence-like
