@@ -400,9 +400,29 @@ struct Generator {
   }
 };
 
+struct Verdict_counts {
+  int checked = 0, yes = 0, cases = 0;
+};
+
+// Replays a derivation of phi for both answers, compact and reference: the verdicts agree.
+void expect_same_verdicts(const Signature& sig, const Rule_sets& systems, const Formula& phi,
+                          const std::vector<Step>& steps, int i, Verdict_counts& counts) {
+  for (bool answer : {true, false}) {
+    const Claim claim = answer ? Nonempty : Emptya;
+    const Nat fin(steps.size() - 1);
+    const auto fresh = check_certificate_string(sig, systems, answer, phi, steps, claim, fin);
+    const auto ref =
+        check_certificate_string(sig, systems, answer, phi, steps, claim, fin, Check_options{true});
+    EXPECT_EQ(fresh, ref) << "case " << i << " answer " << answer;
+    counts.checked += fresh.has_value();
+    counts.yes += fresh.value_or(false);
+    ++counts.cases;
+  }
+}
+
 TEST(CompactConstructions, VerdictsAgreeWithTheReferenceReplay) {
   const Signature sig = signature_of(bsig());
-  int checked = 0, cases = 0;
+  Verdict_counts counts;
 #if defined(__SANITIZE_ADDRESS__)
   const int n = 60;
 #else
@@ -414,19 +434,10 @@ TEST(CompactConstructions, VerdictsAgreeWithTheReferenceReplay) {
     const Formula phi = g.formula(3, 0);
     const std::size_t last = g.derive(phi);
     g.add(INNFPlus(Nat(last)), phi);
-    for (bool answer : {true, false}) {
-      const Claim claim = answer ? Nonempty : Emptya;
-      const Nat fin(g.steps.size() - 1);
-      const auto fresh = check_certificate_string(sig, systems, answer, phi, g.steps, claim, fin);
-      const auto ref = check_certificate_string(sig, systems, answer, phi, g.steps, claim, fin,
-                                                Check_options{true});
-      EXPECT_EQ(fresh, ref) << "case " << i << " answer " << answer;
-      checked += fresh.has_value();
-      ++cases;
-    }
+    expect_same_verdicts(sig, systems, phi, g.steps, i, counts);
   }
   // Most certificates are valid: the derivation is plain and the verdict is exercised.
-  EXPECT_GT(checked, cases / 2);
+  EXPECT_GT(counts.checked, counts.cases / 2);
 }
 
 } // namespace
@@ -556,7 +567,7 @@ struct Elimination_generator : Generator {
 
 TEST(CompactConstructions, EliminationVerdictsAgreeWithTheReferenceReplay) {
   const Signature sig = signature_of(bsig());
-  int checked = 0, cases = 0, yes = 0;
+  Verdict_counts counts;
 #if defined(__SANITIZE_ADDRESS__)
   const int n = 40;
 #else
@@ -568,20 +579,10 @@ TEST(CompactConstructions, EliminationVerdictsAgreeWithTheReferenceReplay) {
     const Formula phi = g.closed();
     const std::size_t last = g.derive(phi);
     g.add(INNFPlus(Nat(last)), phi);
-    for (bool answer : {true, false}) {
-      const Claim claim = answer ? Nonempty : Emptya;
-      const Nat fin(g.steps.size() - 1);
-      const auto fresh = check_certificate_string(sig, systems, answer, phi, g.steps, claim, fin);
-      const auto ref = check_certificate_string(sig, systems, answer, phi, g.steps, claim, fin,
-                                                Check_options{true});
-      EXPECT_EQ(fresh, ref) << "case " << i << " answer " << answer;
-      checked += fresh.has_value();
-      yes += fresh.value_or(false);
-      ++cases;
-    }
+    expect_same_verdicts(sig, systems, phi, g.steps, i, counts);
   }
-  EXPECT_GT(checked, cases / 2);
-  EXPECT_GT(yes, cases / 8); // both verdicts occur
+  EXPECT_GT(counts.checked, counts.cases / 2);
+  EXPECT_GT(counts.yes, counts.cases / 8); // both verdicts occur
 }
 
 } // namespace
