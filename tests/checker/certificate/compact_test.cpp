@@ -474,7 +474,12 @@ TEST(CompactConstructions, EliminatedTrackAgreesWithJoinThenDrop) {
       {{2, 1, 0}, {0, 2, 0}, {1, 0, 0}, {0, 1, 1}}};
   const Signature sig = signature_of(bsig());
   std::size_t nonempty = 0, empty = 0;
-  for (int round = 0; round < 10; ++round)
+#if defined(__SANITIZE_ADDRESS__)
+  const int rounds = 3;
+#else
+  const int rounds = 10;
+#endif
+  for (int round = 0; round < rounds; ++round)
     for (std::size_t l = 0; l < layouts.size(); ++l) {
       Generator g(5000u + static_cast<unsigned>(round * 100 + l));
       const Rule_sets systems{random_system(g.gen)};
@@ -509,8 +514,8 @@ TEST(CompactConstructions, EliminatedTrackAgreesWithJoinThenDrop) {
       EXPECT_EQ(step_language_empty(fresh_env, *got.tracked), reg_language_empty(want.reg()))
           << what;
     }
-  EXPECT_GT(nonempty, 30u);
-  EXPECT_GT(empty, 10u);
+  EXPECT_GT(nonempty, 3u * rounds);
+  EXPECT_GT(empty, 1u * rounds);
 }
 
 // Closed formulas built around quantified tracks that two relation atoms share (confluence-like
