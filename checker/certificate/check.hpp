@@ -78,6 +78,36 @@ private:
   std::optional<bool> known_empty_;
 };
 
+// A relation automaton built when first read (a composition of other relations), then kept.
+class Lazy_pair {
+public:
+  using Deps = std::vector<std::shared_ptr<Lazy_pair>>;
+  explicit Lazy_pair(Rr2_reg reg) : value_(std::move(reg)) {}
+  // A relation built from `deps` (all built first) by `build`, which reads them through
+  // `built()`.
+  Lazy_pair(Deps deps, std::function<Rr2_reg()> build)
+      : deps_(std::move(deps)), build_(std::move(build)) {}
+
+  // The relation; builds it, and the relations it needs, on the first call (a chain of
+  // compositions as long as the certificate makes no deep recursion).
+  const Rr2_reg& get();
+  bool is_built() const noexcept { return value_.has_value(); }
+  const Rr2_reg& built() const { return *value_; }
+
+private:
+  std::optional<Rr2_reg> value_;
+  Deps deps_;
+  std::function<Rr2_reg()> build_;
+};
+
+// A two-track step whose tuples are the pairs of a relation: [t1, t2] over its ascending tracks
+// is accepted exactly when (t1, t2) is in the relation, or (t2, t1) when `reversed`. Existential
+// quantifiers over the track two such steps share are eliminated by composing them.
+struct Pair_view {
+  std::shared_ptr<Lazy_pair> pair;
+  bool reversed = false;
+};
+
 // The pair (track_vars, reg) of a step; a negation also keeps the step it negates, so that a
 // conjunction can subtract that step's automaton instead of building the complement, and a
 // compact conjunction keeps what it conjoins (premises, or what a premise that was itself such a
@@ -88,6 +118,8 @@ struct Tracked_reg {
   std::shared_ptr<Lazy_reg> reg;
   std::shared_ptr<const Tracked_reg> negation_of = nullptr;
   std::vector<std::shared_ptr<const Tracked_reg>> conjuncts = {};
+  // Set when the step is a relation between its two tracks (an IRR2 step or a composition).
+  std::optional<Pair_view> relation = std::nullopt;
 };
 
 // The record of an accepted step.

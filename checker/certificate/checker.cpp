@@ -12,35 +12,49 @@ namespace quorlin::zep {
 
 // ---- Lazy automata ----------------------------------------------------------------------------
 
-void Lazy_reg::build() {
-  // Build the unbuilt automata below this one first, deepest first, on an explicit stack: a
-  // chain of premises as long as the certificate needs no deep recursion.
-  std::vector<Lazy_reg*> stack{this};
+namespace {
+
+// Builds `root` and the unbuilt values below it, deepest first, on an explicit stack: a chain of
+// premises as long as the certificate needs no deep recursion. `deps(x)` lists what x is built
+// from; `build_one(x)` builds x once they are all built.
+template <class T, class Deps_of, class Build_one>
+void build_deepest_first(T* root, const Deps_of& deps, const Build_one& build_one) {
+  std::vector<T*> stack{root};
   while (!stack.empty()) {
-    Lazy_reg* top = stack.back();
+    T* top = stack.back();
     if (top->is_built()) {
       stack.pop_back();
       continue;
     }
     bool ready = true;
-    for (const auto& d : top->deps_)
+    for (const auto& d : deps(top))
       if (!d->is_built()) {
         stack.push_back(d.get());
         ready = false;
       }
     if (!ready) continue;
-    if (top->build_flat_)
-      top->flat_ = std::make_shared<const Flat_ta>(top->build_flat_());
-    else
-      top->value_ = top->build_();
-    // What it was built from is no longer needed here.
-    top->build_ = nullptr;
-    top->build_flat_ = nullptr;
-    top->emptiness_ = nullptr;
-    top->empty_as_ = nullptr;
-    top->deps_.clear();
+    build_one(top);
     stack.pop_back();
   }
+}
+
+} // namespace
+
+void Lazy_reg::build() {
+  build_deepest_first(
+      this, [](Lazy_reg* r) -> const Deps& { return r->deps_; },
+      [](Lazy_reg* top) {
+        if (top->build_flat_)
+          top->flat_ = std::make_shared<const Flat_ta>(top->build_flat_());
+        else
+          top->value_ = top->build_();
+        // What it was built from is no longer needed here.
+        top->build_ = nullptr;
+        top->build_flat_ = nullptr;
+        top->emptiness_ = nullptr;
+        top->empty_as_ = nullptr;
+        top->deps_.clear();
+      });
 }
 
 const Tuple_reg& Lazy_reg::get() {
@@ -90,6 +104,17 @@ bool Lazy_reg::language_empty() {
   for (Lazy_reg* x : chain)
     x->known_empty_ = empty;
   return empty;
+}
+
+const Rr2_reg& Lazy_pair::get() {
+  build_deepest_first(
+      this, [](Lazy_pair* p) -> const Deps& { return p->deps_; },
+      [](Lazy_pair* top) {
+        top->value_ = top->build_();
+        top->build_ = nullptr;
+        top->deps_.clear();
+      });
+  return *value_;
 }
 
 bool step_language_empty(Check_env& env, const Tracked_reg& t) {

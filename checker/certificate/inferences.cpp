@@ -4,6 +4,8 @@
 #include "checker/automata/reach.hpp"
 #include "checker/certificate/check.hpp"
 #include "checker/certificate/normal_forms.hpp"
+#include "checker/relations/composition.hpp"
+#include "checker/relations/pair_ops.hpp"
 #include "checker/relations/tuple.hpp"
 
 #include "base/stats.hpp"
@@ -124,9 +126,15 @@ std::vector<Flat_operand> operands(const Compact_env& env,
   return out;
 }
 
-Step_result compact(const Formula& stated, std::vector<Nat> tracks, Flat_ta a) {
-  return result(stated, std::move(tracks),
-                std::make_shared<Lazy_reg>(std::make_shared<const Flat_ta>(std::move(a))));
+Step_result compact(const Formula& stated, std::vector<Nat> tracks, Flat_ta a,
+                    std::optional<Pair_view> relation = std::nullopt) {
+  return Step_result{stated,
+                     std::make_shared<const Tracked_reg>(Tracked_reg{
+                         std::move(tracks),
+                         std::make_shared<Lazy_reg>(std::make_shared<const Flat_ta>(std::move(a))),
+                         nullptr,
+                         {},
+                         std::move(relation)})};
 }
 
 // The premises once each (a premise named twice is used once; so is one step's automaton shared
@@ -166,13 +174,220 @@ conjuncts_of(const std::vector<const Step_result*>& ps) {
   return out;
 }
 
+// ---- Elimination of quantified tracks
+
+using Record = std::shared_ptr<const Tracked_reg>;
+
+// The record of `t` with every track variable one less (none is 0): the same automaton and
+// relation, and the records it names (negated step, conjuncts) shifted alike one level deep;
+// below that only the automata are kept (what a record names deeper only guides planning).
+Record shifted_record(const Tracked_reg& t, int depth = 1) {
+  Tracked_reg out{
+      shifted(t.track_vars.begin(), t.track_vars.end()), t.reg, nullptr, {}, t.relation};
+  if (depth > 0) {
+    if (t.negation_of) out.negation_of = shifted_record(*t.negation_of, depth - 1);
+    for (const Record& c : t.conjuncts)
+      out.conjuncts.push_back(shifted_record(*c, depth - 1));
+  }
+  return std::make_shared<const Tracked_reg>(std::move(out));
+}
+
+// The track of a two-track relation record other than `w`.
+const Nat& outer_track(const Tracked_reg& t, const Nat& w) {
+  return t.track_vars[0] == w ? t.track_vars[1] : t.track_vars[0];
+}
+
+// Whether two relation records share exactly the track `w`, so that composing them through it
+// leaves a relation between two distinct tracks.
+bool composable(const Tracked_reg& x, const Tracked_reg& y, const Nat& w) {
+  return x.relation && y.relation && !(outer_track(x, w) == outer_track(y, w));
+}
+
+// The composition through the track `w` of two composable relation records: the relation between
+// their other tracks (returned ascending), read as exists w (x and y). Each operand is read from
+// or towards w as the composition needs; of the two orders of composing, the one needing fewer
+// inverses is taken, and the view says which way round the result is read.
+std::pair<std::vector<Nat>, Pair_view> composed_relation(const Signature& sig, const Tracked_reg& x,
+                                                         const Tracked_reg& y, const Nat& w) {
+  const Tracked_reg* lo = &x;
+  const Tracked_reg* hi = &y;
+  if (outer_track(y, w) < outer_track(x, w)) std::swap(lo, hi);
+  // Whether the record's relation must be inverted to read it from w to its other track.
+  auto inverted_from_w = [&w](const Tracked_reg& t) {
+    return t.relation->reversed != (t.track_vars[1] == w);
+  };
+  // lo's other track to w, then w to hi's: (lo ; hi), read straight; or (hi^-1 ; lo^-1) read
+  // reversed.
+  const bool inv_lo = inverted_from_w(*lo), inv_hi = inverted_from_w(*hi);
+  const bool straight = static_cast<int>(!inv_lo) + static_cast<int>(inv_hi) <= 1;
+  std::shared_ptr<Lazy_pair> first = (straight ? lo : hi)->relation->pair;
+  std::shared_ptr<Lazy_pair> second = (straight ? hi : lo)->relation->pair;
+  const bool inv_first = straight ? !inv_lo : !inv_hi;
+  const bool inv_second = straight ? inv_hi : inv_lo;
+  auto pair = std::make_shared<Lazy_pair>(
+      Lazy_pair::Deps{first, second}, [sig, first, second, inv_first, inv_second]() {
+        const Rr2_reg& a = first->built();
+        const Rr2_reg& b = second->built();
+        return rr2_composition(sig, inv_first ? inverse_reg(a) : a,
+                               inv_second ? inverse_reg(b) : b);
+      });
+  return {{outer_track(*lo, w), outer_track(*hi, w)}, Pair_view{std::move(pair), !straight}};
+}
+
+// The record of a relation over `tracks` (ascending) whose track automaton is built when read.
+Record relation_record(const Compact_env& env, std::vector<Nat> tracks, Pair_view view) {
+  auto reg = Lazy_reg::compact({}, [table = env.symbols(), view]() {
+    stats::Scope scope("relation");
+    Flat_ta out = flat_of_rr2_reg(view.pair->get(), view.reversed, table);
+    scope.size(out.states, out.rule_count());
+    return out;
+  });
+  return std::make_shared<const Tracked_reg>(
+      Tracked_reg{std::move(tracks), std::move(reg), nullptr, {}, std::move(view)});
+}
+
+// A with every rule once: a projection makes many rules equal (the terms related to anything,
+// once per related term), and a join with the copies multiplies them.
+Flat_ta distinct_rules(const Flat_ta& a) {
+  std::vector<std::uint32_t> order(a.rule_count());
+  for (std::uint32_t r = 0; r < order.size(); ++r)
+    order[r] = r;
+  // Rules by target, then symbols, then arguments.
+  auto less = [&a](std::uint32_t x, std::uint32_t y) {
+    if (a.targets[x] != a.targets[y]) return a.targets[x] < a.targets[y];
+    const std::uint32_t* sx = a.sym(x);
+    const std::uint32_t* sy = a.sym(y);
+    if (!std::equal(sx, sx + a.tracks, sy))
+      return std::lexicographical_compare(sx, sx + a.tracks, sy, sy + a.tracks);
+    return std::lexicographical_compare(a.args_of(x), a.args_of(x) + a.arity(x), a.args_of(y),
+                                        a.args_of(y) + a.arity(y));
+  };
+  std::sort(order.begin(), order.end(), less);
+  order.erase(
+      std::unique(order.begin(), order.end(),
+                  [&less](std::uint32_t x, std::uint32_t y) { return !less(x, y) && !less(y, x); }),
+      order.end());
+  if (order.size() == a.rule_count()) return a;
+  std::sort(order.begin(), order.end());
+  Flat_ta out(a.table, a.tracks);
+  out.states = a.states;
+  for (std::uint32_t r : order)
+    out.add_rule(a.sym(r), a.args_of(r), a.arity(r), a.targets[r]);
+  out.finals = a.finals;
+  return out;
+}
+
+// A's tuples with the track at position i removed (A has at least two tracks), every rule once.
+Flat_ta flat_drop_track(const Flat_ta& a, std::size_t i) {
+  if (i == 0) return distinct_rules(flat_drop_first_track(a));
+  Flat_ta moved = a;
+  for (std::size_t r = 0; r < moved.rule_count(); ++r) {
+    std::uint32_t* sym = moved.syms.data() + r * moved.tracks;
+    std::rotate(sym, sym + i, sym + i + 1);
+  }
+  return distinct_rules(flat_drop_first_track(moved));
+}
+
+// How a conjunction's conjuncts mention one track: the positive ones (by index, the first two)
+// and whether a subtracted one does.
+struct Mention {
+  Nat track;
+  std::size_t count = 0;
+  std::size_t first = 0, second = 0;
+  bool subtracted = false;
+};
+
+std::vector<Mention> mentions(const std::vector<Record>& pos, const std::vector<Record>& neg) {
+  std::vector<Mention> out;
+  auto at = [&out](const Nat& x) -> Mention& {
+    for (Mention& m : out)
+      if (m.track == x) return m;
+    out.push_back(Mention{x});
+    return out.back();
+  };
+  for (std::size_t i = 0; i < pos.size(); ++i)
+    for (const Nat& x : pos[i]->track_vars) {
+      Mention& m = at(x);
+      (m.count == 0 ? m.first : m.second) = i;
+      ++m.count;
+    }
+  for (const Record& t : neg)
+    for (const Nat& x : t->track_vars)
+      at(x).subtracted = true;
+  return out;
+}
+
+bool built_language_empty(const Compact_env& env, const Tracked_reg& t) {
+  return flat_empty(t.reg->get_flat(env.symbols(), track_count(t)));
+}
+
+// Whether the conjunction of `pos` minus `neg` is empty. That is whether its existential closure
+// is false, so first, as long as one applies: a positive conjunct without tracks is a truth value;
+// a track that one positive conjunct alone mentions is projected away from it; a track that
+// exactly two positive relation conjuncts mention, and nothing else, is eliminated by composing
+// them. The planned conjunction then runs on what is left. Conjuncts are built here, never asked
+// for their own emptiness tests: those may run this again, and nesting must not recurse.
+bool eliminated_conjunction_empty(const Compact_env& env, std::vector<Record> pos,
+                                  const std::vector<Record>& neg) {
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t i = 0; i < pos.size() && !changed; ++i)
+      if (pos[i]->track_vars.empty()) {
+        if (built_language_empty(env, *pos[i])) return true;
+        pos.erase(pos.begin() + static_cast<std::ptrdiff_t>(i));
+        changed = true;
+      }
+    if (changed) continue;
+    const std::vector<Mention> ms = mentions(pos, neg);
+    for (const Mention& m : ms) {
+      if (m.subtracted || m.count != 1) continue;
+      const Record t = pos[m.first];
+      const std::vector<Nat>& vs = t->track_vars;
+      if (vs.size() == 1) {
+        if (built_language_empty(env, *t)) return true;
+        pos.erase(pos.begin() + static_cast<std::ptrdiff_t>(m.first));
+      } else {
+        stats::Scope scope("iand.eliminate.project");
+        const auto i =
+            static_cast<std::size_t>(std::find(vs.begin(), vs.end(), m.track) - vs.begin());
+        std::vector<Nat> rest = vs;
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
+        Flat_ta out = flat_drop_track(t->reg->get_flat(env.symbols(), track_count(*t)), i);
+        scope.size(out.states, out.rule_count());
+        pos[m.first] = std::make_shared<const Tracked_reg>(Tracked_reg{
+            std::move(rest),
+            std::make_shared<Lazy_reg>(std::make_shared<const Flat_ta>(std::move(out)))});
+      }
+      changed = true;
+      break;
+    }
+    if (changed) continue;
+    for (const Mention& m : ms) {
+      if (m.subtracted || m.count != 2 || !composable(*pos[m.first], *pos[m.second], m.track))
+        continue;
+      auto [tracks, view] =
+          composed_relation(env.signature(), *pos[m.first], *pos[m.second], m.track);
+      pos[m.first] = relation_record(env, std::move(tracks), std::move(view));
+      pos.erase(pos.begin() + static_cast<std::ptrdiff_t>(m.second));
+      changed = true;
+      break;
+    }
+  }
+  // Nothing positive is left: every subtracted conjunct was a truth value.
+  if (pos.empty())
+    return std::any_of(neg.begin(), neg.end(),
+                       [&env](const Record& t) { return !built_language_empty(env, *t); });
+  return flat_conjunction_empty(operands(env, pos), operands(env, neg));
+}
+
 // The conjunction on the compact form, planned over all its conjuncts: every negated conjunct
 // whose automaton is not built yet and whose tracks the positive ones cover is subtracted (its
 // complement is never built for this step); the rest are joined (flat_conjunction chooses the
 // order).
-std::shared_ptr<const Tracked_reg> compact_conjunction(Check_env& env,
-                                                       const std::vector<const Step_result*>& ps) {
-  std::vector<std::shared_ptr<const Tracked_reg>> conjuncts = conjuncts_of(ps);
+std::shared_ptr<const Tracked_reg>
+conjunction_record(const Compact_env& env,
+                   std::vector<std::shared_ptr<const Tracked_reg>> conjuncts,
+                   std::vector<Nat> tracks) {
   std::vector<std::shared_ptr<const Tracked_reg>> pos, neg;
   for (const auto& t : conjuncts)
     (t->negation_of && !t->reg->is_built() ? neg : pos).push_back(t);
@@ -192,7 +407,7 @@ std::shared_ptr<const Tracked_reg> compact_conjunction(Check_env& env,
     deps.push_back(t->reg);
   for (const auto& t : subtract)
     deps.push_back(t->reg);
-  auto reg = Lazy_reg::compact(std::move(deps), [env = Compact_env(env), pos, subtract]() {
+  auto reg = Lazy_reg::compact(std::move(deps), [env, pos, subtract]() {
     stats::Scope scope("iand");
     Flat_ta out = flat_conjunction(operands(env, pos), operands(env, subtract));
     scope.size(out.states, out.rule_count());
@@ -200,13 +415,69 @@ std::shared_ptr<const Tracked_reg> compact_conjunction(Check_env& env,
   });
   // Often only whether the conjunction is empty is asked (a closed formula's quantifiers project
   // it away): its last difference then need not be built.
-  reg->set_emptiness(
-      [env = Compact_env(env), pos = std::move(pos), subtract = std::move(subtract)]() {
-        stats::Scope scope("iand.emptiness");
-        return flat_conjunction_empty(operands(env, pos), operands(env, subtract));
-      });
+  reg->set_emptiness([env, pos = std::move(pos), subtract = std::move(subtract)]() {
+    stats::Scope scope("iand.emptiness");
+    return eliminated_conjunction_empty(env, pos, subtract);
+  });
   return std::make_shared<const Tracked_reg>(
-      Tracked_reg{common_tracks(ps), std::move(reg), nullptr, std::move(conjuncts)});
+      Tracked_reg{std::move(tracks), std::move(reg), nullptr, std::move(conjuncts)});
+}
+
+std::shared_ptr<const Tracked_reg> compact_conjunction(Check_env& env,
+                                                       const std::vector<const Step_result*>& ps) {
+  return conjunction_record(Compact_env(env), conjuncts_of(ps), common_tracks(ps));
+}
+
+// ---- Track removal without building the conjunction
+
+// Whether A accepts anything, as a zero-track automaton.
+Flat_ta flat_truth(const Flat_ta& a) {
+  Flat_ta out(a.table, 0);
+  if (flat_empty(a)) return out;
+  out.states = 1;
+  out.add_rule(nullptr, nullptr, 0, 0);
+  out.finals = {0};
+  return out;
+}
+
+// exists x0 of a compact conjunction not built yet, as a conjunction of what does not mention
+// track 0 with what replaces the conjuncts that do: the projection of the one positive conjunct
+// that mentions it, or the composition of the two relation conjuncts that mention it. Null when
+// neither applies. Nothing is built and no emptiness is asked here: the result answers for its
+// own emptiness (its tests eliminate further), so the premise's, often the costlier question, is
+// never needed.
+Record eliminated_exists(Check_env& env, const Record& src) {
+  if (src->conjuncts.empty() || src->reg->is_built()) return nullptr;
+  const Nat zero(0);
+  std::vector<Record> with0, conj;
+  for (const Record& c : src->conjuncts)
+    if (!c->track_vars.empty() && c->track_vars.front() == zero)
+      with0.push_back(c);
+    else
+      conj.push_back(shifted_record(*c));
+  const Compact_env cenv(env);
+  if (with0.size() == 1 && !(with0[0]->negation_of && !with0[0]->reg->is_built())) {
+    const Record t = with0[0];
+    auto reg = Lazy_reg::compact(Lazy_reg::Deps{t->reg}, [cenv, t]() {
+      stats::Scope scope("iexists");
+      const Flat_ta& a = flat_of(cenv, *t);
+      Flat_ta out = a.tracks == 1 ? flat_truth(a) : flat_drop_track(a, 0);
+      scope.size(out.states, out.rule_count());
+      return out;
+    });
+    conj.insert(conj.begin(),
+                std::make_shared<const Tracked_reg>(Tracked_reg{
+                    shifted(t->track_vars.begin() + 1, t->track_vars.end()), std::move(reg)}));
+  } else if (with0.size() == 2 && composable(*with0[0], *with0[1], zero)) {
+    auto [tracks, view] = composed_relation(env.sig(), *with0[0], *with0[1], zero);
+    conj.insert(conj.begin(),
+                relation_record(cenv, shifted(tracks.begin(), tracks.end()), std::move(view)));
+  } else {
+    return nullptr;
+  }
+  if (conj.size() == 1) return conj.front();
+  return conjunction_record(cenv, std::move(conj),
+                            shifted(src->track_vars.begin() + 1, src->track_vars.end()));
 }
 
 // The disjunction on the compact form: every premise over the missing tracks takes any tuple
@@ -402,7 +673,8 @@ Check_result check_irr2(Check_env& env, const Nat&, const Formula& stated, const
     stats::Scope scope("irr2");
     Flat_ta f = flat_of_rr2_reg(*a, y < x, env.symbols());
     scope.size(f.states, f.rule_count());
-    return compact(stated, x < y ? std::vector<Nat>{x, y} : std::vector<Nat>{y, x}, std::move(f));
+    return compact(stated, x < y ? std::vector<Nat>{x, y} : std::vector<Nat>{y, x}, std::move(f),
+                   Pair_view{std::make_shared<Lazy_pair>(*a), y < x});
   }
   if (x < y) return built(stated, {x, y}, lift_rr2_reg(*a));
   if (y < x) return built(stated, {y, x}, lift_rr2_reg_swapped(*a));
@@ -489,8 +761,16 @@ Check_result check_iexists(Check_env& env, const Nat& k, const Formula& stated, 
   const std::shared_ptr<const Tracked_reg>& src = pr->tracked;
   const std::vector<Nat>& vs = src->track_vars;
   if (vs.empty()) return Step_result{stated, src};
+  // Over a conjunction not built yet, the track is eliminated first: the premise's emptiness is
+  // then never asked (an empty premise gives an empty result over the remaining tracks, which
+  // stands for the same formula as the empty result without tracks).
+  if (env.compact() && vs.front().is_zero() && vs.size() > 1)
+    if (Record r = eliminated_exists(env, src)) return Step_result{stated, std::move(r)};
   if (step_language_empty(env, *src)) return built(stated, {}, empty_tuple_reg());
-  if (!vs.front().is_zero()) return result(stated, shifted(vs.begin(), vs.end()), src->reg);
+  if (!vs.front().is_zero()) {
+    if (env.compact()) return Step_result{stated, shifted_record(*src)};
+    return result(stated, shifted(vs.begin(), vs.end()), src->reg);
+  }
   if (vs.size() == 1) return Step_result{stated, env.zero_track_result()};
   if (env.compact()) {
     auto reg = Lazy_reg::compact(Lazy_reg::Deps{src->reg}, [env = Compact_env(env), src]() {

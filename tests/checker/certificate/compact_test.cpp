@@ -7,6 +7,7 @@
 #include "fixture.hpp"
 #include "tests/checker/automata/random_ta.hpp"
 
+#include <array>
 #include <random>
 #include <string>
 
@@ -479,13 +480,33 @@ TEST(CompactConstructions, DifferenceWitnessedOnlyDeep) {
     }
 }
 
+struct Verdict_counts {
+  int checked = 0, yes = 0, cases = 0;
+};
+
+// Replays a derivation of phi for both answers, compact and reference: the verdicts agree.
+void expect_same_verdicts(const Signature& sig, const Rule_sets& systems, const Formula& phi,
+                          const std::vector<Step>& steps, int i, Verdict_counts& counts) {
+  for (bool answer : {true, false}) {
+    const Claim claim = answer ? Nonempty : Emptya;
+    const Nat fin(steps.size() - 1);
+    const auto fresh = check_certificate_string(sig, systems, answer, phi, steps, claim, fin);
+    const auto ref =
+        check_certificate_string(sig, systems, answer, phi, steps, claim, fin, Check_options{true});
+    EXPECT_EQ(fresh, ref) << "case " << i << " answer " << answer;
+    counts.checked += fresh.has_value();
+    counts.yes += fresh.value_or(false);
+    ++counts.cases;
+  }
+}
+
 // Both claims of random certificates replayed both ways; the second row's atoms are often
 // products of term sets (split into conjuncts by the compact replay) inside conjunctions.
 class CompactVerdicts : public ::testing::TestWithParam<bool> {};
 
 TEST_P(CompactVerdicts, AgreeWithTheReferenceReplay) {
   const Signature sig = signature_of(bsig());
-  int checked = 0, cases = 0;
+  Verdict_counts counts;
 #if defined(__SANITIZE_ADDRESS__)
   const int n = 60;
 #else
@@ -497,19 +518,160 @@ TEST_P(CompactVerdicts, AgreeWithTheReferenceReplay) {
     const Formula phi = g.formula(3, 0);
     const std::size_t last = g.derive(phi);
     g.add(INNFPlus(Nat(last)), phi);
-    for (bool answer : {true, false}) {
-      const Claim claim = answer ? Nonempty : Emptya;
-      const Nat fin(g.steps.size() - 1);
-      const auto fresh = check_certificate_string(sig, systems, answer, phi, g.steps, claim, fin);
-      const auto ref = check_certificate_string(sig, systems, answer, phi, g.steps, claim, fin,
-                                                Check_options{true});
-      EXPECT_EQ(fresh, ref) << "case " << i << " answer " << answer;
-      checked += fresh.has_value();
-      ++cases;
-    }
+    expect_same_verdicts(sig, systems, phi, g.steps, i, counts);
   }
   // Most certificates are valid: the derivation is plain and the verdict is exercised.
-  EXPECT_GT(checked, cases / 2);
+  EXPECT_GT(counts.checked, counts.cases / 2);
+}
+
+} // namespace
+} // namespace quorlin::zep::test
+
+namespace quorlin::zep::test {
+namespace {
+
+// ---- Eliminating quantified tracks
+// ---------------------------------------------------------------
+
+// exists x0 over a conjunction of relation atoms, replayed both ways: the compact result (a
+// composition, a projection, or the conjunction's own track removal) has the language of the
+// reference join and track removal, and the conjunction's emptiness (which projects and composes
+// tracks away) is the reference's. Rows list the atoms' (first, second) variables, a third entry 1
+// for a negated atom: track 0 shared by two atoms in every orientation, with an atom left over,
+// in one atom only, twice with the same other track (no composition applies), and beside negated
+// atoms that mention it or not.
+TEST(CompactConstructions, EliminatedTrackAgreesWithJoinThenDrop) {
+  const std::vector<std::vector<std::array<int, 3>>> layouts = {
+      {{0, 1, 0}, {0, 2, 0}},
+      {{1, 0, 0}, {0, 2, 0}},
+      {{0, 1, 0}, {2, 0, 0}},
+      {{1, 0, 0}, {2, 0, 0}},
+      {{2, 0, 0}, {0, 1, 0}},
+      {{0, 2, 0}, {1, 0, 0}},
+      {{0, 1, 0}, {1, 2, 0}},
+      {{0, 1, 0}, {0, 2, 0}, {2, 1, 0}},
+      {{1, 2, 0}, {2, 0, 0}, {0, 1, 0}},
+      {{0, 1, 0}, {1, 0, 0}},
+      {{0, 1, 0}, {0, 2, 0}, {2, 1, 1}},
+      {{1, 0, 0}, {2, 0, 0}, {1, 2, 1}},
+      {{0, 1, 0}, {0, 2, 0}, {1, 0, 1}},
+      {{2, 1, 0}, {0, 2, 0}, {1, 0, 0}, {0, 1, 1}}};
+  const Signature sig = signature_of(bsig());
+  std::size_t nonempty = 0, empty = 0;
+#if defined(__SANITIZE_ADDRESS__)
+  const int rounds = 3;
+#else
+  const int rounds = 10;
+#endif
+  for (int round = 0; round < rounds; ++round)
+    for (std::size_t l = 0; l < layouts.size(); ++l) {
+      Generator g(5000u + static_cast<unsigned>(round * 100 + l));
+      const Rule_sets systems{random_system(g.gen)};
+      std::vector<Nat> ps;
+      std::vector<Formula> fs;
+      for (const auto& [x, y, negated] : layouts[l]) {
+        const Formula f = FRR2(random_relation(g.gen), Nat(x), Nat(y));
+        std::size_t p = g.add(IRR2(f.rr2(), f.var1(), f.var2()), f);
+        if (negated) p = g.negate(p);
+        ps.push_back(Nat(p));
+        fs.push_back(g.stated(p));
+      }
+      const std::size_t c = g.add(IAnd(ps), FAnd(fs));
+      g.add(IExists(Nat(c)), FExists(g.stated(c)));
+      Check_env fresh_env(sig, systems), ref_env(sig, systems, Check_options{true});
+      const auto fresh = run_steps(fresh_env, g.steps);
+      const auto ref = run_steps(ref_env, g.steps);
+      ASSERT_TRUE(fresh && ref);
+      const std::string what = "layout " + std::to_string(l) + " round " + std::to_string(round);
+      const bool conj_empty = step_language_empty(ref_env, *(*ref)[c].tracked);
+      EXPECT_EQ(step_language_empty(fresh_env, *(*fresh)[c].tracked), conj_empty) << what;
+      (conj_empty ? empty : nonempty) += 1;
+      const Step_result& got = fresh->back();
+      const Step_result& want = ref->back();
+      const Tuple_reg got_reg = got.reg();
+      if (want.track_vars().empty()) { // the reference found the premise empty
+        EXPECT_TRUE(reg_language_empty(got_reg)) << what;
+        continue;
+      }
+      ASSERT_EQ(want.track_vars(), got.track_vars()) << what;
+      expect_same_language(want.reg(), got_reg, got.track_vars().size(), what);
+      EXPECT_EQ(step_language_empty(fresh_env, *got.tracked), reg_language_empty(want.reg()))
+          << what;
+    }
+  EXPECT_GT(nonempty, 3u * rounds);
+  EXPECT_GT(empty, 1u * rounds);
+}
+
+// Closed formulas built around quantified tracks that two relation atoms share (confluence-like
+// shapes, random orientations, conjuncts beside them that mention the track or not, negated
+// ones), replayed both ways: the verdicts agree.
+struct Elimination_generator : Generator {
+  using Generator::Generator;
+
+  Formula rel(int x, int y) {
+    return gen() % 2 ? FRR2(random_relation(gen), Nat(x), Nat(y))
+                     : FRR2(random_relation(gen), Nat(y), Nat(x));
+  }
+  // exists x0 (x0 ~ a and x0 ~ b and ...) over k free variables (1 to 3).
+  Formula shared(int k) {
+    const int a = 1 + static_cast<int>(gen() % k), b = 1 + static_cast<int>(gen() % k);
+    std::vector<Formula> parts{rel(0, a), rel(0, b)};
+    switch (gen() % 5) {
+    case 1:
+      parts.push_back(rel(a, b));
+      break;
+    case 2:
+      parts.push_back(FNot(rel(a, b)));
+      break;
+    case 3:
+      parts.push_back(FRR1(R1NF({Fwd(0)}), Nat(gen() % 2 ? 0 : a)));
+      break;
+    case 4:
+      parts = {FNot(FNot(FAnd(parts))), gen() % 2 ? rel(a, b) : FNot(rel(0, a))};
+      break;
+    default:
+      break;
+    }
+    std::rotate(parts.begin(), parts.begin() + gen() % parts.size(), parts.end());
+    return FExists(FAnd(std::move(parts)));
+  }
+  // A body over three variables: a peak against a valley, or shared-track formulas combined.
+  Formula body() {
+    switch (gen() % 3) {
+    case 0:
+      return FOr({FNot(FAnd({rel(2, 1), rel(2, 0)})), shared(2)});
+    case 1:
+      return FAnd({FNot(shared(2)), rel(gen() % 3, gen() % 3)});
+    default:
+      return FOr({shared(2), FAnd({rel(0, 1), FNot(shared(2))})});
+    }
+  }
+  Formula closed() {
+    Formula f = body();
+    for (int i = 0; i < 3; ++i)
+      f = gen() % 3 ? FForall(std::move(f)) : FExists(std::move(f));
+    return f;
+  }
+};
+
+TEST(CompactConstructions, EliminationVerdictsAgreeWithTheReferenceReplay) {
+  const Signature sig = signature_of(bsig());
+  Verdict_counts counts;
+#if defined(__SANITIZE_ADDRESS__)
+  const int n = 40;
+#else
+  const int n = 150;
+#endif
+  for (int i = 0; i < n; ++i) {
+    Elimination_generator g(7100u + static_cast<unsigned>(i));
+    const Rule_sets systems{random_system(g.gen)};
+    const Formula phi = g.closed();
+    const std::size_t last = g.derive(phi);
+    g.add(INNFPlus(Nat(last)), phi);
+    expect_same_verdicts(sig, systems, phi, g.steps, i, counts);
+  }
+  EXPECT_GT(counts.checked, counts.cases / 2);
+  EXPECT_GT(counts.yes, counts.cases / 8); // both verdicts occur
 }
 
 INSTANTIATE_TEST_SUITE_P(CompactConstructions, CompactVerdicts, ::testing::Values(false, true),
