@@ -182,6 +182,10 @@ constexpr std::uint64_t kDenseNumbers = std::uint64_t{1} << 20; // numbers: 4 MB
 // Work units of a key the bottom-up search reaches: a hash entry and the rules it takes part in,
 // against a marking step that is mostly one comparison.
 constexpr std::size_t kReachCost = 8;
+// Lists of rules sharing an argument shorter than this are paired directly.
+constexpr std::size_t kPairUp = 16;
+constexpr std::size_t kMarkIndex = std::size_t{1} << 23; // marked keys listed at most
+constexpr std::size_t kNoBound = std::numeric_limits<std::size_t>::max();
 
 // A set of keys in 0 .. space-1: one bit per key while that stays small, a hash set of the keys
 // met otherwise.
@@ -234,6 +238,8 @@ public:
     s_eps_back_ = edges_of(s_.eps, s_.states.size(), true);
     r_eps_ = edges_of(r_.eps, r_.states.size(), false);
     s_eps_ = edges_of(s_.eps, s_.states.size(), false);
+    marked_by_r_.resize(r_.states.size() + 1);
+    reached_by_r_.resize(r_.states.size() + 1);
     charge_work(4 * (r_.size() + s_.size()));
   }
 
@@ -367,6 +373,14 @@ private:
   void mark(std::uint64_t key) {
     if (marked_.insert(key, 0).second) {
       work_.push_back(key);
+      if (marked_indexed_) {
+        marked_by_r_[space_.r(key)].push_back(key);
+        if (marked_count_ >= kMarkIndex) {
+          // A marking this large costs more kept as lists than the pairs it would save.
+          marked_indexed_ = false;
+          std::vector<std::vector<std::uint64_t>>(marked_by_r_.size()).swap(marked_by_r_);
+        }
+      }
       if ((++marked_count_ & 1023) == 0) charge_work(1024);
     }
   }
@@ -419,6 +433,7 @@ private:
     auto [id, fresh] = ids_.insert(key, static_cast<std::uint32_t>(out_.keys.size()));
     if (fresh) {
       spend(kReachCost);
+      reached_by_r_[space_.r(key)].push_back(static_cast<std::uint32_t>(out_.keys.size()));
       out_.keys.push_back(key);
       if ((out_.keys.size() & 1023) == 0) charge_work(1024);
     }
@@ -456,6 +471,71 @@ private:
           charge_work(n + 1);
         });
   }
+  // Tries the R rules [r0, r1) with the S rules [s0, s1), all taking x at position i with one
+  // middle symbol. A state shared by many rules of both sides (the second argument of every
+  // rule of a deep left comb) makes the two lists long and almost every pair fail: its target
+  // lies outside the finished marking, or another argument is not reached yet. Each R rule
+  // then takes its partners through whichever is shorter, the marked keys of its target's R
+  // state or the reached keys of its other argument's R state; a pair that fires is among them.
+  void pair_up(const Entry* r0, const Entry* r1, const Entry* s0, const Entry* s1, std::uint64_t x,
+               std::uint32_t i) {
+    const auto nr = static_cast<std::size_t>(r1 - r0), ns = static_cast<std::size_t>(s1 - s0);
+    if (nr < kPairUp || ns < kPairUp) {
+      for (const Entry* e = r0; e != r1; ++e)
+        for (const Entry* f = s0; f != s1; ++f)
+          try_fire(e->rule, f->rule, x, i);
+      return;
+    }
+    // The S rules by target, and by their argument at the other position j (those too short
+    // to have one listed apart, under kNone).
+    const std::uint32_t j = i == 0 ? 1 : 0;
+    by_target_.clear();
+    by_other_.clear();
+    for (const Entry* f = s0; f != s1; ++f) {
+      const std::uint32_t y = f->rule;
+      by_target_.emplace_back(s_.target[y], y);
+      by_other_.emplace_back(j < s_.arity(y) ? s_.args_of(y)[j] : kNone, y);
+    }
+    std::sort(by_target_.begin(), by_target_.end());
+    std::sort(by_other_.begin(), by_other_.end());
+    spend(2 * ns);
+    auto partners = [&](const std::vector<std::pair<std::uint32_t, std::uint32_t>>& index,
+                        std::uint32_t rr, std::uint32_t state) {
+      auto it = std::lower_bound(index.begin(), index.end(), std::make_pair(state, 0u));
+      for (; it != index.end() && it->first == state; ++it)
+        try_fire(rr, it->second, x, i);
+    };
+    for (const Entry* e = r0; e != r1; ++e) {
+      const std::uint32_t rr = e->rule;
+      const std::size_t by_mark =
+          marking_done_ && marked_indexed_ ? marked_by_r_[r_.target[rr] + 1].size() : kNoBound;
+      const std::size_t by_reach =
+          j < r_.arity(rr) ? reached_by_r_[r_.args_of(rr)[j] + 1].size() : kNoBound;
+      spend(1);
+      if (std::min(by_mark, by_reach) >= ns) {
+        for (const Entry* f = s0; f != s1; ++f)
+          try_fire(rr, f->rule, x, i);
+      } else if (by_mark <= by_reach) {
+        // Keys of one S state differ in their track bits only: each S state once.
+        std::uint32_t last = kNone;
+        for (std::uint64_t k : marked_by_r_[r_.target[rr] + 1]) {
+          const std::uint32_t q = space_.s(k);
+          if (q == 0 || q == last) continue;
+          last = q;
+          partners(by_target_, rr, q - 1);
+        }
+      } else {
+        partners(by_other_, rr, kNone);
+        std::uint32_t last = kNone;
+        for (std::uint32_t id : reached_by_r_[r_.args_of(rr)[j] + 1]) {
+          const std::uint32_t q = space_.s(out_.keys[id]);
+          if (q == 0 || q == last) continue;
+          last = q;
+          partners(by_other_, rr, q - 1);
+        }
+      }
+    }
+  }
   // The rules of S whose middle symbol is `mid` and whose arity is at most i, and none.
   template <class F>
   void short_rules(const std::vector<Entry>& by_mid, std::uint32_t mid, std::uint32_t i,
@@ -492,17 +572,19 @@ private:
     // Rules that take x at position i. A present side's rule takes its state there; an absent
     // side's rule is none or a rule shorter than i + 1.
     for (std::uint32_t i = 0; i < max_arity_; ++i) {
-      if (rs > 0) {
+      if (rs > 0 && ss > 0) {
         auto [r0, r1] = range(r_by_arg_, rs - 1, i, kNone);
-        for (const Entry* e = r0; e != r1; ++e) {
-          if (ss > 0) {
-            auto [s0, s1] = range(s_by_arg_, ss - 1, i, e->c);
-            for (const Entry* f = s0; f != s1; ++f)
-              try_fire(e->rule, f->rule, x, i);
-          } else {
-            short_rules(s_by_mid_, e->c, i, [&](std::uint32_t sr) { try_fire(e->rule, sr, x, i); });
-          }
+        for (const Entry* e = r0; e != r1;) {
+          const Entry* group = e;
+          while (e != r1 && e->c == group->c)
+            ++e;
+          auto [s0, s1] = range(s_by_arg_, ss - 1, i, group->c);
+          pair_up(group, e, s0, s1, x, i);
         }
+      } else if (rs > 0) {
+        auto [r0, r1] = range(r_by_arg_, rs - 1, i, kNone);
+        for (const Entry* e = r0; e != r1; ++e)
+          short_rules(s_by_mid_, e->c, i, [&](std::uint32_t sr) { try_fire(e->rule, sr, x, i); });
       } else if (ss > 0) {
         auto [s0, s1] = range(s_by_arg_, ss - 1, i, kNone);
         for (const Entry* f = s0; f != s1; ++f)
@@ -551,6 +633,11 @@ private:
   automata_detail::Adjacency r_by_target_;
   std::vector<Entry> s_by_target_, r_by_arg_, s_by_arg_, r_by_mid_, s_by_mid_;
   automata_detail::Adjacency r_eps_back_, s_eps_back_, r_eps_, s_eps_;
+  // Marked keys and numbers of reached keys by their R state + 1 (0: absent).
+  std::vector<std::vector<std::uint64_t>> marked_by_r_;
+  bool marked_indexed_ = true;
+  std::vector<std::vector<std::uint32_t>> reached_by_r_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_target_, by_other_;
   Fired_product out_;
 };
 

@@ -287,7 +287,8 @@ TEST(Rr2Composition, SameAutomatonAsThroughThreeTracks) {
 // Compositions whose product joins on many middle symbols (a chain of constants: every inverse
 // step meets every rewrite sequence through its constant) and whose searches meet very
 // different numbers of keys (a rule nested deep: the marking meets every pair of depths in one
-// order of the operands, the bottom-up search in the other).
+// order of the operands, the bottom-up search in the other; nested deep on one argument of a
+// binary symbol, almost every pair of rules sharing the other argument fails).
 TEST(Rr2Composition, ManyMiddleSymbolsAndDeepRules) {
   std::vector<Signature_entry> chain_sig;
   std::vector<Trs_rule> chain;
@@ -303,9 +304,15 @@ TEST(Rr2Composition, ManyMiddleSymbolsAndDeepRules) {
   Term<> deep = tfun("a");
   for (int i = 0; i < 12; ++i)
     deep = tfun("f", {deep});
+  // A binary comb: its second argument's state is shared by every depth's rule on both sides,
+  // more rules than are paired directly.
+  Term<> comb = tfun("a");
+  for (int i = 0; i < 24; ++i)
+    comb = tfun("g", {comb, tfun("b")});
   const std::vector<std::pair<Signature, Rule_sets>> systems = {
       {Signature::from_list(std::move(chain_sig)), {trs(chain)}},
       {signature_of({{"a", 0}, {"f", 1}}), {trs({trs_rule(deep, tfun("a"))})}},
+      {signature_of({{"a", 0}, {"b", 0}, {"g", 2}}), {trs({trs_rule(comb, tfun("a"))})}},
   };
   const Rr2_rel inverse = R2GTT_Rel(ARoot({Bwd(Nat(0))}), PAny, ESingle);
   const Rr2_rel inverse_steps = R2GTT_Rel(GTrancl(ARoot({Bwd(Nat(0))})), PAny, EParallel);
