@@ -182,8 +182,6 @@ constexpr std::uint64_t kDenseNumbers = std::uint64_t{1} << 20; // numbers: 4 MB
 // Work units of a key the bottom-up search reaches: a hash entry and the rules it takes part in,
 // against a marking step that is mostly one comparison.
 constexpr std::size_t kReachCost = 8;
-// Lists of rules sharing an argument shorter than this are paired directly.
-constexpr std::size_t kPairUp = 16;
 constexpr std::size_t kMarkIndex = std::size_t{1} << 23; // marked keys listed at most
 constexpr std::size_t kNoBound = std::numeric_limits<std::size_t>::max();
 
@@ -247,6 +245,7 @@ public:
   // the marking has ended, the bottom-up search enters marked keys only; before, it enters every
   // key it reaches, and the productive trimming drops what the marking would have kept out.
   Fired_product run(composition_detail::Schedule schedule) {
+    pair_up_from_ = schedule.pair_up_from;
     if (sig_nonempty_)
       for (std::uint32_t p : r_.fin)
         for (std::uint32_t q : s_.fin)
@@ -480,7 +479,7 @@ private:
   void pair_up(const Entry* r0, const Entry* r1, const Entry* s0, const Entry* s1, std::uint64_t x,
                std::uint32_t i) {
     const auto nr = static_cast<std::size_t>(r1 - r0), ns = static_cast<std::size_t>(s1 - s0);
-    if (nr < kPairUp || ns < kPairUp) {
+    if (nr < pair_up_from_ || ns < pair_up_from_) {
       for (const Entry* e = r0; e != r1; ++e)
         for (const Entry* f = s0; f != s1; ++f)
           try_fire(e->rule, f->rule, x, i);
@@ -622,6 +621,8 @@ private:
   automata_detail::Pair_numbers fired_{0}; // class pairs (and arity choices) that fired
   std::size_t marked_count_ = 0;
   bool marking_done_ = false;
+  // Lists of rules sharing an argument shorter than this are paired directly.
+  std::size_t pair_up_from_ = 16;
   std::vector<std::uint64_t> work_;
   std::uint32_t next_constant_ = 0, next_key_ = 0;
   std::size_t budget_ = 0;

@@ -45,9 +45,13 @@ namespace composition_detail {
 
 // How the two searches of the composition share the work: they alternate, `slice` units of
 // work each, the bottom-up search first when `bottom_up_first`, until the bottom-up one ends.
+// Two lists of rules sharing an argument, both at least `pair_up_from` long, take their partners
+// through an index instead of trying every pair (0: always, so tests reach that path on small
+// inputs).
 struct Schedule {
   std::size_t slice;
   bool bottom_up_first;
+  std::size_t pair_up_from = 16;
 };
 inline constexpr Schedule kDovetailed{1024, true};
 

@@ -231,7 +231,8 @@ Rr2_reg random_pair_reg(std::mt19937& gen, int n) {
 
 // How the two searches of the composition may share the work: alternating in the smallest
 // slices either way round, the marking to its end before the bottom-up search, the bottom-up
-// search alone, and the default.
+// search alone, and the default; the last three take every rule's partners through the index of
+// marked or reached keys, however short the lists.
 const std::vector<composition_detail::Schedule> kSchedules = {
     composition_detail::kDovetailed,
     {1, true},
@@ -239,6 +240,9 @@ const std::vector<composition_detail::Schedule> kSchedules = {
     {3, false},
     {std::numeric_limits<std::size_t>::max(), false},
     {std::numeric_limits<std::size_t>::max(), true},
+    {std::numeric_limits<std::size_t>::max(), false, 0},
+    {std::numeric_limits<std::size_t>::max(), true, 0},
+    {1, true, 0},
 };
 
 // Every schedule of the composition builds exactly the automaton of the literal construction.
