@@ -525,9 +525,12 @@ private:
         }
       } else {
         partners(by_other_, rr, kNone);
+        // A pair that fires may reach a key of this very R state, which appends to the list:
+        // walk it by position, up to its length now (a key reached later is expanded itself).
+        const std::uint32_t other = r_.args_of(rr)[j] + 1;
         std::uint32_t last = kNone;
-        for (std::uint32_t id : reached_by_r_[r_.args_of(rr)[j] + 1]) {
-          const std::uint32_t q = space_.s(out_.keys[id]);
+        for (std::size_t n = 0, end = reached_by_r_[other].size(); n < end; ++n) {
+          const std::uint32_t q = space_.s(out_.keys[reached_by_r_[other][n]]);
           if (q == 0 || q == last) continue;
           last = q;
           partners(by_other_, rr, q - 1);
