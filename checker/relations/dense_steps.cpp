@@ -283,7 +283,7 @@ public:
       last_key_ = sym;
       has_last_ = true;
     }
-    rules.emplace_back(last_, std::move(args), Nat(target));
+    rules.push_back(Rule{last_, std::move(args), Nat(target)});
   }
   std::vector<Rule> rules;
 
