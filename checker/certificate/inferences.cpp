@@ -627,11 +627,14 @@ std::optional<std::optional<Step_result>> split_relation(Check_env& env, const F
     scope.size(out.states, out.rule_count());
     return out;
   });
-  // A product of sets is empty exactly when one of them is; otherwise the conjunction decides.
-  reg->set_emptiness([env = Compact_env(env), conjuncts, all_sets]() {
+  // A product of one set per variable is empty exactly when one of them is; two sets on one
+  // variable may be disjoint although neither is empty, so then the conjunction decides.
+  const bool one_set_each = all_sets && conjuncts.size() == 2 &&
+                            !(conjuncts[0]->track_vars.front() == conjuncts[1]->track_vars.front());
+  reg->set_emptiness([env = Compact_env(env), conjuncts, one_set_each]() {
     for (const auto& c : conjuncts)
       if (c->reg->language_empty()) return true;
-    return all_sets ? false : flat_conjunction_empty(operands(env, conjuncts), {});
+    return one_set_each ? false : flat_conjunction_empty(operands(env, conjuncts), {});
   });
   return std::optional<Step_result>{
       Step_result{stated, std::make_shared<const Tracked_reg>(Tracked_reg{

@@ -327,6 +327,24 @@ TEST(CompactConstructions, ProductRelationStepsAgreeWithTheReference) {
                                      "product relation, round " + std::to_string(round)) > 0;
   }
   EXPECT_GT(nonempty, 5u);
+  // Two sets on one variable: the product is empty when their intersection is, although no set
+  // is empty by itself (normal forms against reducible terms), and not when they overlap.
+  const Rr1_rel nf = R1NF({Fwd(0)}), reducible = R1Diff(R1Terms(), nf);
+  const std::vector<std::pair<Rr2_rel, bool>> fixed = {
+      {R2Inter(R2Prod(nf, R1Terms()), R2Prod(reducible, R1Terms())), true},
+      {R2Inter(R2Prod(R1Terms(), nf), R2Inv(R2Prod(R1Terms(), reducible))), false},
+      {R2Inter(R2Prod(R1Terms(), nf), R2Prod(R1Terms(), reducible)), true},
+      {R2Inter(R2Prod(nf, R1Terms()), R2Prod(nf, nf)), false},
+  };
+  const Rule_sets reducing{
+      trs({trs_rule(tfun("f", {tvar("x")}), tvar("x"))})}; // f(t) reducible, a normal
+  for (const auto& [r, empty] : fixed) {
+    const std::vector<Step> steps{st(0, IRR2(r, Nat(0), Nat(1)), FRR2(r, Nat(0), Nat(1)))};
+    Check_env fresh{sig, reducing};
+    const std::optional<Results> got = run_steps(fresh, steps);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(step_language_empty(fresh, *got->front().tracked), empty);
+  }
 }
 
 // ---- Verdicts on random certificates ------------------------------------------------------------
