@@ -78,15 +78,43 @@ private:
   std::optional<bool> known_empty_;
 };
 
+// A ground tree transducer with its expression, built when first read, then kept. The
+// expression names what the transducer is, so that a construction may rebuild it in a form of
+// its own.
+class Lazy_gtt {
+public:
+  using Deps = std::vector<std::shared_ptr<Lazy_gtt>>;
+  Lazy_gtt(Gtt_rel form, Gtt g) : form_(std::move(form)), value_(std::move(g)) {}
+  // A transducer built from `deps` (all built first) by `build`, which reads them through
+  // `built()`.
+  Lazy_gtt(Gtt_rel form, Deps deps, std::function<Gtt()> build)
+      : form_(std::move(form)), deps_(std::move(deps)), build_(std::move(build)) {}
+
+  const Gtt_rel& form() const noexcept { return form_; }
+  // The transducer; builds it, and those it needs, on the first call.
+  const Gtt& get();
+  bool is_built() const noexcept { return value_.has_value(); }
+  const Gtt& built() const { return *value_; }
+
+private:
+  Gtt_rel form_;
+  std::optional<Gtt> value_;
+  Deps deps_;
+  std::function<Gtt()> build_;
+};
+
 // A relation automaton built when first read (a composition of other relations), then kept.
 class Lazy_pair {
 public:
   using Deps = std::vector<std::shared_ptr<Lazy_pair>>;
   explicit Lazy_pair(Rr2_reg reg) : value_(std::move(reg)) {}
   // A relation built from `deps` (all built first) by `build`, which reads them through
-  // `built()`.
-  Lazy_pair(Deps deps, std::function<Rr2_reg()> build)
-      : deps_(std::move(deps)), build_(std::move(build)) {}
+  // `built()`. `gtt`, when given, is a transducer whose `gtt G any parallel` relation this is.
+  Lazy_pair(Deps deps, std::function<Rr2_reg()> build, std::shared_ptr<Lazy_gtt> gtt = nullptr)
+      : deps_(std::move(deps)), build_(std::move(build)), gtt_(std::move(gtt)) {}
+
+  // The transducer whose any-parallel relation this is, when known.
+  const std::shared_ptr<Lazy_gtt>& gtt() const noexcept { return gtt_; }
 
   // The relation; builds it, and the relations it needs, on the first call (a chain of
   // compositions as long as the certificate makes no deep recursion).
@@ -98,6 +126,7 @@ private:
   std::optional<Rr2_reg> value_;
   Deps deps_;
   std::function<Rr2_reg()> build_;
+  std::shared_ptr<Lazy_gtt> gtt_;
 };
 
 // A two-track step whose tuples are the pairs of a relation: [t1, t2] over its ascending tracks
@@ -146,6 +175,9 @@ public:
   // build_rr1_reg and build_rr2_reg, each distinct expression built once per check.
   const std::optional<Rr1_reg>& rr1_reg(const Rr1_rel& s);
   const std::optional<Rr2_reg>& rr2_reg(const Rr2_rel& r);
+  // The relation `gtt G any parallel` of the transducer expression G as a lazy pair that knows
+  // its transducer (built here, once per distinct expression); null for an invalid reference.
+  std::shared_ptr<Lazy_pair> gtt_parallel_pair(const Gtt_rel& g);
   const std::shared_ptr<const Tracked_reg>& zero_track_result() const noexcept { return zero_; }
   // The symbols of the compact automata of this check.
   const std::shared_ptr<Symbol_table>& symbols() const noexcept { return symbols_; }
@@ -159,6 +191,7 @@ private:
   std::optional<std::optional<Rr2_reg>> identity_;
   std::map<Rr1_rel, std::optional<Rr1_reg>, LessBy<Rr1_rel>> rr1_memo_;
   std::map<Rr2_rel, std::optional<Rr2_reg>, LessBy<Rr2_rel>> rr2_memo_;
+  std::map<Gtt_rel, std::shared_ptr<Lazy_pair>, LessBy<Gtt_rel>> gtt_pair_memo_;
   std::shared_ptr<const Tracked_reg> zero_;
   std::shared_ptr<Symbol_table> symbols_;
 };

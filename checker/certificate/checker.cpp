@@ -4,6 +4,7 @@
 
 #include "checker/automata/reach.hpp"
 #include "checker/certificate/check.hpp"
+#include "checker/relations/steps.hpp"
 
 #include <set>
 #include <utility>
@@ -106,6 +107,17 @@ bool Lazy_reg::language_empty() {
   return empty;
 }
 
+const Gtt& Lazy_gtt::get() {
+  build_deepest_first(
+      this, [](Lazy_gtt* g) -> const Deps& { return g->deps_; },
+      [](Lazy_gtt* top) {
+        top->value_ = top->build_();
+        top->build_ = nullptr;
+        top->deps_.clear();
+      });
+  return *value_;
+}
+
 const Rr2_reg& Lazy_pair::get() {
   build_deepest_first(
       this, [](Lazy_pair* p) -> const Deps& { return p->deps_; },
@@ -152,6 +164,21 @@ const std::optional<Rr1_reg>& Check_env::rr1_reg(const Rr1_rel& s) {
 const std::optional<Rr2_reg>& Check_env::rr2_reg(const Rr2_rel& r) {
   auto it = rr2_memo_.find(r);
   if (it == rr2_memo_.end()) it = rr2_memo_.emplace(r, build_rr2_reg(sig_, systems_, r)).first;
+  return it->second;
+}
+
+std::shared_ptr<Lazy_pair> Check_env::gtt_parallel_pair(const Gtt_rel& g) {
+  auto it = gtt_pair_memo_.find(g);
+  if (it == gtt_pair_memo_.end()) {
+    std::shared_ptr<Lazy_pair> pair;
+    if (std::optional<Gtt> built = build_gtt_pair(sig_, systems_, g)) {
+      auto gtt = std::make_shared<Lazy_gtt>(g, std::move(*built));
+      pair = std::make_shared<Lazy_pair>(
+          Lazy_pair::Deps{},
+          [sig = sig_, gtt]() { return gtt_step_reg(sig, gtt->get(), PAny, EParallel); }, gtt);
+    }
+    it = gtt_pair_memo_.emplace(g, std::move(pair)).first;
+  }
   return it->second;
 }
 

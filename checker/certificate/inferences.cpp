@@ -5,7 +5,9 @@
 #include "checker/certificate/check.hpp"
 #include "checker/certificate/normal_forms.hpp"
 #include "checker/relations/composition.hpp"
+#include "checker/relations/gtt.hpp"
 #include "checker/relations/pair_ops.hpp"
+#include "checker/relations/steps.hpp"
 #include "checker/relations/tuple.hpp"
 
 #include "base/stats.hpp"
@@ -224,6 +226,25 @@ std::pair<std::vector<Nat>, Pair_view> composed_relation(const Signature& sig, c
   std::shared_ptr<Lazy_pair> second = (straight ? hi : lo)->relation->pair;
   const bool inv_first = straight ? !inv_lo : !inv_hi;
   const bool inv_second = straight ? inv_hi : inv_lo;
+  const std::vector<Nat> tracks{outer_track(*lo, w), outer_track(*hi, w)};
+  if (first->gtt() && second->gtt()) {
+    // Both are transducer relations: so is their composition, whose transducer is composed
+    // directly; neither operand's pair automaton is needed.
+    auto oriented = [](const Lazy_gtt& g, bool inverted) {
+      return inverted ? GInv(g.form()) : g.form();
+    };
+    auto gtt = std::make_shared<Lazy_gtt>(
+        GComp(oriented(*first->gtt(), inv_first), oriented(*second->gtt(), inv_second)),
+        Lazy_gtt::Deps{first->gtt(), second->gtt()},
+        [a = first->gtt(), b = second->gtt(), inv_first, inv_second]() {
+          return gtt_comp(inv_first ? gtt_inverse(a->built()) : a->built(),
+                          inv_second ? gtt_inverse(b->built()) : b->built());
+        });
+    auto pair = std::make_shared<Lazy_pair>(
+        Lazy_pair::Deps{}, [sig, gtt]() { return gtt_step_reg(sig, gtt->get(), PAny, EParallel); },
+        gtt);
+    return {tracks, Pair_view{std::move(pair), !straight}};
+  }
   auto pair = std::make_shared<Lazy_pair>(
       Lazy_pair::Deps{first, second}, [sig, first, second, inv_first, inv_second]() {
         const Rr2_reg& a = first->built();
@@ -231,7 +252,7 @@ std::pair<std::vector<Nat>, Pair_view> composed_relation(const Signature& sig, c
         return rr2_composition(sig, inv_first ? inverse_reg(a) : a,
                                inv_second ? inverse_reg(b) : b);
       });
-  return {{outer_track(*lo, w), outer_track(*hi, w)}, Pair_view{std::move(pair), !straight}};
+  return {tracks, Pair_view{std::move(pair), !straight}};
 }
 
 // The record of a relation over `tracks` (ascending) whose track automaton is built when read.
@@ -670,6 +691,17 @@ Check_result check_irr2(Check_env& env, const Nat&, const Formula& stated, const
   if (!(stated.var2() == y)) return std::nullopt;
   if (env.compact() && !(x == y))
     if (auto split = split_relation(env, stated, r, x, y)) return *split;
+  if (env.compact() && !(x == y))
+    if (const std::optional<Gtt_rel> g = gtt_parallel_form(r)) {
+      // A transducer relation: its pair automaton is built only if read, since a quantifier over
+      // a track it shares may compose it with another one's transducer instead.
+      std::shared_ptr<Lazy_pair> pair = env.gtt_parallel_pair(*g);
+      if (!pair) return std::nullopt;
+      return Step_result{stated,
+                         relation_record(Compact_env(env),
+                                         x < y ? std::vector<Nat>{x, y} : std::vector<Nat>{y, x},
+                                         Pair_view{std::move(pair), y < x})};
+    }
   const std::optional<Rr2_reg>& a = env.rr2_reg(r);
   if (!a) return std::nullopt;
   if (env.compact() && !(x == y)) {

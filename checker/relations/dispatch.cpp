@@ -205,6 +205,16 @@ private:
              [](const Rr2_reg& a, const Rr2_reg& b) { return rr2_difference(a, b); });
       return true;
     case Rr2_alt::R2Comp:
+      if (const auto f = gtt_parallel_form(e.left())) {
+        if (const auto g = gtt_parallel_form(e.right())) {
+          // The composition of the transducers has the relation of the composition; an invalid
+          // reference in either operand leaves it absent, as the operand would.
+          const std::optional<Gtt> c = build_gtt_pair(sig_, rs_, GComp(*f, *g));
+          if (!c) return false;
+          done(gtt_step_reg(sig_, *c, PAny, EParallel));
+          return true;
+        }
+      }
       binary(e.left(), e.right(),
              [this](const Rr2_reg& a, const Rr2_reg& b) { return rr2_composition(sig_, a, b); });
       return true;
@@ -220,6 +230,17 @@ private:
 };
 
 } // namespace
+
+std::optional<Gtt_rel> gtt_parallel_form(const Rr2_rel& r) {
+  bool inverted = false;
+  Rr2_rel e = r;
+  while (e.alt() == Rr2_alt::R2Inv) {
+    inverted = !inverted;
+    e = e.arg();
+  }
+  if (e.alt() != Rr2_alt::R2GTT_Rel || e.pos() != PAny || e.ext() != EParallel) return std::nullopt;
+  return inverted ? GInv(e.gtt()) : e.gtt();
+}
 
 std::optional<Rr2_reg> build_rr2_reg(const Signature& sig, const Rule_sets& rs, const Rr2_rel& r) {
   return Evaluator(sig, rs).run(r);

@@ -335,6 +335,52 @@ TEST(Rr2Composition, ManyMiddleSymbolsAndDeepRules) {
     }
 }
 
+// A composition of two transducer relations (any-parallel steps, under any inverses) is built
+// as the relation of the composed transducer: the same pairs as the composition of the two pair
+// automata, on ground and non-ground systems with unary and binary symbols.
+TEST(Rr2Composition, OfTransducerRelationsAsTheirTransducersComposition) {
+  const Universe u(small_sig(), 3);
+  const Signature sig = signature_of(small_sig());
+  const Term<> a = tfun("a"), x = tvar("x"), y = tvar("y"), z = tvar("z");
+  const std::vector<Rule_sets> systems = {
+      {trs({trs_rule(tfun("f", {x}), tfun("g", {tfun("a"), z})), trs_rule(a, tfun("f", {a}))})},
+      {trs({trs_rule(tfun("g", {x, a}), y), trs_rule(tfun("f", {tfun("f", {x})}), a)})},
+      {trs({trs_rule(tfun("g", {a, a}), tfun("f", {a})), trs_rule(tfun("f", {a}), a),
+            trs_rule(a, tfun("g", {a, tfun("f", {a})}))})},
+      {trs({trs_rule(tfun("g", {tfun("f", {x}), y}), tfun("f", {z}))})},
+  };
+  const Gtt_rel root = ARoot({Fwd(Nat(0))}), back = ARoot({Bwd(Nat(0))});
+  auto parallel = [](const Gtt_rel& g) { return R2GTT_Rel(g, PAny, EParallel); };
+  const std::vector<Rr2_rel> rels = {
+      steps(0),
+      R2Inv(steps(0)),
+      parallel(root),
+      parallel(GInv(GTrancl(back))),
+      R2Inv(R2Inv(parallel(GTrancl(back)))),
+      parallel(GComp(GTrancl(root), GInv(GTrancl(root)))),
+  };
+  int nonempty = 0;
+  for (std::size_t k = 0; k < systems.size(); ++k)
+    for (std::size_t i = 0; i < rels.size(); ++i)
+      for (std::size_t j = 0; j < rels.size(); ++j) {
+        SCOPED_TRACE("system " + std::to_string(k) + ": " + std::to_string(i) + " ; " +
+                     std::to_string(j));
+        const Rule_sets& rs = systems[k];
+        ASSERT_TRUE(gtt_parallel_form(rels[i]) && gtt_parallel_form(rels[j]));
+        const auto got = build_rr2_reg(sig, rs, R2Comp(rels[i], rels[j]));
+        const auto ra = build_rr2_reg(sig, rs, rels[i]), rb = build_rr2_reg(sig, rs, rels[j]);
+        ASSERT_TRUE(got && ra && rb);
+        const Rel want = rel_of_reg(u, rr2_composition(sig, *ra, *rb));
+        EXPECT_EQ(rel_diff(u, rel_of_reg(u, *got), want), "");
+        nonempty += want.count() > u.size(); // more than the identity
+      }
+  EXPECT_GT(nonempty, 100);
+  // Other shapes are not transducer relations.
+  for (const Rr2_rel& r : {step(0), step(0, PRoot, EParallel), step(0, PAny, EStrictParallel),
+                           R2Union(steps(0), steps(0)), r2Eq()})
+    EXPECT_FALSE(gtt_parallel_form(r));
+}
+
 // Rules of a wide symbol over many states: the result's rules are too wide to order by one
 // packed integer each, and are compared field by field instead.
 TEST(Rr2Composition, WideRules) {
