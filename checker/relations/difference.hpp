@@ -89,6 +89,149 @@ completion(const automata_detail::Dense_rules<F>& ra, const FSet<Ta_rule<Nat, F>
 
 } // namespace difference_detail
 
+namespace difference_detail {
+
+// The search of the product of A with the subset construction of B's completion: pairs (state
+// of A, set of B's states) that some term reaches in both, numbered in the order reached. A set's
+// successors are computed only for the tuples that a rule of A asks for.
+template <class F>
+class Product_search {
+public:
+  Product_search(const Reg<Nat, F>& a, const Reg<Nat, F>& b)
+      : na(number_states(a.ta)), nb(number_states(b.ta)),
+        ra(automata_detail::dense_rules(a.ta.rules, na)),
+        engine(completion(ra, b.ta.rules, b.ta.eps, nb)), group_of_(ra.size()) {
+    for (std::size_t r = 0; r < ra.size(); ++r)
+      group_of_[r] = engine.automaton().find(*ra.sym[r], ra.arity(r));
+    // A's rules by argument state (rule, position), and A's epsilon pairs by first state.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> by_arg_edges, eps_edges;
+    for (std::size_t r = 0; r < ra.size(); ++r)
+      for (std::uint32_t k = 0; k < ra.arity(r); ++k) {
+        by_arg_edges.emplace_back(ra.args_of(r)[k], static_cast<std::uint32_t>(rule_pos_.size()));
+        rule_pos_.emplace_back(static_cast<std::uint32_t>(r), k);
+      }
+    for (const auto& [p, q] : a.ta.eps.elements())
+      eps_edges.emplace_back(static_cast<std::uint32_t>(na.index(p)),
+                             static_cast<std::uint32_t>(na.index(q)));
+    by_arg_ = automata_detail::Adjacency::build(na.size(), by_arg_edges);
+    eps_a_ = automata_detail::Adjacency::build(na.size(), eps_edges);
+  }
+
+  // Runs the search: rule(r, argument pairs, arity, target pair) for every product rule of A's
+  // rule r, eps(p, q) for every epsilon pair between pairs; fresh(p) for every new pair, which
+  // stops the search when it returns true. Returns whether it was stopped.
+  template <class Rule_fn, class Eps_fn, class Fresh_fn>
+  bool run(const Rule_fn& rule, const Eps_fn& eps, const Fresh_fn& fresh) {
+    bool stop = false;
+    auto reach = [&](Id q, Id x) {
+      const std::uint64_t key = (static_cast<std::uint64_t>(q) << 32) | x;
+      auto [it, is_new] = pair_id_.try_emplace(key, static_cast<Id>(pairs.size()));
+      if (is_new) {
+        pairs.emplace_back(q, x);
+        work_.push_back(it->second);
+        stop = stop || fresh(it->second);
+      }
+      return it->second;
+    };
+    for (std::size_t r = 0; r < ra.size() && !stop; ++r)
+      if (ra.arity(r) == 0) {
+        // The universal rule makes every target nonempty.
+        const Id x = engine.cached_target(group_of_[r], nullptr);
+        const Id t = reach(ra.target[r], x);
+        rule(static_cast<std::uint32_t>(r), nullptr, 0, t);
+      }
+    // Pairs are processed one at a time; a tuple of argument pairs is formed when the last of its
+    // pairs is processed, with the pairs processed before it (each tuple once).
+    std::vector<std::vector<Id>> done_by_state(na.size());
+    std::vector<Id> tuple_pairs, tuple_sets;
+    std::vector<std::size_t> pick, limit;
+    std::vector<const std::vector<Id>*> choices;
+    while (!work_.empty() && !stop) {
+      const Id p = work_.back();
+      work_.pop_back();
+      const auto [q, x] = pairs[p];
+      done_by_state[q].push_back(p);
+      for (const std::uint32_t* e = eps_a_.begin(q); e != eps_a_.end(q); ++e)
+        eps(p, reach(*e, x));
+      for (const std::uint32_t* e = by_arg_.begin(q); e != by_arg_.end(q) && !stop; ++e) {
+        const auto [r, k] = rule_pos_[*e];
+        const std::uint32_t n = ra.arity(r);
+        const std::uint32_t* args = ra.args_of(r);
+        // Position k holds p; positions before k hold pairs processed before p, the others any
+        // processed pair (p included) of their state.
+        choices.assign(n, nullptr);
+        limit.assign(n, 0);
+        bool empty = false;
+        for (std::uint32_t i = 0; i < n && !empty; ++i) {
+          if (i == k) continue;
+          choices[i] = &done_by_state[args[i]];
+          limit[i] = choices[i]->size();
+          if (i < k && args[i] == q) --limit[i]; // p is the last one processed
+          empty = limit[i] == 0;
+        }
+        if (empty) continue;
+        pick.assign(n, 0);
+        tuple_pairs.assign(n, p);
+        tuple_sets.assign(n, x);
+        for (bool more = true; more && !stop;) {
+          for (std::uint32_t i = 0; i < n; ++i)
+            if (i != k) {
+              tuple_pairs[i] = (*choices[i])[pick[i]];
+              tuple_sets[i] = pairs[tuple_pairs[i]].second;
+            }
+          const Id t = engine.cached_target(group_of_[r], tuple_sets.data());
+          const Id target = reach(ra.target[r], t);
+          rule(r, tuple_pairs.data(), n, target);
+          more = false;
+          for (std::uint32_t i = n; i-- > 0;) {
+            if (i == k) continue;
+            if (pick[i] + 1 < limit[i]) {
+              ++pick[i];
+              more = true;
+              break;
+            }
+            pick[i] = 0;
+          }
+        }
+      }
+    }
+    return stop;
+  }
+
+  const State_numbering<Nat> na;
+  const State_numbering<Nat> nb;
+  const automata_detail::Dense_rules<F> ra;
+  subset_detail::Subset_engine<F> engine;
+  std::vector<std::pair<Id, Id>> pairs; // (state of A, set)
+
+private:
+  std::vector<std::size_t> group_of_;
+  std::unordered_map<std::uint64_t, Id> pair_id_;
+  std::vector<Id> work_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> rule_pos_; // (rule of A, position)
+  automata_detail::Adjacency by_arg_, eps_a_;
+};
+
+// The marks of B's final states among the numbers of the completion (0 is the universal state).
+template <class F>
+std::vector<std::uint8_t> completion_finals(const Reg<Nat, F>& b, const State_numbering<Nat>& nb) {
+  std::vector<std::uint8_t> fin_b(nb.size() + 1, 0);
+  for (const Nat& q : b.fin.elements())
+    if (std::size_t i = nb.find(q); i != nb.size()) fin_b[i + 1] = 1;
+  return fin_b;
+}
+
+// The marks of A's final states among A's numbers.
+template <class F>
+std::vector<std::uint8_t> state_finals(const Reg<Nat, F>& a, const State_numbering<Nat>& na) {
+  std::vector<std::uint8_t> fin_a(na.size(), 0);
+  for (const Nat& q : a.fin.elements())
+    if (std::size_t i = na.find(q); i != na.size()) fin_a[i] = 1;
+  return fin_a;
+}
+
+} // namespace difference_detail
+
 // reg_difference(A, B): accepts what A accepts and B does not; states 0 .. n-1 numbered in the
 // order of the pairs (state of A, state set of B's completion), sets compared by their ascending
 // element lists. Epsilon pairs of A reappear between the pairs that survive.
@@ -96,28 +239,12 @@ template <class F>
 Reg<Nat, F> reg_difference(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
   using difference_detail::Id;
   using difference_detail::none;
-  const State_numbering<Nat> na = number_states(a.ta);
-  const State_numbering<Nat> nb = number_states(b.ta);
-  const auto ra = automata_detail::dense_rules(a.ta.rules, na);
-  subset_detail::Subset_engine<F> engine(
-      difference_detail::completion(ra, b.ta.rules, b.ta.eps, nb));
-  std::vector<std::size_t> group_of(ra.size());
-  for (std::size_t r = 0; r < ra.size(); ++r)
-    group_of[r] = engine.automaton().find(*ra.sym[r], ra.arity(r));
-
-  // Pairs (state of A, set), numbered in the order reached.
-  std::vector<std::pair<Id, Id>> pairs;
-  std::unordered_map<std::uint64_t, Id> pair_id;
-  std::vector<Id> work;
-  auto reach = [&](Id q, Id x) {
-    const std::uint64_t key = (static_cast<std::uint64_t>(q) << 32) | x;
-    auto [it, fresh] = pair_id.try_emplace(key, static_cast<Id>(pairs.size()));
-    if (fresh) {
-      pairs.emplace_back(q, x);
-      work.push_back(it->second);
-    }
-    return it->second;
-  };
+  difference_detail::Product_search<F> search(a, b);
+  const State_numbering<Nat>& na = search.na;
+  const State_numbering<Nat>& nb = search.nb;
+  const auto& ra = search.ra;
+  const auto& engine = search.engine;
+  const auto& pairs = search.pairs;
   // Product rules, flat: rule k combines A's rule prod_rule[k] with the argument pairs
   // prod_args[prod_arg_begin[k] ..] and has the target pair prod_target[k].
   std::vector<std::uint32_t> prod_rule;
@@ -125,98 +252,23 @@ Reg<Nat, F> reg_difference(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
   std::vector<Id> prod_args;
   std::vector<Id> prod_target;
   std::vector<std::pair<Id, Id>> prod_eps;
-
-  for (std::size_t r = 0; r < ra.size(); ++r)
-    if (ra.arity(r) == 0) {
-      // The universal rule makes every target nonempty.
-      const Id x = engine.cached_target(group_of[r], nullptr);
-      prod_rule.push_back(static_cast<std::uint32_t>(r));
-      prod_arg_begin.push_back(prod_args.size());
-      prod_target.push_back(reach(ra.target[r], x));
-    }
-  // A's rules by argument state (rule, position), and A's epsilon pairs by first state.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_arg_edges, eps_edges, rule_pos;
-  for (std::size_t r = 0; r < ra.size(); ++r)
-    for (std::uint32_t k = 0; k < ra.arity(r); ++k) {
-      by_arg_edges.emplace_back(ra.args_of(r)[k], static_cast<std::uint32_t>(rule_pos.size()));
-      rule_pos.emplace_back(static_cast<std::uint32_t>(r), k);
-    }
-  for (const auto& [p, q] : a.ta.eps.elements())
-    eps_edges.emplace_back(static_cast<std::uint32_t>(na.index(p)),
-                           static_cast<std::uint32_t>(na.index(q)));
-  const auto by_arg = automata_detail::Adjacency::build(na.size(), by_arg_edges);
-  const auto eps_a = automata_detail::Adjacency::build(na.size(), eps_edges);
-
-  // Pairs are processed one at a time; a tuple of argument pairs is formed when the last of its
-  // pairs is processed, with the pairs processed before it (each tuple once).
-  std::vector<std::vector<Id>> done_by_state(na.size());
-  std::vector<Id> tuple_pairs, tuple_sets;
-  std::vector<std::size_t> pick, limit;
-  std::vector<const std::vector<Id>*> choices;
-  while (!work.empty()) {
-    const Id p = work.back();
-    work.pop_back();
-    const auto [q, x] = pairs[p];
-    done_by_state[q].push_back(p);
-    for (const std::uint32_t* e = eps_a.begin(q); e != eps_a.end(q); ++e)
-      prod_eps.emplace_back(p, reach(*e, x));
-    for (const std::uint32_t* e = by_arg.begin(q); e != by_arg.end(q); ++e) {
-      const auto [r, k] = rule_pos[*e];
-      const std::uint32_t n = ra.arity(r);
-      const std::uint32_t* args = ra.args_of(r);
-      // Position k holds p; positions before k hold pairs processed before p, the others any
-      // processed pair (p included) of their state.
-      choices.assign(n, nullptr);
-      limit.assign(n, 0);
-      bool empty = false;
-      for (std::uint32_t i = 0; i < n && !empty; ++i) {
-        if (i == k) continue;
-        choices[i] = &done_by_state[args[i]];
-        limit[i] = choices[i]->size();
-        if (i < k && args[i] == q) --limit[i]; // p is the last one processed
-        empty = limit[i] == 0;
-      }
-      if (empty) continue;
-      pick.assign(n, 0);
-      tuple_pairs.assign(n, p);
-      tuple_sets.assign(n, x);
-      for (bool more = true; more;) {
-        for (std::uint32_t i = 0; i < n; ++i)
-          if (i != k) {
-            tuple_pairs[i] = (*choices[i])[pick[i]];
-            tuple_sets[i] = pairs[tuple_pairs[i]].second;
-          }
-        const Id t = engine.cached_target(group_of[r], tuple_sets.data());
+  search.run(
+      [&](std::uint32_t r, const Id* args, std::uint32_t n, Id target) {
         prod_rule.push_back(r);
-        prod_args.insert(prod_args.end(), tuple_pairs.begin(), tuple_pairs.end());
+        prod_args.insert(prod_args.end(), args, args + n);
         prod_arg_begin.push_back(prod_args.size());
-        prod_target.push_back(reach(ra.target[r], t));
-        more = false;
-        for (std::uint32_t i = n; i-- > 0;) {
-          if (i == k) continue;
-          if (pick[i] + 1 < limit[i]) {
-            ++pick[i];
-            more = true;
-            break;
-          }
-          pick[i] = 0;
-        }
-      }
-    }
-  }
+        prod_target.push_back(target);
+      },
+      [&](Id p, Id q) { prod_eps.emplace_back(p, q); }, [](Id) { return false; });
 
   // Final pairs: a final state of A with a set that holds no final state of B.
-  std::vector<std::uint8_t> fin_b(nb.size() + 1, 0);
-  for (const Nat& q : b.fin.elements())
-    if (std::size_t i = nb.find(q); i != nb.size()) fin_b[i + 1] = 1;
+  const std::vector<std::uint8_t> fin_b = difference_detail::completion_finals(b, nb);
   auto is_final_set = [&](Id x) {
     for (Id s : engine.sets().members(x))
       if (fin_b[s]) return false;
     return true;
   };
-  std::vector<std::uint8_t> fin_a(na.size(), 0);
-  for (const Nat& q : a.fin.elements())
-    if (std::size_t i = na.find(q); i != na.size()) fin_a[i] = 1;
+  const std::vector<std::uint8_t> fin_a = difference_detail::state_finals(a, na);
   automata_detail::Dense_ta t;
   t.n = pairs.size();
   std::vector<std::uint32_t> fin;
@@ -299,6 +351,43 @@ Reg<Nat, F> reg_difference(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
   return make_reg(FSet<Nat>::from_list(std::move(out_fin)),
                   TA(FSet<Ta_rule<Nat, F>>::from_sorted_unique(std::move(rules)),
                      FSet<std::pair<Nat, Nat>>::from_list(std::move(eps))));
+}
+
+// reg_difference_empty(A, B): whether A accepts nothing that B rejects, that is whether
+// reg_difference(A, B) is empty. The same search, without its rules, stops at the first pair of
+// a final state of A and a set without a final state of B: every pair it finds is reached by a
+// term, so such a pair is a term of the difference. Only a search that finds none runs to the
+// end.
+template <class F>
+bool reg_difference_empty(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
+  using difference_detail::Id;
+  if (a.fin.empty()) return true;
+  difference_detail::Product_search<F> search(a, b);
+  const std::vector<std::uint8_t> fin_a = difference_detail::state_finals(a, search.na);
+  const std::vector<std::uint8_t> fin_b = difference_detail::completion_finals(b, search.nb);
+  std::vector<std::uint8_t> rejecting; // per set: 0 unknown, 1 holds a final state of B, 2 not
+  auto fresh = [&](Id p) {
+    const auto [q, x] = search.pairs[p];
+    if (!fin_a[q]) return false;
+    if (rejecting.size() <= x) rejecting.resize(x + 1, 0);
+    if (rejecting[x] == 0) {
+      rejecting[x] = 2;
+      for (Id s : search.engine.sets().members(x))
+        if (fin_b[s]) {
+          rejecting[x] = 1;
+          break;
+        }
+    }
+    return rejecting[x] == 2;
+  };
+  return !search.run([](std::uint32_t, const Id*, std::uint32_t, Id) {}, [](Id, Id) {}, fresh);
+}
+
+// rr2_difference_empty(A, B): whether the difference of two automata over pairs of terms is
+// empty; either may carry epsilon pairs.
+template <class F>
+bool rr2_difference_empty(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
+  return reg_difference_empty(a, b);
 }
 
 // rr2_difference(A, B): the difference of two automata over pairs of terms.

@@ -295,6 +295,102 @@ std::vector<Nat_pair> sorted_unique(std::vector<Nat_pair> xs) {
   return xs;
 }
 
+// The states of a relation numbered densely, with its pairs as edges between the numbers.
+struct Dense_relation {
+  State_numbering<Nat> num;
+  std::vector<std::pair<uint32_t, uint32_t>> edges;
+  explicit Dense_relation(const Eps& e) {
+    std::vector<Nat> states;
+    states.reserve(2 * e.size());
+    for (const auto& [p, q] : e.elements()) {
+      states.push_back(p);
+      states.push_back(q);
+    }
+    num = State_numbering<Nat>(std::move(states));
+    edges.reserve(e.size());
+    for (const auto& [p, q] : e.elements())
+      edges.emplace_back(static_cast<uint32_t>(num.index(p)), static_cast<uint32_t>(num.index(q)));
+  }
+};
+
+// The strongly connected components of a graph (Tarjan's algorithm with an explicit stack),
+// numbered so that every edge between two components goes to a smaller number: sinks first.
+std::vector<uint32_t> components(std::size_t n, const automata_detail::Adjacency& adj,
+                                 uint32_t& count) {
+  constexpr uint32_t unseen = std::numeric_limits<uint32_t>::max();
+  std::vector<uint32_t> index(n, unseen), low(n, 0), comp(n, unseen), open;
+  std::vector<std::pair<uint32_t, const uint32_t*>> frames; // node, next edge
+  uint32_t next = 0;
+  count = 0;
+  for (uint32_t s = 0; s < n; ++s) {
+    if (index[s] != unseen) continue;
+    auto enter = [&](uint32_t v) {
+      index[v] = low[v] = next++;
+      open.push_back(v);
+      frames.emplace_back(v, adj.begin(v));
+    };
+    enter(s);
+    while (!frames.empty()) {
+      auto& [v, e] = frames.back();
+      if (e != adj.end(v)) {
+        const uint32_t w = *e++;
+        if (index[w] == unseen)
+          enter(w); // invalidates v and e; they are read again from the new top
+        else if (comp[w] == unseen)
+          low[v] = std::min(low[v], index[w]);
+        continue;
+      }
+      const uint32_t done = v;
+      frames.pop_back();
+      if (!frames.empty()) low[frames.back().first] = std::min(low[frames.back().first], low[done]);
+      if (low[done] == index[done]) {
+        uint32_t w;
+        do {
+          w = open.back();
+          open.pop_back();
+          comp[w] = count;
+        } while (w != done);
+        ++count;
+      }
+    }
+  }
+  return comp;
+}
+
+// Every state reached from each state through the pairs, one or more steps.
+Eps transitive_pairs(const Eps& e) {
+  if (e.empty()) return e;
+  const Dense_relation d(e);
+  const std::size_t n = d.num.size();
+  const auto adj = automata_detail::Adjacency::build(n, d.edges);
+  std::vector<Nat_pair> out;
+  std::vector<uint32_t> mark(n, std::numeric_limits<uint32_t>::max()), work, reached;
+  for (uint32_t s = 0; s < n; ++s) {
+    reached.clear();
+    work.assign(1, s);
+    while (!work.empty()) {
+      const uint32_t x = work.back();
+      work.pop_back();
+      for (const uint32_t* y = adj.begin(x); y != adj.end(x); ++y)
+        if (mark[*y] != s) {
+          mark[*y] = s;
+          reached.push_back(*y);
+          work.push_back(*y);
+        }
+    }
+    std::sort(reached.begin(), reached.end());
+    for (uint32_t t : reached)
+      out.emplace_back(d.num.state(s), d.num.state(t));
+  }
+  return Eps::from_sorted_unique(std::move(out));
+}
+
+// The transducer with each side's epsilon pairs followed to the end and folded into its rules.
+Gtt folded(const Gtt& g) {
+  if (g.first.eps.empty() && g.second.eps.empty()) return g;
+  return {eps_free_ta(transitive_pairs(g.first.eps), g.first),
+          eps_free_ta(transitive_pairs(g.second.eps), g.second)};
+}
 } // namespace
 
 // ---- Patterns and the root case --------------------------------------------------------------
@@ -557,11 +653,95 @@ Gtt gtt_comp(const Gtt& g1, const Gtt& g2) {
                         eps_free_ta(eb, TA(sup_set(b1.rules, b2.rules), eb)));
 }
 
+// ---- Epsilon-keeping closure and composition ------------------------------------------------
+
+// Within a component every state reaches every other, so a cycle through its members generates
+// them; between components only the edges of the condensation that no longer path implies are
+// needed. Components are processed sinks first, each with the set of components it reaches as a
+// bit row: a successor is kept when no successor taken before it (in an order where a component
+// comes before those it reaches) reaches it.
+Nat_pairs eps_generators(const Nat_pairs& e) {
+  if (e.empty()) return e;
+  const Dense_relation d(e);
+  const std::size_t n = d.num.size();
+  std::vector<std::pair<uint32_t, uint32_t>> edges;
+  edges.reserve(d.edges.size());
+  for (const auto& [p, q] : d.edges)
+    if (p != q) edges.push_back({p, q});
+  const auto adj = automata_detail::Adjacency::build(n, edges);
+  uint32_t count = 0;
+  const std::vector<uint32_t> comp = components(n, adj, count);
+  std::vector<std::vector<uint32_t>> members(count);
+  for (uint32_t v = 0; v < n; ++v)
+    members[comp[v]].push_back(v);
+  std::vector<Nat_pair> out;
+  for (const auto& ms : members)
+    if (ms.size() > 1)
+      for (std::size_t i = 0; i < ms.size(); ++i)
+        out.emplace_back(d.num.state(ms[i]), d.num.state(ms[(i + 1) % ms.size()]));
+  std::vector<std::pair<uint32_t, uint32_t>> cedges; // (component, successor component)
+  for (const auto& [p, q] : edges)
+    if (comp[p] != comp[q]) cedges.emplace_back(comp[p], comp[q]);
+  std::sort(cedges.begin(), cedges.end());
+  cedges.erase(std::unique(cedges.begin(), cedges.end()), cedges.end());
+  const std::size_t words = (count + 63) / 64;
+  std::vector<uint64_t> reach(static_cast<std::size_t>(count) * words, 0), cover(words);
+  auto row = [&](uint32_t c) { return reach.data() + static_cast<std::size_t>(c) * words; };
+  auto has = [](const uint64_t* r, uint32_t c) { return (r[c / 64] >> (c % 64)) & 1u; };
+  std::size_t at = 0;
+  std::vector<uint32_t> succ;
+  for (uint32_t c = 0; c < count; ++c) {
+    succ.clear();
+    while (at < cedges.size() && cedges[at].first == c)
+      succ.push_back(cedges[at++].second);
+    // Successors have smaller numbers; the largest cannot be reached from the others.
+    std::fill(cover.begin(), cover.end(), 0);
+    uint64_t* rc = row(c);
+    rc[c / 64] |= uint64_t{1} << (c % 64);
+    for (auto it = succ.rbegin(); it != succ.rend(); ++it) {
+      if (has(cover.data(), *it)) continue;
+      out.emplace_back(d.num.state(members[c].front()), d.num.state(members[*it].front()));
+      const uint64_t* rs = row(*it);
+      for (std::size_t w = 0; w < words; ++w) {
+        cover[w] |= rs[w];
+        rc[w] |= rs[w];
+      }
+    }
+  }
+  return Nat_pairs::from_list(std::move(out));
+}
+
+Gtt gtt_trancl_compact(const Gtt& g) {
+  stats::Scope scope("gtt_trancl_compact");
+  const auto& [a, b] = g;
+  const Nat_pairs d = gtt_closure_pairs(g);
+  return {TA(a.rules, eps_generators(sup_set(a.eps, d))),
+          TA(b.rules, eps_generators(sup_set(b.eps, inverse_pairs(d))))};
+}
+
+Gtt gtt_comp_compact(const Gtt& g1, const Gtt& g2) {
+  stats::Scope scope("gtt_comp_compact");
+  const auto& [a1, b1] = g1;
+  const Nat off = state_bound({&a1, &b1});
+  const Auto a2 = shift_states(g2.first, off);
+  const Auto b2 = shift_states(g2.second, off);
+  const Nat_pairs d = reachable_state_pairs(b1.rules, b1.eps, a2.rules, a2.eps);
+  return map_gtt_states(
+      TA(sup_set(a1.rules, a2.rules), eps_generators(sup_set(sup_set(a1.eps, a2.eps), d))),
+      TA(sup_set(b1.rules, b2.rules),
+         eps_generators(sup_set(sup_set(b1.eps, b2.eps), inverse_pairs(d)))));
+}
+
 // ---- The dispatch -----------------------------------------------------------------------------
 
+namespace {
+
 // Evaluated bottom-up with an explicit stack, each shared subexpression once. The first operand
-// of a binary case is built first; when it is absent, the second is not built.
-std::optional<Gtt> build_gtt_pair(const Signature& sig, const Rule_sets& rs, const Gtt_rel& g) {
+// of a binary case is built first; when it is absent, the second is not built. `compact`: the
+// closure and the composition keep their epsilon pairs as generators, and the anchored cases,
+// which fold epsilon pairs one step, get their operands folded first.
+std::optional<Gtt> build_gtt(const Signature& sig, const Rule_sets& rs, const Gtt_rel& g,
+                             bool compact) {
   std::unordered_map<const void*, std::optional<Gtt>> done;
   struct Frame {
     Gtt_rel e;
@@ -602,9 +782,9 @@ std::optional<Gtt> build_gtt_pair(const Signature& sig, const Rule_sets& rs, con
         if (e.alt() == Gtt_alt::GInv)
           out = gtt_inverse(*x);
         else if (e.alt() == Gtt_alt::ATrancl)
-          out = gtt_anchored_trancl(*x);
+          out = gtt_anchored_trancl(compact ? folded(*x) : *x);
         else
-          out = gtt_trancl(*x);
+          out = compact ? gtt_trancl_compact(*x) : gtt_trancl(*x);
       }
       break;
     }
@@ -632,9 +812,9 @@ std::optional<Gtt> build_gtt_pair(const Signature& sig, const Rule_sets& rs, con
       if (e.alt() == Gtt_alt::AUnion)
         out = gtt_union(*x, *y);
       else if (e.alt() == Gtt_alt::AComp)
-        out = gtt_anchored_comp(*x, *y);
+        out = compact ? gtt_anchored_comp(folded(*x), folded(*y)) : gtt_anchored_comp(*x, *y);
       else
-        out = gtt_comp(*x, *y);
+        out = compact ? gtt_comp_compact(*x, *y) : gtt_comp(*x, *y);
       break;
     }
     }
@@ -642,6 +822,17 @@ std::optional<Gtt> build_gtt_pair(const Signature& sig, const Rule_sets& rs, con
     stack.pop_back();
   }
   return done.at(g.ptr().get());
+}
+
+} // namespace
+
+std::optional<Gtt> build_gtt_pair(const Signature& sig, const Rule_sets& rs, const Gtt_rel& g) {
+  return build_gtt(sig, rs, g, false);
+}
+
+std::optional<Gtt> build_gtt_pair_compact(const Signature& sig, const Rule_sets& rs,
+                                          const Gtt_rel& g) {
+  return build_gtt(sig, rs, g, true);
 }
 
 } // namespace quorlin::zep

@@ -81,4 +81,25 @@ Gtt gtt_anchored_comp(const Gtt& g1, const Gtt& g2);
 // GComp: the composition of two transducers in general.
 Gtt gtt_comp(const Gtt& g1, const Gtt& g2);
 
+// ---- Epsilon-keeping variants ----------------------------------------------------------------
+//
+// The epsilon-free closure and composition copy every rule to every state its target reaches
+// through epsilon pairs, and the pair automaton of a transducer multiplies the copies of its two
+// sides. These variants keep the epsilon pairs instead, reduced to a small generating set.
+
+// A small set of pairs with the same reflexive-transitive closure as E: a cycle through the
+// members of each strongly connected component and the transitive reduction of the graph of the
+// components, one pair per edge between their least members; no pair (q, q).
+Nat_pairs eps_generators(const Nat_pairs& e);
+// GTrancl keeping its epsilon pairs (as generators): the relation of `gtt_trancl`.
+Gtt gtt_trancl_compact(const Gtt& g);
+// GComp keeping its epsilon pairs (as generators): the relation of `gtt_comp`, numbered 0 .. n-1.
+Gtt gtt_comp_compact(const Gtt& g1, const Gtt& g2);
+// The transducer of a GTT expression with the relation of `build_gtt_pair` (for every pair of
+// terms, `gtt G any parallel` relates them under one exactly when under the other), with the
+// closures and compositions above; the anchored cases get their operands' epsilon pairs folded
+// into the rules first. Absent for an invalid system reference.
+std::optional<Gtt> build_gtt_pair_compact(const Signature& sig, const Rule_sets& rs,
+                                          const Gtt_rel& g);
+
 } // namespace quorlin::zep

@@ -9,6 +9,7 @@
 // the two passes of `trim_reg` on the candidate rules, which hold every rule it keeps.
 #include "checker/relations/steps.hpp"
 
+#include "base/stats.hpp"
 #include "checker/automata/product.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/relabel.hpp"
@@ -423,6 +424,73 @@ Rr2_reg trimmed_root_step_positions(const Gtt& g) {
     return relabel_ta(trimmed_root_step_automaton(g));
   const dense_steps::Dense_root r = dense_steps::dense_root_step(g, nullptr);
   return dense_steps::to_reg(r.syms, r.ta, dense_steps::Selection::all(r.ta), r.fin);
+}
+
+// R's pair states that are kept become 1 .. k in the order of their ids, the marker (equality,
+// or steps finished below) is 0. R's rules and epsilon pairs are the kept candidates of the
+// search, so the result is trimmed: every kept pair state is reached and leads to a final pair
+// of R, which leads to the marker, and the marker's identity rules are reached with it.
+Rr2_reg any_parallel_compact_reg(const Signature& sig, const Gtt& g) {
+  stats::Scope scope("steps.any_parallel_compact");
+  const Trim_core t(g);
+  dense_steps::Symbol_ranks syms;
+  for (const auto* d : {&t.da, &t.db})
+    for (const Symbol* f : d->sym)
+      syms.add(*f);
+  for (const auto& [f, k] : sig.elements())
+    syms.add(f);
+  syms.freeze();
+  std::vector<uint32_t> rank_a(t.da.size()), rank_b(t.db.size());
+  for (std::size_t r = 0; r < t.da.size(); ++r)
+    rank_a[r] = syms.rank(*t.da.sym[r]);
+  for (std::size_t r = 0; r < t.db.size(); ++r)
+    rank_b[r] = syms.rank(*t.db.sym[r]);
+  auto key_of = [&](uint32_t ra, uint32_t rb) {
+    return dense_steps::Symbol_ranks::key(ra == kAbsent ? 0 : rank_a[ra],
+                                          rb == kAbsent ? 0 : rank_b[rb]);
+  };
+  std::vector<uint32_t> number(t.ids.size(), kAbsent);
+  uint32_t next = 1;
+  for (uint32_t id = 0; id < t.ids.size(); ++id)
+    if (t.kept_pair(id)) number[id] = next++;
+
+  using Rule = Ta_rule<Nat, Pair_symbol>;
+  std::vector<Rule> rules;
+  std::vector<Nat> args;
+  auto add = [&](std::uint64_t key, uint32_t target) {
+    rules.push_back(Rule{syms.pair_symbol(key), args, Nat(target)});
+  };
+  for (const Candidate& c : t.cands) {
+    if (!t.kept(c)) continue;
+    args.clear();
+    for (uint32_t k = c.arg_begin; k < c.arg_end; ++k)
+      args.emplace_back(number[t.cand_args[k]]);
+    add(key_of(c.ra, c.rb), number[c.target]);
+  }
+  args.clear();
+  for (uint32_t id = 0; id < t.ids.size(); ++id)
+    if (t.kept_pair(id))
+      t.each_constant_pair(id, [&](uint32_t ra, uint32_t rb) { add(key_of(ra, rb), number[id]); });
+  bool marker = false;
+  for (const auto& [f, k] : sig.elements()) {
+    const uint32_t r = syms.rank(f);
+    args.assign(k.to_size(), Nat(0));
+    add(dense_steps::Symbol_ranks::key(r, r), 0);
+    marker = marker || k.is_zero();
+  }
+  std::vector<std::pair<Nat, Nat>> eps;
+  for (const auto& e : t.cand_eps)
+    if (t.kept_eps(e)) eps.emplace_back(Nat(number[e.first]), Nat(number[e.second]));
+  for (uint32_t f : t.finals)
+    if (t.kept_pair(f)) {
+      eps.emplace_back(Nat(number[f]), Nat(0));
+      marker = true;
+    }
+  if (!marker) return Rr2_reg{};
+  scope.size(next, rules.size() + eps.size());
+  return make_reg(FSet<Nat>::singleton(Nat(0)),
+                  TA(FSet<Rule>::from_list(std::move(rules)),
+                     FSet<std::pair<Nat, Nat>>::from_list(std::move(eps))));
 }
 
 } // namespace quorlin::zep

@@ -73,6 +73,13 @@ Rr2_reg any_step_reg(const Signature& sig, const Gtt& g);
 Rr2_reg any_strict_parallel_reg(const Signature& sig, const Gtt& g);
 Rr2_reg any_parallel_reg(const Signature& sig, const Gtt& g);
 
+// The language of `any_parallel_reg(sig, g)` (for a transducer with or without epsilon pairs),
+// keeping epsilon pairs: R's own ((x, y) to (x', y) and (x, y) to (x, y') for the epsilon pairs
+// of the two sides) and one from each final pair of R to the marker state 0, the only final
+// state, which also takes the identity rules of the signature. Trimmed, states 0 .. n-1; empty
+// when it accepts nothing.
+Rr2_reg any_parallel_compact_reg(const Signature& sig, const Gtt& g);
+
 // The step automaton for a position and an extension (the dispatch of a GTT relation).
 Rr2_reg gtt_step_reg(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext);
 // The same from a given root-step automaton (the full one or the trimmed one: same results).

@@ -3,9 +3,13 @@
 // confluence proof), the same composition over one rule nested n deep, the parallel step of a
 // ground system, and the normal forms of the deep rule. Everything goes through the public
 // entry points `build_rr2_reg` / `build_rr1_reg` / `rr2_composition`, so the figures stay
-// comparable whatever the constructions inside become. Inputs come from fixed seeds.
+// comparable whatever the constructions inside become; then the epsilon-keeping peaks and joins
+// and their difference emptiness test. Inputs come from fixed seeds.
 #include "checker/relations/composition.hpp"
+#include "checker/relations/difference.hpp"
+#include "checker/relations/gtt.hpp"
 #include "checker/relations/relations.hpp"
+#include "checker/relations/steps.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -189,6 +193,61 @@ void BM_ComposeDeepSteps(benchmark::State& state) {
                   R2GTT_Rel(GTrancl(ARoot({Bwd(Nat(0))})), PAny, EParallel));
 }
 BENCHMARK(BM_ComposeDeepSteps)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// ---- Peaks and joins of a confluence proof from transducers that keep their epsilon pairs:
+// building both any-parallel automata, then the difference emptiness test alone (random ground
+// systems: a witness stops it early or none exists; the chain: none exists, so it runs to the
+// end, and its epsilon chains make the sets of the subset construction large).
+
+struct Peaks_joins {
+  Rr2_reg peaks, joins;
+};
+
+Peaks_joins compact_peaks_joins(const std::pair<Signature, Rule_sets>& system) {
+  const Gtt_rel star = GTrancl(ARoot({Fwd(Nat(0))}));
+  auto build = [&](const Gtt_rel& e) {
+    return any_parallel_compact_reg(system.first,
+                                    *build_gtt_pair_compact(system.first, system.second, e));
+  };
+  return {build(GComp(GInv(star), star)), build(GComp(star, GInv(star)))};
+}
+
+void run_compact(benchmark::State& state, const std::pair<Signature, Rule_sets>& system) {
+  std::size_t rules = 0, eps = 0;
+  for (auto _ : state) {
+    const Peaks_joins pj = compact_peaks_joins(system);
+    rules = pj.peaks.ta.rules.size() + pj.joins.ta.rules.size();
+    eps = pj.peaks.ta.eps.size() + pj.joins.ta.eps.size();
+    benchmark::DoNotOptimize(pj);
+  }
+  state.counters["result_rules"] = static_cast<double>(rules);
+  state.counters["result_eps"] = static_cast<double>(eps);
+}
+
+void run_difference_empty(benchmark::State& state, const std::pair<Signature, Rule_sets>& system) {
+  const Peaks_joins pj = compact_peaks_joins(system);
+  bool empty = false;
+  for (auto _ : state) {
+    empty = rr2_difference_empty(pj.peaks, pj.joins);
+    benchmark::DoNotOptimize(empty);
+  }
+  state.counters["empty"] = empty ? 1 : 0;
+}
+
+void BM_CompactPeaksJoinsRandom(benchmark::State& state) {
+  run_compact(state, random_ground_system(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_CompactPeaksJoinsRandom)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
+
+void BM_CompactDifferenceEmptyRandom(benchmark::State& state) {
+  run_difference_empty(state, random_ground_system(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_CompactDifferenceEmptyRandom)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
+
+void BM_CompactDifferenceEmptyChain(benchmark::State& state) {
+  run_difference_empty(state, chain_system(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_CompactDifferenceEmptyChain)->Arg(15)->Arg(60)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace quorlin::zep
