@@ -403,6 +403,7 @@ Gtt folded(const Gtt& g) {
   return {eps_free_ta(transitive_pairs(g.first.eps), g.first),
           eps_free_ta(transitive_pairs(g.second.eps), g.second)};
 }
+
 } // namespace
 
 // ---- Patterns and the root case --------------------------------------------------------------
