@@ -357,16 +357,18 @@ std::vector<uint32_t> components(std::size_t n, const automata_detail::Adjacency
   return comp;
 }
 
-// Every state reached from each state through the pairs, one or more steps.
-Eps transitive_pairs(const Eps& e) {
-  if (e.empty()) return e;
-  const Dense_relation d(e);
-  const std::size_t n = d.num.size();
-  const auto adj = automata_detail::Adjacency::build(n, d.edges);
-  std::vector<Nat_pair> out;
+// emit(s, t) for every node t that node s reaches through one or more edges (with `reflexive`,
+// zero or more), by s and then t ascending.
+template <class Emit>
+void each_reached(const automata_detail::Adjacency& adj, bool reflexive, const Emit& emit) {
+  const std::size_t n = adj.offsets.empty() ? 0 : adj.offsets.size() - 1;
   std::vector<uint32_t> mark(n, std::numeric_limits<uint32_t>::max()), work, reached;
   for (uint32_t s = 0; s < n; ++s) {
     reached.clear();
+    if (reflexive) {
+      reached.push_back(s);
+      mark[s] = s;
+    }
     work.assign(1, s);
     while (!work.empty()) {
       const uint32_t x = work.back();
@@ -380,8 +382,18 @@ Eps transitive_pairs(const Eps& e) {
     }
     std::sort(reached.begin(), reached.end());
     for (uint32_t t : reached)
-      out.emplace_back(d.num.state(s), d.num.state(t));
+      emit(s, t);
   }
+}
+
+// Every state reached from each state through the pairs, one or more steps.
+Eps transitive_pairs(const Eps& e) {
+  if (e.empty()) return e;
+  const Dense_relation d(e);
+  const std::size_t n = d.num.size();
+  std::vector<Nat_pair> out;
+  each_reached(automata_detail::Adjacency::build(n, d.edges), false,
+               [&](uint32_t s, uint32_t t) { out.emplace_back(d.num.state(s), d.num.state(t)); });
   return Eps::from_sorted_unique(std::move(out));
 }
 
@@ -391,6 +403,7 @@ Gtt folded(const Gtt& g) {
   return {eps_free_ta(transitive_pairs(g.first.eps), g.first),
           eps_free_ta(transitive_pairs(g.second.eps), g.second)};
 }
+
 } // namespace
 
 // ---- Patterns and the root case --------------------------------------------------------------
@@ -559,27 +572,9 @@ Nat_pairs anchored_closure_pairs(const Gtt& g) {
     if (i != cs.size() && j != cs.size())
       edges.emplace_back(static_cast<uint32_t>(i), static_cast<uint32_t>(j));
   }
-  const auto adj = automata_detail::Adjacency::build(cs.size(), edges);
   std::vector<Nat_pair> out;
-  std::vector<uint32_t> mark(cs.size(), std::numeric_limits<uint32_t>::max()), work, reached;
-  for (uint32_t s = 0; s < cs.size(); ++s) {
-    reached.assign(1, s);
-    work.assign(1, s);
-    mark[s] = s;
-    while (!work.empty()) {
-      const uint32_t x = work.back();
-      work.pop_back();
-      for (const uint32_t* y = adj.begin(x); y != adj.end(x); ++y)
-        if (mark[*y] != s) {
-          mark[*y] = s;
-          reached.push_back(*y);
-          work.push_back(*y);
-        }
-    }
-    std::sort(reached.begin(), reached.end());
-    for (uint32_t t : reached)
-      out.emplace_back(cs[s], cs[t]);
-  }
+  each_reached(automata_detail::Adjacency::build(cs.size(), edges), true,
+               [&](uint32_t s, uint32_t t) { out.emplace_back(cs[s], cs[t]); });
   return Nat_pairs::from_sorted_unique(std::move(out));
 }
 
@@ -640,17 +635,27 @@ Gtt gtt_anchored_comp(const Gtt& g1, const Gtt& g2) {
   return map_gtt_states(eps_free_ta(Eps::from_list(std::move(e)), a1), b2);
 }
 
-Gtt gtt_comp(const Gtt& g1, const Gtt& g2) {
-  stats::Scope scope("gtt_comp");
+namespace {
+
+// The two sides of GComp with their epsilon pairs still apart from the rules: the rules of both
+// transducers (the second's states after the first's), the epsilon pairs of both, and the pairs
+// (q, p) of a state of B1 and a state of A2 that some term reaches (inverted on the B side).
+std::pair<Auto, Auto> comp_sides(const Gtt& g1, const Gtt& g2) {
   const auto& [a1, b1] = g1;
   const Nat off = state_bound({&a1, &b1});
   const Auto a2 = shift_states(g2.first, off);
   const Auto b2 = shift_states(g2.second, off);
   const Nat_pairs d = reachable_state_pairs(b1.rules, b1.eps, a2.rules, a2.eps);
-  const Eps ea = sup_set(sup_set(a1.eps, a2.eps), d);
-  const Eps eb = sup_set(sup_set(b1.eps, b2.eps), inverse_pairs(d));
-  return map_gtt_states(eps_free_ta(ea, TA(sup_set(a1.rules, a2.rules), ea)),
-                        eps_free_ta(eb, TA(sup_set(b1.rules, b2.rules), eb)));
+  return {TA(sup_set(a1.rules, a2.rules), sup_set(sup_set(a1.eps, a2.eps), d)),
+          TA(sup_set(b1.rules, b2.rules), sup_set(sup_set(b1.eps, b2.eps), inverse_pairs(d)))};
+}
+
+} // namespace
+
+Gtt gtt_comp(const Gtt& g1, const Gtt& g2) {
+  stats::Scope scope("gtt_comp");
+  const auto [a, b] = comp_sides(g1, g2);
+  return map_gtt_states(eps_free_ta(a.eps, a), eps_free_ta(b.eps, b));
 }
 
 // ---- Epsilon-keeping closure and composition ------------------------------------------------
@@ -721,15 +726,8 @@ Gtt gtt_trancl_compact(const Gtt& g) {
 
 Gtt gtt_comp_compact(const Gtt& g1, const Gtt& g2) {
   stats::Scope scope("gtt_comp_compact");
-  const auto& [a1, b1] = g1;
-  const Nat off = state_bound({&a1, &b1});
-  const Auto a2 = shift_states(g2.first, off);
-  const Auto b2 = shift_states(g2.second, off);
-  const Nat_pairs d = reachable_state_pairs(b1.rules, b1.eps, a2.rules, a2.eps);
-  return map_gtt_states(
-      TA(sup_set(a1.rules, a2.rules), eps_generators(sup_set(sup_set(a1.eps, a2.eps), d))),
-      TA(sup_set(b1.rules, b2.rules),
-         eps_generators(sup_set(sup_set(b1.eps, b2.eps), inverse_pairs(d)))));
+  const auto [a, b] = comp_sides(g1, g2);
+  return map_gtt_states(TA(a.rules, eps_generators(a.eps)), TA(b.rules, eps_generators(b.eps)));
 }
 
 // ---- The dispatch -----------------------------------------------------------------------------

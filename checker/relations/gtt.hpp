@@ -5,7 +5,7 @@
 // Invariants:
 // - Every pair returned here has natural-number states; the pairs of `build_gtt_pair` have no
 //   epsilon pairs in either automaton (the root case builds none, every other case folds its
-//   epsilon pairs into the rules).
+//   epsilon pairs into the rules); those of `build_gtt_pair_compact` keep them.
 // - A pair relates s to t at the root when some state is reached by s in A and by t in B.
 // - Cases that combine two pairs keep the first operand's states before the second's: the result
 //   is numbered as if the states had been tagged Inl / Inr and relabelled jointly.

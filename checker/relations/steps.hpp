@@ -7,7 +7,8 @@
 //   (`build_ta_from_images`), whose states are pairs of optional states; marker states sit beside
 //   R's states under Inr (or as the absent state), so no rule mixes the two.
 // - Epsilon pairs are folded into the rules by one step (`eps_free_ta`); every result is trimmed
-//   and relabelled to the states 0 .. n-1 and has no epsilon pairs.
+//   and relabelled to the states 0 .. n-1 and has no epsilon pairs, but for
+//   `any_parallel_compact_reg`, which keeps them.
 #pragma once
 
 #include "checker/automata/context.hpp"
