@@ -78,43 +78,25 @@ private:
   std::optional<bool> known_empty_;
 };
 
-// A ground tree transducer with its expression, built when first read, then kept. The
-// expression names what the transducer is, so that a construction may rebuild it in a form of
-// its own.
-class Lazy_gtt {
-public:
-  using Deps = std::vector<std::shared_ptr<Lazy_gtt>>;
-  Lazy_gtt(Gtt_rel form, Gtt g) : form_(std::move(form)), value_(std::move(g)) {}
-  // A transducer built from `deps` (all built first) by `build`, which reads them through
-  // `built()`.
-  Lazy_gtt(Gtt_rel form, Deps deps, std::function<Gtt()> build)
-      : form_(std::move(form)), deps_(std::move(deps)), build_(std::move(build)) {}
-
-  const Gtt_rel& form() const noexcept { return form_; }
-  // The transducer; builds it, and those it needs, on the first call.
-  const Gtt& get();
-  bool is_built() const noexcept { return value_.has_value(); }
-  const Gtt& built() const { return *value_; }
-
-private:
-  Gtt_rel form_;
-  std::optional<Gtt> value_;
-  Deps deps_;
-  std::function<Gtt()> build_;
-};
-
 // A relation automaton built when first read (a composition of other relations), then kept.
 class Lazy_pair {
 public:
   using Deps = std::vector<std::shared_ptr<Lazy_pair>>;
   explicit Lazy_pair(Rr2_reg reg) : value_(std::move(reg)) {}
   // A relation built from `deps` (all built first) by `build`, which reads them through
-  // `built()`. `gtt`, when given, is a transducer whose `gtt G any parallel` relation this is.
-  Lazy_pair(Deps deps, std::function<Rr2_reg()> build, std::shared_ptr<Lazy_gtt> gtt = nullptr)
-      : deps_(std::move(deps)), build_(std::move(build)), gtt_(std::move(gtt)) {}
+  // `built()`. `gtt`, when given, is a transducer expression G whose relation `gtt G any
+  // parallel` this is.
+  // `with_epsilons`, when given, builds the same relation keeping epsilon pairs.
+  Lazy_pair(Deps deps, std::function<Rr2_reg()> build, std::optional<Gtt_rel> gtt = std::nullopt,
+            std::shared_ptr<Lazy_pair> with_epsilons = nullptr)
+      : deps_(std::move(deps)), build_(std::move(build)), gtt_(std::move(gtt)),
+        with_epsilons_(std::move(with_epsilons)) {}
 
-  // The transducer whose any-parallel relation this is, when known.
-  const std::shared_ptr<Lazy_gtt>& gtt() const noexcept { return gtt_; }
+  // The transducer expression whose any-parallel relation this is, when known.
+  const std::optional<Gtt_rel>& gtt() const noexcept { return gtt_; }
+  // The same relation built from that transducer keeping its epsilon pairs (null when there is
+  // no transducer): often far smaller, but its epsilon pairs must not be closed into rules.
+  const std::shared_ptr<Lazy_pair>& with_epsilons() const noexcept { return with_epsilons_; }
 
   // The relation; builds it, and the relations it needs, on the first call (a chain of
   // compositions as long as the certificate makes no deep recursion).
@@ -126,8 +108,15 @@ private:
   std::optional<Rr2_reg> value_;
   Deps deps_;
   std::function<Rr2_reg()> build_;
-  std::shared_ptr<Lazy_gtt> gtt_;
+  std::optional<Gtt_rel> gtt_;
+  std::shared_ptr<Lazy_pair> with_epsilons_;
 };
+
+// The relation `gtt G any parallel` of a transducer expression G (valid: its references exist),
+// built when read from G's transducer with its epsilon pairs kept.
+std::shared_ptr<Lazy_pair> transducer_pair_with_epsilons(const Signature& sig,
+                                                         std::shared_ptr<const Rule_sets> systems,
+                                                         const Gtt_rel& g);
 
 // A two-track step whose tuples are the pairs of a relation: [t1, t2] over its ascending tracks
 // is accepted exactly when (t1, t2) is in the relation, or (t2, t1) when `reversed`. Existential
@@ -178,6 +167,10 @@ public:
   // The relation `gtt G any parallel` of the transducer expression G as a lazy pair that knows
   // its transducer (built here, once per distinct expression); null for an invalid reference.
   std::shared_ptr<Lazy_pair> gtt_parallel_pair(const Gtt_rel& g);
+  // The lazy pair of a relation step, kept per distinct expression (null until set).
+  std::shared_ptr<Lazy_pair>& pair_slot(const Rr2_rel& r) { return pair_memo_[r]; }
+  // The rewrite systems, shared by constructions that may run after this environment is gone.
+  const std::shared_ptr<const Rule_sets>& shared_systems();
   const std::shared_ptr<const Tracked_reg>& zero_track_result() const noexcept { return zero_; }
   // The symbols of the compact automata of this check.
   const std::shared_ptr<Symbol_table>& symbols() const noexcept { return symbols_; }
@@ -192,6 +185,8 @@ private:
   std::map<Rr1_rel, std::optional<Rr1_reg>, LessBy<Rr1_rel>> rr1_memo_;
   std::map<Rr2_rel, std::optional<Rr2_reg>, LessBy<Rr2_rel>> rr2_memo_;
   std::map<Gtt_rel, std::shared_ptr<Lazy_pair>, LessBy<Gtt_rel>> gtt_pair_memo_;
+  std::map<Rr2_rel, std::shared_ptr<Lazy_pair>, LessBy<Rr2_rel>> pair_memo_;
+  std::shared_ptr<const Rule_sets> shared_systems_;
   std::shared_ptr<const Tracked_reg> zero_;
   std::shared_ptr<Symbol_table> symbols_;
 };

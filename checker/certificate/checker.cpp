@@ -2,10 +2,13 @@
 // environment of one call.
 #include "checker/certificate/checker.hpp"
 
+#include "base/stats.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/certificate/check.hpp"
+#include "checker/relations/gtt.hpp"
 #include "checker/relations/steps.hpp"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -107,17 +110,6 @@ bool Lazy_reg::language_empty() {
   return empty;
 }
 
-const Gtt& Lazy_gtt::get() {
-  build_deepest_first(
-      this, [](Lazy_gtt* g) -> const Deps& { return g->deps_; },
-      [](Lazy_gtt* top) {
-        top->value_ = top->build_();
-        top->build_ = nullptr;
-        top->deps_.clear();
-      });
-  return *value_;
-}
-
 const Rr2_reg& Lazy_pair::get() {
   build_deepest_first(
       this, [](Lazy_pair* p) -> const Deps& { return p->deps_; },
@@ -167,19 +159,66 @@ const std::optional<Rr2_reg>& Check_env::rr2_reg(const Rr2_rel& r) {
   return it->second;
 }
 
+std::shared_ptr<Lazy_pair> transducer_pair_with_epsilons(const Signature& sig,
+                                                         std::shared_ptr<const Rule_sets> systems,
+                                                         const Gtt_rel& g) {
+  return std::make_shared<Lazy_pair>(Lazy_pair::Deps{}, [sig, systems = std::move(systems), g]() {
+    stats::Scope scope("relation.with_epsilons");
+    Rr2_reg out = any_parallel_compact_reg(sig, *build_gtt_pair_compact(sig, *systems, g));
+    scope.size(out.ta.eps.size(), out.ta.rules.size());
+    return out;
+  });
+}
+
+namespace {
+
+// Whether both sides of a transducer have rules with arguments, and its rules are half again as
+// many as their distinct left sides (symbol and arguments): the copies that closing epsilon
+// pairs makes, one per further target.
+bool copies_rules_with_arguments(const Gtt& g) {
+  std::size_t rules = 0, sides = 0;
+  bool args_first = false, args_second = false;
+  for (const Ta<Nat, Symbol>* a : {&g.first, &g.second}) {
+    const auto& rs = a->rules.elements();
+    for (std::size_t i = 0; i < rs.size(); ++i) {
+      // Rules are ordered by symbol, then arguments: equal left sides are neighbours.
+      if (i == 0 || !(rs[i].sym == rs[i - 1].sym) || !(rs[i].args == rs[i - 1].args)) ++sides;
+      if (!rs[i].args.empty()) (a == &g.first ? args_first : args_second) = true;
+    }
+    rules += rs.size();
+  }
+  return args_first && args_second && 2 * rules >= 3 * sides;
+}
+
+} // namespace
+
 std::shared_ptr<Lazy_pair> Check_env::gtt_parallel_pair(const Gtt_rel& g) {
   auto it = gtt_pair_memo_.find(g);
   if (it == gtt_pair_memo_.end()) {
     std::shared_ptr<Lazy_pair> pair;
     if (std::optional<Gtt> built = build_gtt_pair(sig_, systems_, g)) {
-      auto gtt = std::make_shared<Lazy_gtt>(g, std::move(*built));
+      // The form with epsilon pairs pays where closing them copied many rules (half again as
+      // many rules as distinct left sides) and rules with arguments meet on both sides: the pair
+      // automaton multiplies the copies of such rules. A transducer that pairs constants alone,
+      // or whose closure copied little, keeps a small automaton without them.
+      std::shared_ptr<Lazy_pair> with_epsilons;
+      if (copies_rules_with_arguments(*built))
+        with_epsilons = transducer_pair_with_epsilons(sig_, shared_systems(), g);
       pair = std::make_shared<Lazy_pair>(
           Lazy_pair::Deps{},
-          [sig = sig_, gtt]() { return gtt_step_reg(sig, gtt->get(), PAny, EParallel); }, gtt);
+          [sig = sig_, gtt = std::make_shared<const Gtt>(std::move(*built))]() {
+            return gtt_step_reg(sig, *gtt, PAny, EParallel);
+          },
+          g, std::move(with_epsilons));
     }
     it = gtt_pair_memo_.emplace(g, std::move(pair)).first;
   }
   return it->second;
+}
+
+const std::shared_ptr<const Rule_sets>& Check_env::shared_systems() {
+  if (!shared_systems_) shared_systems_ = std::make_shared<const Rule_sets>(systems_);
+  return shared_systems_;
 }
 
 // ---- Frame tests --------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "checker/certificate/check.hpp"
 #include "checker/certificate/normal_forms.hpp"
 #include "checker/relations/composition.hpp"
+#include "checker/relations/difference.hpp"
 #include "checker/relations/gtt.hpp"
 #include "checker/relations/pair_ops.hpp"
 #include "checker/relations/steps.hpp"
@@ -109,7 +110,9 @@ std::uint32_t track_count(const Tracked_reg& t) {
 struct Compact_env {
   Signature sig;
   std::shared_ptr<Symbol_table> table;
-  explicit Compact_env(const Check_env& env) : sig(env.sig()), table(env.symbols()) {}
+  std::shared_ptr<const Rule_sets> systems;
+  explicit Compact_env(Check_env& env)
+      : sig(env.sig()), table(env.symbols()), systems(env.shared_systems()) {}
   const Signature& signature() const noexcept { return sig; }
   const std::shared_ptr<Symbol_table>& symbols() const noexcept { return table; }
 };
@@ -209,8 +212,9 @@ bool composable(const Tracked_reg& x, const Tracked_reg& y, const Nat& w) {
 // their other tracks (returned ascending), read as exists w (x and y). Each operand is read from
 // or towards w as the composition needs; of the two orders of composing, the one needing fewer
 // inverses is taken, and the view says which way round the result is read.
-std::pair<std::vector<Nat>, Pair_view> composed_relation(const Signature& sig, const Tracked_reg& x,
-                                                         const Tracked_reg& y, const Nat& w) {
+std::pair<std::vector<Nat>, Pair_view> composed_relation(const Compact_env& env,
+                                                         const Tracked_reg& x, const Tracked_reg& y,
+                                                         const Nat& w) {
   const Tracked_reg* lo = &x;
   const Tracked_reg* hi = &y;
   if (outer_track(y, w) < outer_track(x, w)) std::swap(lo, hi);
@@ -227,31 +231,25 @@ std::pair<std::vector<Nat>, Pair_view> composed_relation(const Signature& sig, c
   const bool inv_first = straight ? !inv_lo : !inv_hi;
   const bool inv_second = straight ? inv_hi : inv_lo;
   const std::vector<Nat> tracks{outer_track(*lo, w), outer_track(*hi, w)};
+  // Two transducer relations compose as the relation of the composed transducer, which is
+  // often far smaller built with its epsilon pairs; that form is kept beside the composition.
+  std::optional<Gtt_rel> gtt;
+  std::shared_ptr<Lazy_pair> with_epsilons;
   if (first->gtt() && second->gtt()) {
-    // Both are transducer relations: so is their composition, whose transducer is composed
-    // directly; neither operand's pair automaton is needed.
-    auto oriented = [](const Lazy_gtt& g, bool inverted) {
-      return inverted ? GInv(g.form()) : g.form();
-    };
-    auto gtt = std::make_shared<Lazy_gtt>(
-        GComp(oriented(*first->gtt(), inv_first), oriented(*second->gtt(), inv_second)),
-        Lazy_gtt::Deps{first->gtt(), second->gtt()},
-        [a = first->gtt(), b = second->gtt(), inv_first, inv_second]() {
-          return gtt_comp(inv_first ? gtt_inverse(a->built()) : a->built(),
-                          inv_second ? gtt_inverse(b->built()) : b->built());
-        });
-    auto pair = std::make_shared<Lazy_pair>(
-        Lazy_pair::Deps{}, [sig, gtt]() { return gtt_step_reg(sig, gtt->get(), PAny, EParallel); },
-        gtt);
-    return {tracks, Pair_view{std::move(pair), !straight}};
+    auto oriented = [](const Gtt_rel& g, bool inverted) { return inverted ? GInv(g) : g; };
+    gtt = GComp(oriented(*first->gtt(), inv_first), oriented(*second->gtt(), inv_second));
+    if (first->with_epsilons() || second->with_epsilons())
+      with_epsilons = transducer_pair_with_epsilons(env.sig, env.systems, *gtt);
   }
   auto pair = std::make_shared<Lazy_pair>(
-      Lazy_pair::Deps{first, second}, [sig, first, second, inv_first, inv_second]() {
+      Lazy_pair::Deps{first, second},
+      [sig = env.sig, first, second, inv_first, inv_second]() {
         const Rr2_reg& a = first->built();
         const Rr2_reg& b = second->built();
         return rr2_composition(sig, inv_first ? inverse_reg(a) : a,
                                inv_second ? inverse_reg(b) : b);
-      });
+      },
+      std::move(gtt), std::move(with_epsilons));
   return {tracks, Pair_view{std::move(pair), !straight}};
 }
 
@@ -342,6 +340,40 @@ bool built_language_empty(const Compact_env& env, const Tracked_reg& t) {
   return flat_empty(t.reg->get_flat(env.symbols(), track_count(t)));
 }
 
+// The work a difference of two relations may do, per rule and epsilon pair of its operands.
+constexpr std::uint64_t kRelationDifferenceWork = 32;
+
+// Whether one relation minus another on the same two tracks is empty, asked of the relations
+// themselves, in the forms that keep epsilon pairs where they have them (composed transducers:
+// the compact form has no epsilon pairs, and closing them copies rules along them). Absent for
+// any other shape, when neither has such a form, or when the search outgrows its budget: the
+// planned conjunction then answers.
+std::optional<bool> relation_difference_empty(const std::vector<Record>& pos,
+                                              const std::vector<Record>& neg) {
+  if (pos.size() != 1 || neg.size() != 1) return std::nullopt;
+  const Tracked_reg& p = *pos[0];
+  const Tracked_reg& n = *neg[0];
+  if (!p.relation || !n.relation || p.track_vars.size() != 2 || p.track_vars != n.track_vars)
+    return std::nullopt;
+  const auto& pe = p.relation->pair->with_epsilons();
+  const auto& ne = n.relation->pair->with_epsilons();
+  if (!pe && !ne) return std::nullopt;
+  stats::Scope scope("relation.difference");
+  const Rr2_reg& a = (pe ? pe : p.relation->pair)->get();
+  const Rr2_reg& b = (ne ? ne : n.relation->pair)->get();
+  // Both read in the order of the tracks. The subset construction of a relation with epsilon
+  // pairs can meet sets that grow with every state of a long epsilon chain, where the closed form
+  // has one state for all of them: past a budget proportional to the two automata, the planned
+  // conjunction answers instead (a witness found first ends the search early either way).
+  const std::uint64_t limit = kRelationDifferenceWork * (a.ta.rules.size() + a.ta.eps.size() +
+                                                         b.ta.rules.size() + b.ta.eps.size() + 1);
+  const std::optional<bool> empty = p.relation->reversed == n.relation->reversed
+                                        ? rr2_difference_empty_within(a, b, limit)
+                                        : rr2_difference_empty_within(a, inverse_reg(b), limit);
+  if (!empty) stats::Scope("relation.difference.over_budget"); // counted in statistics builds
+  return empty;
+}
+
 // Whether the conjunction of `pos` minus `neg` is empty. That is whether its existential closure
 // is false, so first, as long as one applies: a positive conjunct without tracks is a truth value;
 // a track that one positive conjunct alone mentions is projected away from it; a track that
@@ -386,14 +418,14 @@ bool eliminated_conjunction_empty(const Compact_env& env, std::vector<Record> po
     for (const Mention& m : ms) {
       if (m.subtracted || m.count != 2 || !composable(*pos[m.first], *pos[m.second], m.track))
         continue;
-      auto [tracks, view] =
-          composed_relation(env.signature(), *pos[m.first], *pos[m.second], m.track);
+      auto [tracks, view] = composed_relation(env, *pos[m.first], *pos[m.second], m.track);
       pos[m.first] = relation_record(env, std::move(tracks), std::move(view));
       pos.erase(pos.begin() + static_cast<std::ptrdiff_t>(m.second));
       changed = true;
       break;
     }
   }
+  if (const std::optional<bool> e = relation_difference_empty(pos, neg)) return *e;
   // Nothing positive is left: every subtracted conjunct was a truth value.
   if (pos.empty())
     return std::any_of(neg.begin(), neg.end(),
@@ -490,7 +522,7 @@ Record eliminated_exists(Check_env& env, const Record& src) {
                 std::make_shared<const Tracked_reg>(Tracked_reg{
                     shifted(t->track_vars.begin() + 1, t->track_vars.end()), std::move(reg)}));
   } else if (with0.size() == 2 && composable(*with0[0], *with0[1], zero)) {
-    auto [tracks, view] = composed_relation(env.sig(), *with0[0], *with0[1], zero);
+    auto [tracks, view] = composed_relation(cenv, *with0[0], *with0[1], zero);
     conj.insert(conj.begin(),
                 relation_record(cenv, shifted(tracks.begin(), tracks.end()), std::move(view)));
   } else {
@@ -691,6 +723,33 @@ Check_result check_irr2(Check_env& env, const Nat&, const Formula& stated, const
   if (!(stated.var2() == y)) return std::nullopt;
   if (env.compact() && !(x == y))
     if (auto split = split_relation(env, stated, r, x, y)) return *split;
+  if (env.compact() && !(x == y) && r.alt() == Rr2_alt::R2Comp) {
+    const std::optional<Gtt_rel> f = gtt_parallel_form(r.left());
+    const std::optional<Gtt_rel> g = gtt_parallel_form(r.right());
+    if (f && g) {
+      // A composition of two transducer relations: that of the composed transducer, kept in
+      // its form with epsilon pairs beside the composition of the two pair automata.
+      std::shared_ptr<Lazy_pair> first = env.gtt_parallel_pair(*f);
+      std::shared_ptr<Lazy_pair> second = env.gtt_parallel_pair(*g);
+      if (!first || !second) return std::nullopt;
+      const Gtt_rel c = GComp(*f, *g);
+      std::shared_ptr<Lazy_pair>& pair = env.pair_slot(r);
+      if (!pair)
+        pair = std::make_shared<Lazy_pair>(
+            Lazy_pair::Deps{first, second},
+            [sig = env.sig(), first, second]() {
+              return rr2_composition(sig, first->built(), second->built());
+            },
+            c,
+            first->with_epsilons() || second->with_epsilons()
+                ? transducer_pair_with_epsilons(env.sig(), env.shared_systems(), c)
+                : nullptr);
+      return Step_result{stated,
+                         relation_record(Compact_env(env),
+                                         x < y ? std::vector<Nat>{x, y} : std::vector<Nat>{y, x},
+                                         Pair_view{pair, y < x})};
+    }
+  }
   if (env.compact() && !(x == y))
     if (const std::optional<Gtt_rel> g = gtt_parallel_form(r)) {
       // A transducer relation: its pair automaton is built only if read, since a quantifier over

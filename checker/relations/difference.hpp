@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -117,6 +119,12 @@ public:
     eps_a_ = automata_detail::Adjacency::build(na.size(), eps_edges);
   }
 
+  // Makes `run` give up once the tuples formed, the pairs found and the subset construction's
+  // work together pass `limit`.
+  void limit_work(std::uint64_t limit) noexcept { limit_ = limit; }
+  // Whether `run` gave up for its limit.
+  bool over_limit() const noexcept { return over_; }
+
   // Runs the search: rule(r, argument pairs, arity, target pair) for every product rule of A's
   // rule r, eps(p, q) for every epsilon pair between pairs; fresh(p) for every new pair, which
   // stops the search when it returns true. Returns whether it was stopped.
@@ -130,6 +138,7 @@ public:
         pairs.emplace_back(q, x);
         work_.push_back(it->second);
         stop = stop || fresh(it->second);
+        if (tuples_ + pairs.size() + engine.work() > limit_) stop = over_ = true;
       }
       return it->second;
     };
@@ -182,6 +191,7 @@ public:
           const Id t = engine.cached_target(group_of_[r], tuple_sets.data());
           const Id target = reach(ra.target[r], t);
           rule(r, tuple_pairs.data(), n, target);
+          if (++tuples_ + pairs.size() + engine.work() > limit_) stop = over_ = true;
           more = false;
           for (std::uint32_t i = n; i-- > 0;) {
             if (i == k) continue;
@@ -208,6 +218,9 @@ private:
   std::vector<std::size_t> group_of_;
   std::unordered_map<std::uint64_t, Id> pair_id_;
   std::vector<Id> work_;
+  std::uint64_t limit_ = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t tuples_ = 0;
+  bool over_ = false;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> rule_pos_; // (rule of A, position)
   automata_detail::Adjacency by_arg_, eps_a_;
 };
@@ -357,12 +370,15 @@ Reg<Nat, F> reg_difference(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
 // reg_difference(A, B) is empty. The same search, without its rules, stops at the first pair of
 // a final state of A and a set without a final state of B: every pair it finds is reached by a
 // term, so such a pair is a term of the difference. Only a search that finds none runs to the
-// end.
+// end. `reg_difference_empty_within` gives up (absent) once the search's work passes `limit`
+// (see `limit_work`): a caller with another way to answer bounds what this one may cost.
 template <class F>
-bool reg_difference_empty(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
+std::optional<bool> reg_difference_empty_within(const Reg<Nat, F>& a, const Reg<Nat, F>& b,
+                                                std::uint64_t limit) {
   using difference_detail::Id;
   if (a.fin.empty()) return true;
   difference_detail::Product_search<F> search(a, b);
+  search.limit_work(limit);
   const std::vector<std::uint8_t> fin_a = difference_detail::state_finals(a, search.na);
   const std::vector<std::uint8_t> fin_b = difference_detail::completion_finals(b, search.nb);
   std::vector<std::uint8_t> rejecting; // per set: 0 unknown, 1 holds a final state of B, 2 not
@@ -380,7 +396,15 @@ bool reg_difference_empty(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
     }
     return rejecting[x] == 2;
   };
-  return !search.run([](std::uint32_t, const Id*, std::uint32_t, Id) {}, [](Id, Id) {}, fresh);
+  const bool witnessed =
+      search.run([](std::uint32_t, const Id*, std::uint32_t, Id) {}, [](Id, Id) {}, fresh);
+  if (search.over_limit()) return std::nullopt;
+  return !witnessed;
+}
+
+template <class F>
+bool reg_difference_empty(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
+  return *reg_difference_empty_within(a, b, std::numeric_limits<std::uint64_t>::max());
 }
 
 // rr2_difference_empty(A, B): whether the difference of two automata over pairs of terms is
@@ -388,6 +412,12 @@ bool reg_difference_empty(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
 template <class F>
 bool rr2_difference_empty(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
   return reg_difference_empty(a, b);
+}
+// The same, giving up (absent) once the search's work passes `limit` (see `limit_work`).
+template <class F>
+std::optional<bool> rr2_difference_empty_within(const Reg<Nat, F>& a, const Reg<Nat, F>& b,
+                                                std::uint64_t limit) {
+  return reg_difference_empty_within(a, b, limit);
 }
 
 // rr2_difference(A, B): the difference of two automata over pairs of terms.

@@ -205,16 +205,6 @@ private:
              [](const Rr2_reg& a, const Rr2_reg& b) { return rr2_difference(a, b); });
       return true;
     case Rr2_alt::R2Comp:
-      if (const auto f = gtt_parallel_form(e.left())) {
-        if (const auto g = gtt_parallel_form(e.right())) {
-          // The composition of the transducers has the relation of the composition; an invalid
-          // reference in either operand leaves it absent, as the operand would.
-          const std::optional<Gtt> c = build_gtt_pair(sig_, rs_, GComp(*f, *g));
-          if (!c) return false;
-          done(gtt_step_reg(sig_, *c, PAny, EParallel));
-          return true;
-        }
-      }
       binary(e.left(), e.right(),
              [this](const Rr2_reg& a, const Rr2_reg& b) { return rr2_composition(sig_, a, b); });
       return true;

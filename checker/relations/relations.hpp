@@ -46,7 +46,7 @@ std::optional<Rr2_reg> build_rr2_reg(const Signature& sig, const Rule_sets& rs, 
 // The transducer G when the relation is that of `gtt G any parallel` (a ground tree transducer's
 // relation: every context with any number of holes, each filled by a pair the transducer relates),
 // seen through any number of inverses; absent for every other shape. Two such relations compose
-// as the relation of their transducers' composition, which is far smaller to build than the
+// as the relation of their transducers' composition, which can be far smaller to build than the
 // composition of their pair automata.
 std::optional<Gtt_rel> gtt_parallel_form(const Rr2_rel& r);
 

@@ -206,6 +206,9 @@ public:
   const Dense_groups<F>& automaton() const noexcept { return d_; }
   Set_table& sets() noexcept { return sets_; }
   const Set_table& sets() const noexcept { return sets_; }
+  // The states gathered into targets so far (epsilon closures included): a measure of the work
+  // done, for callers that give up past a budget.
+  std::uint64_t work() const noexcept { return work_; }
 
   // The interned target of group g on the sets xs[0 .. arity), and whether it is new.
   std::pair<Id, bool> target(std::size_t g, const Id* xs) {
@@ -236,6 +239,7 @@ public:
         if (lo == grp.first.end()) break;
       }
     }
+    work_ += found_.size() + 1;
     if (found_.empty()) return {none, false};
     std::sort(found_.begin(), found_.end());
     return sets_.intern(found_);
@@ -299,6 +303,7 @@ private:
           }
         }
       }
+      work_ += seen.size();
       closures_.push_back(std::move(seen));
     }
     return closures_[closure_begin_[q]];
@@ -313,6 +318,7 @@ private:
   std::vector<std::uint8_t> scratch_;
   std::vector<std::uint32_t> stamp_;
   std::uint32_t clock_ = 0;
+  std::uint64_t work_ = 0;
   std::vector<Id> found_;
   std::vector<Id> key_;
   std::unordered_map<std::vector<Id>, Id, Ids_hash> cache_;
