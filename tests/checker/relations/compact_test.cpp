@@ -247,5 +247,28 @@ TEST(DifferenceEmpty, AgreesWithTheBuiltDifference) {
             reg_difference(any, Reg<Nat, Symbol>{}).fin.empty());
 }
 
+// Within a budget the test answers as without one, or gives up; a generous budget always
+// answers, and a small one gives up on some searches.
+TEST(DifferenceEmpty, WithinABudgetAnswersOrGivesUp) {
+  std::mt19937 gen(78);
+  int gave_up = 0;
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    const int n = 2 + static_cast<int>(gen() % 4);
+    const Reg<Nat, Symbol> a = random_reg(gen, n, 1 + round % 3, round % 2 == 0);
+    const Reg<Nat, Symbol> b = random_reg(gen, n, 1 + round % 4, round % 3 != 0);
+    const bool want = reg_difference_empty(a, b);
+    for (std::uint64_t limit : {std::uint64_t{0}, std::uint64_t{4}, std::uint64_t{16}}) {
+      const std::optional<bool> got = reg_difference_empty_within(a, b, limit);
+      if (got)
+        EXPECT_EQ(*got, want);
+      else
+        ++gave_up;
+    }
+    EXPECT_EQ(reg_difference_empty_within(a, b, std::uint64_t{1} << 40), want);
+  }
+  EXPECT_GT(gave_up, 50);
+}
+
 } // namespace
 } // namespace quorlin::zep::test

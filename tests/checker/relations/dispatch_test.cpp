@@ -3,7 +3,9 @@
 // relations against brute force.
 #include "checker/relations/composition.hpp"
 #include "checker/relations/difference.hpp"
+#include "checker/relations/gtt.hpp"
 #include "checker/relations/relations.hpp"
+#include "checker/relations/steps.hpp"
 #include "checker/relations/term_sets.hpp"
 
 #include "checker/automata/reach.hpp"
@@ -335,10 +337,11 @@ TEST(Rr2Composition, ManyMiddleSymbolsAndDeepRules) {
     }
 }
 
-// A composition of two transducer relations (any-parallel steps, under any inverses) is built
-// as the relation of the composed transducer: the same pairs as the composition of the two pair
-// automata, on ground and non-ground systems with unary and binary symbols.
-TEST(Rr2Composition, OfTransducerRelationsAsTheirTransducersComposition) {
+// The composition of two transducer relations (any-parallel steps, under any inverses) is the
+// relation of the composed transducer, built with or without its epsilon pairs: the same pairs
+// as the composition of the two pair automata, on ground and non-ground systems with unary and
+// binary symbols.
+TEST(Rr2Composition, OfTransducerRelationsIsTheirTransducersComposition) {
   const Universe u(small_sig(), 3);
   const Signature sig = signature_of(small_sig());
   const Term<> a = tfun("a"), x = tvar("x"), y = tvar("y"), z = tvar("z");
@@ -366,12 +369,15 @@ TEST(Rr2Composition, OfTransducerRelationsAsTheirTransducersComposition) {
         SCOPED_TRACE("system " + std::to_string(k) + ": " + std::to_string(i) + " ; " +
                      std::to_string(j));
         const Rule_sets& rs = systems[k];
-        ASSERT_TRUE(gtt_parallel_form(rels[i]) && gtt_parallel_form(rels[j]));
-        const auto got = build_rr2_reg(sig, rs, R2Comp(rels[i], rels[j]));
+        const auto f = gtt_parallel_form(rels[i]), g = gtt_parallel_form(rels[j]);
+        ASSERT_TRUE(f && g);
+        const auto plain = build_gtt_pair(sig, rs, GComp(*f, *g));
+        const auto kept = build_gtt_pair_compact(sig, rs, GComp(*f, *g));
         const auto ra = build_rr2_reg(sig, rs, rels[i]), rb = build_rr2_reg(sig, rs, rels[j]);
-        ASSERT_TRUE(got && ra && rb);
+        ASSERT_TRUE(plain && kept && ra && rb);
         const Rel want = rel_of_reg(u, rr2_composition(sig, *ra, *rb));
-        EXPECT_EQ(rel_diff(u, rel_of_reg(u, *got), want), "");
+        EXPECT_EQ(rel_diff(u, rel_of_reg(u, gtt_step_reg(sig, *plain, PAny, EParallel)), want), "");
+        EXPECT_EQ(rel_diff(u, rel_of_reg(u, any_parallel_compact_reg(sig, *kept)), want), "");
         nonempty += want.count() > u.size(); // more than the identity
       }
   EXPECT_GT(nonempty, 100);
