@@ -665,6 +665,11 @@ Gtt gtt_comp(const Gtt& g1, const Gtt& g2) {
 // needed. Components are processed sinks first, each with the set of components it reaches as a
 // bit row: a successor is kept when no successor taken before it (in an order where a component
 // comes before those it reaches) reaches it.
+namespace {
+// The most components whose reachability rows (one bit per pair, 32 MB here) are built.
+constexpr uint32_t kReducedComponents = uint32_t{1} << 14;
+} // namespace
+
 Nat_pairs eps_generators(const Nat_pairs& e) {
   if (e.empty()) return e;
   const Dense_relation d(e);
@@ -689,6 +694,13 @@ Nat_pairs eps_generators(const Nat_pairs& e) {
     if (comp[p] != comp[q]) cedges.emplace_back(comp[p], comp[q]);
   std::sort(cedges.begin(), cedges.end());
   cedges.erase(std::unique(cedges.begin(), cedges.end()), cedges.end());
+  // The rows take count^2 bits: past a limit every edge of the condensation is kept (the same
+  // closure, only fewer pairs saved) rather than spend quadratic memory on the reduction.
+  if (count > kReducedComponents) {
+    for (const auto& [c, t] : cedges)
+      out.emplace_back(d.num.state(members[c].front()), d.num.state(members[t].front()));
+    return Nat_pairs::from_list(std::move(out));
+  }
   const std::size_t words = (count + 63) / 64;
   std::vector<uint64_t> reach(static_cast<std::size_t>(count) * words, 0), cover(words);
   auto row = [&](uint32_t c) { return reach.data() + static_cast<std::size_t>(c) * words; };

@@ -89,6 +89,16 @@ TEST(EpsGenerators, SameClosureOnRandomRelations) {
   }
 }
 
+// More components than the reduction builds reachability rows for: every edge between two
+// components is kept (a shortcut included), cycles still become one cycle each.
+TEST(EpsGenerators, ManyComponentsKeepTheirEdges) {
+  std::vector<std::pair<int, int>> ps = {{0, 1}, {1, 2}, {0, 2}, {3, 4}, {4, 3}};
+  for (int i = 5; i < 5 + 2 * 20000; i += 2)
+    ps.emplace_back(i, i + 1);
+  const Nat_pairs e = pairs_of(ps);
+  EXPECT_EQ(eps_generators(e), e);
+}
+
 // A random left-linear, variable-separated side over {a, b, f/1, g/2}: fresh variables.
 Term<> random_side(std::mt19937& rng, int depth, int& fresh, bool vars) {
   const int pick = static_cast<int>(rng() % 10);
