@@ -298,6 +298,34 @@ struct Trim_core {
   }
 };
 
+// The pair-symbol keys of the rule pairs of a search: the transducer's symbols (and the
+// signature's, when given) ranked into `syms`, a rule pair keyed by the ranks of its halves.
+class Rule_pair_keys {
+public:
+  Rule_pair_keys(const Trim_core& t, const Signature* sig, dense_steps::Symbol_ranks& syms)
+      : rank_a_(t.da.size()), rank_b_(t.db.size()) {
+    for (const auto* d : {&t.da, &t.db})
+      for (const Symbol* f : d->sym)
+        syms.add(*f);
+    if (sig)
+      for (const auto& [f, k] : sig->elements())
+        syms.add(f);
+    syms.freeze();
+    for (std::size_t r = 0; r < t.da.size(); ++r)
+      rank_a_[r] = syms.rank(*t.da.sym[r]);
+    for (std::size_t r = 0; r < t.db.size(); ++r)
+      rank_b_[r] = syms.rank(*t.db.sym[r]);
+  }
+  // The key of A's rule ra with B's rule rb (kAbsent: that half is absent).
+  uint64_t operator()(uint32_t ra, uint32_t rb) const {
+    return dense_steps::Symbol_ranks::key(ra == kAbsent ? 0 : rank_a_[ra],
+                                          rb == kAbsent ? 0 : rank_b_[rb]);
+  }
+
+private:
+  std::vector<uint32_t> rank_a_, rank_b_;
+};
+
 } // namespace
 
 Root_step_reg trimmed_root_step_automaton(const Gtt& g) {
@@ -342,13 +370,7 @@ namespace dense_steps {
 Dense_root dense_root_step(const Gtt& g, const Signature* sig) {
   const Trim_core t(g);
   Dense_root out;
-  for (const auto* d : {&t.da, &t.db})
-    for (const Symbol* f : d->sym)
-      out.syms.add(*f);
-  if (sig)
-    for (const auto& [f, k] : sig->elements())
-      out.syms.add(f);
-  out.syms.freeze();
+  const Rule_pair_keys key_of(t, sig, out.syms);
   const std::size_t m = t.ids.size();
   const uint64_t w = t.num.size() + 1;
   auto key = [&t, w](uint32_t id) {
@@ -363,11 +385,6 @@ Dense_root dense_root_step(const Gtt& g, const Signature* sig) {
   std::vector<uint32_t> pos(m, kAbsent);
   for (std::size_t k = 0; k < kept_ids.size(); ++k)
     pos[kept_ids[k]] = static_cast<uint32_t>(k);
-  std::vector<uint32_t> rank_a(t.da.size()), rank_b(t.db.size());
-  for (std::size_t r = 0; r < t.da.size(); ++r)
-    rank_a[r] = out.syms.rank(*t.da.sym[r]);
-  for (std::size_t r = 0; r < t.db.size(); ++r)
-    rank_b[r] = out.syms.rank(*t.db.sym[r]);
   Dense_ta& ta = out.ta;
   ta.bound = static_cast<uint32_t>(kept_ids.size());
   {
@@ -395,9 +412,6 @@ Dense_root dense_root_step(const Gtt& g, const Signature* sig) {
     }
     ta.reserve(rules, arguments);
   }
-  auto key_of = [&](uint32_t ra, uint32_t rb) {
-    return Symbol_ranks::key(ra == kAbsent ? 0 : rank_a[ra], rb == kAbsent ? 0 : rank_b[rb]);
-  };
   std::vector<uint32_t> args;
   for (const Candidate& c : t.cands) {
     if (!t.kept(c)) continue;
@@ -434,21 +448,7 @@ Rr2_reg any_parallel_compact_reg(const Signature& sig, const Gtt& g) {
   stats::Scope scope("steps.any_parallel_compact");
   const Trim_core t(g);
   dense_steps::Symbol_ranks syms;
-  for (const auto* d : {&t.da, &t.db})
-    for (const Symbol* f : d->sym)
-      syms.add(*f);
-  for (const auto& [f, k] : sig.elements())
-    syms.add(f);
-  syms.freeze();
-  std::vector<uint32_t> rank_a(t.da.size()), rank_b(t.db.size());
-  for (std::size_t r = 0; r < t.da.size(); ++r)
-    rank_a[r] = syms.rank(*t.da.sym[r]);
-  for (std::size_t r = 0; r < t.db.size(); ++r)
-    rank_b[r] = syms.rank(*t.db.sym[r]);
-  auto key_of = [&](uint32_t ra, uint32_t rb) {
-    return dense_steps::Symbol_ranks::key(ra == kAbsent ? 0 : rank_a[ra],
-                                          rb == kAbsent ? 0 : rank_b[rb]);
-  };
+  const Rule_pair_keys key_of(t, &sig, syms);
   std::vector<uint32_t> number(t.ids.size(), kAbsent);
   uint32_t next = 1;
   for (uint32_t id = 0; id < t.ids.size(); ++id)
