@@ -120,7 +120,7 @@ public:
   }
 
   // Makes `run` give up once the tuples formed, the pairs found and the subset construction's
-  // work together pass `limit`.
+  // work together pass `limit` (a search `fresh` stops at the same step is not given up).
   void limit_work(std::uint64_t limit) noexcept { limit_ = limit; }
   // Whether `run` gave up for its limit.
   bool over_limit() const noexcept { return over_; }
@@ -138,7 +138,7 @@ public:
         pairs.emplace_back(q, x);
         work_.push_back(it->second);
         stop = stop || fresh(it->second);
-        if (tuples_ + pairs.size() + engine.work() > limit_) stop = over_ = true;
+        if (!stop && tuples_ + pairs.size() + engine.work() > limit_) stop = over_ = true;
       }
       return it->second;
     };
@@ -191,7 +191,7 @@ public:
           const Id t = engine.cached_target(group_of_[r], tuple_sets.data());
           const Id target = reach(ra.target[r], t);
           rule(r, tuple_pairs.data(), n, target);
-          if (++tuples_ + pairs.size() + engine.work() > limit_) stop = over_ = true;
+          if (++tuples_ + pairs.size() + engine.work() > limit_ && !stop) stop = over_ = true;
           more = false;
           for (std::uint32_t i = n; i-- > 0;) {
             if (i == k) continue;
