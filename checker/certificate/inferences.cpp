@@ -723,6 +723,13 @@ Check_result check_irr2(Check_env& env, const Nat&, const Formula& stated, const
   if (!(stated.var2() == y)) return std::nullopt;
   if (env.compact() && !(x == y))
     if (auto split = split_relation(env, stated, r, x, y)) return *split;
+  // The step of a relation whose pair automaton is built when read.
+  auto relation_step = [&](std::shared_ptr<Lazy_pair> pair) {
+    return Step_result{stated,
+                       relation_record(Compact_env(env),
+                                       x < y ? std::vector<Nat>{x, y} : std::vector<Nat>{y, x},
+                                       Pair_view{std::move(pair), y < x})};
+  };
   if (env.compact() && !(x == y) && r.alt() == Rr2_alt::R2Comp) {
     const std::optional<Gtt_rel> f = gtt_parallel_form(r.left());
     const std::optional<Gtt_rel> g = gtt_parallel_form(r.right());
@@ -744,10 +751,7 @@ Check_result check_irr2(Check_env& env, const Nat&, const Formula& stated, const
             first->with_epsilons() || second->with_epsilons()
                 ? transducer_pair_with_epsilons(env.sig(), env.shared_systems(), c)
                 : nullptr);
-      return Step_result{stated,
-                         relation_record(Compact_env(env),
-                                         x < y ? std::vector<Nat>{x, y} : std::vector<Nat>{y, x},
-                                         Pair_view{pair, y < x})};
+      return relation_step(pair);
     }
   }
   if (env.compact() && !(x == y))
@@ -756,10 +760,7 @@ Check_result check_irr2(Check_env& env, const Nat&, const Formula& stated, const
       // a track it shares may compose it with another one's transducer instead.
       std::shared_ptr<Lazy_pair> pair = env.gtt_parallel_pair(*g);
       if (!pair) return std::nullopt;
-      return Step_result{stated,
-                         relation_record(Compact_env(env),
-                                         x < y ? std::vector<Nat>{x, y} : std::vector<Nat>{y, x},
-                                         Pair_view{std::move(pair), y < x})};
+      return relation_step(std::move(pair));
     }
   const std::optional<Rr2_reg>& a = env.rr2_reg(r);
   if (!a) return std::nullopt;
