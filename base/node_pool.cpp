@@ -1,9 +1,10 @@
 #include "base/node_pool.hpp"
 
+#include "base/pages.hpp"
+
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
-#include <sys/mman.h>
 #include <vector>
 
 namespace quorlin {
@@ -47,19 +48,6 @@ Depot& depot(std::size_t k) {
   return all[k];
 }
 
-// Makes the whole pages of [from, to) resident in one call. Every block of a chunk is written
-// soon (nodes are carved in order), and taking the pages one fault at a time costs several
-// microseconds each on virtual machines; where the kernel cannot do it, the pages come by
-// faults as before.
-void prefault([[maybe_unused]] char* from, [[maybe_unused]] char* to) {
-#ifdef MADV_POPULATE_WRITE
-  const auto page = static_cast<std::uintptr_t>(4096);
-  const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
-  const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);
-  if (a < b) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
-#endif
-}
-
 struct ThreadPool {
   FreeBlock* free[classes] = {};
   std::size_t count[classes] = {};
@@ -75,7 +63,8 @@ struct ThreadPool {
       }
       next = static_cast<char*>(chunk);
       end = next + chunkBytes;
-      prefault(next, end);
+      // Every block of a chunk is written soon (nodes are carved in order).
+      populate_pages(next, static_cast<std::size_t>(end - next));
     }
     void* p = next;
     next += size;

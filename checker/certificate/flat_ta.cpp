@@ -2,8 +2,8 @@
 
 #include "base/stats.hpp"
 #include "base/work_budget.hpp"
+#include "checker/automata/dense/ids.hpp"
 #include "checker/automata/reach.hpp"
-#include "checker/relations/dense_steps.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -17,63 +17,10 @@ namespace {
 
 using automata_detail::Adjacency;
 
-constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+using dense::kNone;
 
-// Interns vectors of small integers as dense numbers.
-struct Vec_hash {
-  std::size_t operator()(const std::vector<std::uint32_t>& v) const noexcept {
-    std::size_t h = v.size();
-    for (std::uint32_t x : v)
-      h = h * 0x9e3779b97f4a7c15ULL + x + (h >> 29);
-    return h;
-  }
-};
-class Vec_interner {
-public:
-  std::uint32_t intern(const std::vector<std::uint32_t>& v) {
-    auto [it, fresh] = ids_.emplace(v, static_cast<std::uint32_t>(values_.size()));
-    if (fresh) {
-      charge_work(v.size() + 1);
-      values_.push_back(v);
-    }
-    return it->second;
-  }
-  std::uint32_t find(const std::vector<std::uint32_t>& v) const {
-    auto it = ids_.find(v);
-    return it == ids_.end() ? kNone : it->second;
-  }
-  const std::vector<std::uint32_t>& value(std::uint32_t id) const { return values_[id]; }
-  std::size_t size() const noexcept { return values_.size(); }
-
-private:
-  std::unordered_map<std::vector<std::uint32_t>, std::uint32_t, Vec_hash> ids_;
-  std::vector<std::vector<std::uint32_t>> values_;
-};
-
-// Dense numbers for pairs of 32-bit values.
-class Pair_ids {
-public:
-  // The number of (x, y), and whether it is new.
-  std::pair<std::uint32_t, bool> insert(std::uint32_t x, std::uint32_t y) {
-    auto [it, fresh] =
-        ids_.emplace((std::uint64_t(x) << 32) | y, static_cast<std::uint32_t>(pairs_.size()));
-    if (fresh) {
-      charge_work(1);
-      pairs_.emplace_back(x, y);
-    }
-    return {it->second, fresh};
-  }
-  std::uint32_t find(std::uint32_t x, std::uint32_t y) const {
-    auto it = ids_.find((std::uint64_t(x) << 32) | y);
-    return it == ids_.end() ? kNone : it->second;
-  }
-  const std::pair<std::uint32_t, std::uint32_t>& pair(std::uint32_t id) const { return pairs_[id]; }
-  std::size_t size() const noexcept { return pairs_.size(); }
-
-private:
-  std::unordered_map<std::uint64_t, std::uint32_t> ids_;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs_;
-};
+using Vec_interner = dense::Vec_ids;
+using dense::Pair_ids;
 
 // Dense numbers of an automaton's states in ascending order, read straight from the rules
 // without a list of occurrences: `number[q]` for a state q, when every state is a word small
@@ -140,14 +87,7 @@ Flat_ta flat_of_reg(const Reg<Nat, F>& a, std::uint32_t tracks,
     std::size_t arguments = 0;
     for (const auto& rule : rules)
       arguments += rule.args.size();
-    out.syms.reserve(rules.size() * tracks);
-    out.arg_start.reserve(rules.size() + 1);
-    out.targets.reserve(rules.size());
-    out.args.reserve(arguments);
-    dense_steps::prefault(out.syms.data(), rules.size() * tracks * sizeof(std::uint32_t));
-    dense_steps::prefault(out.arg_start.data(), (rules.size() + 1) * sizeof(std::uint32_t));
-    dense_steps::prefault(out.targets.data(), rules.size() * sizeof(std::uint32_t));
-    dense_steps::prefault(out.args.data(), arguments * sizeof(std::uint32_t));
+    out.reserve(rules.size(), arguments);
   }
   const Adjacency succ = Adjacency::build(out.states, eps);
   std::vector<std::uint32_t> sym(tracks), args, closure, mark(out.states, kNone);
@@ -206,21 +146,6 @@ Flat_ta empty_flat(const std::shared_ptr<Symbol_table>& table, std::uint32_t n) 
 }
 
 } // namespace
-
-std::uint32_t Symbol_table::intern(const Symbol& f) {
-  auto [it, fresh] = ids_.emplace(f, static_cast<std::uint32_t>(syms_.size()));
-  if (fresh) syms_.push_back(f);
-  return it->second;
-}
-
-void Flat_ta::add_rule(const std::uint32_t* sym, const std::uint32_t* as, std::size_t n,
-                       std::uint32_t target) {
-  charge_work(1 + n + tracks);
-  syms.insert(syms.end(), sym, sym + tracks);
-  args.insert(args.end(), as, as + n);
-  arg_start.push_back(static_cast<std::uint32_t>(args.size()));
-  targets.push_back(target);
-}
 
 Flat_ta flat_of_tuple_reg(const Tuple_reg& a, std::uint32_t tracks,
                           const std::shared_ptr<Symbol_table>& table) {
@@ -768,7 +693,7 @@ private:
   std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> slots_; // in order_
   std::vector<std::uint32_t> order_; // N's rules by (symbol key, first argument)
   Vec_interner sets_;
-  std::unordered_map<std::vector<std::uint32_t>, std::uint32_t, Vec_hash> answered_;
+  std::unordered_map<std::vector<std::uint32_t>, std::uint32_t, dense::Ids_hash> answered_;
   std::vector<std::uint32_t> question_, target_;
 };
 

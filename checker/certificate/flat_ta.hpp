@@ -14,6 +14,7 @@
 // - Every construction charges the work budget for the elements of the arrays it builds.
 #pragma once
 
+#include "checker/automata/dense/dense_ta.hpp"
 #include "checker/relations/relations.hpp"
 
 #include <cstddef>
@@ -24,39 +25,9 @@
 
 namespace quorlin::zep {
 
-// Symbols as small integers: 0 stands for an absent track, i + 1 for the i-th symbol interned.
-class Symbol_table {
-public:
-  std::uint32_t intern(const Symbol& f);
-  const Symbol& symbol(std::uint32_t id) const { return syms_[id - 1]; }
-
-private:
-  std::unordered_map<Symbol, std::uint32_t> ids_;
-  std::vector<Symbol> syms_;
-};
-
-struct Flat_ta {
-  std::shared_ptr<Symbol_table> table;
-  std::uint32_t tracks = 0;
-  std::uint32_t states = 0;
-  std::vector<std::uint32_t> syms;      // `tracks` entries per rule
-  std::vector<std::uint32_t> arg_start; // one entry per rule and one past the last
-  std::vector<std::uint32_t> args;
-  std::vector<std::uint32_t> targets;
-  std::vector<std::uint32_t> finals;
-
-  Flat_ta() : arg_start{0} {}
-  Flat_ta(std::shared_ptr<Symbol_table> t, std::uint32_t n) : table(std::move(t)), tracks(n) {
-    arg_start.push_back(0);
-  }
-
-  std::size_t rule_count() const noexcept { return targets.size(); }
-  const std::uint32_t* sym(std::size_t r) const { return syms.data() + r * tracks; }
-  const std::uint32_t* args_of(std::size_t r) const { return args.data() + arg_start[r]; }
-  std::size_t arity(std::size_t r) const { return arg_start[r + 1] - arg_start[r]; }
-  void add_rule(const std::uint32_t* sym, const std::uint32_t* as, std::size_t n,
-                std::uint32_t target);
-};
+// The replay's automata are the dense automata; these constructions hand them no epsilon pairs.
+using Symbol_table = dense::Symbol_table;
+using Flat_ta = dense::Dense_ta;
 
 // Conversions. Epsilon pairs are folded into the rules on entry; states are renumbered densely.
 Flat_ta flat_of_tuple_reg(const Tuple_reg& a, std::uint32_t tracks,

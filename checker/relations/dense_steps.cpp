@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <sys/mman.h>
 #include <utility>
 #include <vector>
 
@@ -13,20 +12,6 @@ namespace quorlin::zep::dense_steps {
 using std::uint32_t;
 using std::uint64_t;
 using std::uint8_t;
-
-void prefault(const void* p, std::size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-  constexpr std::uintptr_t page = 4096;
-  if (bytes < 64 * page) return;
-  const auto first = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
-  const auto last = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
-  if (first < last)
-    (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
-}
 
 void Symbol_ranks::freeze() {
   const Compare<Symbol> cs{};

@@ -11,6 +11,7 @@
 //   states that remain by rank gives the literal construction's relabelling.
 #pragma once
 
+#include "base/pages.hpp"
 #include "checker/relations/relations.hpp"
 
 #include <cstddef>
@@ -42,11 +43,7 @@ struct Lists {
   const std::uint32_t* last(std::uint32_t v) const { return items.data() + begin[v + 1]; }
 };
 
-// Maps the whole pages of a fresh buffer before it is written. On the virtual machines we run on
-// every first touch of a page traps on its own, and that costs more than the writes themselves:
-// 200 MB of rules took 0.9 s written page by page, 0.45 s mapped first in one call. Pages
-// already mapped (memory the allocator reuses) cost next to nothing.
-void prefault(const void* p, std::size_t bytes);
+inline void prefault(const void* p, std::size_t bytes) { populate_large(p, bytes); }
 
 // Symbols by rank: collected with `add`, ranked by `freeze`.
 class Symbol_ranks {
