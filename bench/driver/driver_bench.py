@@ -3,7 +3,7 @@
 
 Usage: bench/driver/driver_bench.py [--quorlin PATH] [--stats PATH] [--stats-only]
                                     [--plain PATH] [--timeout S] [--memory-gb G]
-                                    [--only NAME[,NAME...]] [PATH]
+                                    [--only NAME[,NAME...]] [--baseline OLD] [PATH]
 
 PATH (or --quorlin) is the executable under test (default build/quorlin). Each case prints its
 size n, the verdict, the median wall and processor times (processor time is the steadier figure on
@@ -17,7 +17,9 @@ the memory cap (an address-space limit, like `ulimit -v`) prints "OOM".
 Certificates of the property and formula families are derived plainly from the formula by
 plain_certificate (built beside the benchmarks, --plain). Inputs are generated deterministically
 (random systems from fixed seeds), so figures of two builds can be compared. --only runs the
-families whose name contains NAME (a comma-separated list of names; see FAMILIES).
+families whose name contains NAME (a comma-separated list of names; see FAMILIES). --baseline OLD
+runs every case on the older executable OLD as well, interleaved, and prints both side by side with
+the ratio of processor times and whether the verdicts agree: old and new in one run.
 """
 import argparse
 import os
@@ -35,7 +37,8 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 OPTS = argparse.Namespace(quorlin=os.path.join(ROOT, "build", "quorlin"), stats=None,
                           plain=os.path.join(ROOT, "build", "bench", "driver", "plain_certificate"),
-                          timeout=60.0, memory_gb=8.0, only=None, stats_only=False)
+                          timeout=60.0, memory_gb=8.0, only=None, stats_only=False,
+                          baseline=None)
 
 
 class Outcome:
@@ -87,18 +90,19 @@ def run_once(exe, args, env=None):
     return Outcome(verdict, wall, cpu, ru.ru_maxrss, True, stderr)
 
 
-def run(args, repeat=3):
+def run(args, repeat=3, exe=None):
     """Median wall and processor time of up to `repeat` runs (one when a run takes over 2 s or
     does not finish), peak memory, verdict; then the largest automaton from the stats build."""
+    exe = exe or OPTS.quorlin
     if OPTS.stats_only and OPTS.stats:
         s = run_once(OPTS.stats, args, env=dict(os.environ, QUORLIN_STATS="1"))
         m = re.search(r"largest automaton built: (\d+) rules", s.stderr)
         return (s.wall, s.cpu, s.rss_kb, m.group(1) if m else "-"), s.verdict
-    outcomes = [run_once(OPTS.quorlin, args)]
+    outcomes = [run_once(exe, args)]
     while len(outcomes) < repeat and outcomes[0].finished and outcomes[0].wall < 2:
-        outcomes.append(run_once(OPTS.quorlin, args))
+        outcomes.append(run_once(exe, args))
     largest = "-"
-    if OPTS.stats and outcomes[0].finished:
+    if OPTS.stats and outcomes[0].finished and exe == OPTS.quorlin:
         s = run_once(OPTS.stats, args, env=dict(os.environ, QUORLIN_STATS="1"))
         m = re.search(r"largest automaton built: (\d+) rules", s.stderr)
         if m:
@@ -123,6 +127,17 @@ def report(case, n, t, verdict):
     rss = f"{rss_kb / 1024:8.1f} MB" if rss_kb else "       - MB"
     print(f"{case:<36} n={n:<7} {verdict:<20} wall {wall * 1000:9.1f} ms  cpu {cpu * 1000:9.1f} ms"
           f"  rss {rss}  largest {largest}", flush=True)
+
+
+def report_pair(case, n, old, new):
+    """One case run by the baseline and by the build under test, side by side: processor time,
+    peak memory, the ratio new/old of processor time, and whether the verdicts agree."""
+    (t_old, v_old), (t_new, v_new) = old, new
+    ratio = t_new[1] / t_old[1] if t_old[1] > 0 else float("nan")
+    same = "same" if v_old == v_new else f"DIFFERENT (old {v_old})"
+    print(f"{case:<36} n={n:<7} {v_new:<20} cpu {t_old[1] * 1000:9.1f} -> {t_new[1] * 1000:9.1f} ms"
+          f" (x{ratio:4.2f})  rss {t_old[2] / 1024:7.1f} -> {t_new[2] / 1024:7.1f} MB"
+          f"  largest {t_new[3]}  {same}", flush=True)
 
 
 def plain(d, name, answer, formula, trs):
@@ -370,17 +385,23 @@ def main():
     ap.add_argument("--memory-gb", type=float, default=8.0, help="address-space cap per run")
     ap.add_argument("--stats-only", action="store_true",
                     help="one run of the stats executable per case (its own time, unrepeated)")
+    ap.add_argument("--baseline", default=None,
+                    help="an older quorlin: every case runs on both, side by side")
     ap.add_argument("--only", default=None, help="run the families whose name contains this (a comma-separated list)")
     a = ap.parse_args()
     if a.path:
         a.quorlin = a.path
-    for k in ("quorlin", "stats", "plain", "timeout", "memory_gb", "only", "stats_only"):
+    for k in ("quorlin", "stats", "plain", "timeout", "memory_gb", "only", "stats_only",
+              "baseline"):
         setattr(OPTS, k, getattr(a, k))
     with tempfile.TemporaryDirectory() as d:
         for name, family in FAMILIES:
             if OPTS.only and not any(o in name for o in OPTS.only.split(",")):
                 continue
             for case, n, args in family(d):
+                if OPTS.baseline:
+                    report_pair(case, n, run(args, exe=OPTS.baseline), run(args))
+                    continue
                 t, v = run(args)
                 report(case, n, t, v)
 
