@@ -265,6 +265,81 @@ def random_left_linear(n, seed):
     return "(VAR " + " ".join(names) + ")\n(RULES\n" + "\n".join(rs) + "\n)\n"
 
 
+def database_like(n, seed):
+    """A system shaped like the converted "isNat/isNatList/U11(tt)" systems of termination
+    databases: many constants (type tests, results), unary symbols (successor, list cells, the
+    conditional helpers U..), a few binary ones, n rules, linear and variable-separated (the
+    right side's variables are fresh). Rules: constant -> constant (the closures of the type
+    tests), constant -> unary(constant), unary(pattern) -> term, binary(pattern, x) -> term."""
+    rng = random.Random(seed * 7919 + n)
+    k = max(4, n // 3)
+    consts = ["tt", "nil", "0", "zeros"] + [f"is{i}" for i in range(k)]
+    unary = ["s", "cons", "length", "and"] + [f"U{i}" for i in range(max(2, n // 6))]
+    binary = ["take", "app"]
+    fresh = [0]
+
+    def var():
+        fresh[0] += 1
+        return f"X{fresh[0]}"
+
+    def term(depth, allow_var):
+        r = rng.random()
+        if depth == 0 or r < 0.45:
+            return var() if allow_var and rng.random() < 0.2 else rng.choice(consts)
+        if r < 0.9:
+            return f"{rng.choice(unary)}({term(depth - 1, allow_var)})"
+        return f"{rng.choice(binary)}({term(depth - 1, allow_var)},{term(depth - 1, allow_var)})"
+
+    rules = []
+    for _ in range(n):
+        shape = rng.random()
+        if shape < 0.4:
+            lhs, rhs = rng.choice(consts[4:]), rng.choice(consts)
+        elif shape < 0.6:
+            lhs, rhs = rng.choice(consts), f"{rng.choice(unary)}({rng.choice(consts)})"
+        elif shape < 0.85:
+            lhs = f"{rng.choice(unary)}({term(1, True)})"
+            rhs = term(2, True)
+        else:
+            lhs = f"{rng.choice(binary)}({term(1, True)},{var()})"
+            rhs = term(2, True)
+        rules.append(f"{lhs} -> {rhs}")
+    names = sorted({v for r in rules for v in re.findall(r"X\d+", r)}, key=lambda v: int(v[1:]))
+    head = f"(VAR {' '.join(names)})\n" if names else ""
+    return head + "(RULES\n" + "\n".join(rules) + "\n)\n"
+
+
+def orthogonal_like(n, seed):
+    """A larger constructor system of n rules: defined symbols of arity up to 3 over
+    constructors, one rule per (defined symbol, constructor at the first argument), left sides
+    linear and non-overlapping, right sides with symbols of both kinds (and fresh variables)."""
+    rng = random.Random(seed * 104729 + n)
+    ctors = [("z", 0), ("nil", 0), ("t", 0), ("s", 1), ("c", 2), ("p", 2)]
+    defs = [(f"d{i}", 1 + i % 3) for i in range(max(3, n // len(ctors) + 1))]
+    fresh = [0]
+
+    def var():
+        fresh[0] += 1
+        return f"X{fresh[0]}"
+
+    def rhs(depth):
+        if depth == 0 or rng.random() < 0.35:
+            return var() if rng.random() < 0.3 else rng.choice([c for c, a in ctors if a == 0])
+        f, a = rng.choice(ctors + defs)
+        return f if a == 0 else f"{f}(" + ",".join(rhs(depth - 1) for _ in range(a)) + ")"
+
+    rules = []
+    for f, a in defs:
+        for c, ca in ctors:
+            if len(rules) >= n:
+                break
+            first = c if ca == 0 else f"{c}(" + ",".join(var() for _ in range(ca)) + ")"
+            args = [first] + [var() for _ in range(a - 1)]
+            rules.append(f"{f}({','.join(args)}) -> {rhs(2)}")
+    names = sorted({v for r in rules for v in re.findall(r"X\d+", r)}, key=lambda v: int(v[1:]))
+    return f"(VAR {' '.join(names)})\n(RULES\n" + "\n".join(rules) + "\n)\n"
+
+
 def deep_rule(n, binary):
     """f(f(...f(a)...)) -> a, or g(...g(a,b)...,b) -> a, nested n deep."""
     lhs = ("g(" * n + "a" + ",b)" * n) if binary else ("f(" * n + "a" + ")" * n)
@@ -357,6 +432,59 @@ def fam_confluence(d):
         yield "CR of a ground system (rules)", count, args
 
 
+DATABASE_PROPERTIES = ["UN", "UNC", "NFP", "GUN", "CR", "WCR", "SCR", "WN", "SN", "GCR"]
+
+
+def fam_database(d):
+    """The tail of real property runs: database-shaped systems of 17-60 rules, both claims."""
+    for n in (17, 30, 45, 60):
+        trs = database_like(n, 1)
+        for prop in DATABASE_PROPERTIES:
+            for answer in ("yes", "no"):
+                yield f"database-like {prop} {answer}", n, formula_case(
+                    d, f"db{n}{prop}", answer, prop, trs)
+
+
+def fam_orthogonal(d):
+    """Larger generated constructor systems of 15-80 rules (arities up to 3)."""
+    for n in (15, 30, 80):
+        trs = orthogonal_like(n, 1)
+        for prop in ("CR", "WCR", "NFP", "UNC", "GCR", "diamond"):
+            yield f"orthogonal-like {prop}", n, formula_case(d, f"or{n}{prop}", "yes", prop, trs)
+
+
+def fam_hostile(d):
+    """Tiny inputs that once cost seconds and gigabytes."""
+    yield "two negations of NF (5-ary)", 5, formula_case(
+        d, "neg5", "yes", "exists x (~NF(x) & ~NF(x))", "(RULES h(a,b,c,a,b) -> c)\n")
+    yield "two negations of NF (5-ary, e)", 5, formula_case(
+        d, "neg5e", "yes", "exists x (~NF(x) & ~NF(x))", "(RULES h(a,b,c,d,a) -> e)\n")
+    yield "negated steps, 4-ary", 4, formula_case(
+        d, "negst", "yes", "exists x, y (~(x ->e* y) & ~(x ->e+ y))",
+        "(RULES b -> a h(b,a,f(a),f(b)) -> h(b,a,b,a))\n")
+    for n in (400, 1000):
+        chain = "(RULES\n" + "\n".join(f"c{i} -> c{i + 1}" for i in range(n)) + "\n)\n"
+        yield "cycle test on a chain of constants", n, formula_case(
+            d, f"cyc{n}", "no", "exists x (x ->+ x)", chain)
+        yield "CR of a chain of constants", n, formula_case(d, f"crc{n}", "yes", "CR", chain)
+    yield "NF with a declared arity 10^6", 1000000, formula_case(
+        d, "wide6", "yes", NF, "(SIG (h 1000000) (a 0) (b 0))(RULES a -> b)\n")
+    yield "CR with a declared arity 3000", 3000, formula_case(
+        d, "wide3k", "yes", "CR", "(SIG (h 3000) (a 0) (b 0))(RULES a -> b)\n")
+    yield "CR of f^n(a) -> a", 100000, formula_case(
+        d, "fn", "yes", "CR", "(RULES\n" + "f(" * 100000 + "a" + ")" * 100000 + " -> a\n)\n")
+    yield "GUN of a 94-byte system", 2, formula_case(
+        d, "gun94", "yes", "GUN",
+        "(VAR x y z u w)(RULES g(y,a) -> h(u,g(a,a),w) "
+        "h(h(a,a,a),g(a,x),h(a,z,y)) -> g(w,f(a)))\n")
+    ring = "(RULES\n" + "\n".join(f"r{i} -> r{(i + 1) % 10}" for i in range(10)) + "\n)\n"
+    for k in (6, 7):
+        xs = [f"x{i}" for i in range(k)]
+        body = " & ".join(f"{a} ->* {b}" for i, a in enumerate(xs) for b in xs[i + 1:])
+        yield "all pairs ->* over a ring of 10", k, formula_case(
+            d, f"ring{k}", "yes", f"exists {', '.join(xs)} ({body})", ring)
+
+
 FAMILIES = [
     ("reference", fam_reference),
     ("two-rule", fam_two_rules),
@@ -372,7 +500,12 @@ FAMILIES = [
     ("iff-chain", fam_iff_chain),
     ("certificate-steps", fam_certificate_steps),
     ("confluence", fam_confluence),
+    # The tail of real problems; not in the default run (long): name them with --only.
+    ("database", fam_database),
+    ("orthogonal", fam_orthogonal),
+    ("hostile", fam_hostile),
 ]
+OPT_IN = {"database", "orthogonal", "hostile"}
 
 
 def main():
@@ -397,6 +530,8 @@ def main():
     with tempfile.TemporaryDirectory() as d:
         for name, family in FAMILIES:
             if OPTS.only and not any(o in name for o in OPTS.only.split(",")):
+                continue
+            if not OPTS.only and name in OPT_IN:
                 continue
             for case, n, args in family(d):
                 if OPTS.baseline:
