@@ -350,13 +350,42 @@ struct Translator::Impl {
     }
   }
 
-  static zep::Rr2_rel buildRr2(const M::RR2_rel& r, const Renumbering* ctx, Args x) {
+  // The rewrite-step relations already built, by constructor and (renumbered) references.
+  // Certificates name the same few step relations in step after step, and each is a macro of
+  // a dozen nodes: building it once keeps one shared value, as the replay's memo tables like.
+  struct StepKeyHash {
+    std::size_t operator()(const std::vector<std::uint64_t>& v) const noexcept {
+      std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ v.size();
+      for (std::uint64_t x : v)
+        h = (h ^ x) * 0xff51afd7ed558ccdULL;
+      return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+  };
+  std::unordered_map<std::vector<std::uint64_t>, zep::Rr2_rel, StepKeyHash> stepRelations;
+
+  template <int P>
+  zep::Rr2_rel sharedStepRelation(const std::vector<zep::Ftrs>& ts) {
+    std::vector<std::uint64_t> key;
+    key.reserve(ts.size() + 1);
+    key.push_back(P);
+    for (const zep::Ftrs& t : ts) {
+      const std::optional<std::uint64_t> n = t.number().to_u64();
+      if (!n || *n >= (std::uint64_t{1} << 62)) return stepRelation<P>(ts); // no key: build
+      key.push_back(*n << 1 | (t.is_bwd() ? 1 : 0));
+    }
+    auto it = stepRelations.find(key);
+    if (it == stepRelations.end())
+      it = stepRelations.emplace(std::move(key), stepRelation<P>(ts)).first;
+    return it->second;
+  }
+
+  zep::Rr2_rel buildRr2(const M::RR2_rel& r, const Renumbering* ctx, Args x) {
     return std::visit(
         [&](const auto& a) -> zep::Rr2_rel {
           using A = std::decay_t<decltype(a)>;
           namespace R = M::rr2;
           if constexpr (IsStepRel<A>::value)
-            return stepRelation<IsStepRel<A>::position>(refs(a.ts, ctx));
+            return sharedStepRelation<IsStepRel<A>::position>(refs(a.ts, ctx));
           else if constexpr (std::is_same_v<A, R::R2GTT>)
             return zep::R2GTT_Rel(x.gtt(0), pos2ZEPPos(a.p), ext2ZEPExt(a.e));
           else if constexpr (std::is_same_v<A, R::R2Diag>)

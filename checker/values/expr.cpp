@@ -3,6 +3,8 @@
 #include "checker/values/formulas.hpp"
 #include "checker/values/relations.hpp"
 
+#include "base/node_pool.hpp"
+
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
@@ -90,14 +92,29 @@ const ExprExtra& ExprNode::no_extra() noexcept {
   return none;
 }
 
+void ExprExtraDelete::operator()(ExprExtra* p) const noexcept {
+  p->~ExprExtra();
+  NodeAllocator<ExprExtra>{}.deallocate(p, 1);
+}
+
 ExprExtra& extra_of(ExprNode& n) {
-  if (!n.extra) n.extra = std::make_unique<ExprExtra>();
+  if (!n.extra) n.extra.reset(new (NodeAllocator<ExprExtra>{}.allocate(1)) ExprExtra());
   return *n.extra;
 }
 
+namespace {
+
+// Nodes come from the node pool: a long certificate holds about a million of them, and taking
+// each from the C library's allocator cost more than building it.
+std::shared_ptr<ExprNode> pooled_node() {
+  return std::allocate_shared<ExprNode>(NodeAllocator<ExprNode>{});
+}
+
+} // namespace
+
 std::shared_ptr<ExprNode> new_node(Family fam, std::uint8_t alt,
                                    std::initializer_list<ExprPtr> kids) {
-  auto n = std::make_shared<ExprNode>();
+  auto n = pooled_node();
   n->fam = fam;
   n->alt = alt;
   for (const ExprPtr& k : kids)
@@ -106,7 +123,7 @@ std::shared_ptr<ExprNode> new_node(Family fam, std::uint8_t alt,
 }
 
 std::shared_ptr<ExprNode> new_list_node(Family fam, std::uint8_t alt, std::vector<ExprPtr> kids) {
-  auto n = std::make_shared<ExprNode>();
+  auto n = pooled_node();
   n->fam = fam;
   n->alt = alt;
   n->is_list = true;

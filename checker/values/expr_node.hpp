@@ -43,6 +43,12 @@ struct ExprExtra {
   std::vector<ExprPtr> list;  // the children of FAnd, FOr, And_aci, Or_aci
 };
 
+// Extras come from the node pool, like the nodes: a long certificate makes one per atom.
+struct ExprExtraDelete {
+  void operator()(ExprExtra* p) const noexcept;
+};
+using ExprExtraPtr = std::unique_ptr<ExprExtra, ExprExtraDelete>;
+
 struct ExprNode {
   Family fam = Family::Gtt;
   std::uint8_t alt = 0;
@@ -52,7 +58,7 @@ struct ExprNode {
   bool is_list = false;   // children in extra->list
   std::uint8_t ninl = 0;  // number of inline children (fixed-arity alternatives)
   ExprPtr inl[2];
-  std::unique_ptr<ExprExtra> extra;
+  ExprExtraPtr extra;
 
   ExprNode() = default;
   ExprNode(const ExprNode&) = delete;
