@@ -11,6 +11,9 @@
 #include "base/stats.hpp"
 #include "base/work_budget.hpp"
 #include "checker/automata/combine.hpp"
+#include "checker/automata/dense/dense_ta.hpp"
+#include "checker/automata/dense/lists.hpp"
+#include "checker/automata/dense/reach.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/ta.hpp"
 
@@ -312,8 +315,8 @@ public:
         marked_(static_cast<std::uint64_t>(na) * nb, false, std::uint64_t{1} << 26) {
     a_index_ = index(ra, runs.a, na, a_first_);
     b_index_ = index(rb, runs.b, nb, b_first_);
-    eps_a_back_ = Adjacency::build(na, reversed(ea));
-    eps_b_back_ = Adjacency::build(nb, reversed(eb));
+    eps_a_back_ = dense::Lists::of_edges(na, reversed(ea));
+    eps_b_back_ = dense::Lists::of_edges(nb, reversed(eb));
     charge_work(a_index_.size() + b_index_.size() + ea.size() + eb.size());
     for (const auto& [i, j] : fin)
       mark(i, j);
@@ -357,9 +360,9 @@ public:
                ++x)
             mark_args(x->rule, y->rule);
       }
-      for (const std::uint32_t* p = eps_a_back_.begin(i); p != eps_a_back_.end(i); ++p)
+      for (const std::uint32_t* p = eps_a_back_.first(i); p != eps_a_back_.last(i); ++p)
         mark(*p, j);
-      for (const std::uint32_t* q = eps_b_back_.begin(j); q != eps_b_back_.end(j); ++q)
+      for (const std::uint32_t* q = eps_b_back_.first(j); q != eps_b_back_.last(j); ++q)
         mark(i, *q);
     }
     return true;
@@ -415,7 +418,7 @@ private:
   Pair_numbers marked_;
   std::vector<Entry> a_index_, b_index_;
   std::vector<std::uint32_t> a_first_, b_first_;
-  Adjacency eps_a_back_, eps_b_back_;
+  dense::Lists eps_a_back_, eps_b_back_;
   std::vector<std::uint64_t> work_;
   std::size_t count_ = 0;
 };
@@ -463,9 +466,9 @@ public:
         rule_pos_.emplace_back(static_cast<std::uint32_t>(r), k);
       }
     }
-    by_arg_ = Adjacency::build(na, by_arg_edges);
-    eps_a_ = Adjacency::build(na, ea);
-    eps_b_ = Adjacency::build(nb, eb);
+    by_arg_ = dense::Lists::of_edges(na, by_arg_edges);
+    eps_a_ = dense::Lists::of_edges(na, ea);
+    eps_b_ = dense::Lists::of_edges(nb, eb);
     out_.ids = Pair_numbers(static_cast<std::uint64_t>(na) * nb, edges_);
   }
 
@@ -495,7 +498,7 @@ public:
       const auto i = static_cast<std::uint32_t>(out_.keys[x] / nb_);
       const auto j = static_cast<std::uint32_t>(out_.keys[x] % nb_);
       if (!admitted(i, j)) continue; // reached before the set was known: never useful
-      for (const std::uint32_t* e = by_arg_.begin(i); e != by_arg_.end(i); ++e) {
+      for (const std::uint32_t* e = by_arg_.first(i); e != by_arg_.last(i); ++e) {
         const auto [r, k] = rule_pos_[*e];
         const Entry key{runs_.a[r], ra_.arity(r), k, j, 0};
         auto lo = std::lower_bound(index_.begin(), index_.end(), key, entry_less);
@@ -510,12 +513,12 @@ public:
           if (edges_) out_.rules.emplace_back(r, s);
         }
       }
-      for (const std::uint32_t* p = eps_a_.begin(i); p != eps_a_.end(i); ++p) {
+      for (const std::uint32_t* p = eps_a_.first(i); p != eps_a_.last(i); ++p) {
         if (!admitted(*p, j)) continue;
         const std::uint32_t y = reach(*p, j);
         if (edges_) out_.eps.emplace_back(x, y);
       }
-      for (const std::uint32_t* q = eps_b_.begin(j); q != eps_b_.end(j); ++q) {
+      for (const std::uint32_t* q = eps_b_.first(j); q != eps_b_.last(j); ++q) {
         if (!admitted(i, *q)) continue;
         const std::uint32_t y = reach(i, *q);
         if (edges_) out_.eps.emplace_back(x, y);
@@ -561,7 +564,7 @@ private:
   std::vector<Entry> index_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> consts_b_; // (run, rule)
   std::vector<std::pair<std::uint32_t, std::uint32_t>> rule_pos_; // (rule, position)
-  Adjacency by_arg_, eps_a_, eps_b_;
+  dense::Lists by_arg_, eps_a_, eps_b_;
   const Pair_numbers* allowed_ = nullptr;
   std::size_t next_constant_ = 0;
   std::vector<std::uint32_t> work_;
@@ -579,8 +582,8 @@ Accessible_product<F> accessible_product(
   return std::move(search).finish();
 }
 
-// Rules a search recorded on dense state numbers: per rule its argument states (flat, in
-// order) and its target.
+// Rules a search recorded on dense state numbers, for callers that record their own: per rule
+// its argument states (flat, in order) and its target.
 struct Recorded_rules {
   std::vector<std::uint32_t> arg_begin{0}; // the arguments of rule r: args[arg_begin[r] ..]
   std::vector<std::uint32_t> args;
@@ -600,31 +603,23 @@ struct Productive_part {
   std::size_t states = 0;
 };
 
-inline Productive_part
-productive_part(const Recorded_rules& rec,
-                const std::vector<std::pair<std::uint32_t, std::uint32_t>>& eps,
-                const std::vector<std::uint32_t>& fin, const std::vector<std::uint64_t>& keys) {
-  const std::size_t n = keys.size();
-  Dense_ta t;
-  t.n = n;
-  t.rule_args.reserve(rec.size());
-  for (std::size_t k = 0; k < rec.size(); ++k)
-    t.rule_args.push_back(distinct_numbers(std::vector<std::uint32_t>(
-        rec.args.begin() + rec.arg_begin[k], rec.args.begin() + rec.arg_begin[k + 1])));
-  t.rule_target = rec.target;
-  t.eps = eps;
-  const std::vector<bool> useful = dense_backward(t, fin);
+// `rec`: the reached automaton's shape (no symbols), its finals aside in `fin`.
+inline Productive_part productive_part(const dense::Dense_ta& rec,
+                                       const std::vector<std::uint32_t>& fin,
+                                       const std::vector<std::uint64_t>& keys) {
+  const std::size_t n = rec.states;
+  const std::vector<std::uint8_t> useful = dense::co_reachable_marks(rec, fin);
   Productive_part out;
   std::vector<bool> kept(n, false);
-  for (std::uint32_t k = 0; k < rec.size(); ++k) {
-    if (!useful[rec.target[k]]) continue; // its arguments are then useful too
+  for (std::uint32_t k = 0; k < rec.rule_count(); ++k) {
+    if (!useful[rec.targets[k]]) continue; // its arguments are then useful too
     out.rules.push_back(k);
-    kept[rec.target[k]] = true;
-    for (std::uint32_t a = rec.arg_begin[k]; a < rec.arg_begin[k + 1]; ++a)
+    kept[rec.targets[k]] = true;
+    for (std::uint32_t a = rec.arg_start[k]; a < rec.arg_start[k + 1]; ++a)
       kept[rec.args[a]] = true;
   }
   std::vector<std::pair<std::uint32_t, std::uint32_t>> kept_eps;
-  for (const auto& e : eps)
+  for (const auto& e : rec.eps)
     if (useful[e.second]) {
       kept_eps.push_back(e);
       kept[e.first] = kept[e.second] = true;
@@ -707,25 +702,28 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b,
   std::vector<std::uint32_t> fin;
   for (std::uint32_t x = 0; x < n; ++x)
     if (fin_a[acc.keys[x] / acc.width] && fin_b[acc.keys[x] % acc.width]) fin.push_back(x);
-  // The accessible product's rules on pair numbers.
-  Recorded_rules rec;
-  rec.target.reserve(acc.rules.size());
+  // The accessible product's shape on pair numbers.
+  dense::Dense_ta rec;
+  rec.states = static_cast<dense::State>(n);
+  rec.targets.reserve(acc.rules.size());
+  rec.arg_start.reserve(acc.rules.size() + 1);
   for (const auto& [r, s] : acc.rules) {
     for (std::uint32_t m = 0; m < ra.arity(r); ++m)
       rec.args.push_back(acc.find(ra.args_of(r)[m], rb.args_of(s)[m]));
-    rec.arg_begin.push_back(static_cast<std::uint32_t>(rec.args.size()));
-    rec.target.push_back(acc.find(ra.target[r], rb.target[s]));
+    rec.arg_start.push_back(static_cast<std::uint32_t>(rec.args.size()));
+    rec.targets.push_back(acc.find(ra.target[r], rb.target[s]));
   }
-  const Productive_part kept = productive_part(rec, acc.eps, fin, acc.keys);
+  rec.eps = acc.eps;
+  const Productive_part kept = productive_part(rec, fin, acc.keys);
   std::vector<Ta_rule<Nat, F>> out_rules;
   out_rules.reserve(kept.rules.size());
   for (std::uint32_t k : kept.rules) {
     std::vector<Nat> args;
     args.reserve(rec.arity(k));
-    for (std::uint32_t m = rec.arg_begin[k]; m < rec.arg_begin[k + 1]; ++m)
+    for (std::uint32_t m = rec.arg_start[k]; m < rec.arg_start[k + 1]; ++m)
       args.emplace_back(kept.number[rec.args[m]]);
     out_rules.push_back(Ta_rule<Nat, F>{*rb.sym[acc.rules[k].second], std::move(args),
-                                        Nat(kept.number[rec.target[k]])});
+                                        Nat(kept.number[rec.targets[k]])});
   }
   std::vector<std::pair<Nat, Nat>> out_eps;
   out_eps.reserve(kept.eps.size());

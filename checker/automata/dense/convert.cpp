@@ -77,7 +77,7 @@ Dense_ta dense_of_reg(const Reg<Nat, F>& a, std::uint32_t tracks,
       arguments += rule.args.size();
     out.reserve(rules.size(), arguments);
   }
-  const Lists succ = Lists::of_edges(fold ? out.states : 0, eps);
+  const Lists succ = fold ? Lists::of_edges(out.states, eps) : Lists{};
   std::vector<std::uint32_t> sym(tracks), args, closure, mark(fold ? out.states : 0, kNone);
   const F* last_sym = nullptr;
   for (std::size_t r = 0; r < rules.size(); ++r) {
