@@ -4,14 +4,16 @@
 // computed once on entry from the set of states entered before it. It runs on an explicit stack,
 // so its depth is not bounded by the call stack.
 //
-// `ta_reachable_states` does not use the generic search: it runs the bottom-up pass of trimming
-// (trim.hpp), a worklist over dense state numbers with, per rule, a counter of argument states not
-// yet reached and, per state, the list of rules that take it as an argument, so it runs in time
-// linear in the automaton (after numbering the states). Its result is the same set: the least set
-// that holds the target of every rule whose argument states it holds, and the second state of
-// every epsilon pair whose first state it holds.
+// `ta_reachable_states` does not use the generic search: it numbers the states once (trim.hpp) and
+// runs the dense bottom-up kernel (dense/reach.hpp), a worklist with, per rule, a counter of
+// argument states not yet reached and, per state, the list of rules that take it as an argument,
+// so it runs in time linear in the automaton (after numbering the states). Its result is the same
+// set: the least set that holds the target of every rule whose argument states it holds, and the
+// second state of every epsilon pair whose first state it holds.
 #pragma once
 
+#include "checker/automata/dense/lists.hpp"
+#include "checker/automata/dense/reach.hpp"
 #include "checker/automata/ta.hpp"
 #include "checker/automata/trim.hpp"
 
@@ -81,8 +83,8 @@ FSet<Q> reach_dfs(const std::vector<Q>& starts, const Succ& succ) {
 
 namespace automata_detail {
 
-// Compressed adjacency lists over dense numbers: the entries of node i are
-// items[offsets[i] .. offsets[i + 1]).
+// Views over the dense kernels for callers that still hand over their own arrays: adjacency
+// lists with `offsets`, and rules as per-rule argument lists.
 struct Adjacency {
   std::vector<std::uint32_t> offsets;
   std::vector<std::uint32_t> items;
@@ -90,62 +92,37 @@ struct Adjacency {
   // From (node, item) edges over nodes 0 .. n-1.
   static Adjacency build(std::size_t n,
                          const std::vector<std::pair<std::uint32_t, std::uint32_t>>& edges) {
-    Adjacency a;
-    a.offsets.assign(n + 1, 0);
-    for (const auto& e : edges)
-      ++a.offsets[e.first + 1];
-    for (std::size_t i = 0; i < n; ++i)
-      a.offsets[i + 1] += a.offsets[i];
-    a.items.resize(edges.size());
-    std::vector<std::uint32_t> fill(a.offsets.begin(), a.offsets.end() - 1);
-    for (const auto& e : edges)
-      a.items[fill[e.first]++] = e.second;
-    return a;
+    dense::Lists l = dense::Lists::of_edges(n, edges);
+    return Adjacency{std::move(l.begin), std::move(l.items)};
   }
   const std::uint32_t* begin(std::size_t i) const { return items.data() + offsets[i]; }
   const std::uint32_t* end(std::size_t i) const { return items.data() + offsets[i + 1]; }
 };
 
-// An automaton over dense state numbers 0 .. n-1: per rule its distinct argument states and its
-// target; epsilon pairs as number pairs.
+// An automaton over dense state numbers 0 .. n-1: per rule its argument states and its target;
+// epsilon pairs as number pairs.
 struct Dense_ta {
   std::size_t n = 0;
-  std::vector<std::vector<std::uint32_t>> rule_args; // distinct argument states per rule
+  std::vector<std::vector<std::uint32_t>> rule_args;
   std::vector<std::uint32_t> rule_target;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> eps;
 };
 
 // The states from which some start state is reached by following rules from target to argument
-// states and epsilon pairs backwards; starts included.
+// states and epsilon pairs backwards; starts included (the dense co-reachable marks).
 inline std::vector<bool> dense_backward(const Dense_ta& a,
                                         const std::vector<std::uint32_t>& starts) {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_target_edges, eps_back_edges;
-  for (std::size_t r = 0; r < a.rule_target.size(); ++r)
-    by_target_edges.emplace_back(a.rule_target[r], static_cast<std::uint32_t>(r));
-  for (const auto& e : a.eps)
-    eps_back_edges.emplace_back(e.second, e.first);
-  Adjacency by_target = Adjacency::build(a.n, by_target_edges);
-  Adjacency eps_back = Adjacency::build(a.n, eps_back_edges);
-  std::vector<bool> seen(a.n, false);
-  std::vector<std::uint32_t> work;
-  auto visit = [&](std::uint32_t q) {
-    if (!seen[q]) {
-      seen[q] = true;
-      work.push_back(q);
-    }
-  };
-  for (std::uint32_t s : starts)
-    visit(s);
-  while (!work.empty()) {
-    std::uint32_t q = work.back();
-    work.pop_back();
-    for (const std::uint32_t* r = by_target.begin(q); r != by_target.end(q); ++r)
-      for (std::uint32_t p : a.rule_args[*r])
-        visit(p);
-    for (const std::uint32_t* p = eps_back.begin(q); p != eps_back.end(q); ++p)
-      visit(*p);
+  dense::Dense_ta shape;
+  shape.states = static_cast<dense::State>(a.n);
+  shape.targets = a.rule_target;
+  shape.arg_start.reserve(a.rule_args.size() + 1);
+  for (const std::vector<std::uint32_t>& args : a.rule_args) {
+    shape.args.insert(shape.args.end(), args.begin(), args.end());
+    shape.arg_start.push_back(static_cast<std::uint32_t>(shape.args.size()));
   }
-  return seen;
+  shape.eps = a.eps;
+  const std::vector<std::uint8_t> marks = dense::co_reachable_marks(shape, starts);
+  return std::vector<bool>(marks.begin(), marks.end());
 }
 
 // Distinct argument numbers of a rule (a repeated argument state counts once).
@@ -163,7 +140,7 @@ inline std::vector<std::uint32_t> distinct_numbers(std::vector<std::uint32_t> xs
 template <class Q, class F>
 FSet<Q> ta_reachable_states(const Ta<Q, F>& a) {
   const trim_detail::Indexed_ta<Q, F> t(a);
-  const std::vector<std::uint8_t> reached = trim_detail::reachable_marks(t);
+  const std::vector<std::uint8_t> reached = dense::reachable_marks(t.shape);
   std::vector<Q> out;
   for (std::size_t i = 0; i < t.states.size(); ++i)
     if (reached[i]) out.push_back(t.states.state(i));

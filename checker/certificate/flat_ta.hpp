@@ -14,7 +14,14 @@
 // - Every construction charges the work budget for the elements of the arrays it builds.
 #pragma once
 
+#include "checker/automata/dense/convert.hpp"
 #include "checker/automata/dense/dense_ta.hpp"
+#include "checker/automata/dense/difference.hpp"
+#include "checker/automata/dense/drop_track.hpp"
+#include "checker/automata/dense/join.hpp"
+#include "checker/automata/dense/trim.hpp"
+#include "checker/automata/dense/tuples.hpp"
+#include "checker/automata/dense/union.hpp"
 #include "checker/relations/relations.hpp"
 
 #include <cstddef>
@@ -29,39 +36,50 @@ namespace quorlin::zep {
 using Symbol_table = dense::Symbol_table;
 using Flat_ta = dense::Dense_ta;
 
-// Conversions. Epsilon pairs are folded into the rules on entry; states are renumbered densely.
-Flat_ta flat_of_tuple_reg(const Tuple_reg& a, std::uint32_t tracks,
-                          const std::shared_ptr<Symbol_table>& table);
-Flat_ta flat_of_rr1_reg(const Rr1_reg& a, const std::shared_ptr<Symbol_table>& table);
+// The operations are the dense kernels (checker/automata/dense/); these are the replay's names
+// for them. Conversions fold epsilon pairs into the rules and renumber states densely.
+inline Flat_ta flat_of_tuple_reg(const Tuple_reg& a, std::uint32_t tracks,
+                                 const std::shared_ptr<Symbol_table>& table) {
+  return dense::of_tuple_reg(a, tracks, table);
+}
+inline Flat_ta flat_of_rr1_reg(const Rr1_reg& a, const std::shared_ptr<Symbol_table>& table) {
+  return dense::of_term_reg(a, table);
+}
 // (s, t) -> [s, t], or [t, s] when swapped.
-Flat_ta flat_of_rr2_reg(const Rr2_reg& a, bool swapped, const std::shared_ptr<Symbol_table>& table);
-Tuple_reg tuple_reg_of_flat(const Flat_ta& a);
+inline Flat_ta flat_of_rr2_reg(const Rr2_reg& a, bool swapped,
+                               const std::shared_ptr<Symbol_table>& table) {
+  return dense::of_pair_reg(a, swapped, table);
+}
+inline Tuple_reg tuple_reg_of_flat(const Flat_ta& a) { return dense::tuple_reg_of(a); }
 
 // The states that are reachable and co-reachable, renumbered in their order.
-Flat_ta flat_trim(const Flat_ta& a);
-bool flat_empty(const Flat_ta& a);
+inline Flat_ta flat_trim(const Flat_ta& a) { return dense::trim(a); }
+inline bool flat_empty(const Flat_ta& a) { return dense::empty(a); }
 
-// The automaton of the tuples over the ascending union of `ta` and `tb` whose restrictions to
-// `ta` and `tb` A and B accept (both lists ascending).
-Flat_ta flat_join(const Flat_ta& a, const std::vector<Nat>& ta, const Flat_ta& b,
-                  const std::vector<Nat>& tb);
-// The tuples over `tp` that P accepts and whose restriction to `tn` (a subset of `tp`) N rejects;
-// determinises N only on the state sets P's rules ask for.
-Flat_ta flat_difference(const Flat_ta& p, const std::vector<Nat>& tp, const Flat_ta& n,
-                        const std::vector<Nat>& tn);
-// Whether that difference is empty, decided without building it.
-bool flat_difference_empty(const Flat_ta& p, const std::vector<Nat>& tp, const Flat_ta& n,
-                           const std::vector<Nat>& tn);
-// All n-tuples over the signature.
-Flat_ta flat_all_tuples(const Signature& sig, const std::shared_ptr<Symbol_table>& table,
-                        std::uint32_t n);
-// The n-tuples over the signature that A rejects.
-Flat_ta flat_complement(const Signature& sig, const Flat_ta& a);
-// The union of automata over the same tracks.
-Flat_ta flat_union(const std::vector<const Flat_ta*>& as,
-                   const std::shared_ptr<Symbol_table>& table, std::uint32_t tracks);
-// The tuples of the tracks after the first that extend to a tuple of A (at least two tracks).
-Flat_ta flat_drop_first_track(const Flat_ta& a);
+inline Flat_ta flat_join(const Flat_ta& a, const std::vector<Nat>& ta, const Flat_ta& b,
+                         const std::vector<Nat>& tb) {
+  return dense::join(a, ta, b, tb);
+}
+inline Flat_ta flat_difference(const Flat_ta& p, const std::vector<Nat>& tp, const Flat_ta& n,
+                               const std::vector<Nat>& tn) {
+  return dense::difference(p, tp, n, tn);
+}
+inline bool flat_difference_empty(const Flat_ta& p, const std::vector<Nat>& tp, const Flat_ta& n,
+                                  const std::vector<Nat>& tn) {
+  return dense::difference_empty(p, tp, n, tn);
+}
+inline Flat_ta flat_all_tuples(const Signature& sig, const std::shared_ptr<Symbol_table>& table,
+                               std::uint32_t n) {
+  return dense::all_tuples(sig, table, n);
+}
+inline Flat_ta flat_complement(const Signature& sig, const Flat_ta& a) {
+  return dense::complement(sig, a);
+}
+inline Flat_ta flat_union(const std::vector<const Flat_ta*>& as,
+                          const std::shared_ptr<Symbol_table>& table, std::uint32_t tracks) {
+  return dense::union_of(as, table, tracks);
+}
+inline Flat_ta flat_drop_first_track(const Flat_ta& a) { return dense::drop_first_track(a); }
 
 // An operand of a conjunction: an automaton and its (ascending) tracks.
 struct Flat_operand {

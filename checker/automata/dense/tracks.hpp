@@ -1,0 +1,27 @@
+// Track lists of the tuple constructions: ascending lists of track numbers (natural numbers).
+#pragma once
+
+#include "base/nat.hpp"
+#include "checker/automata/dense/dense_ta.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace quorlin::zep::dense {
+
+// Positions of the tracks `sub` inside the ascending list `all` (`sub` ascending), kNone for a
+// track `all` lacks.
+inline std::vector<std::uint32_t> positions_in(const std::vector<Nat>& all,
+                                               const std::vector<Nat>& sub) {
+  std::vector<std::uint32_t> out;
+  out.reserve(sub.size());
+  for (const Nat& v : sub) {
+    auto it = std::lower_bound(all.begin(), all.end(), v, LessBy<Nat>{});
+    out.push_back(it != all.end() && *it == v ? static_cast<std::uint32_t>(it - all.begin())
+                                              : kNone);
+  }
+  return out;
+}
+
+} // namespace quorlin::zep::dense

@@ -1,0 +1,124 @@
+// Conjunctions planned as a whole: the order of joins and differences that keeps the
+// intermediate automata small.
+#include "checker/certificate/flat_ta.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <tuple>
+#include <utility>
+
+namespace quorlin::zep {
+
+namespace {
+
+bool covers(const std::vector<Nat>& tracks, const std::vector<Nat>& sub) {
+  return std::includes(tracks.begin(), tracks.end(), sub.begin(), sub.end(), LessBy<Nat>{});
+}
+
+std::size_t shared_count(const std::vector<Nat>& a, const std::vector<Nat>& b) {
+  std::size_t n = 0;
+  for (auto i = a.begin(), j = b.begin(); i != a.end() && j != b.end();)
+    if (*i < *j) {
+      ++i;
+    } else if (*j < *i) {
+      ++j;
+    } else {
+      ++n;
+      ++i;
+      ++j;
+    }
+  return n;
+}
+
+// The conjunction; with `only_emptiness`, only whether it is empty is found (written there), and
+// the last operation, when it is a difference, stops at its emptiness.
+Flat_ta conjunction(const std::vector<Flat_operand>& pos, const std::vector<Flat_operand>& neg,
+                    bool* only_emptiness) {
+  std::vector<Nat> all;
+  for (const Flat_operand& o : pos)
+    all.insert(all.end(), o.tracks->begin(), o.tracks->end());
+  std::sort(all.begin(), all.end(), LessBy<Nat>{});
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  const std::shared_ptr<Symbol_table> table = pos.front().ta->table;
+
+  // Start from the smallest positive operand.
+  std::size_t first = 0;
+  for (std::size_t i = 1; i < pos.size(); ++i)
+    if (pos[i].ta->rule_count() < pos[first].ta->rule_count()) first = i;
+  std::vector<char> joined(pos.size(), 0), subtracted(neg.size(), 0);
+  joined[first] = 1;
+  std::size_t left = pos.size() - 1;
+  const Flat_ta* cur = pos[first].ta;
+  std::vector<Nat> tracks = *pos[first].tracks;
+  Flat_ta owned;
+  auto take = [&](Flat_ta next) {
+    owned = std::move(next);
+    cur = &owned;
+  };
+  bool empty = flat_empty(*cur);
+  while (!empty) {
+    // Every negative operand the tracks joined so far cover, smallest first: the joins after it
+    // then run on what is left.
+    while (!empty) {
+      std::size_t best = neg.size();
+      for (std::size_t j = 0; j < neg.size(); ++j)
+        if (!subtracted[j] && covers(tracks, *neg[j].tracks) &&
+            (best == neg.size() || neg[j].ta->rule_count() < neg[best].ta->rule_count()))
+          best = j;
+      if (best == neg.size()) break;
+      subtracted[best] = 1;
+      const bool last = left == 0 && std::count(subtracted.begin(), subtracted.end(), 0) == 0;
+      if (last && only_emptiness) {
+        *only_emptiness = flat_difference_empty(*cur, tracks, *neg[best].ta, *neg[best].tracks);
+        return dense::empty_dense(table, static_cast<std::uint32_t>(all.size()));
+      }
+      take(flat_difference(*cur, tracks, *neg[best].ta, *neg[best].tracks));
+      empty = flat_empty(*cur);
+    }
+    if (empty || left == 0) break;
+    // The next positive operand: one whose tracks are all joined already (it only filters),
+    // else the one sharing the most tracks (a join without shared tracks is a full product),
+    // the smallest among equals.
+    std::size_t best = pos.size();
+    std::tuple<int, std::size_t, std::size_t> best_key{};
+    for (std::size_t i = 0; i < pos.size(); ++i) {
+      if (joined[i]) continue;
+      const std::size_t shared = shared_count(tracks, *pos[i].tracks);
+      const int rank = shared == pos[i].tracks->size() ? 0 : shared > 0 ? 1 : 2;
+      const std::tuple<int, std::size_t, std::size_t> key{rank, tracks.size() - shared,
+                                                          pos[i].ta->rule_count()};
+      if (best == pos.size() || key < best_key) {
+        best = i;
+        best_key = key;
+      }
+    }
+    joined[best] = 1;
+    --left;
+    take(flat_join(*cur, tracks, *pos[best].ta, *pos[best].tracks));
+    std::vector<Nat> merged;
+    std::set_union(tracks.begin(), tracks.end(), pos[best].tracks->begin(), pos[best].tracks->end(),
+                   std::back_inserter(merged), LessBy<Nat>{});
+    tracks = std::move(merged);
+    empty = flat_empty(*cur);
+  }
+  if (only_emptiness) *only_emptiness = empty;
+  if (empty) return dense::empty_dense(table, static_cast<std::uint32_t>(all.size()));
+  if (cur == &owned) return owned;
+  return *cur;
+}
+
+} // namespace
+
+Flat_ta flat_conjunction(const std::vector<Flat_operand>& pos,
+                         const std::vector<Flat_operand>& neg) {
+  return conjunction(pos, neg, nullptr);
+}
+
+bool flat_conjunction_empty(const std::vector<Flat_operand>& pos,
+                            const std::vector<Flat_operand>& neg) {
+  bool empty = false;
+  conjunction(pos, neg, &empty);
+  return empty;
+}
+
+} // namespace quorlin::zep
