@@ -31,12 +31,8 @@
 
 #include "base/stats.hpp"
 #include "base/work_budget.hpp"
-#include "checker/automata/lift_maybe.hpp"
 #include "checker/automata/product.hpp"
 #include "checker/automata/reach.hpp"
-#include "checker/automata/relabel.hpp"
-#include "checker/automata/trim.hpp"
-#include "checker/relations/tuple.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -948,37 +944,6 @@ Rr2_reg erased_result(const Composition_search& search, const Fired_product& m,
                      FSet<std::pair<Nat, Nat>>::from_sorted_unique(std::move(out_eps))));
 }
 
-// ---- The construction through three-track automata ------------------------------------------
-
-// A pair automaton read as two-track tuples: (a, b) becomes [a, b].
-Tuple_reg two_tracks(const Rr2_reg& r) {
-  std::vector<Ta_rule<Nat, List_symbol>> out;
-  out.reserve(r.ta.rules.size());
-  for (const auto& x : r.ta.rules.elements())
-    out.push_back(TA_rule(List_symbol{x.sym.first, x.sym.second}, x.args, x.target));
-  return make_reg(r.fin, TA(FSet<Ta_rule<Nat, List_symbol>>::from_list(std::move(out)), r.ta.eps));
-}
-
-// The three-track automaton of two automata read side by side: x's tracks (n of them) first,
-// then y's (m), trimmed.
-Reg<Opt_pair_state<Nat>, List_symbol> side_by_side(const Tuple_reg& x, const Tuple_reg& y,
-                                                   std::size_t n, std::size_t m) {
-  using Q = Opt_pair_state<Nat>;
-  const auto lifted = lift_ta_maybe(x, y);
-  std::vector<Ta_rule<Q, List_symbol>> out;
-  out.reserve(lifted.ta.rules.size());
-  for (const auto& r : lifted.ta.rules.elements())
-    out.push_back(
-        TA_rule(pad_symbol_lists(Nat(n), Nat(m), r.sym.first, r.sym.second), r.args, r.target));
-  return trim_reg(make_reg(
-      lifted.fin, TA(FSet<Ta_rule<Q, List_symbol>>::from_list(std::move(out)), lifted.ta.eps)));
-}
-
-// The erasure of the shared track (listed first), then trimming and relabelling.
-Rr2_reg without_shared_track(const Tuple_reg& shared_first) {
-  return relabel_ta(trim_reg(erase_first_track(shared_first)));
-}
-
 } // namespace
 
 namespace composition_detail {
@@ -1003,21 +968,6 @@ Rr2_reg rr2_composition(const Signature& sig, const Rr2_reg& r, const Rr2_reg& s
 
 Rr2_reg rr2_composition(const Signature& sig, const Rr2_reg& r, const Rr2_reg& s) {
   return composition_detail::rr2_composition(sig, r, s, composition_detail::kDovetailed);
-}
-
-Rr2_reg rr2_composition_by_tracks(const Signature& sig, const Rr2_reg& r, const Rr2_reg& s) {
-  const Tuple_reg any = all_tuples_reg(sig, Nat(1));
-  const auto r3 = side_by_side(two_tracks(r), any, 2, 1);
-  const auto s3 = side_by_side(any, two_tracks(s), 1, 2);
-  // The product is built only where both run; it comes trimmed and numbered in the order of
-  // its pair states, which the later steps keep.
-  const Tuple_reg p = product_reg_step(r3, s3);
-  std::vector<Ta_rule<Nat, List_symbol>> shared_first;
-  shared_first.reserve(p.ta.rules.size());
-  for (const auto& x : p.ta.rules.elements())
-    shared_first.push_back(TA_rule(List_symbol{x.sym[1], x.sym[0], x.sym[2]}, x.args, x.target));
-  return without_shared_track(make_reg(
-      p.fin, TA(FSet<Ta_rule<Nat, List_symbol>>::from_list(std::move(shared_first)), p.ta.eps)));
 }
 
 } // namespace quorlin::zep
