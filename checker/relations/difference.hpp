@@ -15,6 +15,8 @@
 #pragma once
 
 #include "checker/automata/combine.hpp"
+#include "checker/automata/dense/ids.hpp"
+#include "checker/automata/dense/lists.hpp"
 #include "checker/automata/product.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/relations/subset.hpp"
@@ -24,7 +26,6 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -106,17 +107,17 @@ public:
     for (std::size_t r = 0; r < ra.size(); ++r)
       group_of_[r] = engine.automaton().find(*ra.sym[r], ra.arity(r));
     // A's rules by argument state (rule, position), and A's epsilon pairs by first state.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> by_arg_edges, eps_edges;
     for (std::size_t r = 0; r < ra.size(); ++r)
-      for (std::uint32_t k = 0; k < ra.arity(r); ++k) {
-        by_arg_edges.emplace_back(ra.args_of(r)[k], static_cast<std::uint32_t>(rule_pos_.size()));
+      for (std::uint32_t k = 0; k < ra.arity(r); ++k)
         rule_pos_.emplace_back(static_cast<std::uint32_t>(r), k);
-      }
-    for (const auto& [p, q] : a.ta.eps.elements())
-      eps_edges.emplace_back(static_cast<std::uint32_t>(na.index(p)),
-                             static_cast<std::uint32_t>(na.index(q)));
-    by_arg_ = automata_detail::Adjacency::build(na.size(), by_arg_edges);
-    eps_a_ = automata_detail::Adjacency::build(na.size(), eps_edges);
+    by_arg_ = dense::Lists::build(na.size(), [this](const auto& add) {
+      for (std::uint32_t i = 0; i < rule_pos_.size(); ++i)
+        add(ra.args_of(rule_pos_[i].first)[rule_pos_[i].second], i);
+    });
+    eps_a_ = dense::Lists::build(na.size(), [&](const auto& add) {
+      for (const auto& [p, q] : a.ta.eps.elements())
+        add(static_cast<std::uint32_t>(na.index(p)), static_cast<std::uint32_t>(na.index(q)));
+    });
   }
 
   // Makes `run` give up once the tuples formed, the pairs found and the subset construction's
@@ -132,15 +133,13 @@ public:
   bool run(const Rule_fn& rule, const Eps_fn& eps, const Fresh_fn& fresh) {
     bool stop = false;
     auto reach = [&](Id q, Id x) {
-      const std::uint64_t key = (static_cast<std::uint64_t>(q) << 32) | x;
-      auto [it, is_new] = pair_id_.try_emplace(key, static_cast<Id>(pairs.size()));
+      const auto [id, is_new] = pairs.insert(q, x);
       if (is_new) {
-        pairs.emplace_back(q, x);
-        work_.push_back(it->second);
-        stop = stop || fresh(it->second);
+        work_.push_back(id);
+        stop = stop || fresh(id);
         if (!stop && tuples_ + pairs.size() + engine.work() > limit_) stop = over_ = true;
       }
-      return it->second;
+      return id;
     };
     for (std::size_t r = 0; r < ra.size() && !stop; ++r)
       if (ra.arity(r) == 0) {
@@ -158,11 +157,11 @@ public:
     while (!work_.empty() && !stop) {
       const Id p = work_.back();
       work_.pop_back();
-      const auto [q, x] = pairs[p];
+      const auto [q, x] = pairs.pair(p);
       done_by_state[q].push_back(p);
-      for (const std::uint32_t* e = eps_a_.begin(q); e != eps_a_.end(q); ++e)
+      for (const std::uint32_t* e = eps_a_.first(q); e != eps_a_.last(q); ++e)
         eps(p, reach(*e, x));
-      for (const std::uint32_t* e = by_arg_.begin(q); e != by_arg_.end(q) && !stop; ++e) {
+      for (const std::uint32_t* e = by_arg_.first(q); e != by_arg_.last(q) && !stop; ++e) {
         const auto [r, k] = rule_pos_[*e];
         const std::uint32_t n = ra.arity(r);
         const std::uint32_t* args = ra.args_of(r);
@@ -186,7 +185,7 @@ public:
           for (std::uint32_t i = 0; i < n; ++i)
             if (i != k) {
               tuple_pairs[i] = (*choices[i])[pick[i]];
-              tuple_sets[i] = pairs[tuple_pairs[i]].second;
+              tuple_sets[i] = pairs.pair(tuple_pairs[i]).second;
             }
           const Id t = engine.cached_target(group_of_[r], tuple_sets.data());
           const Id target = reach(ra.target[r], t);
@@ -212,17 +211,16 @@ public:
   const State_numbering<Nat> nb;
   const automata_detail::Dense_rules<F> ra;
   subset_detail::Subset_engine<F> engine;
-  std::vector<std::pair<Id, Id>> pairs; // (state of A, set)
+  dense::Pair_ids pairs; // (state of A, set), numbered in the order reached
 
 private:
   std::vector<std::size_t> group_of_;
-  std::unordered_map<std::uint64_t, Id> pair_id_;
   std::vector<Id> work_;
   std::uint64_t limit_ = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t tuples_ = 0;
   bool over_ = false;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> rule_pos_; // (rule of A, position)
-  automata_detail::Adjacency by_arg_, eps_a_;
+  dense::Lists by_arg_, eps_a_;
 };
 
 // The marks of B's final states among the numbers of the completion (0 is the universal state).
@@ -286,7 +284,7 @@ Reg<Nat, F> reg_difference(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
   t.n = pairs.size();
   std::vector<std::uint32_t> fin;
   for (Id p = 0; p < pairs.size(); ++p)
-    if (fin_a[pairs[p].first] && is_final_set(pairs[p].second)) fin.push_back(p);
+    if (fin_a[pairs.pair(p).first] && is_final_set(pairs.pair(p).second)) fin.push_back(p);
   t.rule_args.reserve(prod_rule.size());
   for (std::size_t k = 0; k < prod_rule.size(); ++k) {
     t.rule_args.push_back(automata_detail::distinct_numbers(
@@ -308,8 +306,10 @@ Reg<Nat, F> reg_difference(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
   for (Id p = 0; p < pairs.size(); ++p)
     if (useful[p]) kept.push_back(p);
   std::sort(kept.begin(), kept.end(), [&](Id x, Id y) {
-    if (pairs[x].first != pairs[y].first) return pairs[x].first < pairs[y].first;
-    return set_rank[pairs[x].second] < set_rank[pairs[y].second];
+    const auto& px = pairs.pair(x);
+    const auto& py = pairs.pair(y);
+    if (px.first != py.first) return px.first < py.first;
+    return set_rank[px.second] < set_rank[py.second];
   });
   std::vector<Id> number(pairs.size(), none);
   for (std::size_t i = 0; i < kept.size(); ++i)
@@ -383,7 +383,7 @@ std::optional<bool> reg_difference_empty_within(const Reg<Nat, F>& a, const Reg<
   const std::vector<std::uint8_t> fin_b = difference_detail::completion_finals(b, search.nb);
   std::vector<std::uint8_t> rejecting; // per set: 0 unknown, 1 holds a final state of B, 2 not
   auto fresh = [&](Id p) {
-    const auto [q, x] = search.pairs[p];
+    const auto [q, x] = search.pairs.pair(p);
     if (!fin_a[q]) return false;
     if (rejecting.size() <= x) rejecting.resize(x + 1, 0);
     if (rejecting[x] == 0) {
