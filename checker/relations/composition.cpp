@@ -11,6 +11,7 @@
 #include "base/work_budget.hpp"
 #include "checker/relations/composition_search.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,17 @@ dense::Dense_ta dense_pair_ta(const Rr2_reg& a, const std::shared_ptr<dense::Sym
   charge_work(d.eps.size());
   dense::debug_check(d);
   return d;
+}
+
+std::vector<dense::Sym> symbols_in_order(const dense::Symbol_table& table) {
+  std::vector<dense::Sym> ids;
+  for (dense::Sym i = 1; i <= table.size(); ++i)
+    ids.push_back(i);
+  const Compare<Symbol> cs{};
+  std::sort(ids.begin(), ids.end(), [&](dense::Sym x, dense::Sym y) {
+    return cs(table.symbol(x), table.symbol(y)) == Ordera::Lt;
+  });
+  return ids;
 }
 
 Rr2_reg rr2_composition(const Signature& sig, const Rr2_reg& r, const Rr2_reg& s,

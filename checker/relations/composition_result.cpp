@@ -67,13 +67,7 @@ co_reachable(std::size_t n, const automata_detail::Recorded_rules& rules,
 // Symbol entries of the table -> ranks in ascending symbol order (0 stays absent).
 std::vector<std::uint32_t> symbol_ranks(const dense::Symbol_table& syms,
                                         std::vector<Symbol>& sorted) {
-  std::vector<std::uint32_t> ids;
-  for (std::uint32_t i = 1; i <= syms.size(); ++i)
-    ids.push_back(i);
-  const Compare<Symbol> cs{};
-  std::sort(ids.begin(), ids.end(), [&](std::uint32_t x, std::uint32_t y) {
-    return cs(syms.symbol(x), syms.symbol(y)) == Ordera::Lt;
-  });
+  const std::vector<dense::Sym> ids = symbols_in_order(syms);
   std::vector<std::uint32_t> rank(syms.size() + 1, 0);
   for (std::uint32_t k = 0; k < ids.size(); ++k) {
     rank[ids[k]] = k + 1;

@@ -99,13 +99,8 @@ automata_detail::Pair_numbers key_set(std::uint64_t space) {
 // signature lists them); found by walking both in symbol order.
 std::vector<std::vector<std::uint32_t>> signature_arities(const Signature& sig,
                                                           const dense::Symbol_table& table) {
-  std::vector<dense::Sym> ids;
-  for (dense::Sym i = 1; i <= table.size(); ++i)
-    ids.push_back(i);
+  const std::vector<dense::Sym> ids = symbols_in_order(table);
   const Compare<Symbol> cs{};
-  std::sort(ids.begin(), ids.end(), [&](dense::Sym x, dense::Sym y) {
-    return cs(table.symbol(x), table.symbol(y)) == Ordera::Lt;
-  });
   std::vector<std::vector<std::uint32_t>> arities(table.size() + 1);
   auto id = ids.begin();
   for (const auto& [f, k] : sig.elements()) {

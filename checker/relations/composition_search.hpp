@@ -20,6 +20,9 @@ namespace quorlin::zep::composition_detail {
 // order of their values, rules in set order.
 dense::Dense_ta dense_pair_ta(const Rr2_reg& a, const std::shared_ptr<dense::Symbol_table>& table);
 
+// The entries of the table's symbols in ascending symbol order.
+std::vector<dense::Sym> symbols_in_order(const dense::Symbol_table& table);
+
 // Keys of product states: (R state + 1 or 0, track 3 present, track 1 present, S state + 1 or 0),
 // lexicographic, so key order is the order of the product's pair states.
 struct Key_space {
