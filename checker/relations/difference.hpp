@@ -18,7 +18,6 @@
 #include "checker/automata/dense/ids.hpp"
 #include "checker/automata/dense/lists.hpp"
 #include "checker/automata/product.hpp"
-#include "checker/automata/reach.hpp"
 #include "checker/relations/subset.hpp"
 
 #include <algorithm>
@@ -243,65 +242,60 @@ std::vector<std::uint8_t> state_finals(const Reg<Nat, F>& a, const State_numberi
 
 } // namespace difference_detail
 
-// reg_difference(A, B): accepts what A accepts and B does not; states 0 .. n-1 numbered in the
-// order of the pairs (state of A, state set of B's completion), sets compared by their ascending
-// element lists. Epsilon pairs of A reappear between the pairs that survive.
-template <class F>
-Reg<Nat, F> reg_difference(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
-  using difference_detail::Id;
-  using difference_detail::none;
-  difference_detail::Product_search<F> search(a, b);
-  const State_numbering<Nat>& na = search.na;
-  const State_numbering<Nat>& nb = search.nb;
-  const auto& ra = search.ra;
-  const auto& engine = search.engine;
-  const auto& pairs = search.pairs;
-  // Product rules, flat: rule k combines A's rule prod_rule[k] with the argument pairs
-  // prod_args[prod_arg_begin[k] ..] and has the target pair prod_target[k].
-  std::vector<std::uint32_t> prod_rule;
-  std::vector<std::size_t> prod_arg_begin{0};
-  std::vector<Id> prod_args;
-  std::vector<Id> prod_target;
-  std::vector<std::pair<Id, Id>> prod_eps;
-  search.run(
-      [&](std::uint32_t r, const Id* args, std::uint32_t n, Id target) {
-        prod_rule.push_back(r);
-        prod_args.insert(prod_args.end(), args, args + n);
-        prod_arg_begin.push_back(prod_args.size());
-        prod_target.push_back(target);
-      },
-      [&](Id p, Id q) { prod_eps.emplace_back(p, q); }, [](Id) { return false; });
+namespace difference_detail {
 
-  // Final pairs: a final state of A with a set that holds no final state of B.
-  const std::vector<std::uint8_t> fin_b = difference_detail::completion_finals(b, nb);
-  auto is_final_set = [&](Id x) {
-    for (Id s : engine.sets().members(x))
-      if (fin_b[s]) return false;
-    return true;
+// The rules of the product that the search found, flat: rule k combines A's rule rule[k] with
+// the argument pairs args[arg_begin[k] ..] and has the target pair target[k].
+struct Product_rules {
+  std::vector<std::uint32_t> rule;
+  std::vector<std::size_t> arg_begin{0};
+  std::vector<Id> args;
+  std::vector<Id> target;
+  std::vector<std::pair<Id, Id>> eps;
+
+  std::size_t size() const noexcept { return rule.size(); }
+};
+
+// The pairs from which one of `fin` is reached: through rules from target to arguments, and
+// through epsilon pairs backwards.
+inline std::vector<std::uint8_t> useful_pairs(std::size_t n, const Product_rules& p,
+                                              const std::vector<std::uint32_t>& fin) {
+  const dense::Lists down = dense::Lists::build(n, [&p](const auto& add) {
+    for (std::size_t k = 0; k < p.size(); ++k)
+      for (std::size_t i = p.arg_begin[k]; i < p.arg_begin[k + 1]; ++i)
+        add(p.target[k], p.args[i]);
+    for (const auto& [from, to] : p.eps)
+      add(to, from);
+  });
+  std::vector<std::uint8_t> seen(n, 0);
+  std::vector<std::uint32_t> work;
+  auto visit = [&](std::uint32_t q) {
+    if (!seen[q]) {
+      seen[q] = 1;
+      work.push_back(q);
+    }
   };
-  const std::vector<std::uint8_t> fin_a = difference_detail::state_finals(a, na);
-  automata_detail::Dense_ta t;
-  t.n = pairs.size();
-  std::vector<std::uint32_t> fin;
-  for (Id p = 0; p < pairs.size(); ++p)
-    if (fin_a[pairs.pair(p).first] && is_final_set(pairs.pair(p).second)) fin.push_back(p);
-  t.rule_args.reserve(prod_rule.size());
-  for (std::size_t k = 0; k < prod_rule.size(); ++k) {
-    t.rule_args.push_back(automata_detail::distinct_numbers(
-        std::vector<Id>(prod_args.begin() + static_cast<std::ptrdiff_t>(prod_arg_begin[k]),
-                        prod_args.begin() + static_cast<std::ptrdiff_t>(prod_arg_begin[k + 1]))));
-    t.rule_target.push_back(prod_target[k]);
+  for (std::uint32_t f : fin)
+    visit(f);
+  while (!work.empty()) {
+    const std::uint32_t q = work.back();
+    work.pop_back();
+    for (const std::uint32_t* x = down.first(q); x != down.last(q); ++x)
+      visit(*x);
   }
-  t.eps = prod_eps;
-  const std::vector<bool> useful = automata_detail::dense_backward(t, fin);
+  return seen;
+}
 
-  // Renumbering in the order (state of A, set in lexicographic order).
-  std::vector<Id> set_rank(engine.sets().size());
-  {
-    const std::vector<Id> order = engine.sets().lex_order();
-    for (std::size_t i = 0; i < order.size(); ++i)
-      set_rank[order[i]] = static_cast<Id>(i);
-  }
+// The useful pairs' numbers in the order (state of A, set in lexicographic order); `none` for
+// the others.
+template <class F>
+std::vector<Id> difference_numbers(const Product_search<F>& search,
+                                   const std::vector<std::uint8_t>& useful) {
+  const auto& pairs = search.pairs;
+  std::vector<Id> set_rank(search.engine.sets().size());
+  const std::vector<Id> order = search.engine.sets().lex_order();
+  for (std::size_t i = 0; i < order.size(); ++i)
+    set_rank[order[i]] = static_cast<Id>(i);
   std::vector<Id> kept;
   for (Id p = 0; p < pairs.size(); ++p)
     if (useful[p]) kept.push_back(p);
@@ -314,49 +308,91 @@ Reg<Nat, F> reg_difference(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
   std::vector<Id> number(pairs.size(), none);
   for (std::size_t i = 0; i < kept.size(); ++i)
     number[kept[i]] = static_cast<Id>(i);
+  return number;
+}
 
-  // The rules come out in rule order without comparing symbols: A's rules are ordered by symbol
-  // first, so the first rule of A with a rule's symbol ranks its symbol; then arguments and
-  // target by their new numbers. No two product rules are equal (A's rule and the argument
-  // pairs determine a product rule, and distinct A rules with one symbol differ in an argument
-  // state or the target, which the pairs keep).
+// The useful rules as values, in rule order. They come out in rule order without comparing
+// symbols: A's rules are ordered by symbol first, so the first rule of A with a rule's symbol
+// ranks its symbol; then arguments and target by their new numbers. No two product rules are
+// equal (A's rule and the argument pairs determine a product rule, and distinct A rules with one
+// symbol differ in an argument state or the target, which the pairs keep).
+template <class F>
+std::vector<Ta_rule<Nat, F>>
+difference_rules(const automata_detail::Dense_rules<F>& ra, const Product_rules& prod,
+                 const std::vector<std::uint8_t>& useful, const std::vector<Id>& number) {
   std::vector<std::uint32_t> sym_rank(ra.size());
-  {
-    const Compare<F> cf{};
-    for (std::size_t r = 0; r < ra.size(); ++r)
-      sym_rank[r] = r > 0 && cf(*ra.sym[r - 1], *ra.sym[r]) == Ordera::Eqa
-                        ? sym_rank[r - 1]
-                        : static_cast<std::uint32_t>(r);
-  }
+  const Compare<F> cf{};
+  for (std::size_t r = 0; r < ra.size(); ++r)
+    sym_rank[r] = r > 0 && cf(*ra.sym[r - 1], *ra.sym[r]) == Ordera::Eqa
+                      ? sym_rank[r - 1]
+                      : static_cast<std::uint32_t>(r);
   // A rule whose target is useful has useful (reached) arguments; likewise an epsilon pair.
   std::vector<std::size_t> out_order;
-  for (std::size_t k = 0; k < prod_rule.size(); ++k)
-    if (useful[prod_target[k]]) out_order.push_back(k);
+  for (std::size_t k = 0; k < prod.size(); ++k)
+    if (useful[prod.target[k]]) out_order.push_back(k);
   std::sort(out_order.begin(), out_order.end(), [&](std::size_t x, std::size_t y) {
-    if (sym_rank[prod_rule[x]] != sym_rank[prod_rule[y]])
-      return sym_rank[prod_rule[x]] < sym_rank[prod_rule[y]];
-    const std::size_t nx = prod_arg_begin[x + 1] - prod_arg_begin[x];
-    const std::size_t ny = prod_arg_begin[y + 1] - prod_arg_begin[y];
+    if (sym_rank[prod.rule[x]] != sym_rank[prod.rule[y]])
+      return sym_rank[prod.rule[x]] < sym_rank[prod.rule[y]];
+    const std::size_t nx = prod.arg_begin[x + 1] - prod.arg_begin[x];
+    const std::size_t ny = prod.arg_begin[y + 1] - prod.arg_begin[y];
     for (std::size_t i = 0; i < nx && i < ny; ++i) {
-      const Id ax = number[prod_args[prod_arg_begin[x] + i]];
-      const Id ay = number[prod_args[prod_arg_begin[y] + i]];
+      const Id ax = number[prod.args[prod.arg_begin[x] + i]];
+      const Id ay = number[prod.args[prod.arg_begin[y] + i]];
       if (ax != ay) return ax < ay;
     }
     if (nx != ny) return nx < ny;
-    return number[prod_target[x]] < number[prod_target[y]];
+    return number[prod.target[x]] < number[prod.target[y]];
   });
   std::vector<Ta_rule<Nat, F>> rules;
   rules.reserve(out_order.size());
   for (std::size_t k : out_order) {
     std::vector<Nat> args;
-    args.reserve(prod_arg_begin[k + 1] - prod_arg_begin[k]);
-    for (std::size_t i = prod_arg_begin[k]; i < prod_arg_begin[k + 1]; ++i)
-      args.emplace_back(number[prod_args[i]]);
+    args.reserve(prod.arg_begin[k + 1] - prod.arg_begin[k]);
+    for (std::size_t i = prod.arg_begin[k]; i < prod.arg_begin[k + 1]; ++i)
+      args.emplace_back(number[prod.args[i]]);
     rules.push_back(
-        Ta_rule<Nat, F>{*ra.sym[prod_rule[k]], std::move(args), Nat(number[prod_target[k]])});
+        Ta_rule<Nat, F>{*ra.sym[prod.rule[k]], std::move(args), Nat(number[prod.target[k]])});
   }
+  return rules;
+}
+
+} // namespace difference_detail
+
+// reg_difference(A, B): accepts what A accepts and B does not; states 0 .. n-1 numbered in the
+// order of the pairs (state of A, state set of B's completion), sets compared by their ascending
+// element lists. Epsilon pairs of A reappear between the pairs that survive.
+template <class F>
+Reg<Nat, F> reg_difference(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
+  using difference_detail::Id;
+  difference_detail::Product_search<F> search(a, b);
+  const auto& pairs = search.pairs;
+  difference_detail::Product_rules prod;
+  search.run(
+      [&](std::uint32_t r, const Id* args, std::uint32_t n, Id target) {
+        prod.rule.push_back(r);
+        prod.args.insert(prod.args.end(), args, args + n);
+        prod.arg_begin.push_back(prod.args.size());
+        prod.target.push_back(target);
+      },
+      [&](Id p, Id q) { prod.eps.emplace_back(p, q); }, [](Id) { return false; });
+
+  // Final pairs: a final state of A with a set that holds no final state of B.
+  const std::vector<std::uint8_t> fin_b = difference_detail::completion_finals(b, search.nb);
+  auto is_final_set = [&](Id x) {
+    for (Id s : search.engine.sets().members(x))
+      if (fin_b[s]) return false;
+    return true;
+  };
+  const std::vector<std::uint8_t> fin_a = difference_detail::state_finals(a, search.na);
+  std::vector<std::uint32_t> fin;
+  for (Id p = 0; p < pairs.size(); ++p)
+    if (fin_a[pairs.pair(p).first] && is_final_set(pairs.pair(p).second)) fin.push_back(p);
+  const std::vector<std::uint8_t> useful = difference_detail::useful_pairs(pairs.size(), prod, fin);
+  const std::vector<Id> number = difference_detail::difference_numbers(search, useful);
+  std::vector<Ta_rule<Nat, F>> rules =
+      difference_detail::difference_rules(search.ra, prod, useful, number);
   std::vector<std::pair<Nat, Nat>> eps;
-  for (const auto& [p, q] : prod_eps)
+  for (const auto& [p, q] : prod.eps)
     if (useful[q]) eps.emplace_back(Nat(number[p]), Nat(number[q]));
   std::vector<Nat> out_fin;
   for (std::uint32_t p : fin)
