@@ -132,12 +132,12 @@ public:
   bool run(const Rule_fn& rule, const Eps_fn& eps, const Fresh_fn& fresh) {
     bool stop = false;
     auto reach = [&](Id q, Id x) {
-      const auto [id, is_new] = pairs.insert(q, x);
-      if (is_new) {
-        work_.push_back(id);
-        stop = stop || fresh(id);
-        if (!stop && tuples_ + pairs.size() + engine.work() > limit_) stop = over_ = true;
-      }
+      // Most pairs a tuple reaches are known: a lookup, and an insertion only for a new one.
+      if (const Id known = pairs.find(q, x); known != dense::kNone) return known;
+      const Id id = pairs.insert(q, x).first;
+      work_.push_back(id);
+      stop = stop || fresh(id);
+      if (!stop && tuples_ + pairs.size() + engine.work() > limit_) stop = over_ = true;
       return id;
     };
     for (std::size_t r = 0; r < ra.size() && !stop; ++r)
