@@ -15,8 +15,9 @@
 #pragma once
 
 #include "checker/automata/combine.hpp"
+#include "checker/automata/dense/ids.hpp"
+#include "checker/automata/dense/lists.hpp"
 #include "checker/automata/product.hpp"
-#include "checker/automata/reach.hpp"
 #include "checker/relations/subset.hpp"
 
 #include <algorithm>
@@ -24,7 +25,6 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -106,17 +106,17 @@ public:
     for (std::size_t r = 0; r < ra.size(); ++r)
       group_of_[r] = engine.automaton().find(*ra.sym[r], ra.arity(r));
     // A's rules by argument state (rule, position), and A's epsilon pairs by first state.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> by_arg_edges, eps_edges;
     for (std::size_t r = 0; r < ra.size(); ++r)
-      for (std::uint32_t k = 0; k < ra.arity(r); ++k) {
-        by_arg_edges.emplace_back(ra.args_of(r)[k], static_cast<std::uint32_t>(rule_pos_.size()));
+      for (std::uint32_t k = 0; k < ra.arity(r); ++k)
         rule_pos_.emplace_back(static_cast<std::uint32_t>(r), k);
-      }
-    for (const auto& [p, q] : a.ta.eps.elements())
-      eps_edges.emplace_back(static_cast<std::uint32_t>(na.index(p)),
-                             static_cast<std::uint32_t>(na.index(q)));
-    by_arg_ = automata_detail::Adjacency::build(na.size(), by_arg_edges);
-    eps_a_ = automata_detail::Adjacency::build(na.size(), eps_edges);
+    by_arg_ = dense::Lists::build(na.size(), [this](const auto& add) {
+      for (std::uint32_t i = 0; i < rule_pos_.size(); ++i)
+        add(ra.args_of(rule_pos_[i].first)[rule_pos_[i].second], i);
+    });
+    eps_a_ = dense::Lists::build(na.size(), [&](const auto& add) {
+      for (const auto& [p, q] : a.ta.eps.elements())
+        add(static_cast<std::uint32_t>(na.index(p)), static_cast<std::uint32_t>(na.index(q)));
+    });
   }
 
   // Makes `run` give up once the tuples formed, the pairs found and the subset construction's
@@ -132,15 +132,13 @@ public:
   bool run(const Rule_fn& rule, const Eps_fn& eps, const Fresh_fn& fresh) {
     bool stop = false;
     auto reach = [&](Id q, Id x) {
-      const std::uint64_t key = (static_cast<std::uint64_t>(q) << 32) | x;
-      auto [it, is_new] = pair_id_.try_emplace(key, static_cast<Id>(pairs.size()));
-      if (is_new) {
-        pairs.emplace_back(q, x);
-        work_.push_back(it->second);
-        stop = stop || fresh(it->second);
-        if (!stop && tuples_ + pairs.size() + engine.work() > limit_) stop = over_ = true;
-      }
-      return it->second;
+      // Most pairs a tuple reaches are known: a lookup, and an insertion only for a new one.
+      if (const Id known = pairs.find(q, x); known != dense::kNone) return known;
+      const Id id = pairs.insert(q, x).first;
+      work_.push_back(id);
+      stop = stop || fresh(id);
+      if (!stop && tuples_ + pairs.size() + engine.work() > limit_) stop = over_ = true;
+      return id;
     };
     for (std::size_t r = 0; r < ra.size() && !stop; ++r)
       if (ra.arity(r) == 0) {
@@ -158,11 +156,11 @@ public:
     while (!work_.empty() && !stop) {
       const Id p = work_.back();
       work_.pop_back();
-      const auto [q, x] = pairs[p];
+      const auto [q, x] = pairs.pair(p);
       done_by_state[q].push_back(p);
-      for (const std::uint32_t* e = eps_a_.begin(q); e != eps_a_.end(q); ++e)
+      for (const std::uint32_t* e = eps_a_.first(q); e != eps_a_.last(q); ++e)
         eps(p, reach(*e, x));
-      for (const std::uint32_t* e = by_arg_.begin(q); e != by_arg_.end(q) && !stop; ++e) {
+      for (const std::uint32_t* e = by_arg_.first(q); e != by_arg_.last(q) && !stop; ++e) {
         const auto [r, k] = rule_pos_[*e];
         const std::uint32_t n = ra.arity(r);
         const std::uint32_t* args = ra.args_of(r);
@@ -186,7 +184,7 @@ public:
           for (std::uint32_t i = 0; i < n; ++i)
             if (i != k) {
               tuple_pairs[i] = (*choices[i])[pick[i]];
-              tuple_sets[i] = pairs[tuple_pairs[i]].second;
+              tuple_sets[i] = pairs.pair(tuple_pairs[i]).second;
             }
           const Id t = engine.cached_target(group_of_[r], tuple_sets.data());
           const Id target = reach(ra.target[r], t);
@@ -212,17 +210,16 @@ public:
   const State_numbering<Nat> nb;
   const automata_detail::Dense_rules<F> ra;
   subset_detail::Subset_engine<F> engine;
-  std::vector<std::pair<Id, Id>> pairs; // (state of A, set)
+  dense::Pair_ids pairs; // (state of A, set), numbered in the order reached
 
 private:
   std::vector<std::size_t> group_of_;
-  std::unordered_map<std::uint64_t, Id> pair_id_;
   std::vector<Id> work_;
   std::uint64_t limit_ = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t tuples_ = 0;
   bool over_ = false;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> rule_pos_; // (rule of A, position)
-  automata_detail::Adjacency by_arg_, eps_a_;
+  dense::Lists by_arg_, eps_a_;
 };
 
 // The marks of B's final states among the numbers of the completion (0 is the universal state).
@@ -245,118 +242,157 @@ std::vector<std::uint8_t> state_finals(const Reg<Nat, F>& a, const State_numberi
 
 } // namespace difference_detail
 
+namespace difference_detail {
+
+// The rules of the product that the search found, flat: rule k combines A's rule rule[k] with
+// the argument pairs args[arg_begin[k] ..] and has the target pair target[k].
+struct Product_rules {
+  std::vector<std::uint32_t> rule;
+  std::vector<std::size_t> arg_begin{0};
+  std::vector<Id> args;
+  std::vector<Id> target;
+  std::vector<std::pair<Id, Id>> eps;
+
+  std::size_t size() const noexcept { return rule.size(); }
+};
+
+// The pairs from which one of `fin` is reached: through rules from target to arguments, and
+// through epsilon pairs backwards.
+inline std::vector<std::uint8_t> useful_pairs(std::size_t n, const Product_rules& p,
+                                              const std::vector<std::uint32_t>& fin) {
+  const dense::Lists down = dense::Lists::build(n, [&p](const auto& add) {
+    for (std::size_t k = 0; k < p.size(); ++k)
+      for (std::size_t i = p.arg_begin[k]; i < p.arg_begin[k + 1]; ++i)
+        add(p.target[k], p.args[i]);
+    for (const auto& [from, to] : p.eps)
+      add(to, from);
+  });
+  std::vector<std::uint8_t> seen(n, 0);
+  std::vector<std::uint32_t> work;
+  auto visit = [&](std::uint32_t q) {
+    if (!seen[q]) {
+      seen[q] = 1;
+      work.push_back(q);
+    }
+  };
+  for (std::uint32_t f : fin)
+    visit(f);
+  while (!work.empty()) {
+    const std::uint32_t q = work.back();
+    work.pop_back();
+    for (const std::uint32_t* x = down.first(q); x != down.last(q); ++x)
+      visit(*x);
+  }
+  return seen;
+}
+
+// The useful pairs' numbers in the order (state of A, set in lexicographic order); `none` for
+// the others.
+template <class F>
+std::vector<Id> difference_numbers(const Product_search<F>& search,
+                                   const std::vector<std::uint8_t>& useful) {
+  const auto& pairs = search.pairs;
+  std::vector<Id> set_rank(search.engine.sets().size());
+  const std::vector<Id> order = search.engine.sets().lex_order();
+  for (std::size_t i = 0; i < order.size(); ++i)
+    set_rank[order[i]] = static_cast<Id>(i);
+  std::vector<Id> kept;
+  for (Id p = 0; p < pairs.size(); ++p)
+    if (useful[p]) kept.push_back(p);
+  std::sort(kept.begin(), kept.end(), [&](Id x, Id y) {
+    const auto& px = pairs.pair(x);
+    const auto& py = pairs.pair(y);
+    if (px.first != py.first) return px.first < py.first;
+    return set_rank[px.second] < set_rank[py.second];
+  });
+  std::vector<Id> number(pairs.size(), none);
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    number[kept[i]] = static_cast<Id>(i);
+  return number;
+}
+
+// The useful rules as values, in rule order. They come out in rule order without comparing
+// symbols: A's rules are ordered by symbol first, so the first rule of A with a rule's symbol
+// ranks its symbol; then arguments and target by their new numbers. No two product rules are
+// equal (A's rule and the argument pairs determine a product rule, and distinct A rules with one
+// symbol differ in an argument state or the target, which the pairs keep).
+template <class F>
+std::vector<Ta_rule<Nat, F>>
+difference_rules(const automata_detail::Dense_rules<F>& ra, const Product_rules& prod,
+                 const std::vector<std::uint8_t>& useful, const std::vector<Id>& number) {
+  std::vector<std::uint32_t> sym_rank(ra.size());
+  const Compare<F> cf{};
+  for (std::size_t r = 0; r < ra.size(); ++r)
+    sym_rank[r] = r > 0 && cf(*ra.sym[r - 1], *ra.sym[r]) == Ordera::Eqa
+                      ? sym_rank[r - 1]
+                      : static_cast<std::uint32_t>(r);
+  // A rule whose target is useful has useful (reached) arguments; likewise an epsilon pair.
+  std::vector<std::size_t> out_order;
+  for (std::size_t k = 0; k < prod.size(); ++k)
+    if (useful[prod.target[k]]) out_order.push_back(k);
+  std::sort(out_order.begin(), out_order.end(), [&](std::size_t x, std::size_t y) {
+    if (sym_rank[prod.rule[x]] != sym_rank[prod.rule[y]])
+      return sym_rank[prod.rule[x]] < sym_rank[prod.rule[y]];
+    const std::size_t nx = prod.arg_begin[x + 1] - prod.arg_begin[x];
+    const std::size_t ny = prod.arg_begin[y + 1] - prod.arg_begin[y];
+    for (std::size_t i = 0; i < nx && i < ny; ++i) {
+      const Id ax = number[prod.args[prod.arg_begin[x] + i]];
+      const Id ay = number[prod.args[prod.arg_begin[y] + i]];
+      if (ax != ay) return ax < ay;
+    }
+    if (nx != ny) return nx < ny;
+    return number[prod.target[x]] < number[prod.target[y]];
+  });
+  std::vector<Ta_rule<Nat, F>> rules;
+  rules.reserve(out_order.size());
+  for (std::size_t k : out_order) {
+    std::vector<Nat> args;
+    args.reserve(prod.arg_begin[k + 1] - prod.arg_begin[k]);
+    for (std::size_t i = prod.arg_begin[k]; i < prod.arg_begin[k + 1]; ++i)
+      args.emplace_back(number[prod.args[i]]);
+    rules.push_back(
+        Ta_rule<Nat, F>{*ra.sym[prod.rule[k]], std::move(args), Nat(number[prod.target[k]])});
+  }
+  return rules;
+}
+
+} // namespace difference_detail
+
 // reg_difference(A, B): accepts what A accepts and B does not; states 0 .. n-1 numbered in the
 // order of the pairs (state of A, state set of B's completion), sets compared by their ascending
 // element lists. Epsilon pairs of A reappear between the pairs that survive.
 template <class F>
 Reg<Nat, F> reg_difference(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
   using difference_detail::Id;
-  using difference_detail::none;
   difference_detail::Product_search<F> search(a, b);
-  const State_numbering<Nat>& na = search.na;
-  const State_numbering<Nat>& nb = search.nb;
-  const auto& ra = search.ra;
-  const auto& engine = search.engine;
   const auto& pairs = search.pairs;
-  // Product rules, flat: rule k combines A's rule prod_rule[k] with the argument pairs
-  // prod_args[prod_arg_begin[k] ..] and has the target pair prod_target[k].
-  std::vector<std::uint32_t> prod_rule;
-  std::vector<std::size_t> prod_arg_begin{0};
-  std::vector<Id> prod_args;
-  std::vector<Id> prod_target;
-  std::vector<std::pair<Id, Id>> prod_eps;
+  difference_detail::Product_rules prod;
   search.run(
       [&](std::uint32_t r, const Id* args, std::uint32_t n, Id target) {
-        prod_rule.push_back(r);
-        prod_args.insert(prod_args.end(), args, args + n);
-        prod_arg_begin.push_back(prod_args.size());
-        prod_target.push_back(target);
+        prod.rule.push_back(r);
+        prod.args.insert(prod.args.end(), args, args + n);
+        prod.arg_begin.push_back(prod.args.size());
+        prod.target.push_back(target);
       },
-      [&](Id p, Id q) { prod_eps.emplace_back(p, q); }, [](Id) { return false; });
+      [&](Id p, Id q) { prod.eps.emplace_back(p, q); }, [](Id) { return false; });
 
   // Final pairs: a final state of A with a set that holds no final state of B.
-  const std::vector<std::uint8_t> fin_b = difference_detail::completion_finals(b, nb);
+  const std::vector<std::uint8_t> fin_b = difference_detail::completion_finals(b, search.nb);
   auto is_final_set = [&](Id x) {
-    for (Id s : engine.sets().members(x))
+    for (Id s : search.engine.sets().members(x))
       if (fin_b[s]) return false;
     return true;
   };
-  const std::vector<std::uint8_t> fin_a = difference_detail::state_finals(a, na);
-  automata_detail::Dense_ta t;
-  t.n = pairs.size();
+  const std::vector<std::uint8_t> fin_a = difference_detail::state_finals(a, search.na);
   std::vector<std::uint32_t> fin;
   for (Id p = 0; p < pairs.size(); ++p)
-    if (fin_a[pairs[p].first] && is_final_set(pairs[p].second)) fin.push_back(p);
-  t.rule_args.reserve(prod_rule.size());
-  for (std::size_t k = 0; k < prod_rule.size(); ++k) {
-    t.rule_args.push_back(automata_detail::distinct_numbers(
-        std::vector<Id>(prod_args.begin() + static_cast<std::ptrdiff_t>(prod_arg_begin[k]),
-                        prod_args.begin() + static_cast<std::ptrdiff_t>(prod_arg_begin[k + 1]))));
-    t.rule_target.push_back(prod_target[k]);
-  }
-  t.eps = prod_eps;
-  const std::vector<bool> useful = automata_detail::dense_backward(t, fin);
-
-  // Renumbering in the order (state of A, set in lexicographic order).
-  std::vector<Id> set_rank(engine.sets().size());
-  {
-    const std::vector<Id> order = engine.sets().lex_order();
-    for (std::size_t i = 0; i < order.size(); ++i)
-      set_rank[order[i]] = static_cast<Id>(i);
-  }
-  std::vector<Id> kept;
-  for (Id p = 0; p < pairs.size(); ++p)
-    if (useful[p]) kept.push_back(p);
-  std::sort(kept.begin(), kept.end(), [&](Id x, Id y) {
-    if (pairs[x].first != pairs[y].first) return pairs[x].first < pairs[y].first;
-    return set_rank[pairs[x].second] < set_rank[pairs[y].second];
-  });
-  std::vector<Id> number(pairs.size(), none);
-  for (std::size_t i = 0; i < kept.size(); ++i)
-    number[kept[i]] = static_cast<Id>(i);
-
-  // The rules come out in rule order without comparing symbols: A's rules are ordered by symbol
-  // first, so the first rule of A with a rule's symbol ranks its symbol; then arguments and
-  // target by their new numbers. No two product rules are equal (A's rule and the argument
-  // pairs determine a product rule, and distinct A rules with one symbol differ in an argument
-  // state or the target, which the pairs keep).
-  std::vector<std::uint32_t> sym_rank(ra.size());
-  {
-    const Compare<F> cf{};
-    for (std::size_t r = 0; r < ra.size(); ++r)
-      sym_rank[r] = r > 0 && cf(*ra.sym[r - 1], *ra.sym[r]) == Ordera::Eqa
-                        ? sym_rank[r - 1]
-                        : static_cast<std::uint32_t>(r);
-  }
-  // A rule whose target is useful has useful (reached) arguments; likewise an epsilon pair.
-  std::vector<std::size_t> out_order;
-  for (std::size_t k = 0; k < prod_rule.size(); ++k)
-    if (useful[prod_target[k]]) out_order.push_back(k);
-  std::sort(out_order.begin(), out_order.end(), [&](std::size_t x, std::size_t y) {
-    if (sym_rank[prod_rule[x]] != sym_rank[prod_rule[y]])
-      return sym_rank[prod_rule[x]] < sym_rank[prod_rule[y]];
-    const std::size_t nx = prod_arg_begin[x + 1] - prod_arg_begin[x];
-    const std::size_t ny = prod_arg_begin[y + 1] - prod_arg_begin[y];
-    for (std::size_t i = 0; i < nx && i < ny; ++i) {
-      const Id ax = number[prod_args[prod_arg_begin[x] + i]];
-      const Id ay = number[prod_args[prod_arg_begin[y] + i]];
-      if (ax != ay) return ax < ay;
-    }
-    if (nx != ny) return nx < ny;
-    return number[prod_target[x]] < number[prod_target[y]];
-  });
-  std::vector<Ta_rule<Nat, F>> rules;
-  rules.reserve(out_order.size());
-  for (std::size_t k : out_order) {
-    std::vector<Nat> args;
-    args.reserve(prod_arg_begin[k + 1] - prod_arg_begin[k]);
-    for (std::size_t i = prod_arg_begin[k]; i < prod_arg_begin[k + 1]; ++i)
-      args.emplace_back(number[prod_args[i]]);
-    rules.push_back(
-        Ta_rule<Nat, F>{*ra.sym[prod_rule[k]], std::move(args), Nat(number[prod_target[k]])});
-  }
+    if (fin_a[pairs.pair(p).first] && is_final_set(pairs.pair(p).second)) fin.push_back(p);
+  const std::vector<std::uint8_t> useful = difference_detail::useful_pairs(pairs.size(), prod, fin);
+  const std::vector<Id> number = difference_detail::difference_numbers(search, useful);
+  std::vector<Ta_rule<Nat, F>> rules =
+      difference_detail::difference_rules(search.ra, prod, useful, number);
   std::vector<std::pair<Nat, Nat>> eps;
-  for (const auto& [p, q] : prod_eps)
+  for (const auto& [p, q] : prod.eps)
     if (useful[q]) eps.emplace_back(Nat(number[p]), Nat(number[q]));
   std::vector<Nat> out_fin;
   for (std::uint32_t p : fin)
@@ -383,7 +419,7 @@ std::optional<bool> reg_difference_empty_within(const Reg<Nat, F>& a, const Reg<
   const std::vector<std::uint8_t> fin_b = difference_detail::completion_finals(b, search.nb);
   std::vector<std::uint8_t> rejecting; // per set: 0 unknown, 1 holds a final state of B, 2 not
   auto fresh = [&](Id p) {
-    const auto [q, x] = search.pairs[p];
+    const auto [q, x] = search.pairs.pair(p);
     if (!fin_a[q]) return false;
     if (rejecting.size() <= x) rejecting.resize(x + 1, 0);
     if (rejecting[x] == 0) {

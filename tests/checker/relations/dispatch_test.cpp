@@ -10,6 +10,7 @@
 
 #include "checker/automata/reach.hpp"
 #include "tests/checker/relations/brute.hpp"
+#include "tests/checker/relations/composition_reference.hpp"
 #include "tests/checker/relations/print.hpp"
 
 #include <gtest/gtest.h>
@@ -250,7 +251,7 @@ const std::vector<composition_detail::Schedule> kSchedules = {
 // Every schedule of the composition builds exactly the automaton of the literal construction.
 void expect_literal(const Signature& sig, const Rr2_reg& r, const Rr2_reg& s,
                     const std::string& what) {
-  const Rr2_reg literal = rr2_composition_by_tracks(sig, r, s);
+  const Rr2_reg literal = composition_reference::rr2_composition_by_tracks(sig, r, s);
   ASSERT_EQ(rr2_composition(sig, r, s), literal) << what;
   for (std::size_t k = 0; k < kSchedules.size(); ++k)
     ASSERT_EQ(composition_detail::rr2_composition(sig, r, s, kSchedules[k]), literal)
@@ -425,7 +426,7 @@ TEST(EraseFirstTrack, DropsTheSharedTrack) {
   const Reg<Nat, List_symbol> p = make_reg(
       nats({1}),
       TA(FSet<T>::from_list({t("a", nullptr, nullptr, {}, 0), t("f", "a", "b", {0}, 1)}), eps({})));
-  EXPECT_EQ(erase_first_track(p), preg({1}, {prule("a", "b", {}, 1)}));
+  EXPECT_EQ(composition_reference::erase_first_track(p), preg({1}, {prule("a", "b", {}, 1)}));
 }
 
 } // namespace

@@ -296,16 +296,17 @@ TEST(ClosurePairs, MatchTheirSuccessorSearches) {
   }
 }
 
-// With many states the closure joins through lists instead of bit rows: the same pairs. The
-// extra states form a chain that no ground term reaches, so they add no pair.
+// With many states the closure joins through lists instead of bit rows, and keeps the pairs it
+// found in a hash set instead of a bit table: the same pairs, epsilon pairs of either side
+// included. The extra states form a chain that no ground term reaches, so they add no pair.
 TEST(ClosurePairs, ManyStatesJoinThroughLists) {
   std::mt19937 gen(17);
   for (int round = 0; round < 4; ++round) {
-    const Gtt g{random_reg(gen, 5, 2, false).ta, random_reg(gen, 5, 2, false).ta};
+    const Gtt g{random_reg(gen, 5, 2, round % 2 == 0).ta, random_reg(gen, 5, 2, round > 1).ta};
     std::vector<NRule> chain(g.first.rules.begin(), g.first.rules.end());
     for (int i = 0; i < 17000; ++i)
       chain.push_back(rule("f", {1000 + i}, 1001 + i));
-    const Gtt big{TA(rules(std::move(chain)), eps({})), g.second};
+    const Gtt big{TA(rules(std::move(chain)), g.first.eps), g.second};
     EXPECT_EQ(gtt_closure_pairs(big), gtt_closure_pairs(g)) << round;
   }
 }

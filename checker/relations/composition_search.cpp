@@ -1,0 +1,569 @@
+// The search of the dense composition.
+//
+// The three-track automata of the composition (R beside all terms, all terms beside S) are never
+// built: a rule of their product is one rule of R or none, one rule of S or none, and an arity of
+// the outer symbols in the signature; the automaton of all terms has one state, so it contributes
+// only a presence bit per outer track. The product's states are therefore tuples
+// (R state or absent, track 3 present, track 1 present, S state or absent) packed into one integer
+// key in the order of the product's pair states, and its rules are formed on symbol ids and
+// state numbers before any `Ta_rule` exists.
+//
+// Two searches run over the keys, alternating a bounded amount of work each. Top-down from the
+// final keys one marks, one bit per key, every key from which a final key is reached; bottom-up
+// the other fires rules from the keys reached and records what fired in flat arrays. Each alone
+// can meet a quadratic number of keys where the other meets few (deep compositions: the marking
+// meets every pair of depths when the first operand's terms synchronise from the leaves, the
+// bottom-up search when the second's do), so whichever ends first bounds the other: once the
+// marking has ended the bottom-up search enters marked keys only, and once the bottom-up search
+// has ended the marking is dropped. The productive part of what fired is the trimmed product,
+// numbered in key order, exactly as the product of the two three-track automata would give it;
+// the erasure of the middle track, the last trimming and the relabelling then run on it
+// unchanged.
+//
+// Product rules that differ only in the middle symbol become one rule once the middle track is
+// erased, and a product joining R and S on many middle symbols has almost only such rules (a
+// ground system: every rewrite sequence through every middle constant). A rule of R or S is
+// therefore numbered by its class, everything but the middle symbol, and a product rule is
+// recorded only for the first pair of classes (and arities of the outer symbols) that fires: the
+// cost of every other pair is one probe in a set of integers, and the recorded product is about
+// as large as the result.
+#include "checker/relations/composition_search.hpp"
+
+#include "base/work_budget.hpp"
+#include "checker/automata/dense/lists.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace quorlin::zep::composition_detail {
+
+namespace {
+
+using dense::kNone;
+
+// Rules numbered by everything but their middle symbol (outer symbol, arguments, target), in
+// 0 .. count-1; `count` itself stands for no rule.
+struct Middle_free_classes {
+  std::vector<std::uint32_t> of_rule;
+  std::uint32_t count = 0;
+
+  std::uint32_t operator()(std::uint32_t rule) const {
+    return rule == kNone ? count : of_rule[rule];
+  }
+};
+
+// The rules' outer symbol is on track `outer`.
+Middle_free_classes middle_free_classes(const dense::Dense_ta& t, std::size_t outer) {
+  std::vector<std::uint32_t> order(t.rule_count());
+  for (std::uint32_t x = 0; x < t.rule_count(); ++x)
+    order[x] = x;
+  auto less = [&](std::uint32_t x, std::uint32_t y) {
+    if (t.sym(x)[outer] != t.sym(y)[outer]) return t.sym(x)[outer] < t.sym(y)[outer];
+    if (t.targets[x] != t.targets[y]) return t.targets[x] < t.targets[y];
+    return std::lexicographical_compare(t.args_of(x), t.args_of(x) + t.arity(x), t.args_of(y),
+                                        t.args_of(y) + t.arity(y));
+  };
+  std::sort(order.begin(), order.end(), less);
+  Middle_free_classes c;
+  c.of_rule.resize(t.rule_count());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k > 0 && less(order[k - 1], order[k])) ++c.count;
+    c.of_rule[order[k]] = c.count;
+  }
+  if (!order.empty()) ++c.count;
+  return c;
+}
+
+// The searches meet few of the keys when they end early, and a dense set of a large key space
+// costs its whole size in memory written at once (a table of 64 MB for a composition of
+// 2,000-deep rules): dense sets only up to a few megabytes, hash sets above.
+constexpr std::uint64_t kDenseMarks = std::uint64_t{1} << 26;   // bits: 8 MB
+constexpr std::uint64_t kDenseNumbers = std::uint64_t{1} << 20; // numbers: 4 MB
+// Work units of a key the bottom-up search reaches: a hash entry and the rules it takes part in,
+// against a marking step that is mostly one comparison.
+constexpr std::size_t kReachCost = 8;
+constexpr std::size_t kMarkIndex = std::size_t{1} << 23; // marked keys listed at most
+constexpr std::size_t kNoBound = std::numeric_limits<std::size_t>::max();
+
+// A set of keys in 0 .. space-1: one bit per key while that stays small, a hash set of the keys
+// met otherwise.
+automata_detail::Pair_numbers key_set(std::uint64_t space) {
+  return automata_detail::Pair_numbers(space, false, kDenseMarks);
+}
+
+// The arities each symbol of the table has in the signature, by symbol entry (ascending, as the
+// signature lists them); found by walking both in symbol order.
+std::vector<std::vector<std::uint32_t>> signature_arities(const Signature& sig,
+                                                          const dense::Symbol_table& table) {
+  const std::vector<dense::Sym> ids = symbols_in_order(table);
+  const Compare<Symbol> cs{};
+  std::vector<std::vector<std::uint32_t>> arities(table.size() + 1);
+  auto id = ids.begin();
+  for (const auto& [f, k] : sig.elements()) {
+    while (id != ids.end() && cs(table.symbol(*id), f) == Ordera::Lt)
+      ++id;
+    if (id == ids.end()) break;
+    if (cs(table.symbol(*id), f) == Ordera::Eqa)
+      arities[*id].push_back(static_cast<std::uint32_t>(k.to_size()));
+  }
+  return arities;
+}
+
+std::uint32_t arity32(const dense::Dense_ta& t, std::uint32_t rule) {
+  return static_cast<std::uint32_t>(t.arity(rule));
+}
+
+class Composition_search {
+public:
+  // R and S are two-track automata over one symbol table.
+  Composition_search(const Signature& sig, const dense::Dense_ta& r, const dense::Dense_ta& s)
+      : r_(r), s_(s), space_{static_cast<std::uint64_t>(s_.states) + 1},
+        size_(space_.key(static_cast<std::uint32_t>(r_.states), true, true,
+                         static_cast<std::uint32_t>(s_.states)) +
+              1),
+        marked_(size_, false, kDenseMarks), ids_(size_, true, kDenseNumbers),
+        r_class_(middle_free_classes(r_, 0)), s_class_(middle_free_classes(s_, 1)),
+        arities_(signature_arities(sig, *r.table)) {
+    sig_nonempty_ = !sig.empty();
+    for (const auto& ks : arities_) {
+      choices_ = std::max(choices_, static_cast<std::uint32_t>(ks.size()));
+      for (std::uint32_t k : ks)
+        max_arity_ = std::max(max_arity_, k);
+    }
+    for (std::uint32_t x = 0; x < r_.rule_count(); ++x)
+      max_arity_ = std::max(max_arity_, arity32(r_, x));
+    for (std::uint32_t y = 0; y < s_.rule_count(); ++y)
+      max_arity_ = std::max(max_arity_, arity32(s_, y));
+    fired_ = key_set((static_cast<std::uint64_t>(r_class_.count) + 1) * (s_class_.count + 1) *
+                     choices_ * choices_);
+    // R's rules by target; S's rules by (target, middle symbol); both by (argument state,
+    // position, middle symbol) and by (middle symbol, arity).
+    r_by_target_ = dense::Lists::build(r_.states, [this](const auto& add) {
+      for (std::uint32_t x = 0; x < r_.rule_count(); ++x)
+        add(r_.targets[x], x);
+    });
+    for (std::uint32_t y = 0; y < s_.rule_count(); ++y)
+      s_by_target_.push_back(Entry{s_.targets[y], 0, s_.sym(y)[0], y});
+    std::sort(s_by_target_.begin(), s_by_target_.end());
+    r_by_arg_ = by_arg(r_, 1);
+    s_by_arg_ = by_arg(s_, 0);
+    r_by_mid_ = by_middle(r_, 1);
+    s_by_mid_ = by_middle(s_, 0);
+    r_eps_back_ = edges_of(r_, true);
+    s_eps_back_ = edges_of(s_, true);
+    r_eps_ = edges_of(r_, false);
+    s_eps_ = edges_of(s_, false);
+    marked_by_r_.resize(r_.states + 1);
+    reached_by_r_.resize(r_.states + 1);
+    charge_work(4 * (r_.rule_count() + s_.rule_count()));
+  }
+
+  // The two searches alternate, `slice` units of work each, until the bottom-up one ends. Once
+  // the marking has ended, the bottom-up search enters marked keys only; before, it enters every
+  // key it reaches, and the productive trimming drops what the marking would have kept out.
+  Fired_product run(composition_detail::Schedule schedule) {
+    pair_up_from_ = schedule.pair_up_from;
+    if (sig_nonempty_)
+      for (std::uint32_t p : r_.finals)
+        for (std::uint32_t q : s_.finals)
+          mark(space_.key(p + 1, true, true, q + 1));
+    // A turn ends only between keys, and one key can cost far more than a slice (a key of an
+    // absent side meets every rule of the other): each side's next turn is as long as the work
+    // the other side's last turn did, so the two advance at the same real pace.
+    bool up_turn = schedule.bottom_up_first, up_done = false;
+    std::size_t owed = schedule.slice;
+    while (!up_done) {
+      used_ = 0;
+      if (up_turn || marking_done_)
+        up_done = bottom_up(std::max(schedule.slice, owed));
+      else
+        marking_done_ = top_down(std::max(schedule.slice, owed));
+      owed = used_;
+      up_turn = !up_turn;
+    }
+    if (sig_nonempty_)
+      for (std::uint32_t p : r_.finals)
+        for (std::uint32_t q : s_.finals)
+          if (std::uint32_t f = ids_.find(space_.key(p + 1, true, true, q + 1)); f != kNone)
+            out_.fin.push_back(f);
+    out_.marked = marked_count_;
+    return std::move(out_);
+  }
+
+private:
+  // (state or symbol, position, middle symbol, rule), ordered field by field.
+  struct Entry {
+    std::uint32_t a, b, c, rule;
+    friend bool operator<(const Entry& x, const Entry& y) {
+      if (x.a != y.a) return x.a < y.a;
+      if (x.b != y.b) return x.b < y.b;
+      if (x.c != y.c) return x.c < y.c;
+      return x.rule < y.rule;
+    }
+  };
+  // The entries of `index` whose first fields equal (a, b, c), or (a, b) when c is kNone.
+  static std::pair<const Entry*, const Entry*>
+  range(const std::vector<Entry>& index, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    const Entry lo{a, b, c == kNone ? 0 : c, 0};
+    const Entry hi = c == kNone ? Entry{a, b + 1, 0, 0} : Entry{a, b, c + 1, 0};
+    const Entry* first = std::lower_bound(index.data(), index.data() + index.size(), lo);
+    const Entry* last = std::lower_bound(first, index.data() + index.size(), hi);
+    return {first, last};
+  }
+  // The middle symbol of a rule is on track `mid`.
+  static std::vector<Entry> by_arg(const dense::Dense_ta& t, std::size_t mid) {
+    std::vector<Entry> out;
+    for (std::uint32_t x = 0; x < t.rule_count(); ++x)
+      for (std::uint32_t i = 0; i < t.arity(x); ++i)
+        out.push_back(Entry{t.args_of(x)[i], i, t.sym(x)[mid], x});
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  static std::vector<Entry> by_middle(const dense::Dense_ta& t, std::size_t mid) {
+    std::vector<Entry> out;
+    for (std::uint32_t x = 0; x < t.rule_count(); ++x)
+      out.push_back(Entry{t.sym(x)[mid], arity32(t, x), 0, x});
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  static dense::Lists edges_of(const dense::Dense_ta& t, bool backwards) {
+    return dense::Lists::build(t.states, [&t, backwards](const auto& add) {
+      for (const auto& [p, q] : t.eps)
+        add(backwards ? q : p, backwards ? p : q);
+    });
+  }
+
+  std::uint32_t mid_r(std::uint32_t rr) const { return rr == kNone ? 0 : r_.sym(rr)[1]; }
+  std::uint32_t mid_s(std::uint32_t sr) const { return sr == kNone ? 0 : s_.sym(sr)[0]; }
+
+  // Calls emit(k1, k3, n, c) for every rule of the product joining rr and sr (either may be
+  // none): k1 and k3 the arities of the outer symbols (0 when absent), n the rule's arity, c the
+  // number of the choice of (k1, k3) among the outer symbols' arities.
+  template <class Emit>
+  void for_each_arity(std::uint32_t rr, std::uint32_t sr, const Emit& emit) const {
+    if (rr == kNone && sr == kNone) return;
+    if (mid_r(rr) != mid_s(sr)) return;
+    const std::uint32_t f1 = rr == kNone ? 0 : r_.sym(rr)[0]; // outer symbol of track 1
+    const std::uint32_t f3 = sr == kNone ? 0 : s_.sym(sr)[1]; // outer symbol of track 3
+    // The side of R needs all terms on track 3 when it has no rule, the side of S on track 1.
+    if ((rr == kNone && f3 == 0) || (sr == kNone && f1 == 0)) return;
+    const std::uint32_t nr = rr == kNone ? 0 : arity32(r_, rr);
+    const std::uint32_t ns = sr == kNone ? 0 : arity32(s_, sr);
+    static const std::vector<std::uint32_t> absent{0};
+    const std::vector<std::uint32_t>& ks1 = f1 ? arities_[f1] : absent;
+    const std::vector<std::uint32_t>& ks3 = f3 ? arities_[f3] : absent;
+    for (std::uint32_t c1 = 0; c1 < ks1.size(); ++c1)
+      for (std::uint32_t c3 = 0; c3 < ks3.size(); ++c3) {
+        const std::uint32_t n = std::max(nr, ks3[c3]);
+        if (n == std::max(ks1[c1], ns)) emit(ks1[c1], ks3[c3], n, c1 * choices_ + c3);
+      }
+  }
+  std::uint64_t target_key(std::uint32_t rr, std::uint32_t sr) const {
+    return space_.key(rr == kNone ? 0 : r_.targets[rr] + 1, sr != kNone && s_.sym(sr)[1] != 0,
+                      rr != kNone && r_.sym(rr)[0] != 0, sr == kNone ? 0 : s_.targets[sr] + 1);
+  }
+  std::uint64_t arg_key(std::uint32_t rr, std::uint32_t sr, std::uint32_t k1, std::uint32_t k3,
+                        std::uint32_t i) const {
+    const std::uint32_t a = rr != kNone && i < r_.arity(rr) ? r_.args_of(rr)[i] + 1 : 0;
+    const std::uint32_t b = sr != kNone && i < s_.arity(sr) ? s_.args_of(sr)[i] + 1 : 0;
+    return space_.key(a, i < k3, i < k1, b);
+  }
+  bool is_marked(std::uint64_t key) const { return marked_.find(key) != kNone; }
+  // Whether the bottom-up search may enter `key`: a key the finished marking left out is never
+  // productive.
+  bool admitted(std::uint64_t key) const { return !marking_done_ || is_marked(key); }
+  void spend(std::size_t units) {
+    budget_ -= std::min(budget_, units);
+    used_ += units;
+  }
+
+  // ---- Top-down: the keys from which a final key is reached, one bit each.
+
+  void mark(std::uint64_t key) {
+    if (marked_.insert(key, 0).second) {
+      work_.push_back(key);
+      if (marked_indexed_) {
+        marked_by_r_[space_.r(key)].push_back(key);
+        if (marked_count_ >= kMarkIndex) {
+          // A marking this large costs more kept as lists than the pairs it would save.
+          marked_indexed_ = false;
+          std::vector<std::vector<std::uint64_t>>(marked_by_r_.size()).swap(marked_by_r_);
+        }
+      }
+      if ((++marked_count_ & 1023) == 0) charge_work(1024);
+    }
+  }
+  // Marks for at most about `slice` units of work; whether the marking has ended.
+  bool top_down(std::size_t slice) {
+    budget_ = slice;
+    while (!work_.empty()) {
+      if (budget_ == 0) return false;
+      spend(1);
+      const std::uint64_t key = work_.back();
+      work_.pop_back();
+      const std::uint32_t rs = space_.r(key), ss = space_.s(key);
+      const bool t3 = space_.t3(key), t1 = space_.t1(key);
+      if (rs > 0)
+        for (const std::uint32_t* p = r_eps_back_.first(rs - 1); p != r_eps_back_.last(rs - 1); ++p)
+          mark(space_.key(*p + 1, t3, t1, ss));
+      if (ss > 0)
+        for (const std::uint32_t* q = s_eps_back_.first(ss - 1); q != s_eps_back_.last(ss - 1); ++q)
+          mark(space_.key(rs, t3, t1, *q + 1));
+      auto with_r = [&](std::uint32_t rr) {
+        auto join = [&](std::uint32_t sr) {
+          spend(1);
+          if (target_key(rr, sr) != key) return;
+          for_each_arity(rr, sr,
+                         [&](std::uint32_t k1, std::uint32_t k3, std::uint32_t n, std::uint32_t) {
+                           for (std::uint32_t i = 0; i < n; ++i)
+                             mark(arg_key(rr, sr, k1, k3, i));
+                         });
+        };
+        if (ss == 0) return join(kNone);
+        const Entry lo{ss - 1, 0, mid_r(rr), 0};
+        for (auto it = std::lower_bound(s_by_target_.begin(), s_by_target_.end(), lo);
+             it != s_by_target_.end() && it->a == ss - 1 && it->c == lo.c; ++it)
+          join(it->rule);
+      };
+      if (rs == 0) {
+        with_r(kNone);
+      } else {
+        for (const std::uint32_t* e = r_by_target_.first(rs - 1); e != r_by_target_.last(rs - 1);
+             ++e)
+          with_r(*e);
+      }
+    }
+    return true;
+  }
+
+  // ---- Bottom-up, recording the rules that fire.
+
+  std::uint32_t reach(std::uint64_t key) {
+    auto [id, fresh] = ids_.insert(key, static_cast<std::uint32_t>(out_.keys.size()));
+    if (fresh) {
+      spend(kReachCost);
+      reached_by_r_[space_.r(key)].push_back(static_cast<std::uint32_t>(out_.keys.size()));
+      out_.keys.push_back(key);
+      if ((out_.keys.size() & 1023) == 0) charge_work(1024);
+    }
+    return id;
+  }
+  // Fires the rules joining rr and sr whose argument i is the key x (any position when i is
+  // kNone: rules of arity 0), when their target is admitted and all their arguments are
+  // reached. A rule equal up to the middle symbol to one that fired before is not recorded
+  // again: the erasure would merge the two.
+  void try_fire(std::uint32_t rr, std::uint32_t sr, std::uint64_t x, std::uint32_t i) {
+    spend(1);
+    const std::uint64_t classes =
+        (static_cast<std::uint64_t>(r_class_(rr)) * (s_class_.count + 1) + s_class_(sr)) *
+        choices_ * choices_;
+    for_each_arity(
+        rr, sr, [&](std::uint32_t k1, std::uint32_t k3, std::uint32_t n, std::uint32_t choice) {
+          if (i == kNone ? n != 0 : (i >= n || arg_key(rr, sr, k1, k3, i) != x)) return;
+          const std::uint64_t once = classes + choice;
+          if (fired_.find(once) != kNone) return;
+          const std::uint64_t t = target_key(rr, sr);
+          if (!admitted(t)) return;
+          args_.clear();
+          for (std::uint32_t m = 0; m < n; ++m) {
+            const std::uint32_t id = ids_.find(arg_key(rr, sr, k1, k3, m));
+            if (id == kNone) return;
+            args_.push_back(id);
+          }
+          fired_.insert(once, 0);
+          const std::uint32_t target = reach(t);
+          out_.rule_r.push_back(rr);
+          out_.rule_s.push_back(sr);
+          out_.rules.target.push_back(target);
+          out_.rules.args.insert(out_.rules.args.end(), args_.begin(), args_.end());
+          out_.rules.arg_begin.push_back(static_cast<std::uint32_t>(out_.rules.args.size()));
+          charge_work(n + 1);
+        });
+  }
+  // Tries the R rules [r0, r1) with the S rules [s0, s1), all taking x at position i with one
+  // middle symbol. A state shared by many rules of both sides (the second argument of every
+  // rule of a deep left comb) makes the two lists long and almost every pair fail: its target
+  // lies outside the finished marking, or another argument is not reached yet. Each R rule
+  // then takes its partners through whichever is shorter, the marked keys of its target's R
+  // state or the reached keys of its other argument's R state; a pair that fires is among them.
+  void pair_up(const Entry* r0, const Entry* r1, const Entry* s0, const Entry* s1, std::uint64_t x,
+               std::uint32_t i) {
+    const auto nr = static_cast<std::size_t>(r1 - r0), ns = static_cast<std::size_t>(s1 - s0);
+    if (nr < pair_up_from_ || ns < pair_up_from_) {
+      for (const Entry* e = r0; e != r1; ++e)
+        for (const Entry* f = s0; f != s1; ++f)
+          try_fire(e->rule, f->rule, x, i);
+      return;
+    }
+    // The S rules by target, and by their argument at the other position j (those too short
+    // to have one listed apart, under kNone).
+    const std::uint32_t j = i == 0 ? 1 : 0;
+    by_target_.clear();
+    by_other_.clear();
+    for (const Entry* f = s0; f != s1; ++f) {
+      const std::uint32_t y = f->rule;
+      by_target_.emplace_back(s_.targets[y], y);
+      by_other_.emplace_back(j < s_.arity(y) ? s_.args_of(y)[j] : kNone, y);
+    }
+    std::sort(by_target_.begin(), by_target_.end());
+    std::sort(by_other_.begin(), by_other_.end());
+    spend(2 * ns);
+    auto partners = [&](const std::vector<std::pair<std::uint32_t, std::uint32_t>>& index,
+                        std::uint32_t rr, std::uint32_t state) {
+      auto it = std::lower_bound(index.begin(), index.end(), std::make_pair(state, 0u));
+      for (; it != index.end() && it->first == state; ++it)
+        try_fire(rr, it->second, x, i);
+    };
+    for (const Entry* e = r0; e != r1; ++e) {
+      const std::uint32_t rr = e->rule;
+      const std::size_t by_mark =
+          marking_done_ && marked_indexed_ ? marked_by_r_[r_.targets[rr] + 1].size() : kNoBound;
+      const std::size_t by_reach =
+          j < r_.arity(rr) ? reached_by_r_[r_.args_of(rr)[j] + 1].size() : kNoBound;
+      spend(1);
+      if (std::min(by_mark, by_reach) >= ns) {
+        for (const Entry* f = s0; f != s1; ++f)
+          try_fire(rr, f->rule, x, i);
+      } else if (by_mark <= by_reach) {
+        // Keys of one S state differ in their track bits only: each S state once.
+        std::uint32_t last = kNone;
+        for (std::uint64_t k : marked_by_r_[r_.targets[rr] + 1]) {
+          const std::uint32_t q = space_.s(k);
+          if (q == 0 || q == last) continue;
+          last = q;
+          partners(by_target_, rr, q - 1);
+        }
+      } else {
+        partners(by_other_, rr, kNone);
+        // A pair that fires may reach a key of this very R state, which appends to the list:
+        // walk it by position, up to its length now (a key reached later is expanded itself).
+        const std::uint32_t other = r_.args_of(rr)[j] + 1;
+        std::uint32_t last = kNone;
+        for (std::size_t n = 0, end = reached_by_r_[other].size(); n < end; ++n) {
+          const std::uint32_t q = space_.s(out_.keys[reached_by_r_[other][n]]);
+          if (q == 0 || q == last) continue;
+          last = q;
+          partners(by_other_, rr, q - 1);
+        }
+      }
+    }
+  }
+  // The rules of S whose middle symbol is `mid` and whose arity is at most i, and none.
+  template <class F>
+  void short_rules(const std::vector<Entry>& by_mid, std::uint32_t mid, std::uint32_t i,
+                   const F& f) const {
+    f(kNone);
+    const Entry lo{mid, 0, 0, 0}, hi{mid, i + 1, 0, 0};
+    for (auto it = std::lower_bound(by_mid.begin(), by_mid.end(), lo);
+         it != by_mid.end() && *it < hi; ++it)
+      f(it->rule);
+  }
+  // Rules of arity 0 with the R rule rr (none when rr is R's size): constants of each side (or
+  // none) with one middle symbol.
+  void fire_constants(std::uint32_t rr) {
+    const std::uint32_t left_rule = rr == r_.rule_count() ? kNone : rr;
+    if (left_rule != kNone && r_.arity(left_rule) != 0) return;
+    short_rules(s_by_mid_, mid_r(left_rule), 0,
+                [&](std::uint32_t sr) { try_fire(left_rule, sr, 0, kNone); });
+  }
+  // The rules that take the key numbered `id` as an argument, and its epsilon moves.
+  void expand(std::uint32_t id) {
+    const std::uint64_t x = out_.keys[id];
+    if (!admitted(x)) return;
+    const std::uint32_t rs = space_.r(x), ss = space_.s(x);
+    const bool t3 = space_.t3(x), t1 = space_.t1(x);
+    auto follow = [&](std::uint64_t y) {
+      if (admitted(y)) out_.eps.emplace_back(id, reach(y));
+    };
+    if (rs > 0)
+      for (const std::uint32_t* p = r_eps_.first(rs - 1); p != r_eps_.last(rs - 1); ++p)
+        follow(space_.key(*p + 1, t3, t1, ss));
+    if (ss > 0)
+      for (const std::uint32_t* q = s_eps_.first(ss - 1); q != s_eps_.last(ss - 1); ++q)
+        follow(space_.key(rs, t3, t1, *q + 1));
+    // Rules that take x at position i. A present side's rule takes its state there; an absent
+    // side's rule is none or a rule shorter than i + 1.
+    for (std::uint32_t i = 0; i < max_arity_; ++i) {
+      if (rs > 0 && ss > 0) {
+        auto [r0, r1] = range(r_by_arg_, rs - 1, i, kNone);
+        for (const Entry* e = r0; e != r1;) {
+          const Entry* group = e;
+          while (e != r1 && e->c == group->c)
+            ++e;
+          auto [s0, s1] = range(s_by_arg_, ss - 1, i, group->c);
+          pair_up(group, e, s0, s1, x, i);
+        }
+      } else if (rs > 0) {
+        auto [r0, r1] = range(r_by_arg_, rs - 1, i, kNone);
+        for (const Entry* e = r0; e != r1; ++e)
+          short_rules(s_by_mid_, e->c, i, [&](std::uint32_t sr) { try_fire(e->rule, sr, x, i); });
+      } else if (ss > 0) {
+        auto [s0, s1] = range(s_by_arg_, ss - 1, i, kNone);
+        for (const Entry* f = s0; f != s1; ++f)
+          short_rules(r_by_mid_, f->c, i, [&](std::uint32_t rr) { try_fire(rr, f->rule, x, i); });
+      } else {
+        for (std::uint32_t rr = 0; rr <= r_.rule_count(); ++rr) {
+          const std::uint32_t left_rule = rr == r_.rule_count() ? kNone : rr;
+          if (left_rule != kNone && r_.arity(left_rule) > i) continue;
+          short_rules(s_by_mid_, mid_r(left_rule), i,
+                      [&](std::uint32_t sr) { try_fire(left_rule, sr, x, i); });
+        }
+      }
+    }
+  }
+  // Searches for at most about `slice` units of work; whether the search has ended.
+  bool bottom_up(std::size_t slice) {
+    budget_ = slice;
+    for (;;) {
+      if (next_constant_ > r_.rule_count() && next_key_ == out_.keys.size()) return true;
+      if (budget_ == 0) return false;
+      spend(1);
+      if (next_constant_ <= r_.rule_count())
+        fire_constants(next_constant_++);
+      else
+        expand(next_key_++);
+    }
+  }
+
+  const dense::Dense_ta& r_;
+  const dense::Dense_ta& s_;
+  Key_space space_;
+  std::uint64_t size_;
+  automata_detail::Pair_numbers marked_, ids_;
+  Middle_free_classes r_class_, s_class_;
+  automata_detail::Pair_numbers fired_{0}; // class pairs (and arity choices) that fired
+  std::size_t marked_count_ = 0;
+  bool marking_done_ = false;
+  // Lists of rules sharing an argument shorter than this are paired directly.
+  std::size_t pair_up_from_ = 16;
+  std::vector<std::uint64_t> work_;
+  std::uint32_t next_constant_ = 0, next_key_ = 0;
+  std::size_t budget_ = 0;
+  std::size_t used_ = 0; // work done in the current turn, past its budget too
+  std::vector<std::uint32_t> args_;
+  std::vector<std::vector<std::uint32_t>> arities_;
+  std::uint32_t max_arity_ = 0, choices_ = 1;
+  bool sig_nonempty_ = false;
+  dense::Lists r_by_target_;
+  std::vector<Entry> s_by_target_, r_by_arg_, s_by_arg_, r_by_mid_, s_by_mid_;
+  dense::Lists r_eps_back_, s_eps_back_, r_eps_, s_eps_;
+  // Marked keys and numbers of reached keys by their R state + 1 (0: absent).
+  std::vector<std::vector<std::uint64_t>> marked_by_r_;
+  bool marked_indexed_ = true;
+  std::vector<std::vector<std::uint32_t>> reached_by_r_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_target_, by_other_;
+  Fired_product out_;
+};
+
+} // namespace
+
+Fired_product fire_product(const Signature& sig, const dense::Dense_ta& r, const dense::Dense_ta& s,
+                           Schedule schedule) {
+  return Composition_search(sig, r, s).run(schedule);
+}
+
+} // namespace quorlin::zep::composition_detail

@@ -1,0 +1,63 @@
+// The pieces of the dense composition shared by its files: the operands as dense pair automata,
+// the search over the keys of the product's states and what it records, and the result built
+// from that record.
+#pragma once
+
+#include "checker/automata/dense/dense_ta.hpp"
+#include "checker/automata/product.hpp"
+#include "checker/relations/composition.hpp"
+#include "checker/relations/relations.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace quorlin::zep::composition_detail {
+
+// A pair automaton as a two-track dense automaton over `table`: states numbered in ascending
+// order of their values, rules in set order.
+dense::Dense_ta dense_pair_ta(const Rr2_reg& a, const std::shared_ptr<dense::Symbol_table>& table);
+
+// The entries of the table's symbols in ascending symbol order.
+std::vector<dense::Sym> symbols_in_order(const dense::Symbol_table& table);
+
+// Keys of product states: (R state + 1 or 0, track 3 present, track 1 present, S state + 1 or 0),
+// lexicographic, so key order is the order of the product's pair states.
+struct Key_space {
+  std::uint64_t ns1; // number of S states + 1
+
+  std::uint64_t key(std::uint32_t r, bool t3, bool t1, std::uint32_t s) const {
+    return ((static_cast<std::uint64_t>(r) * 2 + t3) * 2 + t1) * ns1 + s;
+  }
+  std::uint32_t r(std::uint64_t k) const { return static_cast<std::uint32_t>(k / ns1 / 4); }
+  bool t3(std::uint64_t k) const { return (k / ns1 / 2) % 2 == 1; }
+  bool t1(std::uint64_t k) const { return (k / ns1) % 2 == 1; }
+  std::uint32_t s(std::uint64_t k) const { return static_cast<std::uint32_t>(k % ns1); }
+};
+
+// The rules of the product that fired bottom-up, flat: per rule the R rule and S rule it joins
+// (dense::kNone for none), its target and argument keys as numbers of reached keys. Rules equal
+// up to the middle symbol are recorded once. The symbols of these rules are rule references,
+// not symbols of a table, so they are kept beside plain recorded rules.
+struct Fired_product {
+  std::vector<std::uint64_t> keys; // number -> key, reached keys only
+  std::vector<std::uint32_t> rule_r, rule_s;
+  automata_detail::Recorded_rules rules;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> eps; // (from, to) numbers
+  std::vector<std::uint32_t> fin;                           // numbers of the final keys
+  std::size_t marked = 0;                                   // keys marked top-down
+};
+
+// The search of the product of R beside all terms and all terms beside S (both over one symbol
+// table): the rules that fire bottom-up from the keys from which a final key is reached.
+Fired_product fire_product(const Signature& sig, const dense::Dense_ta& r, const dense::Dense_ta& s,
+                           Schedule schedule);
+
+// The result from what fired: the productive part, the middle track erased, trimmed, states
+// numbered in key order, rules sorted; `product_rules` gets the size of the productive part.
+Rr2_reg composition_result(const dense::Dense_ta& r, const dense::Dense_ta& s,
+                           const Fired_product& m, std::size_t& product_rules);
+
+} // namespace quorlin::zep::composition_detail
