@@ -30,7 +30,7 @@ namespace quorlin::zep {
 
 namespace {
 
-using automata_detail::Adjacency;
+using dense::Lists;
 using std::int64_t;
 using std::uint32_t;
 using std::uint64_t;
@@ -94,7 +94,7 @@ struct Trim_core {
   std::vector<std::pair<uint32_t, uint32_t>> cand_range; // each pair state's candidates
   std::vector<uint32_t> missing;                         // 0: every argument reached
   std::vector<char> reached, useful;
-  Adjacency ta0, ta1, tb0, tb1; // rules of A and of B by target: constants, others
+  Lists ta0, ta1, tb0, tb1; // rules of A and of B by target: constants, others
 
   explicit Trim_core(const Gtt& g) {
     const auto& [a, b] = g;
@@ -114,7 +114,7 @@ struct Trim_core {
       for (std::size_t r = 0; r < d.size(); ++r)
         if ((d.arity(r) == 0) == constants)
           edges.emplace_back(d.target[r], static_cast<uint32_t>(r));
-      return Adjacency::build(n, edges);
+      return Lists::of_edges(n, edges);
     };
     ta0 = by_target(da, true);
     ta1 = by_target(da, false);
@@ -125,9 +125,9 @@ struct Trim_core {
       for (const auto& [p, q] : eps)
         edges.emplace_back(static_cast<uint32_t>(num.index(q)),
                            static_cast<uint32_t>(num.index(p)));
-      return Adjacency::build(n, edges);
+      return Lists::of_edges(n, edges);
     };
-    const Adjacency ea = eps_into(a.eps), eb = eps_into(b.eps);
+    const Lists ea = eps_into(a.eps), eb = eps_into(b.eps);
 
     // Top-down: the pair states that lead to a final pair, with their candidate rules and
     // epsilon pairs.
@@ -159,9 +159,7 @@ struct Trim_core {
         each_product(ta1, tb1, x, y, fn);
       }
     };
-    auto size = [](const Adjacency& l, uint32_t v) {
-      return v == kNone ? std::size_t{1} : static_cast<std::size_t>(l.end(v) - l.begin(v));
-    };
+    auto size = [](const Lists& l, uint32_t v) { return v == kNone ? std::size_t{1} : l.size(v); };
     std::vector<uint32_t> order; // the pair states in the order their candidates are listed
     std::size_t count = 0;
     while (!work.empty()) {
@@ -175,10 +173,10 @@ struct Trim_core {
         count += x != kNone ? size(ta1, x) : size(tb1, y);
       each_pair(x, y, visit_args);
       if (x != kNone)
-        for (const uint32_t* p = ea.begin(x); p != ea.end(x); ++p)
+        for (const uint32_t* p = ea.first(x); p != ea.last(x); ++p)
           cand_eps.emplace_back(visit(*p, y), id);
       if (y != kNone)
-        for (const uint32_t* p = eb.begin(y); p != eb.end(y); ++p)
+        for (const uint32_t* p = eb.first(y); p != eb.last(y); ++p)
           cand_eps.emplace_back(visit(x, *p), id);
     }
     // Each pair's candidates are made together: one range of the list per pair.
@@ -216,7 +214,7 @@ struct Trim_core {
     for (std::size_t q = 0; q < m; ++q)
       for (const uint32_t* c = waiting.first(q); c != waiting.last(q); ++c)
         ++missing[*c];
-    const Adjacency eps_out = Adjacency::build(m, cand_eps);
+    const Lists eps_out = Lists::of_edges(m, cand_eps);
     reached.assign(m, 0);
     auto reach = [&](uint32_t q) {
       if (!reached[q]) {
@@ -231,7 +229,7 @@ struct Trim_core {
     while (!work.empty()) {
       const uint32_t q = work.back();
       work.pop_back();
-      for (const uint32_t* e = eps_out.begin(q); e != eps_out.end(q); ++e)
+      for (const uint32_t* e = eps_out.first(q); e != eps_out.last(q); ++e)
         reach(*e);
       for (const uint32_t* c = waiting.first(q); c != waiting.last(q); ++c)
         if (--missing[*c] == 0) reach(cands[*c].target);
@@ -241,7 +239,7 @@ struct Trim_core {
     std::vector<std::pair<uint32_t, uint32_t>> eps_back_edges;
     for (const auto& [p, q] : cand_eps)
       if (reached[p] && reached[q]) eps_back_edges.emplace_back(q, p);
-    const Adjacency eps_back = Adjacency::build(m, eps_back_edges);
+    const Lists eps_back = Lists::of_edges(m, eps_back_edges);
     useful.assign(m, 0);
     auto mark = [&](uint32_t q) {
       if (!useful[q]) {
@@ -254,7 +252,7 @@ struct Trim_core {
     while (!work.empty()) {
       const uint32_t q = work.back();
       work.pop_back();
-      for (const uint32_t* p = eps_back.begin(q); p != eps_back.end(q); ++p)
+      for (const uint32_t* p = eps_back.first(q); p != eps_back.last(q); ++p)
         mark(*p);
       for (uint32_t c = cand_range[q].first; c < cand_range[q].second; ++c)
         if (missing[c] == 0)
@@ -273,17 +271,16 @@ struct Trim_core {
   // The pairs of a rule of `la` into x and a rule of `lb` into y, or one side's rules alone
   // (the other kNone) when the other half is absent.
   template <class Fn>
-  static void each_product(const Adjacency& la, const Adjacency& lb, uint32_t x, uint32_t y,
-                           const Fn& fn) {
+  static void each_product(const Lists& la, const Lists& lb, uint32_t x, uint32_t y, const Fn& fn) {
     if (x != kNone && y != kNone) {
-      for (const uint32_t* r = la.begin(x); r != la.end(x); ++r)
-        for (const uint32_t* s = lb.begin(y); s != lb.end(y); ++s)
+      for (const uint32_t* r = la.first(x); r != la.last(x); ++r)
+        for (const uint32_t* s = lb.first(y); s != lb.last(y); ++s)
           fn(*r, *s);
     } else if (x != kNone) {
-      for (const uint32_t* r = la.begin(x); r != la.end(x); ++r)
+      for (const uint32_t* r = la.first(x); r != la.last(x); ++r)
         fn(*r, kNone);
     } else {
-      for (const uint32_t* s = lb.begin(y); s != lb.end(y); ++s)
+      for (const uint32_t* s = lb.first(y); s != lb.last(y); ++s)
         fn(kNone, *s);
     }
   }

@@ -2,6 +2,7 @@
 // languages of every position and extension against brute force over other signatures.
 #include "checker/relations/steps.hpp"
 
+#include "base/fatal.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/relabel.hpp"
 #include "checker/automata/trim.hpp"
@@ -13,6 +14,7 @@
 #include "tests/checker/relations/random_trs.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -153,6 +155,22 @@ TEST(StepAutomata, ResultsAreNumberedAndEpsilonFree) {
       for (std::size_t i = 0; i < states.size(); ++i)
         EXPECT_EQ(states.elements()[i], Nat(i));
     }
+}
+
+// The step constructions take epsilon-free transducers, as `build_gtt_pair` makes them; debug
+// builds refuse others, which the literal constructions take by name.
+TEST(StepAutomata, TransducersWithEpsilonPairsAreRefusedInDebugBuilds) {
+  const Signature sig = signature_of(small_sig());
+  Gtt g = gtt_of(small_sig(), trs({trs_rule(tfun("f", {tvar("x")}), tfun("a"))}));
+  g.first = TA(g.first.rules, FSet<std::pair<Nat, Nat>>::singleton({Nat(0), Nat(1)}));
+  EXPECT_FALSE(reg_language_empty(literal_gtt_step_reg(sig, g, PAny, ESingle)));
+#ifndef NDEBUG
+  EXPECT_THROW(gtt_step_reg(sig, g, PAny, ESingle), FatalError);
+  EXPECT_THROW(root_step_reg(g), FatalError);
+  EXPECT_THROW(
+      gtt_step_dense(sig, g, PAny, EParallel, std::make_shared<dense::Symbol_table>(), false),
+      FatalError);
+#endif
 }
 
 } // namespace
