@@ -56,10 +56,11 @@ struct Selection {
 Selection expand_trim(const dense::Dense_ta& a, const dense::Lists& copies,
                       std::size_t known_reached = 0);
 
-// How the rules are ordered: packed keys, first gathered in a hash table when they repeat a
-// lot, then radix-sorted (automatic); or one way forced, for tests: packed keys radix-sorted at
-// once, packed keys always gathered, or the comparison sort that wide rules take.
-enum class Sort_path { automatic, radix, hashed, comparison };
+// How the rules are ordered: packed keys (64 bits when they suffice, else 128), first gathered
+// in a hash table when they repeat a lot, then radix-sorted (automatic); or one way forced, for
+// tests: packed keys radix-sorted at once, packed keys always gathered, 128-bit keys even where
+// 64 bits suffice, or the comparison sort that rules too wide for 128 bits take.
+enum class Sort_path { automatic, radix, hashed, wide, comparison };
 
 // The selected rules of `a` (over a ranked table) with their used states numbered by rank
 // (`relabel_ta`), sorted without repeats as the rules of a value automaton are, and the final

@@ -19,8 +19,24 @@ using std::uint8_t;
 
 namespace {
 
-// A sort key of up to 128 bits, fields pushed from the most significant end.
-struct Key {
+// Sort keys of up to 64 and up to 128 bits, fields pushed from the most significant end: the
+// narrow one where it suffices, since sorting and holding keys of half the size costs half.
+struct Key64 {
+  uint64_t lo = 0;
+  // Appends `bits` (1 .. 32) bits holding v.
+  void push(uint64_t v, unsigned bits) { lo = (lo << bits) | v; }
+  // Removes and returns the last `bits` bits pushed.
+  uint64_t pop(unsigned bits) {
+    const uint64_t v = lo & ((uint64_t{1} << bits) - 1);
+    lo >>= bits;
+    return v;
+  }
+  std::size_t digit(unsigned shift) const { return static_cast<std::size_t>((lo >> shift) & 0xff); }
+  uint64_t word() const { return lo; }
+  friend bool operator<(const Key64& x, const Key64& y) { return x.lo < y.lo; }
+  friend bool operator==(const Key64& x, const Key64& y) = default;
+};
+struct Key128 {
   uint64_t hi = 0, lo = 0;
   // Appends `bits` (1 .. 32) bits holding v.
   void push(uint64_t v, unsigned bits) {
@@ -34,23 +50,26 @@ struct Key {
     hi >>= bits;
     return v;
   }
-  friend bool operator<(const Key& x, const Key& y) {
+  std::size_t digit(unsigned shift) const {
+    return static_cast<std::size_t>((shift < 64 ? lo >> shift : hi >> (shift - 64)) & 0xff);
+  }
+  uint64_t word() const { return lo ^ (hi * 0x9e3779b97f4a7c15ULL); }
+  friend bool operator<(const Key128& x, const Key128& y) {
     return x.hi != y.hi ? x.hi < y.hi : x.lo < y.lo;
   }
-  friend bool operator==(const Key& x, const Key& y) = default;
+  friend bool operator==(const Key128& x, const Key128& y) = default;
 };
 
 // Sorts keys whose set bits all lie below bit `bits`: least significant byte first, a counting
 // pass per byte, bytes on which all keys agree skipped.
+template <class Key>
 void radix_sort(std::vector<Key>& keys, unsigned bits) {
   std::vector<Key> other;
   other.reserve(keys.size());
   populate_large(other.data(), keys.size() * sizeof(Key));
   other.resize(keys.size());
   for (unsigned shift = 0; shift < bits; shift += 8) {
-    auto digit = [shift](const Key& k) {
-      return static_cast<std::size_t>((shift < 64 ? k.lo >> shift : k.hi >> (shift - 64)) & 0xff);
-    };
+    auto digit = [shift](const Key& k) { return k.digit(shift); };
     std::size_t count[257] = {};
     for (const Key& k : keys)
       ++count[digit(k) + 1];
@@ -71,13 +90,13 @@ unsigned bits_for(uint64_t largest) {
 // The distinct keys of `key_of(0 .. m-1)` in an open-addressing table, when they repeat a lot:
 // false once they look mostly distinct (more than a quarter of m, or nine in ten of the first
 // 2^16 and after), unless `forced`. The keys come out in no order.
-template <class Key_of>
+template <class Key, class Key_of>
 bool distinct_by_hash(std::size_t m, const Key_of& key_of, bool forced, std::vector<Key>& out) {
   constexpr std::size_t probe = std::size_t{1} << 16;
   unsigned log = 10;
   std::vector<uint32_t> slots(std::size_t{1} << log, 0); // 1 + the key's index in out, 0 free
   auto slot_of = [&log](const Key& k) {
-    const uint64_t h = (k.lo ^ (k.hi * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
+    const uint64_t h = k.word() * 0xff51afd7ed558ccdULL;
     return static_cast<std::size_t>(h >> (64 - log));
   };
   auto place = [&](std::size_t i) {
@@ -137,6 +156,7 @@ State_ranks rank_used_states(const dense::Dense_ta& a, const Selection& kept) {
 // The selected rules in the order of (symbol ranks, argument ranks + 1 padded with 0, target
 // rank), a shorter argument list that is a prefix of a longer one first, without repeats,
 // through packed keys. `a` and `kept` are freed once the rules are keyed.
+template <class Key>
 void sort_by_keys(dense::Dense_ta& a, Selection& kept, const State_ranks& sr, Sort_path path,
                   dense::Dense_ta& out) {
   const std::size_t m = kept.rule.size();
@@ -245,8 +265,10 @@ dense::Dense_ta sorted_rules(dense::Dense_ta a, Selection kept, Sort_path path) 
   out.finals.erase(std::unique(out.finals.begin(), out.finals.end()), out.finals.end());
   const unsigned key_bits = 2 * bits_for(a.table == nullptr ? 0 : a.table->size()) +
                             (sr.arity_max + 1) * bits_for(sr.count);
-  if (path != Sort_path::comparison && key_bits <= 128)
-    sort_by_keys(a, kept, sr, path, out);
+  if (path != Sort_path::comparison && path != Sort_path::wide && key_bits <= 64)
+    sort_by_keys<Key64>(a, kept, sr, path, out);
+  else if (path != Sort_path::comparison && key_bits <= 128)
+    sort_by_keys<Key128>(a, kept, sr, path, out);
   else
     sort_by_comparison(a, kept, sr, out);
   dense::debug_check(out);

@@ -11,6 +11,7 @@
 
 #include "base/pages.hpp"
 #include "base/stats.hpp"
+#include "base/work_budget.hpp"
 #include "checker/automata/product.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/relabel.hpp"
@@ -73,7 +74,7 @@ private:
 struct Candidate {
   uint32_t ra, rb; // rule of A, rule of B (kNone: that half has no rule)
   uint32_t target;
-  uint32_t arg_begin, arg_end; // into the argument id list
+  uint32_t arg_begin; // into the argument id list, up to the next candidate's
 };
 
 } // namespace
@@ -190,9 +191,8 @@ struct Trim_core {
       each_pair(x, y, [&](uint32_t ra, uint32_t rb) {
         const uint32_t na = ra == kNone ? 0 : da.arity(ra);
         const uint32_t nb = rb == kNone ? 0 : db.arity(rb);
-        const uint32_t begin = next_arg;
+        cands.push_back(Candidate{ra, rb, id, next_arg});
         next_arg += std::max(na, nb);
-        cands.push_back(Candidate{ra, rb, id, begin, next_arg});
       });
       cand_range[id].second = static_cast<uint32_t>(cands.size());
     }
@@ -204,7 +204,7 @@ struct Trim_core {
     const dense::Lists waiting = dense::Lists::build(m, [&](const auto& edge) {
       std::fill(seen_by.begin(), seen_by.end(), kNone);
       for (std::size_t c = 0; c < cands.size(); ++c)
-        for (uint32_t k = cands[c].arg_begin; k < cands[c].arg_end; ++k) {
+        for (uint32_t k = cands[c].arg_begin; k < args_end(c); ++k) {
           const uint32_t q = cand_args[k];
           if (seen_by[q] == c) continue;
           seen_by[q] = static_cast<uint32_t>(c);
@@ -256,7 +256,7 @@ struct Trim_core {
         mark(*p);
       for (uint32_t c = cand_range[q].first; c < cand_range[q].second; ++c)
         if (missing[c] == 0)
-          for (uint32_t k = cands[c].arg_begin; k < cands[c].arg_end; ++k)
+          for (uint32_t k = cands[c].arg_begin; k < args_end(c); ++k)
             mark(cand_args[k]);
     }
   }
@@ -286,9 +286,16 @@ struct Trim_core {
   }
   bool kept_pair(uint32_t id) const { return reached[id] && useful[id]; }
 
-  bool kept(const Candidate& c) const {
-    return missing[&c - cands.data()] == 0 && reached[c.target] && useful[c.target];
+  // The end of candidate c's arguments in `cand_args` (the candidates' arguments follow each
+  // other there in the candidates' order).
+  uint32_t args_end(std::size_t c) const {
+    return c + 1 < cands.size() ? cands[c + 1].arg_begin : static_cast<uint32_t>(cand_args.size());
   }
+
+  bool kept(std::size_t c) const {
+    return missing[c] == 0 && reached[cands[c].target] && useful[cands[c].target];
+  }
+  bool kept(const Candidate& c) const { return kept(static_cast<std::size_t>(&c - cands.data())); }
   bool kept_eps(const std::pair<uint32_t, uint32_t>& e) const {
     return reached[e.first] && reached[e.second] && useful[e.second];
   }
@@ -369,7 +376,7 @@ namespace dense_steps {
 // The states are numbered by the order of their dense halves, which follows the order of the
 // pair states; the rules keep the candidates' symbols as ranks and are sorted on conversion.
 dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig) {
-  const Trim_core t(g);
+  Trim_core t(g);
   Rule_pair_syms sym_of(t, sig);
   const std::size_t m = t.ids.size();
   const uint64_t w = t.num.size() + 1;
@@ -389,10 +396,10 @@ dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig) {
   ta.states = static_cast<uint32_t>(kept_ids.size());
   {
     std::size_t rules = 0, arguments = 0;
-    for (const Candidate& c : t.cands)
+    for (std::size_t c = 0; c < t.cands.size(); ++c)
       if (t.kept(c)) {
         ++rules;
-        arguments += c.arg_end - c.arg_begin;
+        arguments += t.args_end(c) - t.cands[c].arg_begin;
       }
     for (const uint32_t id : kept_ids)
       t.each_constant_pair(id, [&rules](uint32_t, uint32_t) { ++rules; });
@@ -410,16 +417,29 @@ dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig) {
       rules += more_rules;
       arguments += more_arguments;
     }
-    ta.reserve(rules, arguments);
+    // The arguments need no room of their own: they take the candidates' list (whose capacity,
+    // beyond the pages it touched, costs nothing resident).
+    (void)arguments;
+    ta.reserve(rules, 0);
   }
-  std::vector<uint32_t> args;
-  for (const Candidate& c : t.cands) {
+  // R's arguments are the kept candidates' arguments renamed, written over the candidates' own
+  // list (never ahead of where it is read): the two lists are never held at once.
+  std::vector<uint32_t>& args = t.cand_args;
+  std::size_t written = 0;
+  for (std::size_t c = 0; c < t.cands.size(); ++c) {
     if (!t.kept(c)) continue;
-    args.clear();
-    for (uint32_t k = c.arg_begin; k < c.arg_end; ++k)
-      args.push_back(pos[t.cand_args[k]]);
-    ta.add_rule(sym_of(c.ra, c.rb), args.data(), args.size(), pos[c.target]);
+    const Candidate& cand = t.cands[c];
+    const uint32_t end = t.args_end(c);
+    charge_work(3 + end - cand.arg_begin);
+    for (uint32_t k = cand.arg_begin; k < end; ++k)
+      args[written++] = pos[args[k]];
+    const dense::Sym* sym = sym_of(cand.ra, cand.rb);
+    ta.syms.insert(ta.syms.end(), sym, sym + 2);
+    ta.arg_start.push_back(static_cast<uint32_t>(written));
+    ta.targets.push_back(pos[cand.target]);
   }
+  args.resize(written);
+  ta.args = std::move(args);
   for (const uint32_t id : kept_ids)
     t.each_constant_pair(
         id, [&](uint32_t ra, uint32_t rb) { ta.add_rule(sym_of(ra, rb), nullptr, 0, pos[id]); });
@@ -464,12 +484,12 @@ Rr2_reg any_parallel_compact_reg(const Signature& sig, const Gtt& g) {
   auto add = [&](const dense::Sym* pair, uint32_t target) {
     rules.push_back(Rule{Pair_symbol(half(pair[0]), half(pair[1])), args, Nat(target)});
   };
-  for (const Candidate& c : t.cands) {
+  for (std::size_t c = 0; c < t.cands.size(); ++c) {
     if (!t.kept(c)) continue;
     args.clear();
-    for (uint32_t k = c.arg_begin; k < c.arg_end; ++k)
+    for (uint32_t k = t.cands[c].arg_begin; k < t.args_end(c); ++k)
       args.emplace_back(number[t.cand_args[k]]);
-    add(sym_of(c.ra, c.rb), number[c.target]);
+    add(sym_of(t.cands[c].ra, t.cands[c].rb), number[t.cands[c].target]);
   }
   args.clear();
   for (uint32_t id = 0; id < t.ids.size(); ++id)

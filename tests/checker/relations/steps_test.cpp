@@ -237,9 +237,9 @@ TEST(DenseSteps, SameAutomataAsTheLiteralConstructions) {
   }
 }
 
-// Every way of ordering the rules gives the same automaton: rules too wide for one packed key
-// (sorted by comparison), and rules given several times or sent to one target (gathered in a
-// hash table before sorting).
+// Every way of ordering the rules gives the same automaton: keys of 64 and of 128 bits, rules
+// too wide for one packed key (sorted by comparison), and rules given several times or sent to one
+// target (gathered in a hash table before sorting).
 TEST(DenseSteps, EverySortPathAgrees) {
   using dense_steps::Sort_path;
   const Signature sig = signature_of({{"a", 0}, {"f", 1}, {"g", 2}, {"h", 3}});
@@ -257,8 +257,8 @@ TEST(DenseSteps, EverySortPathAgrees) {
   const Rr2_reg expected = trimmed_root_step_positions(g);
   const Rr2_reg collapsed = dense_steps::to_reg(r, one_target, Sort_path::comparison);
   EXPECT_LT(collapsed.ta.rules.size(), expected.ta.rules.size());
-  for (Sort_path path :
-       {Sort_path::automatic, Sort_path::radix, Sort_path::hashed, Sort_path::comparison}) {
+  for (Sort_path path : {Sort_path::automatic, Sort_path::radix, Sort_path::hashed, Sort_path::wide,
+                         Sort_path::comparison}) {
     SCOPED_TRACE(static_cast<int>(path));
     EXPECT_EQ(dense_steps::to_reg(r, all, path), expected);
     EXPECT_EQ(dense_steps::to_reg(r, twice, path), expected);
