@@ -128,10 +128,18 @@ struct Trim_core {
                            static_cast<uint32_t>(num.index(p)));
       return Lists::of_edges(n, edges);
     };
-    const Lists ea = eps_into(a.eps), eb = eps_into(b.eps);
+    std::size_t count = 0;
+    const std::vector<uint32_t> order = search(eps_into(a.eps), eps_into(b.eps), count);
+    place(order, count);
+    mark_reached();
+    mark_useful();
+  }
 
-    // Top-down: the pair states that lead to a final pair, with their candidate rules and
-    // epsilon pairs.
+  // Top-down: the pair states that lead to a final pair, with their candidates' arguments and
+  // epsilon pairs; the pair states in the order their candidates are to be listed, and the
+  // number of candidates in `count`.
+  std::vector<uint32_t> search(const Lists& ea, const Lists& eb, std::size_t& count) {
+    const std::size_t n = num.size();
     std::vector<uint32_t> work;
     auto visit = [&](uint32_t x, uint32_t y) {
       auto [id, fresh] = ids.insert(x, y);
@@ -150,19 +158,8 @@ struct Trim_core {
         cand_args.push_back(
             visit(k < na ? da.args_of(ra)[k] : kNone, k < nb ? db.args_of(rb)[k] : kNone));
     };
-    // The rule pairs of a pair state with an argument, in one order for both passes.
-    auto each_pair = [&](uint32_t x, uint32_t y, const auto& fn) {
-      if (x != kNone && y != kNone) {
-        each_product(ta1, tb0, x, y, fn);
-        each_product(ta1, tb1, x, y, fn);
-        each_product(ta0, tb1, x, y, fn);
-      } else {
-        each_product(ta1, tb1, x, y, fn);
-      }
-    };
     auto size = [](const Lists& l, uint32_t v) { return v == kNone ? std::size_t{1} : l.size(v); };
-    std::vector<uint32_t> order; // the pair states in the order their candidates are listed
-    std::size_t count = 0;
+    std::vector<uint32_t> order;
     while (!work.empty()) {
       const uint32_t id = work.back();
       work.pop_back();
@@ -180,7 +177,11 @@ struct Trim_core {
         for (const uint32_t* p = eb.first(y); p != eb.last(y); ++p)
           cand_eps.emplace_back(visit(x, *p), id);
     }
-    // Each pair's candidates are made together: one range of the list per pair.
+    return order;
+  }
+
+  // Each pair's candidates are made together: one range of the list per pair.
+  void place(const std::vector<uint32_t>& order, std::size_t count) {
     cands.reserve(count);
     populate_large(cands.data(), count * sizeof(Candidate));
     cand_range.resize(ids.size());
@@ -196,9 +197,12 @@ struct Trim_core {
       });
       cand_range[id].second = static_cast<uint32_t>(cands.size());
     }
+  }
 
-    // Bottom-up over the candidates: a counter of unreached distinct arguments per rule.
+  // Bottom-up over the candidates: a counter of unreached distinct arguments per rule.
+  void mark_reached() {
     const std::size_t m = ids.size();
+    std::vector<uint32_t> work;
     missing.assign(cands.size(), 0);
     std::vector<uint32_t> seen_by(m, kNone);
     const dense::Lists waiting = dense::Lists::build(m, [&](const auto& edge) {
@@ -234,8 +238,12 @@ struct Trim_core {
       for (const uint32_t* c = waiting.first(q); c != waiting.last(q); ++c)
         if (--missing[*c] == 0) reach(cands[*c].target);
     }
+  }
 
-    // Backward over the reached candidates, from the reached final pairs.
+  // Backward over the reached candidates, from the reached final pairs.
+  void mark_useful() {
+    const std::size_t m = ids.size();
+    std::vector<uint32_t> work;
     std::vector<std::pair<uint32_t, uint32_t>> eps_back_edges;
     for (const auto& [p, q] : cand_eps)
       if (reached[p] && reached[q]) eps_back_edges.emplace_back(q, p);
@@ -261,6 +269,17 @@ struct Trim_core {
     }
   }
 
+  // The rule pairs of a pair state with an argument, in one order for every pass.
+  template <class Fn>
+  void each_pair(uint32_t x, uint32_t y, const Fn& fn) const {
+    if (x != kNone && y != kNone) {
+      each_product(ta1, tb0, x, y, fn);
+      each_product(ta1, tb1, x, y, fn);
+      each_product(ta0, tb1, x, y, fn);
+    } else {
+      each_product(ta1, tb1, x, y, fn);
+    }
+  }
   // The rule pairs of constants into pair state `id`: they need no candidate, since they have no
   // argument (a root-step automaton of a ground system is mostly such pairs).
   template <class Fn>
