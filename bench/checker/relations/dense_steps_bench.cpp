@@ -3,13 +3,16 @@
 // anywhere of the closed transducer) of the driver benchmark's random ground NFP system at 40
 // rules, built through `build_rr2_dense` and, for comparison, through the value automaton and
 // the replay's conversion (`flat_of_rr2_reg`). Each build runs once in a fresh process; the
-// counters give the rules and states of the result and the peak resident size per rule of it.
+// counters give the rules and states of the result, the rules of the root-step automaton, and the
+// peak resident size per rule of the result and per rule of the larger of the two.
 #include "bench/src/util/fresh_process.hpp"
 #include "checker/certificate/flat_ta.hpp"
+#include "checker/relations/dense_steps.hpp"
 #include "checker/relations/relations.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -148,6 +151,13 @@ void fresh_build(benchmark::State& state, const Build& build) {
   state.counters["states"] = static_cast<double>(a.states);
   state.counters["peak_bytes_per_rule"] =
       state.counters["peak_MiB"] * 1048576.0 / static_cast<double>(a.rule_count());
+  // The largest automaton of the construction may be the root-step automaton of the closed
+  // transducer rather than the result.
+  const dense::Dense_ta root =
+      dense_steps::dense_root_step(*build_gtt_pair(sig, rs, r.gtt()), &sig);
+  const double largest = static_cast<double>(std::max(root.rule_count(), a.rule_count()));
+  state.counters["root_rules"] = static_cast<double>(root.rule_count());
+  state.counters["peak_bytes_per_largest_rule"] = state.counters["peak_MiB"] * 1048576.0 / largest;
 }
 
 void BM_Nfp40StepsDense(benchmark::State& state) {
