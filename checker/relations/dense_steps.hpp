@@ -1,145 +1,83 @@
-// The step automata over dense integers: symbols ranked once per construction, states as plain
-// numbers whose order is the order of the states they stand for, rules in flat arrays. The named
-// value types (`Ta_rule`, `Pair_symbol`, `Nat`) are made only for the rules of the result.
+// The step automata over dense integers: `dense::Dense_ta` with two tracks, symbols ranked once
+// per construction, states as plain numbers whose order is the order of the states they stand
+// for. The named value types (`Ta_rule`, `Pair_symbol`, `Nat`) are made only for the rules of a
+// result that is asked for as a value (`to_reg`); `to_dense` hands the result over as it is.
 //
 // Invariants:
-// - A symbol's rank is its position among the construction's symbols in ascending order, from 1;
-//   rank 0 is the absent half of a pair symbol. The pair key (rank of the first half << 32 | rank
-//   of the second) orders as the pair symbols do.
-// - A state number of a `Dense_ta` is any number below its bound; the numbers order as the
-//   states of the literal construction (Inl before Inr, absent before present), so numbering the
-//   states that remain by rank gives the literal construction's relabelling.
+// - A construction's symbols live in a ranked table (`ranked_table`): its ids follow the order
+//   of the symbols, so a symbol's entry (id + 1) is its rank from 1 and entry 0 the absent half
+//   of a pair symbol. The pair of entries (first, second) orders as the pair symbols do.
+// - A state number of a construction's automaton is any number below its `states`; the numbers
+//   order as the states of the literal construction (Inl before Inr, absent before present), so
+//   numbering the states that remain by rank gives the literal construction's relabelling.
 #pragma once
 
-#include "base/pages.hpp"
+#include "checker/automata/dense/dense_ta.hpp"
+#include "checker/automata/dense/lists.hpp"
 #include "checker/relations/relations.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace quorlin::zep::dense_steps {
 
-// Lists of items per node, built in two passes over `each(add)`, which calls add(node, item)
-// the same way both times (no list of edges is kept).
-struct Lists {
-  std::vector<std::uint32_t> begin;
-  std::vector<std::uint32_t> items;
+// A table holding `symbols` (repeats allowed) in ascending order: the entry of a symbol is its
+// rank. Nothing else may be interned into it, or the ranks no longer follow the order.
+std::shared_ptr<dense::Symbol_table> ranked_table(std::vector<Symbol> symbols);
+// The entry of a symbol that the ranked table holds (checked in debug builds).
+dense::Sym rank_of(dense::Symbol_table& ranked, const Symbol& f);
 
-  template <class Each>
-  static Lists build(std::size_t nodes, const Each& each) {
-    Lists l;
-    l.begin.assign(nodes + 1, 0);
-    each([&l](std::uint32_t node, std::uint32_t) { ++l.begin[node + 1]; });
-    for (std::size_t v = 0; v < nodes; ++v)
-      l.begin[v + 1] += l.begin[v];
-    l.items.resize(l.begin[nodes]);
-    std::vector<std::uint32_t> fill(l.begin.begin(), l.begin.end() - 1);
-    each([&l, &fill](std::uint32_t node, std::uint32_t item) { l.items[fill[node]++] = item; });
-    return l;
-  }
-  const std::uint32_t* first(std::uint32_t v) const { return items.data() + begin[v]; }
-  const std::uint32_t* last(std::uint32_t v) const { return items.data() + begin[v + 1]; }
-};
+// The trimmed root-step automaton of a transducer without epsilon pairs, two tracks, its states
+// numbered 0 .. n-1 by their positions, finals ascending: the automaton of
+// `trimmed_root_step_positions` before conversion. Its ranked table holds the transducer's
+// symbols and, when given, the signature's.
+dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig);
 
-inline void prefault(const void* p, std::size_t bytes) { populate_large(p, bytes); }
-
-// Symbols by rank: collected with `add`, ranked by `freeze`.
-class Symbol_ranks {
-public:
-  void add(const Symbol& f) { syms_.push_back(f); }
-  void freeze();
-  // The rank of a symbol given to `add` (binary search).
-  std::uint32_t rank(const Symbol& f) const;
-  static std::uint64_t key(std::uint32_t first, std::uint32_t second) {
-    return (static_cast<std::uint64_t>(first) << 32) | second;
-  }
-  // The largest rank.
-  std::uint32_t top() const noexcept { return static_cast<std::uint32_t>(syms_.size()); }
-  Pair_symbol pair_symbol(std::uint64_t key) const;
-
-private:
-  std::vector<Symbol> syms_;
-};
-
-// An automaton over pair-symbol keys and state numbers below `bound`; no epsilon pairs.
-struct Dense_ta {
-  std::uint32_t bound = 0;
-  std::vector<std::uint64_t> sym;
-  std::vector<std::uint32_t> arg_begin{0}; // the arguments of rule r: args[arg_begin[r] ..]
-  std::vector<std::uint32_t> args;
-  std::vector<std::uint32_t> target;
-
-  std::size_t size() const noexcept { return target.size(); }
-  std::uint32_t arity(std::size_t r) const { return arg_begin[r + 1] - arg_begin[r]; }
-  const std::uint32_t* args_of(std::size_t r) const { return args.data() + arg_begin[r]; }
-  void reserve(std::size_t rules, std::size_t arguments) {
-    sym.reserve(rules);
-    arg_begin.reserve(rules + 1);
-    target.reserve(rules);
-    args.reserve(arguments);
-    prefault(sym.data(), rules * sizeof(std::uint64_t));
-    prefault(arg_begin.data(), (rules + 1) * sizeof(std::uint32_t));
-    prefault(target.data(), rules * sizeof(std::uint32_t));
-    prefault(args.data(), arguments * sizeof(std::uint32_t));
-  }
-  void add(std::uint64_t f, const std::uint32_t* first, std::uint32_t n, std::uint32_t to) {
-    sym.push_back(f);
-    args.insert(args.end(), first, first + n);
-    arg_begin.push_back(static_cast<std::uint32_t>(args.size()));
-    target.push_back(to);
-  }
-  // f(q, ..., q) -> to with n arguments.
-  void add_repeated(std::uint64_t f, std::uint32_t n, std::uint32_t q, std::uint32_t to) {
-    sym.push_back(f);
-    args.insert(args.end(), n, q);
-    arg_begin.push_back(static_cast<std::uint32_t>(args.size()));
-    target.push_back(to);
-  }
-};
-
-// The trimmed root-step automaton of a transducer without epsilon pairs, its states numbered
-// 0 .. n-1 by their positions: the automaton of `trimmed_root_step_positions` before conversion.
-// The ranks hold the transducer's symbols and, when given, the signature's.
-struct Dense_root {
-  Symbol_ranks syms;
-  Dense_ta ta;
-  std::vector<std::uint32_t> fin; // ascending
-};
-Dense_root dense_root_step(const Gtt& g, const Signature* sig);
-
-// One step of epsilon pairs as lists: the states each state's rules are also copied to.
-struct Copies {
-  std::vector<std::uint32_t> begin; // bound + 1 entries, or none when there is no copy
-  std::vector<std::uint32_t> to;
-  // From (state, copy) pairs, any order, repeats allowed.
-  static Copies of(std::uint32_t bound, std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs);
-};
+// One step of epsilon pairs as lists over the states: the states each state's rules are also
+// copied to. No lists at all (`begin` empty) when there is no copy.
+dense::Lists copies_of(std::uint32_t states,
+                       std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs);
 
 // The rules of a result: rule `rule[i]` of an automaton with the target `target[i]`.
 struct Selection {
   std::vector<std::uint32_t> rule;
   std::vector<std::uint32_t> target;
   // Every rule of `a` with its own target.
-  static Selection all(const Dense_ta& a);
+  static Selection all(const dense::Dense_ta& a);
 };
 
 // The rules of `a`, each also copied to the states its target is copied to, trimmed against
-// the final states `fin`: the rules that `trim_reg` keeps of the one-step epsilon elimination.
+// the final states of `a`: the rules that `trim_reg` keeps of the one-step epsilon elimination.
 // Repeated rules may remain. The first `known_reached` rules are known to have arguments that
 // the rules reach (the rules of a trimmed automaton): they skip the bottom-up counting.
-Selection expand_trim(const Dense_ta& a, const Copies& copies,
-                      const std::vector<std::uint32_t>& fin, std::size_t known_reached = 0);
+Selection expand_trim(const dense::Dense_ta& a, const dense::Lists& copies,
+                      std::size_t known_reached = 0);
 
-// How `to_reg` orders its rules: packed keys, first gathered in a hash table when they repeat
-// a lot, then radix-sorted (automatic); or one way forced, for tests: packed keys radix-sorted
-// at once, packed keys always gathered, or the comparison sort that wide rules take.
-enum class Sort_path { automatic, radix, hashed, comparison };
+// How the rules are ordered: packed keys (64 bits when they suffice, else 128), first gathered
+// in a hash table when they repeat a lot, then radix-sorted (automatic); or one way forced, for
+// tests: packed keys radix-sorted at once, packed keys always gathered, 128-bit keys even where
+// 64 bits suffice, or the comparison sort that rules too wide for 128 bits take.
+enum class Sort_path { automatic, radix, hashed, wide, comparison };
 
-// The selected rules with their used states numbered by rank (`relabel_ta`), sorted without
-// repeats, and the final states they use.
-Rr2_reg to_reg(const Symbol_ranks& syms, const Dense_ta& a, const Selection& kept,
-               const std::vector<std::uint32_t>& fin, Sort_path path = Sort_path::automatic);
+// The selected rules of `a` (over a ranked table) with their used states numbered by rank
+// (`relabel_ta`), sorted without repeats as the rules of a value automaton are, and the final
+// states they use: the result's rules in their final order, over the same table. Takes `a` and
+// `kept` to free them once the rules are keyed.
+dense::Dense_ta sorted_rules(dense::Dense_ta a, Selection kept,
+                             Sort_path path = Sort_path::automatic);
+
+// The sorted rules as a value automaton (over natural-number states and pair symbols).
+Rr2_reg to_reg(const dense::Dense_ta& sorted);
+inline Rr2_reg to_reg(dense::Dense_ta a, Selection kept, Sort_path path = Sort_path::automatic) {
+  return to_reg(sorted_rules(std::move(a), std::move(kept), path));
+}
+
+// The sorted rules over `table`, the two tracks exchanged when `swapped`: the automaton that
+// `flat_of_rr2_reg(to_reg(sorted), swapped, table)` builds, symbols interned in the same order.
+dense::Dense_ta to_dense(dense::Dense_ta sorted, const std::shared_ptr<dense::Symbol_table>& table,
+                         bool swapped);
 
 } // namespace quorlin::zep::dense_steps

@@ -16,10 +16,12 @@
 
 #include "base/fset.hpp"
 #include "base/nat.hpp"
+#include "checker/automata/dense/dense_ta.hpp"
 #include "checker/automata/ta.hpp"
 #include "checker/values/relations.hpp"
 #include "checker/values/terms.hpp"
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -42,6 +44,17 @@ std::optional<Gtt> build_gtt_pair(const Signature& sig, const Rule_sets& rs, con
 
 // The automaton of a relation over pairs of ground terms; absent for an invalid reference.
 std::optional<Rr2_reg> build_rr2_reg(const Signature& sig, const Rule_sets& rs, const Rr2_rel& r);
+
+// The automaton of a relation in the replay's dense form over `table`, its two tracks exchanged
+// when `swapped`, built without value automata: for a GTT relation (any position, any extension)
+// seen through any number of inverses. Its language is that of
+// `flat_of_rr2_reg(*build_rr2_reg(sig, rs, r), swapped, table)`; without inverses it is that very
+// automaton, rule for rule. Absent for every other shape and for an invalid system reference: the
+// caller then takes `build_rr2_reg`, which tells the two apart.
+std::optional<dense::Dense_ta> build_rr2_dense(const Signature& sig, const Rule_sets& rs,
+                                               const Rr2_rel& r,
+                                               const std::shared_ptr<dense::Symbol_table>& table,
+                                               bool swapped);
 
 // The transducer G when the relation is that of `gtt G any parallel` (a ground tree transducer's
 // relation: every context with any number of holes, each filled by a pair the transducer relates),

@@ -9,7 +9,9 @@
 // the two passes of `trim_reg` on the candidate rules, which hold every rule it keeps.
 #include "checker/relations/steps.hpp"
 
+#include "base/pages.hpp"
 #include "base/stats.hpp"
+#include "base/work_budget.hpp"
 #include "checker/automata/product.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/relabel.hpp"
@@ -21,7 +23,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -30,20 +31,20 @@ namespace quorlin::zep {
 
 namespace {
 
-using automata_detail::Adjacency;
+using dense::Lists;
 using std::int64_t;
 using std::uint32_t;
 using std::uint64_t;
 
-constexpr uint32_t kAbsent = std::numeric_limits<uint32_t>::max();
+using dense::kNone; // an absent half of a pair state, or no rule on that side
 
-// Pair states over dense numbers, a half kAbsent when absent.
+// Pair states over dense numbers, a half kNone when absent.
 class Pair_ids {
 public:
   // A direct table when the pair space is small, a hash map otherwise.
   static constexpr uint64_t table_limit = uint64_t{1} << 22;
   explicit Pair_ids(std::size_t n) : w_(n + 1) {
-    if (w_ * w_ <= table_limit) table_.assign(w_ * w_, kAbsent);
+    if (w_ * w_ <= table_limit) table_.assign(w_ * w_, kNone);
   }
   // The id of (x, y), and whether it is new.
   std::pair<uint32_t, bool> insert(uint32_t x, uint32_t y) {
@@ -51,7 +52,7 @@ public:
     const auto next = static_cast<uint32_t>(halves_.size());
     if (!table_.empty()) {
       uint32_t& id = table_[key];
-      if (id != kAbsent) return {id, false};
+      if (id != kNone) return {id, false};
       id = next;
       halves_.emplace_back(x, y);
       return {next, true};
@@ -71,9 +72,9 @@ private:
 };
 
 struct Candidate {
-  uint32_t ra, rb; // rule of A, rule of B (kAbsent: that half has no rule)
+  uint32_t ra, rb; // rule of A, rule of B (kNone: that half has no rule)
   uint32_t target;
-  uint32_t arg_begin, arg_end; // into the argument id list
+  uint32_t arg_begin; // into the argument id list, up to the next candidate's
 };
 
 } // namespace
@@ -94,7 +95,7 @@ struct Trim_core {
   std::vector<std::pair<uint32_t, uint32_t>> cand_range; // each pair state's candidates
   std::vector<uint32_t> missing;                         // 0: every argument reached
   std::vector<char> reached, useful;
-  Adjacency ta0, ta1, tb0, tb1; // rules of A and of B by target: constants, others
+  Lists ta0, ta1, tb0, tb1; // rules of A and of B by target: constants, others
 
   explicit Trim_core(const Gtt& g) {
     const auto& [a, b] = g;
@@ -114,7 +115,7 @@ struct Trim_core {
       for (std::size_t r = 0; r < d.size(); ++r)
         if ((d.arity(r) == 0) == constants)
           edges.emplace_back(d.target[r], static_cast<uint32_t>(r));
-      return Adjacency::build(n, edges);
+      return Lists::of_edges(n, edges);
     };
     ta0 = by_target(da, true);
     ta1 = by_target(da, false);
@@ -125,12 +126,20 @@ struct Trim_core {
       for (const auto& [p, q] : eps)
         edges.emplace_back(static_cast<uint32_t>(num.index(q)),
                            static_cast<uint32_t>(num.index(p)));
-      return Adjacency::build(n, edges);
+      return Lists::of_edges(n, edges);
     };
-    const Adjacency ea = eps_into(a.eps), eb = eps_into(b.eps);
+    std::size_t count = 0;
+    const std::vector<uint32_t> order = search(eps_into(a.eps), eps_into(b.eps), count);
+    place(order, count);
+    mark_reached();
+    mark_useful();
+  }
 
-    // Top-down: the pair states that lead to a final pair, with their candidate rules and
-    // epsilon pairs.
+  // Top-down: the pair states that lead to a final pair, with their candidates' arguments and
+  // epsilon pairs; the pair states in the order their candidates are to be listed, and the
+  // number of candidates in `count`.
+  std::vector<uint32_t> search(const Lists& ea, const Lists& eb, std::size_t& count) {
+    const std::size_t n = num.size();
     std::vector<uint32_t> work;
     auto visit = [&](uint32_t x, uint32_t y) {
       auto [id, fresh] = ids.insert(x, y);
@@ -143,70 +152,63 @@ struct Trim_core {
     // counts them; the candidates are written afterwards into storage of their exact size (a
     // growing list of millions of candidates cost more in copies and fresh pages than the rest).
     auto visit_args = [&](uint32_t ra, uint32_t rb) {
-      const uint32_t na = ra == kAbsent ? 0 : da.arity(ra);
-      const uint32_t nb = rb == kAbsent ? 0 : db.arity(rb);
+      const uint32_t na = ra == kNone ? 0 : da.arity(ra);
+      const uint32_t nb = rb == kNone ? 0 : db.arity(rb);
       for (uint32_t k = 0; k < std::max(na, nb); ++k)
         cand_args.push_back(
-            visit(k < na ? da.args_of(ra)[k] : kAbsent, k < nb ? db.args_of(rb)[k] : kAbsent));
+            visit(k < na ? da.args_of(ra)[k] : kNone, k < nb ? db.args_of(rb)[k] : kNone));
     };
-    // The rule pairs of a pair state with an argument, in one order for both passes.
-    auto each_pair = [&](uint32_t x, uint32_t y, const auto& fn) {
-      if (x != kAbsent && y != kAbsent) {
-        each_product(ta1, tb0, x, y, fn);
-        each_product(ta1, tb1, x, y, fn);
-        each_product(ta0, tb1, x, y, fn);
-      } else {
-        each_product(ta1, tb1, x, y, fn);
-      }
-    };
-    auto size = [](const Adjacency& l, uint32_t v) {
-      return v == kAbsent ? std::size_t{1} : static_cast<std::size_t>(l.end(v) - l.begin(v));
-    };
-    std::vector<uint32_t> order; // the pair states in the order their candidates are listed
-    std::size_t count = 0;
+    auto size = [](const Lists& l, uint32_t v) { return v == kNone ? std::size_t{1} : l.size(v); };
+    std::vector<uint32_t> order;
     while (!work.empty()) {
       const uint32_t id = work.back();
       work.pop_back();
       order.push_back(id);
       const auto [x, y] = ids.halves(id);
-      if (x != kAbsent && y != kAbsent)
+      if (x != kNone && y != kNone)
         count += size(ta1, x) * (size(tb0, y) + size(tb1, y)) + size(ta0, x) * size(tb1, y);
       else
-        count += x != kAbsent ? size(ta1, x) : size(tb1, y);
+        count += x != kNone ? size(ta1, x) : size(tb1, y);
       each_pair(x, y, visit_args);
-      if (x != kAbsent)
-        for (const uint32_t* p = ea.begin(x); p != ea.end(x); ++p)
+      if (x != kNone)
+        for (const uint32_t* p = ea.first(x); p != ea.last(x); ++p)
           cand_eps.emplace_back(visit(*p, y), id);
-      if (y != kAbsent)
-        for (const uint32_t* p = eb.begin(y); p != eb.end(y); ++p)
+      if (y != kNone)
+        for (const uint32_t* p = eb.first(y); p != eb.last(y); ++p)
           cand_eps.emplace_back(visit(x, *p), id);
     }
-    // Each pair's candidates are made together: one range of the list per pair.
+    return order;
+  }
+
+  // Each pair's candidates are made together: one range of the list per pair.
+  void place(const std::vector<uint32_t>& order, std::size_t count) {
     cands.reserve(count);
-    dense_steps::prefault(cands.data(), count * sizeof(Candidate));
+    populate_large(cands.data(), count * sizeof(Candidate));
     cand_range.resize(ids.size());
     uint32_t next_arg = 0;
     for (const uint32_t id : order) {
       const auto [x, y] = ids.halves(id);
       cand_range[id].first = static_cast<uint32_t>(cands.size());
       each_pair(x, y, [&](uint32_t ra, uint32_t rb) {
-        const uint32_t na = ra == kAbsent ? 0 : da.arity(ra);
-        const uint32_t nb = rb == kAbsent ? 0 : db.arity(rb);
-        const uint32_t begin = next_arg;
+        const uint32_t na = ra == kNone ? 0 : da.arity(ra);
+        const uint32_t nb = rb == kNone ? 0 : db.arity(rb);
+        cands.push_back(Candidate{ra, rb, id, next_arg});
         next_arg += std::max(na, nb);
-        cands.push_back(Candidate{ra, rb, id, begin, next_arg});
       });
       cand_range[id].second = static_cast<uint32_t>(cands.size());
     }
+  }
 
-    // Bottom-up over the candidates: a counter of unreached distinct arguments per rule.
+  // Bottom-up over the candidates: a counter of unreached distinct arguments per rule.
+  void mark_reached() {
     const std::size_t m = ids.size();
+    std::vector<uint32_t> work;
     missing.assign(cands.size(), 0);
-    std::vector<uint32_t> seen_by(m, kAbsent);
-    const dense_steps::Lists waiting = dense_steps::Lists::build(m, [&](const auto& edge) {
-      std::fill(seen_by.begin(), seen_by.end(), kAbsent);
+    std::vector<uint32_t> seen_by(m, kNone);
+    const dense::Lists waiting = dense::Lists::build(m, [&](const auto& edge) {
+      std::fill(seen_by.begin(), seen_by.end(), kNone);
       for (std::size_t c = 0; c < cands.size(); ++c)
-        for (uint32_t k = cands[c].arg_begin; k < cands[c].arg_end; ++k) {
+        for (uint32_t k = cands[c].arg_begin; k < args_end(c); ++k) {
           const uint32_t q = cand_args[k];
           if (seen_by[q] == c) continue;
           seen_by[q] = static_cast<uint32_t>(c);
@@ -214,10 +216,9 @@ struct Trim_core {
         }
     });
     for (std::size_t q = 0; q < m; ++q)
-      for (const uint32_t* c = waiting.first(static_cast<uint32_t>(q));
-           c != waiting.last(static_cast<uint32_t>(q)); ++c)
+      for (const uint32_t* c = waiting.first(q); c != waiting.last(q); ++c)
         ++missing[*c];
-    const Adjacency eps_out = Adjacency::build(m, cand_eps);
+    const Lists eps_out = Lists::of_edges(m, cand_eps);
     reached.assign(m, 0);
     auto reach = [&](uint32_t q) {
       if (!reached[q]) {
@@ -232,17 +233,21 @@ struct Trim_core {
     while (!work.empty()) {
       const uint32_t q = work.back();
       work.pop_back();
-      for (const uint32_t* e = eps_out.begin(q); e != eps_out.end(q); ++e)
+      for (const uint32_t* e = eps_out.first(q); e != eps_out.last(q); ++e)
         reach(*e);
       for (const uint32_t* c = waiting.first(q); c != waiting.last(q); ++c)
         if (--missing[*c] == 0) reach(cands[*c].target);
     }
+  }
 
-    // Backward over the reached candidates, from the reached final pairs.
+  // Backward over the reached candidates, from the reached final pairs.
+  void mark_useful() {
+    const std::size_t m = ids.size();
+    std::vector<uint32_t> work;
     std::vector<std::pair<uint32_t, uint32_t>> eps_back_edges;
     for (const auto& [p, q] : cand_eps)
       if (reached[p] && reached[q]) eps_back_edges.emplace_back(q, p);
-    const Adjacency eps_back = Adjacency::build(m, eps_back_edges);
+    const Lists eps_back = Lists::of_edges(m, eps_back_edges);
     useful.assign(m, 0);
     auto mark = [&](uint32_t q) {
       if (!useful[q]) {
@@ -255,15 +260,26 @@ struct Trim_core {
     while (!work.empty()) {
       const uint32_t q = work.back();
       work.pop_back();
-      for (const uint32_t* p = eps_back.begin(q); p != eps_back.end(q); ++p)
+      for (const uint32_t* p = eps_back.first(q); p != eps_back.last(q); ++p)
         mark(*p);
       for (uint32_t c = cand_range[q].first; c < cand_range[q].second; ++c)
         if (missing[c] == 0)
-          for (uint32_t k = cands[c].arg_begin; k < cands[c].arg_end; ++k)
+          for (uint32_t k = cands[c].arg_begin; k < args_end(c); ++k)
             mark(cand_args[k]);
     }
   }
 
+  // The rule pairs of a pair state with an argument, in one order for every pass.
+  template <class Fn>
+  void each_pair(uint32_t x, uint32_t y, const Fn& fn) const {
+    if (x != kNone && y != kNone) {
+      each_product(ta1, tb0, x, y, fn);
+      each_product(ta1, tb1, x, y, fn);
+      each_product(ta0, tb1, x, y, fn);
+    } else {
+      each_product(ta1, tb1, x, y, fn);
+    }
+  }
   // The rule pairs of constants into pair state `id`: they need no candidate, since they have no
   // argument (a root-step automaton of a ground system is mostly such pairs).
   template <class Fn>
@@ -272,58 +288,69 @@ struct Trim_core {
     each_product(ta0, tb0, x, y, fn);
   }
   // The pairs of a rule of `la` into x and a rule of `lb` into y, or one side's rules alone
-  // (the other kAbsent) when the other half is absent.
+  // (the other kNone) when the other half is absent.
   template <class Fn>
-  static void each_product(const Adjacency& la, const Adjacency& lb, uint32_t x, uint32_t y,
-                           const Fn& fn) {
-    if (x != kAbsent && y != kAbsent) {
-      for (const uint32_t* r = la.begin(x); r != la.end(x); ++r)
-        for (const uint32_t* s = lb.begin(y); s != lb.end(y); ++s)
+  static void each_product(const Lists& la, const Lists& lb, uint32_t x, uint32_t y, const Fn& fn) {
+    if (x != kNone && y != kNone) {
+      for (const uint32_t* r = la.first(x); r != la.last(x); ++r)
+        for (const uint32_t* s = lb.first(y); s != lb.last(y); ++s)
           fn(*r, *s);
-    } else if (x != kAbsent) {
-      for (const uint32_t* r = la.begin(x); r != la.end(x); ++r)
-        fn(*r, kAbsent);
+    } else if (x != kNone) {
+      for (const uint32_t* r = la.first(x); r != la.last(x); ++r)
+        fn(*r, kNone);
     } else {
-      for (const uint32_t* s = lb.begin(y); s != lb.end(y); ++s)
-        fn(kAbsent, *s);
+      for (const uint32_t* s = lb.first(y); s != lb.last(y); ++s)
+        fn(kNone, *s);
     }
   }
   bool kept_pair(uint32_t id) const { return reached[id] && useful[id]; }
 
-  bool kept(const Candidate& c) const {
-    return missing[&c - cands.data()] == 0 && reached[c.target] && useful[c.target];
+  // The end of candidate c's arguments in `cand_args` (the candidates' arguments follow each
+  // other there in the candidates' order).
+  uint32_t args_end(std::size_t c) const {
+    return c + 1 < cands.size() ? cands[c + 1].arg_begin : static_cast<uint32_t>(cand_args.size());
   }
+
+  bool kept(std::size_t c) const {
+    return missing[c] == 0 && reached[cands[c].target] && useful[cands[c].target];
+  }
+  bool kept(const Candidate& c) const { return kept(static_cast<std::size_t>(&c - cands.data())); }
   bool kept_eps(const std::pair<uint32_t, uint32_t>& e) const {
     return reached[e.first] && reached[e.second] && useful[e.second];
   }
 };
 
-// The pair-symbol keys of the rule pairs of a search: the transducer's symbols (and the
-// signature's, when given) ranked into `syms`, a rule pair keyed by the ranks of its halves.
-class Rule_pair_keys {
+// The pair-symbol entries of the rule pairs of a search: the transducer's symbols (and the
+// signature's, when given) in a ranked table, a rule pair written as the ranks of its halves.
+class Rule_pair_syms {
 public:
-  Rule_pair_keys(const Trim_core& t, const Signature* sig, dense_steps::Symbol_ranks& syms)
+  Rule_pair_syms(const Trim_core& t, const Signature* sig)
       : rank_a_(t.da.size()), rank_b_(t.db.size()) {
+    std::vector<Symbol> syms;
     for (const auto* d : {&t.da, &t.db})
       for (const Symbol* f : d->sym)
-        syms.add(*f);
+        syms.push_back(*f);
     if (sig)
       for (const auto& [f, k] : sig->elements())
-        syms.add(f);
-    syms.freeze();
+        syms.push_back(f);
+    table_ = dense_steps::ranked_table(std::move(syms));
     for (std::size_t r = 0; r < t.da.size(); ++r)
-      rank_a_[r] = syms.rank(*t.da.sym[r]);
+      rank_a_[r] = dense_steps::rank_of(*table_, *t.da.sym[r]);
     for (std::size_t r = 0; r < t.db.size(); ++r)
-      rank_b_[r] = syms.rank(*t.db.sym[r]);
+      rank_b_[r] = dense_steps::rank_of(*table_, *t.db.sym[r]);
   }
-  // The key of A's rule ra with B's rule rb (kAbsent: that half is absent).
-  uint64_t operator()(uint32_t ra, uint32_t rb) const {
-    return dense_steps::Symbol_ranks::key(ra == kAbsent ? 0 : rank_a_[ra],
-                                          rb == kAbsent ? 0 : rank_b_[rb]);
+  const std::shared_ptr<dense::Symbol_table>& table() const { return table_; }
+  // The entries of A's rule ra with B's rule rb (kNone: that half is absent).
+  const dense::Sym* operator()(uint32_t ra, uint32_t rb) {
+    pair_[0] = ra == kNone ? dense::kAbsent : rank_a_[ra];
+    pair_[1] = rb == kNone ? dense::kAbsent : rank_b_[rb];
+    return pair_;
   }
 
 private:
+  std::shared_ptr<dense::Symbol_table> table_;
   std::vector<uint32_t> rank_a_, rank_b_;
+  dense::Sym pair_[2] = {0, 0};
 };
 
 } // namespace
@@ -336,9 +363,9 @@ Root_step_reg trimmed_root_step_automaton(const Gtt& g) {
   const auto& bs = g.second.rules.elements();
   std::vector<Rule> rules;
   auto add = [&](uint32_t ra, uint32_t rb) {
-    if (rb == kAbsent)
+    if (rb == kNone)
       rules.push_back(left_track_rule(as[ra]));
-    else if (ra == kAbsent)
+    else if (ra == kNone)
       rules.push_back(right_track_rule(bs[rb]));
     else
       rules.push_back(pair_rule(as[ra], bs[rb]));
@@ -349,8 +376,8 @@ Root_step_reg trimmed_root_step_automaton(const Gtt& g) {
     if (t.kept_pair(id)) t.each_constant_pair(id, add);
   auto state_of = [&t](uint32_t id) {
     const auto [x, y] = t.ids.halves(id);
-    return RS(x == kAbsent ? Opt<Nat>() : Opt<Nat>(t.num.state(x)),
-              y == kAbsent ? Opt<Nat>() : Opt<Nat>(t.num.state(y)));
+    return RS(x == kNone ? Opt<Nat>() : Opt<Nat>(t.num.state(x)),
+              y == kNone ? Opt<Nat>() : Opt<Nat>(t.num.state(y)));
   };
   std::vector<std::pair<RS, RS>> eps;
   for (const auto& e : t.cand_eps)
@@ -366,33 +393,32 @@ Root_step_reg trimmed_root_step_automaton(const Gtt& g) {
 namespace dense_steps {
 
 // The states are numbered by the order of their dense halves, which follows the order of the
-// pair states; the rules keep the candidates' symbols as rank keys and are sorted on conversion.
-Dense_root dense_root_step(const Gtt& g, const Signature* sig) {
-  const Trim_core t(g);
-  Dense_root out;
-  const Rule_pair_keys key_of(t, sig, out.syms);
+// pair states; the rules keep the candidates' symbols as ranks and are sorted on conversion.
+dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig) {
+  Trim_core t(g);
+  Rule_pair_syms sym_of(t, sig);
   const std::size_t m = t.ids.size();
   const uint64_t w = t.num.size() + 1;
   auto key = [&t, w](uint32_t id) {
     const auto [x, y] = t.ids.halves(id);
-    return (static_cast<uint64_t>(x + 1) * w) + (y + 1); // kAbsent + 1 wraps to 0
+    return (static_cast<uint64_t>(x + 1) * w) + (y + 1); // kNone + 1 wraps to 0
   };
   std::vector<uint32_t> kept_ids;
   for (uint32_t id = 0; id < m; ++id)
     if (t.reached[id] && t.useful[id]) kept_ids.push_back(id);
   std::sort(kept_ids.begin(), kept_ids.end(),
             [&key](uint32_t x, uint32_t y) { return key(x) < key(y); });
-  std::vector<uint32_t> pos(m, kAbsent);
+  std::vector<uint32_t> pos(m, kNone);
   for (std::size_t k = 0; k < kept_ids.size(); ++k)
     pos[kept_ids[k]] = static_cast<uint32_t>(k);
-  Dense_ta& ta = out.ta;
-  ta.bound = static_cast<uint32_t>(kept_ids.size());
+  dense::Dense_ta ta(sym_of.table(), 2);
+  ta.states = static_cast<uint32_t>(kept_ids.size());
   {
     std::size_t rules = 0, arguments = 0;
-    for (const Candidate& c : t.cands)
+    for (std::size_t c = 0; c < t.cands.size(); ++c)
       if (t.kept(c)) {
         ++rules;
-        arguments += c.arg_end - c.arg_begin;
+        arguments += t.args_end(c) - t.cands[c].arg_begin;
       }
     for (const uint32_t id : kept_ids)
       t.each_constant_pair(id, [&rules](uint32_t, uint32_t) { ++rules; });
@@ -410,34 +436,48 @@ Dense_root dense_root_step(const Gtt& g, const Signature* sig) {
       rules += more_rules;
       arguments += more_arguments;
     }
-    ta.reserve(rules, arguments);
+    // The arguments need no room of their own: they take the candidates' list (whose capacity,
+    // beyond the pages it touched, costs nothing resident).
+    (void)arguments;
+    ta.reserve(rules, 0);
   }
-  std::vector<uint32_t> args;
-  for (const Candidate& c : t.cands) {
+  // R's arguments are the kept candidates' arguments renamed, written over the candidates' own
+  // list (never ahead of where it is read): the two lists are never held at once.
+  std::vector<uint32_t>& args = t.cand_args;
+  std::size_t written = 0;
+  for (std::size_t c = 0; c < t.cands.size(); ++c) {
     if (!t.kept(c)) continue;
-    args.clear();
-    for (uint32_t k = c.arg_begin; k < c.arg_end; ++k)
-      args.push_back(pos[t.cand_args[k]]);
-    ta.add(key_of(c.ra, c.rb), args.data(), static_cast<uint32_t>(args.size()), pos[c.target]);
+    const Candidate& cand = t.cands[c];
+    const uint32_t end = t.args_end(c);
+    charge_work(3 + end - cand.arg_begin);
+    for (uint32_t k = cand.arg_begin; k < end; ++k)
+      args[written++] = pos[args[k]];
+    const dense::Sym* sym = sym_of(cand.ra, cand.rb);
+    ta.syms.insert(ta.syms.end(), sym, sym + 2);
+    ta.arg_start.push_back(static_cast<uint32_t>(written));
+    ta.targets.push_back(pos[cand.target]);
   }
+  args.resize(written);
+  ta.args = std::move(args);
   for (const uint32_t id : kept_ids)
     t.each_constant_pair(
-        id, [&](uint32_t ra, uint32_t rb) { ta.add(key_of(ra, rb), nullptr, 0, pos[id]); });
+        id, [&](uint32_t ra, uint32_t rb) { ta.add_rule(sym_of(ra, rb), nullptr, 0, pos[id]); });
   for (uint32_t f : t.finals)
-    if (pos[f] != kAbsent) out.fin.push_back(pos[f]);
-  std::sort(out.fin.begin(), out.fin.end());
-  return out;
+    if (pos[f] != kNone) ta.finals.push_back(pos[f]);
+  std::sort(ta.finals.begin(), ta.finals.end());
+  return ta;
 }
 
 } // namespace dense_steps
 
-// The transducer's epsilon pairs stay with the literal construction: only epsilon-free
+// The transducer's epsilon pairs stay with the value construction: only epsilon-free
 // transducers take the dense path.
 Rr2_reg trimmed_root_step_positions(const Gtt& g) {
   if (!g.first.eps.empty() || !g.second.eps.empty())
     return relabel_ta(trimmed_root_step_automaton(g));
-  const dense_steps::Dense_root r = dense_steps::dense_root_step(g, nullptr);
-  return dense_steps::to_reg(r.syms, r.ta, dense_steps::Selection::all(r.ta), r.fin);
+  dense::Dense_ta r = dense_steps::dense_root_step(g, nullptr);
+  dense_steps::Selection all = dense_steps::Selection::all(r);
+  return dense_steps::to_reg(std::move(r), std::move(all));
 }
 
 // R's pair states that are kept become 1 .. k in the order of their ids, the marker (equality,
@@ -447,9 +487,9 @@ Rr2_reg trimmed_root_step_positions(const Gtt& g) {
 Rr2_reg any_parallel_compact_reg(const Signature& sig, const Gtt& g) {
   stats::Scope scope("steps.any_parallel_compact");
   const Trim_core t(g);
-  dense_steps::Symbol_ranks syms;
-  const Rule_pair_keys key_of(t, &sig, syms);
-  std::vector<uint32_t> number(t.ids.size(), kAbsent);
+  Rule_pair_syms sym_of(t, &sig);
+  dense::Symbol_table& syms = *sym_of.table();
+  std::vector<uint32_t> number(t.ids.size(), kNone);
   uint32_t next = 1;
   for (uint32_t id = 0; id < t.ids.size(); ++id)
     if (t.kept_pair(id)) number[id] = next++;
@@ -457,25 +497,29 @@ Rr2_reg any_parallel_compact_reg(const Signature& sig, const Gtt& g) {
   using Rule = Ta_rule<Nat, Pair_symbol>;
   std::vector<Rule> rules;
   std::vector<Nat> args;
-  auto add = [&](std::uint64_t key, uint32_t target) {
-    rules.push_back(Rule{syms.pair_symbol(key), args, Nat(target)});
+  auto half = [&syms](dense::Sym e) {
+    return e == dense::kAbsent ? Opt_symbol() : Opt_symbol(syms.symbol(e));
   };
-  for (const Candidate& c : t.cands) {
+  auto add = [&](const dense::Sym* pair, uint32_t target) {
+    rules.push_back(Rule{Pair_symbol(half(pair[0]), half(pair[1])), args, Nat(target)});
+  };
+  for (std::size_t c = 0; c < t.cands.size(); ++c) {
     if (!t.kept(c)) continue;
     args.clear();
-    for (uint32_t k = c.arg_begin; k < c.arg_end; ++k)
+    for (uint32_t k = t.cands[c].arg_begin; k < t.args_end(c); ++k)
       args.emplace_back(number[t.cand_args[k]]);
-    add(key_of(c.ra, c.rb), number[c.target]);
+    add(sym_of(t.cands[c].ra, t.cands[c].rb), number[t.cands[c].target]);
   }
   args.clear();
   for (uint32_t id = 0; id < t.ids.size(); ++id)
     if (t.kept_pair(id))
-      t.each_constant_pair(id, [&](uint32_t ra, uint32_t rb) { add(key_of(ra, rb), number[id]); });
+      t.each_constant_pair(id, [&](uint32_t ra, uint32_t rb) { add(sym_of(ra, rb), number[id]); });
   bool marker = false;
   for (const auto& [f, k] : sig.elements()) {
-    const uint32_t r = syms.rank(f);
+    const dense::Sym r = dense_steps::rank_of(syms, f);
+    const dense::Sym diagonal[2] = {r, r};
     args.assign(k.to_size(), Nat(0));
-    add(dense_steps::Symbol_ranks::key(r, r), 0);
+    add(diagonal, 0);
     marker = marker || k.is_zero();
   }
   std::vector<std::pair<Nat, Nat>> eps;

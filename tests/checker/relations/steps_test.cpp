@@ -2,15 +2,19 @@
 // languages of every position and extension against brute force over other signatures.
 #include "checker/relations/steps.hpp"
 
+#include "base/fatal.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/relabel.hpp"
 #include "checker/automata/trim.hpp"
 #include "checker/relations/dense_steps.hpp"
 #include "checker/relations/gtt.hpp"
+#include "checker/relations/literal_steps.hpp"
 #include "tests/checker/automata/random_ta.hpp"
 #include "tests/checker/relations/brute.hpp"
+#include "tests/checker/relations/random_trs.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -153,6 +157,22 @@ TEST(StepAutomata, ResultsAreNumberedAndEpsilonFree) {
     }
 }
 
+// The step constructions take epsilon-free transducers, as `build_gtt_pair` makes them; debug
+// builds refuse others, which the literal constructions take by name.
+TEST(StepAutomata, TransducersWithEpsilonPairsAreRefusedInDebugBuilds) {
+  const Signature sig = signature_of(small_sig());
+  Gtt g = gtt_of(small_sig(), trs({trs_rule(tfun("f", {tvar("x")}), tfun("a"))}));
+  g.first = TA(g.first.rules, FSet<std::pair<Nat, Nat>>::singleton({Nat(0), Nat(1)}));
+  EXPECT_FALSE(reg_language_empty(literal_gtt_step_reg(sig, g, PAny, ESingle)));
+#ifndef NDEBUG
+  EXPECT_THROW(gtt_step_reg(sig, g, PAny, ESingle), FatalError);
+  EXPECT_THROW(root_step_reg(g), FatalError);
+  EXPECT_THROW(
+      gtt_step_dense(sig, g, PAny, EParallel, std::make_shared<dense::Symbol_table>(), false),
+      FatalError);
+#endif
+}
+
 } // namespace
 } // namespace quorlin::zep::test
 
@@ -170,9 +190,12 @@ TEST(TrimmedRootStep, SameAutomataAsTheFullOne) {
     const Root_step_reg full = root_step_automaton(g);
     EXPECT_EQ(trimmed_root_step_automaton(g), trim_reg(full));
     EXPECT_EQ(trimmed_root_step_positions(g), relabel_ta(trim_reg(full)));
+    // The step constructions take epsilon-free transducers; the others are asked for by name.
     for (Pos_step pos : kPositions)
       for (Ext_step ext : kExtensions)
-        EXPECT_EQ(gtt_step_reg(sig, g, pos, ext), gtt_step_reg_of_root(sig, full, pos, ext))
+        EXPECT_EQ(epsilon_free(g) ? gtt_step_reg(sig, g, pos, ext)
+                                  : literal_gtt_step_reg(sig, g, pos, ext),
+                  literal_step_reg_of_root(sig, full, pos, ext))
             << int(pos) << " " << int(ext);
   }
 }
@@ -182,16 +205,6 @@ TEST(TrimmedRootStep, SameAutomataAsTheFullOne) {
 
 namespace quorlin::zep::test {
 namespace {
-
-// A random linear term over {a, b, f/1, g/2} of depth at most `depth`, fresh variables.
-Term<> random_step_term(std::mt19937& rng, int depth, int& fresh, bool allow_var) {
-  const int pick = static_cast<int>(rng() % 10);
-  if (allow_var && (depth == 0 || pick < 3)) return tvar(("x" + std::to_string(fresh++)).c_str());
-  if (depth == 0 || pick < 5) return tfun(rng() % 2 ? "a" : "b");
-  if (pick < 8) return tfun("f", {random_step_term(rng, depth - 1, fresh, true)});
-  return tfun("g", {random_step_term(rng, depth - 1, fresh, true),
-                    random_step_term(rng, depth - 1, fresh, true)});
-}
 
 // The dense step constructions give the literal constructions' automata exactly (rules, final
 // states, numbering), on random systems (ground and left-linear, constants, unary and binary
@@ -206,58 +219,50 @@ TEST(DenseSteps, SameAutomataAsTheLiteralConstructions) {
     SCOPED_TRACE(round);
     const Signature& sig = sigs[round % 3];
     const bool constants_only = round % 3 == 2;
-    std::vector<Trs_rule> rs;
-    const int n = 1 + static_cast<int>(rng() % 3);
-    for (int k = 0; k < n; ++k) {
-      int fresh = 0;
-      const bool vars = !constants_only && round % 4 != 0;
-      const int depth = constants_only ? 0 : 2;
-      rs.push_back(trs_rule(random_step_term(rng, depth, fresh, vars),
-                            random_step_term(rng, depth, fresh, vars)));
-    }
+    const std::vector<Trs_rule> rs =
+        random_step_rules(rng, constants_only ? 0 : 2, !constants_only && round % 4 != 0);
     const Gtt g = root_step_gtt(sig, trs(rs));
     const Gtt gtts[] = {g, gtt_trancl(g), gtt_comp(g, gtt_inverse(g)), gtt_anchored_trancl(g)};
     for (const Gtt& t : gtts) {
       ASSERT_TRUE(epsilon_free(t));
       const Root_step_reg full = root_step_automaton(t);
       EXPECT_EQ(trimmed_root_step_positions(t), relabel_ta(trim_reg(full)));
-      EXPECT_EQ(root_step_reg(t), gtt_step_reg_of_root(sig, full, PRoot, ESingle));
-      EXPECT_EQ(any_parallel_reg(sig, t), gtt_step_reg_of_root(sig, full, PAny, EParallel));
+      EXPECT_EQ(root_step_reg(t), literal_step_reg_of_root(sig, full, PRoot, ESingle));
+      EXPECT_EQ(any_parallel_reg(sig, t), literal_step_reg_of_root(sig, full, PAny, EParallel));
       for (Pos_step pos : kPositions)
         for (Ext_step ext : kExtensions)
-          EXPECT_EQ(gtt_step_reg(sig, t, pos, ext), gtt_step_reg_of_root(sig, full, pos, ext))
+          EXPECT_EQ(gtt_step_reg(sig, t, pos, ext), literal_step_reg_of_root(sig, full, pos, ext))
               << int(pos) << " " << int(ext);
     }
   }
 }
 
-// Every way of ordering the rules gives the same automaton: rules too wide for one packed key
-// (sorted by comparison), and rules given several times or sent to one target (gathered in a
-// hash table before sorting).
+// Every way of ordering the rules gives the same automaton: keys of 64 and of 128 bits, rules
+// too wide for one packed key (sorted by comparison), and rules given several times or sent to one
+// target (gathered in a hash table before sorting).
 TEST(DenseSteps, EverySortPathAgrees) {
   using dense_steps::Sort_path;
   const Signature sig = signature_of({{"a", 0}, {"f", 1}, {"g", 2}, {"h", 3}});
   const Gtt g = gtt_trancl(root_step_gtt(
       sig, trs({trs_rule(tfun("h", {tvar("x"), tfun("a"), tfun("f", {tvar("y")})}), tfun("a")),
                 trs_rule(tfun("g", {tfun("a"), tvar("z")}), tfun("f", {tfun("a")}))})));
-  const dense_steps::Dense_root r = dense_steps::dense_root_step(g, &sig);
-  ASSERT_FALSE(r.ta.target.empty());
-  const dense_steps::Selection all = dense_steps::Selection::all(r.ta);
+  const dense::Dense_ta r = dense_steps::dense_root_step(g, &sig);
+  ASSERT_NE(r.rule_count(), 0u);
+  const dense_steps::Selection all = dense_steps::Selection::all(r);
   dense_steps::Selection twice = all;
   twice.rule.insert(twice.rule.end(), all.rule.rbegin(), all.rule.rend());
   twice.target.insert(twice.target.end(), all.target.rbegin(), all.target.rend());
   dense_steps::Selection one_target = twice;
-  std::fill(one_target.target.begin(), one_target.target.end(), r.fin.front());
+  std::fill(one_target.target.begin(), one_target.target.end(), r.finals.front());
   const Rr2_reg expected = trimmed_root_step_positions(g);
-  const Rr2_reg collapsed =
-      dense_steps::to_reg(r.syms, r.ta, one_target, r.fin, Sort_path::comparison);
+  const Rr2_reg collapsed = dense_steps::to_reg(r, one_target, Sort_path::comparison);
   EXPECT_LT(collapsed.ta.rules.size(), expected.ta.rules.size());
-  for (Sort_path path :
-       {Sort_path::automatic, Sort_path::radix, Sort_path::hashed, Sort_path::comparison}) {
+  for (Sort_path path : {Sort_path::automatic, Sort_path::radix, Sort_path::hashed, Sort_path::wide,
+                         Sort_path::comparison}) {
     SCOPED_TRACE(static_cast<int>(path));
-    EXPECT_EQ(dense_steps::to_reg(r.syms, r.ta, all, r.fin, path), expected);
-    EXPECT_EQ(dense_steps::to_reg(r.syms, r.ta, twice, r.fin, path), expected);
-    EXPECT_EQ(dense_steps::to_reg(r.syms, r.ta, one_target, r.fin, path), collapsed);
+    EXPECT_EQ(dense_steps::to_reg(r, all, path), expected);
+    EXPECT_EQ(dense_steps::to_reg(r, twice, path), expected);
+    EXPECT_EQ(dense_steps::to_reg(r, one_target, path), collapsed);
   }
 }
 

@@ -1,0 +1,175 @@
+// The dense entry point of the relation automata: the step automata handed over in the replay's
+// dense form are the automata the value path gives after the replay's conversion.
+#include "checker/automata/reach.hpp"
+#include "checker/certificate/flat_ta.hpp"
+#include "checker/relations/relations.hpp"
+#include "checker/relations/steps.hpp"
+#include "tests/checker/relations/brute.hpp"
+#include "tests/checker/relations/random_trs.hpp"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace quorlin::zep::test {
+namespace {
+
+// The pairs of the universe that a two-track dense automaton accepts: the states of every pair
+// of terms (or of a term beside an absent track) computed once from those of their arguments.
+class Dense_runs {
+public:
+  Dense_runs(const Universe& u, const dense::Dense_ta& a) : u_(u), a_(a), n_(u.size() + 1) {
+    for (std::size_t r = 0; r < a.rule_count(); ++r)
+      by_sym_[{a.sym(r)[0], a.sym(r)[1]}].push_back(r);
+    for (std::size_t i = 0; i < u.size(); ++i) {
+      const Symbol& f = u.terms[i].f;
+      entry_.push_back(0);
+      for (std::size_t e = 1; a.table != nullptr && e <= a.table->size(); ++e)
+        if (a.table->symbol(static_cast<dense::Sym>(e)) == f) entry_.back() = e;
+    }
+    memo_.resize(n_ * n_);
+  }
+
+  Rel accepted() {
+    Rel out(u_.size());
+    for (std::size_t i = 0; i < u_.size(); ++i)
+      for (std::size_t j = 0; j < u_.size(); ++j) {
+        const std::vector<char>& s = states(i, j);
+        for (dense::State f : a_.finals)
+          if (s[f]) out.set(i, j);
+      }
+    return out;
+  }
+
+private:
+  // i or j == u.size() stands for an absent track; the depth is the universe's, at most 3.
+  const std::vector<char>& states(std::size_t i, std::size_t j) {
+    std::optional<std::vector<char>>& m = memo_[i * n_ + j];
+    if (m) return *m;
+    const std::size_t none = u_.size();
+    std::vector<char> out(a_.states, 0);
+    const std::size_t ki = i == none ? 0 : u_.kids[i].size();
+    const std::size_t kj = j == none ? 0 : u_.kids[j].size();
+    const std::size_t arity = std::max(ki, kj);
+    std::vector<const std::vector<char>*> args;
+    for (std::size_t k = 0; k < arity; ++k)
+      args.push_back(&states(k < ki ? u_.kids[i][k] : none, k < kj ? u_.kids[j][k] : none));
+    const dense::Sym si = i == none ? 0 : entry_[i], sj = j == none ? 0 : entry_[j];
+    if (auto it = by_sym_.find({si, sj}); it != by_sym_.end())
+      for (std::size_t r : it->second) {
+        bool fits = a_.arity(r) == arity;
+        for (std::size_t k = 0; fits && k < arity; ++k)
+          fits = (*args[k])[a_.args_of(r)[k]] != 0;
+        if (fits) out[a_.targets[r]] = 1;
+      }
+    m = std::move(out);
+    return *m;
+  }
+
+  const Universe& u_;
+  const dense::Dense_ta& a_;
+  std::size_t n_;
+  std::map<std::pair<dense::Sym, dense::Sym>, std::vector<std::size_t>> by_sym_;
+  std::vector<dense::Sym> entry_;
+  std::vector<std::optional<std::vector<char>>> memo_;
+};
+
+Rel rel_of_dense(const Universe& u, const dense::Dense_ta& a) {
+  return Dense_runs(u, a).accepted();
+}
+
+bool same_automaton(const dense::Dense_ta& x, const dense::Dense_ta& y) {
+  if (x.table->size() != y.table->size()) return false;
+  for (std::size_t e = 1; e <= x.table->size(); ++e)
+    if (!(x.table->symbol(static_cast<dense::Sym>(e)) ==
+          y.table->symbol(static_cast<dense::Sym>(e))))
+      return false;
+  return x.tracks == y.tracks && x.states == y.states && x.syms == y.syms &&
+         x.arg_start == y.arg_start && x.args == y.args && x.targets == y.targets &&
+         x.finals == y.finals && x.eps == y.eps;
+}
+
+const Pos_step kPositions[] = {PRoot, PNonRoot, PAny};
+const Ext_step kExtensions[] = {ESingle, EParallel, EStrictParallel};
+
+// On random systems, ground and not, and the transducers the certificates name (steps, their
+// closure over both directions, joins): every position and extension, inverted or not, the
+// tracks exchanged or not. Without an inverse the automaton is the converted one exactly.
+TEST(DenseEntry, SameLanguageAsTheConvertedValueAutomaton) {
+  const Brute_signature bsig{{"a", 0}, {"b", 0}, {"f", 1}, {"g", 2}};
+  const Signature sig = signature_of(bsig);
+  const Universe u(bsig, 3);
+  std::mt19937 rng(4242);
+  const Gtt_rel step = ARoot({Fwd(Nat(0))});
+  const Gtt_rel closure = GTrancl(step);
+  const Gtt_rel both = GTrancl(ARoot({Fwd(Nat(0)), Bwd(Nat(0))}));
+  const Gtt_rel join = GComp(closure, GInv(closure));
+  const Gtt_rel gtts[] = {step, closure, both, join};
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    const Rule_sets rs{trs(random_step_rules(rng, 2, round % 2 == 1))};
+    const Gtt_rel& g = gtts[round % 4];
+    for (Pos_step pos : kPositions)
+      for (Ext_step ext : kExtensions) {
+        SCOPED_TRACE(std::to_string(int(pos)) + " " + std::to_string(int(ext)));
+        const bool inverted = (round / 4 + int(pos) + int(ext)) % 2 == 1;
+        const Rr2_rel r = inverted ? R2Inv(R2GTT_Rel(g, pos, ext)) : R2GTT_Rel(g, pos, ext);
+        const std::optional<Rr2_reg> value = build_rr2_reg(sig, rs, r);
+        ASSERT_TRUE(value);
+        for (bool swapped : {false, true}) {
+          const auto table = std::make_shared<dense::Symbol_table>();
+          const std::optional<dense::Dense_ta> got = build_rr2_dense(sig, rs, r, table, swapped);
+          ASSERT_TRUE(got);
+          dense::check_well_formed(*got);
+          const dense::Dense_ta want =
+              flat_of_rr2_reg(*value, swapped, std::make_shared<dense::Symbol_table>());
+          EXPECT_EQ(rel_of_dense(u, *got), rel_of_dense(u, want));
+          EXPECT_EQ(flat_empty(*got), reg_language_empty(*value));
+          if (!inverted) {
+            EXPECT_TRUE(same_automaton(*got, want));
+          }
+        }
+      }
+  }
+}
+
+// The runs above read dense automata as the value automata are read.
+TEST(DenseEntry, DenseRunsAgreeWithValueRuns) {
+  const Brute_signature bsig{{"a", 0}, {"b", 0}, {"f", 1}, {"g", 2}};
+  const Signature sig = signature_of(bsig);
+  const Universe u(bsig, 3);
+  const Rule_sets rs{trs({trs_rule(tfun("f", {tvar("x")}), tfun("g", {tvar("y"), tfun("a")})),
+                          trs_rule(tfun("a"), tfun("b"))})};
+  for (Ext_step ext : kExtensions) {
+    const Rr2_rel r = R2GTT_Rel(GTrancl(ARoot({Fwd(Nat(0))})), PAny, ext);
+    const Rr2_reg value = *build_rr2_reg(sig, rs, r);
+    const Rel want = rel_of_reg(u, value);
+    EXPECT_GT(want.count(), 0u);
+    const auto table = std::make_shared<dense::Symbol_table>();
+    EXPECT_EQ(rel_of_dense(u, *build_rr2_dense(sig, rs, r, table, false)), want);
+    EXPECT_EQ(rel_of_dense(u, flat_of_rr2_reg(value, true, table)), inverse_rel(want));
+  }
+}
+
+// Other shapes and invalid references are left to the value path.
+TEST(DenseEntry, OtherShapesAndInvalidReferencesAreAbsent) {
+  const Signature sig = signature_of(small_sig());
+  const Rule_sets rs{trs({trs_rule(tfun("a"), tfun("f", {tfun("a")}))})};
+  const auto table = std::make_shared<dense::Symbol_table>();
+  const Rr2_rel step = R2GTT_Rel(ARoot({Fwd(Nat(0))}), PAny, ESingle);
+  EXPECT_TRUE(build_rr2_dense(sig, rs, R2Inv(R2Inv(step)), table, false));
+  EXPECT_FALSE(build_rr2_dense(sig, rs, r2Eq(), table, false));
+  EXPECT_FALSE(build_rr2_dense(sig, rs, R2Union(step, step), table, false));
+  EXPECT_FALSE(
+      build_rr2_dense(sig, rs, R2GTT_Rel(ARoot({Fwd(Nat(1))}), PAny, ESingle), table, false));
+}
+
+} // namespace
+} // namespace quorlin::zep::test
