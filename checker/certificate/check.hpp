@@ -197,6 +197,17 @@ using Results = std::vector<Step_result>;
 bool step_language_empty(Check_env& env, const Tracked_reg& t);
 
 using Check_result = std::optional<Step_result>;
+// The premises of a step, in the order it names them.
+using Premise_steps = std::vector<const Step_result*>;
+
+// A step over `tracks` whose automaton is `reg`, and one whose automaton is built already.
+Step_result step_of(const Formula& stated, std::vector<Nat> tracks, std::shared_ptr<Lazy_reg> reg);
+Step_result built_step(const Formula& stated, std::vector<Nat> tracks, Tuple_reg reg);
+// The ascending union of the premises' track variables.
+std::vector<Nat> common_tracks(const Premise_steps& ps);
+// The variables of [b, e), each one less (none is 0).
+std::vector<Nat> shifted_tracks(std::vector<Nat>::const_iterator b,
+                                std::vector<Nat>::const_iterator e);
 
 // The automaton of the empty tuple alone (final state 0, the rule [] -> 0).
 Tuple_reg zero_track_reg();
