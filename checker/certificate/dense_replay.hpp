@@ -10,7 +10,9 @@
 // whose premises and stated formula its check has already accepted.
 #pragma once
 
-#include "checker/certificate/check.hpp"
+#include "checker/certificate/check_env.hpp"
+#include "checker/certificate/records.hpp"
+#include "checker/certificate/track_automata.hpp"
 
 #include <cstdint>
 #include <memory>

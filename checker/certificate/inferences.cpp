@@ -1,13 +1,14 @@
 // The checks of the nine inferences: each tests the step's premises and stated formula, then
 // hands the step to the dense replay or to the plain one (`Check_options::reference_constructions`)
 // to build its automaton.
-#include "checker/certificate/check.hpp"
+#include "checker/certificate/inferences.hpp"
 #include "checker/certificate/dense_conjunction.hpp"
 #include "checker/certificate/dense_projection.hpp"
 #include "checker/certificate/dense_relations.hpp"
 #include "checker/certificate/dense_replay.hpp"
 #include "checker/certificate/normal_forms.hpp"
 #include "checker/certificate/plain_replay.hpp"
+#include "checker/certificate/track_automata.hpp"
 
 namespace quorlin::zep {
 
@@ -134,6 +135,50 @@ Check_result check_irename(const Nat&, const Formula&, const Nat&, const std::ve
 Check_result check_irepl(const Nat&, const Formula&, Equivalence, const std::vector<Nat>&,
                          const Nat&, const Results&) {
   return std::nullopt;
+}
+
+// ---- Step loop -------------------------------------------------------------------------------
+
+std::optional<Results> check_step(Check_env& env, std::optional<Results> results,
+                                  const Step& step) {
+  if (!results) return std::nullopt;
+  const Nat k(results->size());
+  if (!(step.first == k)) return std::nullopt;
+  const Inference& inf = step.second.first;
+  const Formula& stated = step.second.second.first;
+  Check_result r;
+  switch (inf.alt) {
+  case Inference_alt::IRR1:
+    r = check_irr1(env, k, stated, inf.rr1, inf.var());
+    break;
+  case Inference_alt::IRR2:
+    r = check_irr2(env, k, stated, inf.rr2, inf.var1(), inf.var2());
+    break;
+  case Inference_alt::IAnd:
+    r = check_iand(env, k, stated, inf.premises(), *results);
+    break;
+  case Inference_alt::IOr:
+    r = check_ior(env, k, stated, inf.premises(), *results);
+    break;
+  case Inference_alt::INot:
+    r = check_inot(env, k, stated, inf.premise(), *results);
+    break;
+  case Inference_alt::IExists:
+    r = check_iexists(env, k, stated, inf.premise(), *results);
+    break;
+  case Inference_alt::IRename:
+    r = check_irename(k, stated, inf.premise(), inf.numbers(), *results);
+    break;
+  case Inference_alt::INNFPlus:
+    r = check_innfplus(k, stated, inf.premise(), *results);
+    break;
+  case Inference_alt::IRepl:
+    r = check_irepl(k, stated, inf.equivalence, inf.numbers(), inf.premise(), *results);
+    break;
+  }
+  if (!r) return std::nullopt;
+  results->push_back(std::move(*r));
+  return results;
 }
 
 } // namespace quorlin::zep

@@ -3,6 +3,7 @@
 
 #include "checker/automata/disjoint_union.hpp"
 #include "checker/automata/product.hpp"
+#include "checker/certificate/track_automata.hpp"
 #include "checker/relations/tuple.hpp"
 
 #include <utility>

@@ -7,7 +7,8 @@
 // already accepted; it fails only where a construction fails (an invalid reference).
 #pragma once
 
-#include "checker/certificate/check.hpp"
+#include "checker/certificate/check_env.hpp"
+#include "checker/certificate/records.hpp"
 
 namespace quorlin::zep {
 

@@ -1,5 +1,5 @@
 // The step records that both replays make.
-#include "checker/certificate/check.hpp"
+#include "checker/certificate/records.hpp"
 
 #include <algorithm>
 #include <utility>
