@@ -11,7 +11,7 @@
 namespace quorlin::zep {
 
 bool step_language_empty(Check_env& env, const Tracked_reg& t) {
-  if (env.compact()) return t.reg->language_empty();
+  if (env.dense()) return t.reg->language_empty();
   t.reg->get();
   return t.reg->built_empty();
 }

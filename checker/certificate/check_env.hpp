@@ -33,10 +33,10 @@ public:
   // The rewrite systems, shared by constructions that may run after this environment is gone.
   const std::shared_ptr<const Rule_sets>& shared_systems();
   const std::shared_ptr<const Tracked_reg>& zero_track_result() const noexcept { return zero_; }
-  // The symbols of the compact automata of this check.
+  // The symbols of the dense automata of this check.
   const std::shared_ptr<Symbol_table>& symbols() const noexcept { return symbols_; }
-  // Whether the replay builds the compact forms (false: the reference constructions).
-  bool compact() const noexcept { return !options_.reference_constructions; }
+  // Whether the replay is the dense one (false: the plain one, on the reference constructions).
+  bool dense() const noexcept { return !options_.reference_constructions; }
 
 private:
   const Signature& sig_;

@@ -18,7 +18,7 @@ namespace {
 // long chain of nested conjunctions copies bounded lists.
 constexpr std::size_t kMaxConjuncts = 64;
 
-// The conjuncts of a conjunction: each premise, or the conjuncts of a premise that is a compact
+// The conjuncts of a conjunction: each premise, or the conjuncts of a premise that is a dense
 // conjunction not built yet (that premise is then built only if some step reads it itself), once
 // each, in their first order.
 std::vector<Record> conjuncts_of(const Premise_steps& ps) {
@@ -68,8 +68,8 @@ std::vector<Mention> mentions(const std::vector<Record>& pos, const std::vector<
   return out;
 }
 
-bool built_language_empty(const Compact_env& env, const Tracked_reg& t) {
-  return flat_empty(t.reg->get_flat(env.symbols(), track_count(t)));
+bool built_language_empty(const Dense_env& env, const Tracked_reg& t) {
+  return flat_empty(t.reg->get_dense(env.symbols(), track_count(t)));
 }
 
 // Whether the conjunction of `pos` minus `neg` is empty. That is whether its existential closure
@@ -78,7 +78,7 @@ bool built_language_empty(const Compact_env& env, const Tracked_reg& t) {
 // exactly two positive relation conjuncts mention, and nothing else, is eliminated by composing
 // them. The planned conjunction then runs on what is left. Conjuncts are built here, never asked
 // for their own emptiness tests: those may run this again, and nesting must not recurse.
-bool eliminated_conjunction_empty(const Compact_env& env, std::vector<Record> pos,
+bool eliminated_conjunction_empty(const Dense_env& env, std::vector<Record> pos,
                                   const std::vector<Record>& neg) {
   for (bool changed = true; changed;) {
     changed = false;
@@ -103,7 +103,7 @@ bool eliminated_conjunction_empty(const Compact_env& env, std::vector<Record> po
             static_cast<std::size_t>(std::find(vs.begin(), vs.end(), m.track) - vs.begin());
         std::vector<Nat> rest = vs;
         rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
-        Flat_ta out = flat_drop_track(t->reg->get_flat(env.symbols(), track_count(*t)), i);
+        Flat_ta out = dense_drop_track(t->reg->get_dense(env.symbols(), track_count(*t)), i);
         scope.size(out.states, out.rule_count());
         pos[m.first] = std::make_shared<const Tracked_reg>(Tracked_reg{
             std::move(rest),
@@ -128,16 +128,16 @@ bool eliminated_conjunction_empty(const Compact_env& env, std::vector<Record> po
   if (pos.empty())
     return std::any_of(neg.begin(), neg.end(),
                        [&env](const Record& t) { return !built_language_empty(env, *t); });
-  return flat_conjunction_empty(operands(env, pos), operands(env, neg));
+  return flat_conjunction_empty(dense_operands(env, pos), dense_operands(env, neg));
 }
 
 } // namespace
 
-// The conjunction on the compact form, planned over all its conjuncts: every negated conjunct
+// The conjunction in the dense form, planned over all its conjuncts: every negated conjunct
 // whose automaton is not built yet and whose tracks the positive ones cover is subtracted (its
 // complement is never built for this step); the rest are joined (flat_conjunction chooses the
 // order).
-Record conjunction_record(const Compact_env& env, std::vector<Record> conjuncts,
+Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
                           std::vector<Nat> tracks) {
   std::vector<Record> pos, neg;
   for (const auto& t : conjuncts)
@@ -158,9 +158,9 @@ Record conjunction_record(const Compact_env& env, std::vector<Record> conjuncts,
     deps.push_back(t->reg);
   for (const auto& t : subtract)
     deps.push_back(t->reg);
-  auto reg = Lazy_reg::compact(std::move(deps), [env, pos, subtract]() {
+  auto reg = Lazy_reg::dense(std::move(deps), [env, pos, subtract]() {
     stats::Scope scope("iand");
-    Flat_ta out = flat_conjunction(operands(env, pos), operands(env, subtract));
+    Flat_ta out = flat_conjunction(dense_operands(env, pos), dense_operands(env, subtract));
     scope.size(out.states, out.rule_count());
     return out;
   });
@@ -176,7 +176,7 @@ Record conjunction_record(const Compact_env& env, std::vector<Record> conjuncts,
 
 Step_result dense_iand(Check_env& env, const Formula& stated, const Premise_steps& ps) {
   return Step_result{stated,
-                     conjunction_record(Compact_env(env), conjuncts_of(ps), common_tracks(ps))};
+                     conjunction_record(Dense_env(env), conjuncts_of(ps), common_tracks(ps))};
 }
 
 } // namespace quorlin::zep

@@ -13,7 +13,7 @@ Step_result dense_iand(Check_env& env, const Formula& stated, const Premise_step
 
 // The conjunction of `conjuncts` over `tracks` (the ascending union of theirs), planned over all
 // of them and built when read; the record keeps the conjuncts.
-Record conjunction_record(const Compact_env& env, std::vector<Record> conjuncts,
+Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
                           std::vector<Nat> tracks);
 
 } // namespace quorlin::zep

@@ -57,7 +57,7 @@ Flat_ta distinct_rules(const Flat_ta& a) {
 
 } // namespace
 
-Flat_ta flat_drop_track(const Flat_ta& a, std::size_t i) {
+Flat_ta dense_drop_track(const Flat_ta& a, std::size_t i) {
   if (i == 0) return distinct_rules(flat_drop_first_track(a));
   Flat_ta moved = a;
   for (std::size_t r = 0; r < moved.rule_count(); ++r) {
@@ -70,7 +70,7 @@ Flat_ta flat_drop_track(const Flat_ta& a, std::size_t i) {
 namespace {
 
 // Whether A accepts anything, as a zero-track automaton.
-Flat_ta flat_truth(const Flat_ta& a) {
+Flat_ta dense_truth(const Flat_ta& a) {
   Flat_ta out(a.table, 0);
   if (flat_empty(a)) return out;
   out.states = 1;
@@ -79,7 +79,7 @@ Flat_ta flat_truth(const Flat_ta& a) {
   return out;
 }
 
-// exists x0 of a compact conjunction not built yet, as a conjunction of what does not mention
+// exists x0 of a dense conjunction not built yet, as a conjunction of what does not mention
 // track 0 with what replaces the conjuncts that do: the projection of the one positive conjunct
 // that mentions it, or the composition of the two relation conjuncts that mention it. Null when
 // neither applies. Nothing is built and no emptiness is asked here: the result answers for its
@@ -94,13 +94,13 @@ Record eliminated_exists(Check_env& env, const Record& src) {
       with0.push_back(c);
     else
       conj.push_back(shifted_record(*c));
-  const Compact_env cenv(env);
+  const Dense_env cenv(env);
   if (with0.size() == 1 && !(with0[0]->negation_of && !with0[0]->reg->is_built())) {
     const Record t = with0[0];
-    auto reg = Lazy_reg::compact(Lazy_reg::Deps{t->reg}, [cenv, t]() {
+    auto reg = Lazy_reg::dense(Lazy_reg::Deps{t->reg}, [cenv, t]() {
       stats::Scope scope("iexists");
-      const Flat_ta& a = flat_of(cenv, *t);
-      Flat_ta out = a.tracks == 1 ? flat_truth(a) : flat_drop_track(a, 0);
+      const Flat_ta& a = dense_of(cenv, *t);
+      Flat_ta out = a.tracks == 1 ? dense_truth(a) : dense_drop_track(a, 0);
       scope.size(out.states, out.rule_count());
       return out;
     });
@@ -131,9 +131,9 @@ Step_result dense_iexists(Check_env& env, const Formula& stated, const Record& s
   if (src->reg->language_empty()) return built_step(stated, {}, empty_tuple_reg());
   if (!vs.front().is_zero()) return Step_result{stated, shifted_record(*src)};
   if (vs.size() == 1) return Step_result{stated, env.zero_track_result()};
-  auto reg = Lazy_reg::compact(Lazy_reg::Deps{src->reg}, [env = Compact_env(env), src]() {
+  auto reg = Lazy_reg::dense(Lazy_reg::Deps{src->reg}, [env = Dense_env(env), src]() {
     stats::Scope scope("iexists");
-    Flat_ta out = flat_drop_first_track(flat_of(env, *src));
+    Flat_ta out = flat_drop_first_track(dense_of(env, *src));
     scope.size(out.states, out.rule_count());
     return out;
   });

@@ -33,9 +33,8 @@ bool composable(const Tracked_reg& x, const Tracked_reg& y, const Nat& w) {
 // Each operand is read from or towards w as the composition needs; of the two orders of
 // composing, the one needing fewer inverses is taken, and the view says which way round the
 // result is read.
-std::pair<std::vector<Nat>, Pair_view> composed_relation(const Compact_env& env,
-                                                         const Tracked_reg& x, const Tracked_reg& y,
-                                                         const Nat& w) {
+std::pair<std::vector<Nat>, Pair_view> composed_relation(const Dense_env& env, const Tracked_reg& x,
+                                                         const Tracked_reg& y, const Nat& w) {
   const Tracked_reg* lo = &x;
   const Tracked_reg* hi = &y;
   if (outer_track(y, w) < outer_track(x, w)) std::swap(lo, hi);
@@ -74,8 +73,8 @@ std::pair<std::vector<Nat>, Pair_view> composed_relation(const Compact_env& env,
   return {tracks, Pair_view{std::move(pair), !straight}};
 }
 
-Record relation_record(const Compact_env& env, std::vector<Nat> tracks, Pair_view view) {
-  auto reg = Lazy_reg::compact({}, [table = env.symbols(), view]() {
+Record relation_record(const Dense_env& env, std::vector<Nat> tracks, Pair_view view) {
+  auto reg = Lazy_reg::dense({}, [table = env.symbols(), view]() {
     stats::Scope scope("relation");
     Flat_ta out = flat_of_rr2_reg(view.pair->get(), view.reversed, table);
     scope.size(out.states, out.rule_count());
@@ -90,7 +89,7 @@ constexpr std::uint64_t kRelationDifferenceWork = 32;
 
 // Whether one relation minus another on the same two tracks is empty, asked of the relations
 // themselves, in the forms that keep epsilon pairs where they have them (composed transducers:
-// the compact form has no epsilon pairs, and closing them copies rules along them). Absent for
+// the dense form has no epsilon pairs, and closing them copies rules along them). Absent for
 // any other shape, when neither has such a form, or when the search outgrows its budget: the
 // planned conjunction then answers.
 std::optional<bool> relation_difference_empty(const std::vector<Record>& pos,
@@ -223,9 +222,9 @@ std::optional<std::optional<Step_result>> split_relation(Check_env& env, const F
     conjuncts.push_back(
         std::make_shared<const Tracked_reg>(Tracked_reg{std::move(tracks), std::move(reg)}));
   }
-  auto reg = Lazy_reg::compact(deps, [env = Compact_env(env), conjuncts]() {
+  auto reg = Lazy_reg::dense(deps, [env = Dense_env(env), conjuncts]() {
     stats::Scope scope("irr2.product");
-    const std::vector<Flat_operand> ops = operands(env, conjuncts);
+    const std::vector<Flat_operand> ops = dense_operands(env, conjuncts);
     // Two sets are simply multiplied; the planned conjunction would also test the first for
     // emptiness and the product after it.
     Flat_ta out = ops.size() == 2
@@ -238,10 +237,10 @@ std::optional<std::optional<Step_result>> split_relation(Check_env& env, const F
   // variable may be disjoint although neither is empty, so then the conjunction decides.
   const bool one_set_each = all_sets && conjuncts.size() == 2 &&
                             !(conjuncts[0]->track_vars.front() == conjuncts[1]->track_vars.front());
-  reg->set_emptiness([env = Compact_env(env), conjuncts, one_set_each]() {
+  reg->set_emptiness([env = Dense_env(env), conjuncts, one_set_each]() {
     for (const auto& c : conjuncts)
       if (c->reg->language_empty()) return true;
-    return one_set_each ? false : flat_conjunction_empty(operands(env, conjuncts), {});
+    return one_set_each ? false : flat_conjunction_empty(dense_operands(env, conjuncts), {});
   });
   return std::optional<Step_result>{
       Step_result{stated, std::make_shared<const Tracked_reg>(Tracked_reg{
@@ -293,7 +292,7 @@ Check_result dense_irr2(Check_env& env, const Formula& stated, const Rr2_rel& r,
     if (const std::optional<Gtt_rel> g = gtt_parallel_form(r)) lazy = env.gtt_parallel_pair(*g);
   if (lazy) {
     if (!*lazy) return std::nullopt;
-    return Step_result{stated, relation_record(Compact_env(env), std::move(tracks),
+    return Step_result{stated, relation_record(Dense_env(env), std::move(tracks),
                                                Pair_view{std::move(*lazy), reversed})};
   }
   const std::optional<Rr2_reg>& a = env.rr2_reg(r);
@@ -301,8 +300,8 @@ Check_result dense_irr2(Check_env& env, const Formula& stated, const Rr2_rel& r,
   stats::Scope scope("irr2");
   Flat_ta f = flat_of_rr2_reg(*a, reversed, env.symbols());
   scope.size(f.states, f.rule_count());
-  return compact(stated, std::move(tracks), std::move(f),
-                 Pair_view{std::make_shared<Lazy_pair>(*a), reversed});
+  return dense_step(stated, std::move(tracks), std::move(f),
+                    Pair_view{std::make_shared<Lazy_pair>(*a), reversed});
 }
 
 } // namespace quorlin::zep

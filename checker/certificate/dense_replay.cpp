@@ -14,19 +14,19 @@ std::uint32_t track_count(const Tracked_reg& t) {
   return static_cast<std::uint32_t>(t.track_vars.size());
 }
 
-const Flat_ta& flat_of(const Compact_env& env, const Tracked_reg& t) {
-  return t.reg->built_flat(env.symbols(), track_count(t));
+const Flat_ta& dense_of(const Dense_env& env, const Tracked_reg& t) {
+  return t.reg->built_dense(env.symbols(), track_count(t));
 }
 
-std::vector<Flat_operand> operands(const Compact_env& env, const std::vector<Record>& ts) {
+std::vector<Flat_operand> dense_operands(const Dense_env& env, const std::vector<Record>& ts) {
   std::vector<Flat_operand> out;
   for (const auto& t : ts)
-    out.push_back({&t->reg->get_flat(env.symbols(), track_count(*t)), &t->track_vars});
+    out.push_back({&t->reg->get_dense(env.symbols(), track_count(*t)), &t->track_vars});
   return out;
 }
 
-Step_result compact(const Formula& stated, std::vector<Nat> tracks, Flat_ta a,
-                    std::optional<Pair_view> relation) {
+Step_result dense_step(const Formula& stated, std::vector<Nat> tracks, Flat_ta a,
+                       std::optional<Pair_view> relation) {
   return Step_result{stated,
                      std::make_shared<const Tracked_reg>(Tracked_reg{
                          std::move(tracks),
@@ -40,7 +40,7 @@ Step_result dense_irr1(Check_env& env, const Formula& stated, const Rr1_reg& a, 
   stats::Scope scope("irr1");
   Flat_ta f = flat_of_rr1_reg(a, env.symbols());
   scope.size(f.states, f.rule_count());
-  return compact(stated, {x}, std::move(f));
+  return dense_step(stated, {x}, std::move(f));
 }
 
 Step_result dense_inot(Check_env& env, const Formula& stated, const Record& src) {
@@ -49,9 +49,9 @@ Step_result dense_inot(Check_env& env, const Formula& stated, const Record& src)
   // record, so no complement is built twice and a conjunction not built yet stays one that a
   // later conjunction can plan with its own.
   if (src->negation_of && !src->reg->is_built()) return Step_result{stated, src->negation_of};
-  auto reg = Lazy_reg::compact(Lazy_reg::Deps{src->reg}, [env = Compact_env(env), src]() {
+  auto reg = Lazy_reg::dense(Lazy_reg::Deps{src->reg}, [env = Dense_env(env), src]() {
     stats::Scope scope("inot");
-    Flat_ta out = flat_complement(env.signature(), flat_of(env, *src));
+    Flat_ta out = flat_complement(env.signature(), dense_of(env, *src));
     scope.size(out.states, out.rule_count());
     return out;
   });
@@ -72,7 +72,7 @@ std::vector<Record> distinct_premises(const Premise_steps& ps) {
 }
 
 // The union of the premises over `tracks`, each premise taking any tuple on the tracks it misses.
-Flat_ta disjunction(const Compact_env& env, const std::vector<Record>& prem,
+Flat_ta disjunction(const Dense_env& env, const std::vector<Record>& prem,
                     const std::vector<Nat>& tracks) {
   std::vector<Flat_ta> parts;
   for (const auto& t : prem) {
@@ -80,13 +80,13 @@ Flat_ta disjunction(const Compact_env& env, const std::vector<Record>& prem,
     std::set_difference(tracks.begin(), tracks.end(), t->track_vars.begin(), t->track_vars.end(),
                         std::back_inserter(missing), LessBy<Nat>{});
     if (missing.empty()) {
-      parts.push_back(flat_trim(flat_of(env, *t)));
+      parts.push_back(flat_trim(dense_of(env, *t)));
       continue;
     }
     // That cylinder is the answer itself: nothing narrows the missing tracks.
     const Flat_ta all =
         flat_all_tuples(env.signature(), env.symbols(), static_cast<std::uint32_t>(missing.size()));
-    parts.push_back(flat_join(flat_of(env, *t), t->track_vars, all, missing));
+    parts.push_back(flat_join(dense_of(env, *t), t->track_vars, all, missing));
   }
   std::vector<const Flat_ta*> ptrs;
   for (const Flat_ta& f : parts)
@@ -102,7 +102,7 @@ Step_result dense_ior(Check_env& env, const Formula& stated, const Premise_steps
   Lazy_reg::Deps deps;
   for (const auto& t : prem)
     deps.push_back(t->reg);
-  auto reg = Lazy_reg::compact(std::move(deps), [env = Compact_env(env), prem, tracks]() {
+  auto reg = Lazy_reg::dense(std::move(deps), [env = Dense_env(env), prem, tracks]() {
     stats::Scope scope("ior");
     Flat_ta out = disjunction(env, prem, tracks);
     scope.size(out.states, out.rule_count());

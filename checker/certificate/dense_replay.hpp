@@ -24,11 +24,11 @@ using Record = std::shared_ptr<const Tracked_reg>;
 
 // What a dense construction keeps of its check: builds may run after the check's environment
 // is gone (a result read later), so they hold these by value.
-struct Compact_env {
+struct Dense_env {
   Signature sig;
   std::shared_ptr<Symbol_table> table;
   std::shared_ptr<const Rule_sets> systems;
-  explicit Compact_env(Check_env& env)
+  explicit Dense_env(Check_env& env)
       : sig(env.sig()), table(env.symbols()), systems(env.shared_systems()) {}
   const Signature& signature() const noexcept { return sig; }
   const std::shared_ptr<Symbol_table>& symbols() const noexcept { return table; }
@@ -36,12 +36,12 @@ struct Compact_env {
 
 std::uint32_t track_count(const Tracked_reg& t);
 // The dense form of a premise's built automaton.
-const Flat_ta& flat_of(const Compact_env& env, const Tracked_reg& t);
+const Flat_ta& dense_of(const Dense_env& env, const Tracked_reg& t);
 // Conjunction operands of dense forms, built first where they are not yet.
-std::vector<Flat_operand> operands(const Compact_env& env, const std::vector<Record>& ts);
+std::vector<Flat_operand> dense_operands(const Dense_env& env, const std::vector<Record>& ts);
 // A step whose dense automaton is built already.
-Step_result compact(const Formula& stated, std::vector<Nat> tracks, Flat_ta a,
-                    std::optional<Pair_view> relation = std::nullopt);
+Step_result dense_step(const Formula& stated, std::vector<Nat> tracks, Flat_ta a,
+                       std::optional<Pair_view> relation = std::nullopt);
 
 Step_result dense_irr1(Check_env& env, const Formula& stated, const Rr1_reg& a, const Nat& x);
 Step_result dense_inot(Check_env& env, const Formula& stated, const Record& src);

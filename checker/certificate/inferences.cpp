@@ -6,7 +6,7 @@
 #include "checker/certificate/dense_projection.hpp"
 #include "checker/certificate/dense_relations.hpp"
 #include "checker/certificate/dense_replay.hpp"
-#include "checker/certificate/normal_forms.hpp"
+#include "checker/certificate/formula_forms.hpp"
 #include "checker/certificate/plain_replay.hpp"
 #include "checker/certificate/track_automata.hpp"
 
@@ -63,7 +63,7 @@ Check_result check_irr1(Check_env& env, const Nat&, const Formula& stated, const
   if (!(stated.var() == x)) return std::nullopt;
   const std::optional<Rr1_reg>& a = env.rr1_reg(s);
   if (!a) return std::nullopt;
-  return env.compact() ? dense_irr1(env, stated, *a, x) : plain_irr1(stated, *a, x);
+  return env.dense() ? dense_irr1(env, stated, *a, x) : plain_irr1(stated, *a, x);
 }
 
 Check_result check_irr2(Check_env& env, const Nat&, const Formula& stated, const Rr2_rel& r,
@@ -72,7 +72,7 @@ Check_result check_irr2(Check_env& env, const Nat&, const Formula& stated, const
   if (!equal_rr2_rel(stated.rr2(), r)) return std::nullopt;
   if (!(stated.var1() == x)) return std::nullopt;
   if (!(stated.var2() == y)) return std::nullopt;
-  return env.compact() ? dense_irr2(env, stated, r, x, y) : plain_irr2(env, stated, r, x, y);
+  return env.dense() ? dense_irr2(env, stated, r, x, y) : plain_irr2(env, stated, r, x, y);
 }
 
 // ---- IAnd, IOr --------------------------------------------------------------------------------
@@ -83,7 +83,7 @@ Check_result check_iand(Check_env& env, const Nat& k, const Formula& stated,
   if (!prem) return std::nullopt;
   if (!states_list_of(stated, Formula_alt::FAnd, *prem)) return std::nullopt;
   if (prem->empty()) return Step_result{stated, env.zero_track_result()};
-  return env.compact() ? dense_iand(env, stated, *prem) : plain_iand(env, stated, *prem);
+  return env.dense() ? dense_iand(env, stated, *prem) : plain_iand(env, stated, *prem);
 }
 
 Check_result check_ior(Check_env& env, const Nat& k, const Formula& stated,
@@ -92,7 +92,7 @@ Check_result check_ior(Check_env& env, const Nat& k, const Formula& stated,
   if (!prem) return std::nullopt;
   if (!states_list_of(stated, Formula_alt::FOr, *prem)) return std::nullopt;
   if (prem->empty()) return built_step(stated, {}, empty_tuple_reg());
-  return env.compact() ? dense_ior(env, stated, *prem) : plain_ior(env, stated, *prem);
+  return env.dense() ? dense_ior(env, stated, *prem) : plain_ior(env, stated, *prem);
 }
 
 // ---- INot, IExists ----------------------------------------------------------------------------
@@ -101,8 +101,7 @@ Check_result check_inot(Check_env& env, const Nat& k, const Formula& stated, con
                         const Results& results) {
   const Step_result* pr = wrapped_premise(k, p, results, stated, Formula_alt::FNot);
   if (!pr) return std::nullopt;
-  return env.compact() ? dense_inot(env, stated, pr->tracked)
-                       : plain_inot(env, stated, pr->tracked);
+  return env.dense() ? dense_inot(env, stated, pr->tracked) : plain_inot(env, stated, pr->tracked);
 }
 
 Check_result check_iexists(Check_env& env, const Nat& k, const Formula& stated, const Nat& p,
@@ -111,8 +110,8 @@ Check_result check_iexists(Check_env& env, const Nat& k, const Formula& stated, 
   if (!pr) return std::nullopt;
   // A closed premise stands for the same truth value without its quantifier.
   if (pr->track_vars().empty()) return Step_result{stated, pr->tracked};
-  return env.compact() ? dense_iexists(env, stated, pr->tracked)
-                       : plain_iexists(env, stated, pr->tracked);
+  return env.dense() ? dense_iexists(env, stated, pr->tracked)
+                     : plain_iexists(env, stated, pr->tracked);
 }
 
 // ---- INNFPlus, IRename, IRepl -----------------------------------------------------------------

@@ -39,13 +39,13 @@ void Lazy_reg::build() {
   build_deepest_first(
       this, [](Lazy_reg* r) -> const Deps& { return r->deps_; },
       [](Lazy_reg* top) {
-        if (top->build_flat_)
-          top->flat_ = std::make_shared<const Flat_ta>(top->build_flat_());
+        if (top->build_dense_)
+          top->dense_ = std::make_shared<const Flat_ta>(top->build_dense_());
         else
           top->value_ = top->build_();
         // What it was built from is no longer needed here.
         top->build_ = nullptr;
-        top->build_flat_ = nullptr;
+        top->build_dense_ = nullptr;
         top->emptiness_ = nullptr;
         top->empty_as_ = nullptr;
         top->deps_.clear();
@@ -57,25 +57,25 @@ const Tuple_reg& Lazy_reg::get() {
   return built();
 }
 
-const Flat_ta& Lazy_reg::get_flat(const std::shared_ptr<Symbol_table>& table,
-                                  std::uint32_t tracks) {
+const Flat_ta& Lazy_reg::get_dense(const std::shared_ptr<Symbol_table>& table,
+                                   std::uint32_t tracks) {
   if (!is_built()) build();
-  return built_flat(table, tracks);
+  return built_dense(table, tracks);
 }
 
 const Tuple_reg& Lazy_reg::built() {
-  if (!value_) value_ = tuple_reg_of_flat(*flat_);
+  if (!value_) value_ = tuple_reg_of_flat(*dense_);
   return *value_;
 }
 
-const Flat_ta& Lazy_reg::built_flat(const std::shared_ptr<Symbol_table>& table,
-                                    std::uint32_t tracks) {
-  if (!flat_) flat_ = std::make_shared<const Flat_ta>(flat_of_tuple_reg(*value_, tracks, table));
-  return *flat_;
+const Flat_ta& Lazy_reg::built_dense(const std::shared_ptr<Symbol_table>& table,
+                                     std::uint32_t tracks) {
+  if (!dense_) dense_ = std::make_shared<const Flat_ta>(flat_of_tuple_reg(*value_, tracks, table));
+  return *dense_;
 }
 
 bool Lazy_reg::built_empty() const {
-  return flat_ ? flat_empty(*flat_) : reg_language_empty(*value_);
+  return dense_ ? flat_empty(*dense_) : reg_language_empty(*value_);
 }
 
 bool Lazy_reg::language_empty() {

@@ -19,33 +19,33 @@
 namespace quorlin::zep {
 
 // A track automaton that is built when first read, and then kept. It is built either as a
-// value automaton (the reference constructions) or in the compact form (flat_ta.hpp); each form
+// value automaton (the reference constructions) or in the dense form (flat_ta.hpp); each form
 // is converted to the other on the first read that asks for it.
 class Lazy_reg {
 public:
   using Deps = std::vector<std::shared_ptr<Lazy_reg>>;
   // An automaton that is already built.
   explicit Lazy_reg(Tuple_reg reg) : value_(std::move(reg)) {}
-  explicit Lazy_reg(std::shared_ptr<const Flat_ta> flat) : flat_(std::move(flat)) {}
+  explicit Lazy_reg(std::shared_ptr<const Flat_ta> a) : dense_(std::move(a)) {}
   // An automaton built from `deps` (all built first, in order) by `build`, which reads them
   // through their `built()`.
   Lazy_reg(Deps deps, std::function<Tuple_reg()> build)
       : deps_(std::move(deps)), build_(std::move(build)) {}
-  // The same with a builder of the compact form, which reads its deps through `built_flat()`.
-  static std::shared_ptr<Lazy_reg> compact(Deps deps, std::function<Flat_ta()> build) {
+  // The same with a builder of the dense form, which reads its deps through `built_dense()`.
+  static std::shared_ptr<Lazy_reg> dense(Deps deps, std::function<Flat_ta()> build) {
     auto out = std::make_shared<Lazy_reg>(std::move(deps), std::function<Tuple_reg()>{});
-    out->build_flat_ = std::move(build);
+    out->build_dense_ = std::move(build);
     return out;
   }
 
   // The automaton; builds it, and the automata it needs, on the first call.
   const Tuple_reg& get();
-  // The compact form over `tracks` tracks; builds it on the first call.
-  const Flat_ta& get_flat(const std::shared_ptr<Symbol_table>& table, std::uint32_t tracks);
-  bool is_built() const noexcept { return value_.has_value() || flat_ != nullptr; }
+  // The dense form over `tracks` tracks; builds it on the first call.
+  const Flat_ta& get_dense(const std::shared_ptr<Symbol_table>& table, std::uint32_t tracks);
+  bool is_built() const noexcept { return value_.has_value() || dense_ != nullptr; }
   // The automaton of a built value.
   const Tuple_reg& built();
-  const Flat_ta& built_flat(const std::shared_ptr<Symbol_table>& table, std::uint32_t tracks);
+  const Flat_ta& built_dense(const std::shared_ptr<Symbol_table>& table, std::uint32_t tracks);
   // Whether the language of a built value is empty, on whichever form is at hand.
   bool built_empty() const;
   // Whether the language is empty. Builds nothing when a cheaper test was given (and memoises
@@ -60,10 +60,10 @@ private:
   void build();
 
   std::optional<Tuple_reg> value_;
-  std::shared_ptr<const Flat_ta> flat_;
+  std::shared_ptr<const Flat_ta> dense_;
   Deps deps_;
   std::function<Tuple_reg()> build_;
-  std::function<Flat_ta()> build_flat_;
+  std::function<Flat_ta()> build_dense_;
   std::function<bool()> emptiness_;
   std::shared_ptr<Lazy_reg> empty_as_;
   std::optional<bool> known_empty_;

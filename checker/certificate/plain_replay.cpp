@@ -47,7 +47,7 @@ Check_result plain_irr2(Check_env& env, const Formula& stated, const Rr2_rel& r,
   if (y < x) return built_step(stated, {y, x}, lift_rr2_reg_swapped(*a));
   const std::optional<Rr2_reg>& d = env.identity_reg();
   if (!d) return std::nullopt;
-  return built_step(stated, {x}, diagonal_reg(*a, *d));
+  return built_step(stated, {x}, track_diagonal_reg(*a, *d));
 }
 
 Step_result plain_iand(Check_env& env, const Formula& stated, const Premise_steps& ps) {

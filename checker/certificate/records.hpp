@@ -26,7 +26,7 @@ struct Pair_view {
 
 // The pair (track_vars, reg) of a step; a negation also keeps the step it negates, so that a
 // conjunction can subtract that step's automaton instead of building the complement, and a
-// compact conjunction keeps what it conjoins (premises, or what a premise that was itself such a
+// dense conjunction keeps what it conjoins (premises, or what a premise that was itself such a
 // conjunction conjoined), so that a conjunction naming it before it is built can plan the whole;
 // so does a relation step over a product of term sets (a set on each variable).
 struct Tracked_reg {

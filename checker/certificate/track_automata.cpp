@@ -44,7 +44,7 @@ Tuple_reg lift_rr2_reg_swapped(const Rr2_reg& a) {
   });
 }
 
-Tuple_reg diagonal_reg(const Rr2_reg& a, const Rr2_reg& d) {
+Tuple_reg track_diagonal_reg(const Rr2_reg& a, const Rr2_reg& d) {
   const Rr2_reg p = trim_reg(relabel_ta(trim_reg(product_states_ta(a, d))));
   const Reg<Nat, Opt_symbol> firsts =
       map_symbols<Opt_symbol>(p, [](const Pair_symbol& s) { return s.first; });

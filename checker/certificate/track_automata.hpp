@@ -15,7 +15,7 @@ Tuple_reg lift_rr1_reg(const Rr1_reg& a);
 Tuple_reg lift_rr2_reg(const Rr2_reg& a);
 Tuple_reg lift_rr2_reg_swapped(const Rr2_reg& a);
 // The one-track automaton of the terms t with (t, t) accepted by A; D is the identity automaton.
-Tuple_reg diagonal_reg(const Rr2_reg& a, const Rr2_reg& d);
+Tuple_reg track_diagonal_reg(const Rr2_reg& a, const Rr2_reg& d);
 // The automaton of the tuples of the tracks after the first that extend to a tuple of A
 // (at least two tracks); trims before it erases the track.
 Tuple_reg drop_first_track(const Tuple_reg& a);
