@@ -1,10 +1,13 @@
-// Track automata of steps: the symbol lifts of IRR1 and IRR2, the diagonal, and the removal of
-// the first track.
+// Track automata of steps: the symbol lifts of IRR1 and IRR2, the diagonal, the removal of the
+// first track and the complement.
+#include "checker/certificate/track_automata.hpp"
 #include "checker/automata/erase.hpp"
 #include "checker/automata/product.hpp"
 #include "checker/automata/relabel.hpp"
 #include "checker/automata/trim.hpp"
-#include "checker/certificate/check.hpp"
+
+#include "checker/relations/difference.hpp"
+#include "checker/relations/tuple.hpp"
 
 #include <utility>
 
@@ -41,7 +44,7 @@ Tuple_reg lift_rr2_reg_swapped(const Rr2_reg& a) {
   });
 }
 
-Tuple_reg diagonal_reg(const Rr2_reg& a, const Rr2_reg& d) {
+Tuple_reg track_diagonal_reg(const Rr2_reg& a, const Rr2_reg& d) {
   const Rr2_reg p = trim_reg(relabel_ta(trim_reg(product_states_ta(a, d))));
   const Reg<Nat, Opt_symbol> firsts =
       map_symbols<Opt_symbol>(p, [](const Pair_symbol& s) { return s.first; });
@@ -61,5 +64,18 @@ Tuple_reg drop_first_track(const Tuple_reg& a) {
       });
   return relabel_ta(trim_reg(collapse_absent_symbols(reduced)));
 }
+
+Tuple_reg negated_reg(const Signature& sig, const Nat& n, const Tuple_reg& a) {
+  return reg_difference(all_tuples_reg(sig, n), a);
+}
+
+Tuple_reg zero_track_reg() {
+  return make_reg(FSet<Nat>::from_list({Nat(0)}),
+                  TA(FSet<Ta_rule<Nat, List_symbol>>::from_list(
+                         {TA_rule(List_symbol{}, std::vector<Nat>{}, Nat(0))}),
+                     FSet<std::pair<Nat, Nat>>()));
+}
+
+Tuple_reg empty_tuple_reg() { return Tuple_reg{}; }
 
 } // namespace quorlin::zep

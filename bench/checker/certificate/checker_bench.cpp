@@ -279,7 +279,7 @@ void BM_TrackRemoval(benchmark::State& state) {
     return;
   }
   const Tracked_reg& t = *rs->back().tracked;
-  const Flat_ta& flat = t.reg->get_flat(env.symbols(), 3);
+  const Flat_ta& flat = t.reg->get_dense(env.symbols(), 3);
   const Tuple_reg& reg = t.reg->get();
   const bool reference = state.range(1) != 0;
   for (auto _ : state) {

@@ -22,7 +22,7 @@ Flat_ta relation_flat(Check_env& env, const Rr2_rel& rel) {
   const Formula f = FRR2(rel, 1, 0);
   std::optional<Results> rs = Results{};
   rs = check_step(env, std::move(rs), make_step(Nat(0), IRR2(rel, 1, 0), f, {}));
-  return rs ? rs->back().tracked->reg->get_flat(env.symbols(), 2) : Flat_ta{};
+  return rs ? rs->back().tracked->reg->get_dense(env.symbols(), 2) : Flat_ta{};
 }
 
 // g(...g(a, b)..., b) -> a nested n deep, with or without the second argument (f(...f(a)...)).

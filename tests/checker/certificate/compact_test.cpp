@@ -305,7 +305,7 @@ TEST(CompactConstructions, DifferenceRemovesExactlyTheTuplesNAccepts) {
 // An IRR2 step over a product relation keeps its sets as conjuncts; its own automaton, read
 // directly, is the reference construction's language in both orders of the variables, and so is
 // its emptiness.
-TEST(CompactConstructions, ProductRelationStepsAgreeWithTheReference) {
+TEST(DenseReplay, ProductRelationStepsAgreeWithTheReference) {
   const Signature sig = signature_of(bsig());
   std::mt19937 gen(31337);
   std::size_t nonempty = 0;
@@ -502,7 +502,7 @@ struct Verdict_counts {
   int checked = 0, yes = 0, cases = 0;
 };
 
-// Replays a derivation of phi for both answers, compact and reference: the verdicts agree.
+// Replays a derivation of phi for both answers, dense and plain: the verdicts agree.
 void expect_same_verdicts(const Signature& sig, const Rule_sets& systems, const Formula& phi,
                           const std::vector<Step>& steps, int i, Verdict_counts& counts) {
   for (bool answer : {true, false}) {
@@ -519,10 +519,10 @@ void expect_same_verdicts(const Signature& sig, const Rule_sets& systems, const 
 }
 
 // Both claims of random certificates replayed both ways; the second row's atoms are often
-// products of term sets (split into conjuncts by the compact replay) inside conjunctions.
-class CompactVerdicts : public ::testing::TestWithParam<bool> {};
+// products of term sets (split into conjuncts by the dense replay) inside conjunctions.
+class DenseVerdicts : public ::testing::TestWithParam<bool> {};
 
-TEST_P(CompactVerdicts, AgreeWithTheReferenceReplay) {
+TEST_P(DenseVerdicts, AgreeWithTheReferenceReplay) {
   const Signature sig = signature_of(bsig());
   Verdict_counts counts;
 #if defined(__SANITIZE_ADDRESS__)
@@ -551,14 +551,14 @@ namespace {
 // ---- Eliminating quantified tracks
 // ---------------------------------------------------------------
 
-// exists x0 over a conjunction of relation atoms, replayed both ways: the compact result (a
+// exists x0 over a conjunction of relation atoms, replayed both ways: the dense result (a
 // composition, a projection, or the conjunction's own track removal) has the language of the
 // reference join and track removal, and the conjunction's emptiness (which projects and composes
 // tracks away) is the reference's. Rows list the atoms' (first, second) variables, a third entry 1
 // for a negated atom: track 0 shared by two atoms in every orientation, with an atom left over,
 // in one atom only, twice with the same other track (no composition applies), and beside negated
 // atoms that mention it or not.
-TEST(CompactConstructions, EliminatedTrackAgreesWithJoinThenDrop) {
+TEST(DenseReplay, EliminatedTrackAgreesWithJoinThenDrop) {
   const std::vector<std::vector<std::array<int, 3>>> layouts = {
       {{0, 1, 0}, {0, 2, 0}},
       {{1, 0, 0}, {0, 2, 0}},
@@ -672,7 +672,7 @@ struct Elimination_generator : Generator {
   }
 };
 
-TEST(CompactConstructions, EliminationVerdictsAgreeWithTheReferenceReplay) {
+TEST(DenseReplay, EliminationVerdictsAgreeWithTheReferenceReplay) {
   const Signature sig = signature_of(bsig());
   Verdict_counts counts;
 #if defined(__SANITIZE_ADDRESS__)
@@ -692,7 +692,7 @@ TEST(CompactConstructions, EliminationVerdictsAgreeWithTheReferenceReplay) {
   EXPECT_GT(counts.yes, counts.cases / 8); // both verdicts occur
 }
 
-INSTANTIATE_TEST_SUITE_P(CompactConstructions, CompactVerdicts, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(DenseReplay, DenseVerdicts, ::testing::Values(false, true),
                          [](const auto& p) { return p.param ? "Products" : "Plain"; });
 
 } // namespace

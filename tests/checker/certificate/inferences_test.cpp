@@ -93,7 +93,7 @@ TEST_F(Inferences, IRR2OnOneVariableIsTheDiagonal) {
   const Signature sig_ab = signature_of({{"a", 0}, {"b", 0}});
   const auto id = build_rr2_reg(sig_ab, {}, r2Eq());
   ASSERT_TRUE(id.has_value());
-  const Tuple_reg d = diagonal_reg(ab, *id);
+  const Tuple_reg d = track_diagonal_reg(ab, *id);
   EXPECT_TRUE(accepts_tuple(d, {tm("a")}));
   EXPECT_FALSE(accepts_tuple(d, {tm("b")}));
 }

@@ -1,6 +1,6 @@
-// Formula normal forms: the predicate form of a checker formula, the negation normal form, and
-// the ACI normal form with its order. Two formulas are identified by the INNFPlus inference when
-// aci_sort(form_to_aci(nnf_form(formula_to_form(.)))) of both are structurally equal.
+// The forms of formulas that INNFPlus compares: the predicate form of a checker formula, its
+// negation normal form, and the ACI normal form with its order. Two formulas are identified by
+// INNFPlus when aci_sort(form_to_aci(nnf_form(formula_to_form(.)))) of both are structurally equal.
 //
 // Invariants:
 // - Every walk is iterative (explicit stack) and maps a subexpression shared by several parents

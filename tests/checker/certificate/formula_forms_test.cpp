@@ -1,5 +1,5 @@
-// Predicate form, negation normal form and ACI normal form.
-#include "checker/certificate/normal_forms.hpp"
+// The forms of formulas: predicate form, negation normal form and ACI normal form.
+#include "checker/certificate/formula_forms.hpp"
 
 #include "base/fatal.hpp"
 

@@ -1,0 +1,182 @@
+// The dense replay's conjunctions: the conjuncts a conjunction takes over from its premises, the
+// planned conjunction, and its emptiness found by eliminating tracks first.
+#include "checker/certificate/dense_conjunction.hpp"
+
+#include "base/stats.hpp"
+#include "checker/certificate/dense_projection.hpp"
+#include "checker/certificate/dense_relations.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+namespace quorlin::zep {
+
+namespace {
+
+// At most this many conjuncts are taken over from premises that are conjunctions themselves: a
+// long chain of nested conjunctions copies bounded lists.
+constexpr std::size_t kMaxConjuncts = 64;
+
+// The conjuncts of a conjunction: each premise, or the conjuncts of a premise that is a dense
+// conjunction not built yet (that premise is then built only if some step reads it itself), once
+// each, in their first order.
+std::vector<Record> conjuncts_of(const Premise_steps& ps) {
+  std::vector<Record> out;
+  std::unordered_set<const Tracked_reg*> seen;
+  auto add = [&](const Record& t) {
+    if (seen.insert(t.get()).second) out.push_back(t);
+  };
+  for (const Step_result* p : ps) {
+    const Record& t = p->tracked;
+    if (!t->conjuncts.empty() && !t->reg->is_built() &&
+        out.size() + t->conjuncts.size() <= kMaxConjuncts)
+      for (const auto& c : t->conjuncts)
+        add(c);
+    else
+      add(t);
+  }
+  return out;
+}
+
+// How a conjunction's conjuncts mention one track: the positive ones (by index, the first two)
+// and whether a subtracted one does.
+struct Mention {
+  Nat track;
+  std::size_t count = 0;
+  std::size_t first = 0, second = 0;
+  bool subtracted = false;
+};
+
+std::vector<Mention> mentions(const std::vector<Record>& pos, const std::vector<Record>& neg) {
+  std::vector<Mention> out;
+  auto at = [&out](const Nat& x) -> Mention& {
+    for (Mention& m : out)
+      if (m.track == x) return m;
+    out.push_back(Mention{x});
+    return out.back();
+  };
+  for (std::size_t i = 0; i < pos.size(); ++i)
+    for (const Nat& x : pos[i]->track_vars) {
+      Mention& m = at(x);
+      (m.count == 0 ? m.first : m.second) = i;
+      ++m.count;
+    }
+  for (const Record& t : neg)
+    for (const Nat& x : t->track_vars)
+      at(x).subtracted = true;
+  return out;
+}
+
+bool built_language_empty(const Dense_env& env, const Tracked_reg& t) {
+  return flat_empty(t.reg->get_dense(env.symbols(), track_count(t)));
+}
+
+// Whether the conjunction of `pos` minus `neg` is empty. That is whether its existential closure
+// is false, so first, as long as one applies: a positive conjunct without tracks is a truth value;
+// a track that one positive conjunct alone mentions is projected away from it; a track that
+// exactly two positive relation conjuncts mention, and nothing else, is eliminated by composing
+// them. The planned conjunction then runs on what is left. Conjuncts are built here, never asked
+// for their own emptiness tests: those may run this again, and nesting must not recurse.
+bool eliminated_conjunction_empty(const Dense_env& env, std::vector<Record> pos,
+                                  const std::vector<Record>& neg) {
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t i = 0; i < pos.size() && !changed; ++i)
+      if (pos[i]->track_vars.empty()) {
+        if (built_language_empty(env, *pos[i])) return true;
+        pos.erase(pos.begin() + static_cast<std::ptrdiff_t>(i));
+        changed = true;
+      }
+    if (changed) continue;
+    const std::vector<Mention> ms = mentions(pos, neg);
+    for (const Mention& m : ms) {
+      if (m.subtracted || m.count != 1) continue;
+      const Record t = pos[m.first];
+      const std::vector<Nat>& vs = t->track_vars;
+      if (vs.size() == 1) {
+        if (built_language_empty(env, *t)) return true;
+        pos.erase(pos.begin() + static_cast<std::ptrdiff_t>(m.first));
+      } else {
+        stats::Scope scope("iand.eliminate.project");
+        const auto i =
+            static_cast<std::size_t>(std::find(vs.begin(), vs.end(), m.track) - vs.begin());
+        std::vector<Nat> rest = vs;
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
+        Flat_ta out = dense_drop_track(t->reg->get_dense(env.symbols(), track_count(*t)), i);
+        scope.size(out.states, out.rule_count());
+        pos[m.first] = std::make_shared<const Tracked_reg>(Tracked_reg{
+            std::move(rest),
+            std::make_shared<Lazy_reg>(std::make_shared<const Flat_ta>(std::move(out)))});
+      }
+      changed = true;
+      break;
+    }
+    if (changed) continue;
+    for (const Mention& m : ms) {
+      if (m.subtracted || m.count != 2 || !composable(*pos[m.first], *pos[m.second], m.track))
+        continue;
+      auto [tracks, view] = composed_relation(env, *pos[m.first], *pos[m.second], m.track);
+      pos[m.first] = relation_record(env, std::move(tracks), std::move(view));
+      pos.erase(pos.begin() + static_cast<std::ptrdiff_t>(m.second));
+      changed = true;
+      break;
+    }
+  }
+  if (const std::optional<bool> e = relation_difference_empty(pos, neg)) return *e;
+  // Nothing positive is left: every subtracted conjunct was a truth value.
+  if (pos.empty())
+    return std::any_of(neg.begin(), neg.end(),
+                       [&env](const Record& t) { return !built_language_empty(env, *t); });
+  return flat_conjunction_empty(dense_operands(env, pos), dense_operands(env, neg));
+}
+
+} // namespace
+
+// The conjunction in the dense form, planned over all its conjuncts: every negated conjunct
+// whose automaton is not built yet and whose tracks the positive ones cover is subtracted (its
+// complement is never built for this step); the rest are joined (flat_conjunction chooses the
+// order).
+Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
+                          std::vector<Nat> tracks) {
+  std::vector<Record> pos, neg;
+  for (const auto& t : conjuncts)
+    (t->negation_of && !t->reg->is_built() ? neg : pos).push_back(t);
+  std::vector<Nat> covered;
+  for (const auto& t : pos)
+    covered.insert(covered.end(), t->track_vars.begin(), t->track_vars.end());
+  std::sort(covered.begin(), covered.end(), LessBy<Nat>{});
+  std::vector<Record> subtract;
+  for (const auto& t : neg) {
+    const bool inside =
+        !pos.empty() && std::includes(covered.begin(), covered.end(), t->track_vars.begin(),
+                                      t->track_vars.end(), LessBy<Nat>{});
+    (inside ? subtract : pos).push_back(inside ? t->negation_of : t);
+  }
+  Lazy_reg::Deps deps;
+  for (const auto& t : pos)
+    deps.push_back(t->reg);
+  for (const auto& t : subtract)
+    deps.push_back(t->reg);
+  auto reg = Lazy_reg::dense(std::move(deps), [env, pos, subtract]() {
+    stats::Scope scope("iand");
+    Flat_ta out = flat_conjunction(dense_operands(env, pos), dense_operands(env, subtract));
+    scope.size(out.states, out.rule_count());
+    return out;
+  });
+  // Often only whether the conjunction is empty is asked (a closed formula's quantifiers project
+  // it away): its last difference then need not be built.
+  reg->set_emptiness([env, pos = std::move(pos), subtract = std::move(subtract)]() {
+    stats::Scope scope("iand.emptiness");
+    return eliminated_conjunction_empty(env, pos, subtract);
+  });
+  return std::make_shared<const Tracked_reg>(
+      Tracked_reg{std::move(tracks), std::move(reg), nullptr, std::move(conjuncts)});
+}
+
+Step_result dense_iand(Check_env& env, const Formula& stated, const Premise_steps& ps) {
+  return Step_result{stated,
+                     conjunction_record(Dense_env(env), conjuncts_of(ps), common_tracks(ps))};
+}
+
+} // namespace quorlin::zep

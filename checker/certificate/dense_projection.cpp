@@ -1,0 +1,144 @@
+// The dense replay's quantifiers: track removal from a built automaton, and from a conjunction
+// not built yet without building it.
+#include "checker/certificate/dense_projection.hpp"
+
+#include "base/stats.hpp"
+#include "checker/certificate/dense_conjunction.hpp"
+#include "checker/certificate/dense_relations.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace quorlin::zep {
+
+Record shifted_record(const Tracked_reg& t, int depth) {
+  Tracked_reg out{
+      shifted_tracks(t.track_vars.begin(), t.track_vars.end()), t.reg, nullptr, {}, t.relation};
+  if (depth > 0) {
+    if (t.negation_of) out.negation_of = shifted_record(*t.negation_of, depth - 1);
+    for (const Record& c : t.conjuncts)
+      out.conjuncts.push_back(shifted_record(*c, depth - 1));
+  }
+  return std::make_shared<const Tracked_reg>(std::move(out));
+}
+
+namespace {
+
+// A with every rule once: a projection makes many rules equal (the terms related to anything,
+// once per related term), and a join with the copies multiplies them.
+Flat_ta distinct_rules(const Flat_ta& a) {
+  std::vector<std::uint32_t> order(a.rule_count());
+  for (std::uint32_t r = 0; r < order.size(); ++r)
+    order[r] = r;
+  // Rules by target, then symbols, then arguments.
+  auto less = [&a](std::uint32_t x, std::uint32_t y) {
+    if (a.targets[x] != a.targets[y]) return a.targets[x] < a.targets[y];
+    const std::uint32_t* sx = a.sym(x);
+    const std::uint32_t* sy = a.sym(y);
+    if (!std::equal(sx, sx + a.tracks, sy))
+      return std::lexicographical_compare(sx, sx + a.tracks, sy, sy + a.tracks);
+    return std::lexicographical_compare(a.args_of(x), a.args_of(x) + a.arity(x), a.args_of(y),
+                                        a.args_of(y) + a.arity(y));
+  };
+  std::sort(order.begin(), order.end(), less);
+  order.erase(
+      std::unique(order.begin(), order.end(),
+                  [&less](std::uint32_t x, std::uint32_t y) { return !less(x, y) && !less(y, x); }),
+      order.end());
+  if (order.size() == a.rule_count()) return a;
+  std::sort(order.begin(), order.end());
+  Flat_ta out(a.table, a.tracks);
+  out.states = a.states;
+  for (std::uint32_t r : order)
+    out.add_rule(a.sym(r), a.args_of(r), a.arity(r), a.targets[r]);
+  out.finals = a.finals;
+  return out;
+}
+
+} // namespace
+
+Flat_ta dense_drop_track(const Flat_ta& a, std::size_t i) {
+  if (i == 0) return distinct_rules(flat_drop_first_track(a));
+  Flat_ta moved = a;
+  for (std::size_t r = 0; r < moved.rule_count(); ++r) {
+    std::uint32_t* sym = moved.syms.data() + r * moved.tracks;
+    std::rotate(sym, sym + i, sym + i + 1);
+  }
+  return distinct_rules(flat_drop_first_track(moved));
+}
+
+namespace {
+
+// Whether A accepts anything, as a zero-track automaton.
+Flat_ta dense_truth(const Flat_ta& a) {
+  Flat_ta out(a.table, 0);
+  if (flat_empty(a)) return out;
+  out.states = 1;
+  out.add_rule(nullptr, nullptr, 0, 0);
+  out.finals = {0};
+  return out;
+}
+
+// exists x0 of a dense conjunction not built yet, as a conjunction of what does not mention
+// track 0 with what replaces the conjuncts that do: the projection of the one positive conjunct
+// that mentions it, or the composition of the two relation conjuncts that mention it. Null when
+// neither applies. Nothing is built and no emptiness is asked here: the result answers for its
+// own emptiness (its tests eliminate further), so the premise's, often the costlier question, is
+// never needed.
+Record eliminated_exists(Check_env& env, const Record& src) {
+  if (src->conjuncts.empty() || src->reg->is_built()) return nullptr;
+  const Nat zero(0);
+  std::vector<Record> with0, conj;
+  for (const Record& c : src->conjuncts)
+    if (!c->track_vars.empty() && c->track_vars.front() == zero)
+      with0.push_back(c);
+    else
+      conj.push_back(shifted_record(*c));
+  const Dense_env cenv(env);
+  if (with0.size() == 1 && !(with0[0]->negation_of && !with0[0]->reg->is_built())) {
+    const Record t = with0[0];
+    auto reg = Lazy_reg::dense(Lazy_reg::Deps{t->reg}, [cenv, t]() {
+      stats::Scope scope("iexists");
+      const Flat_ta& a = dense_of(cenv, *t);
+      Flat_ta out = a.tracks == 1 ? dense_truth(a) : dense_drop_track(a, 0);
+      scope.size(out.states, out.rule_count());
+      return out;
+    });
+    conj.insert(conj.begin(), std::make_shared<const Tracked_reg>(Tracked_reg{
+                                  shifted_tracks(t->track_vars.begin() + 1, t->track_vars.end()),
+                                  std::move(reg)}));
+  } else if (with0.size() == 2 && composable(*with0[0], *with0[1], zero)) {
+    auto [tracks, view] = composed_relation(cenv, *with0[0], *with0[1], zero);
+    conj.insert(conj.begin(), relation_record(cenv, shifted_tracks(tracks.begin(), tracks.end()),
+                                              std::move(view)));
+  } else {
+    return nullptr;
+  }
+  if (conj.size() == 1) return conj.front();
+  return conjunction_record(cenv, std::move(conj),
+                            shifted_tracks(src->track_vars.begin() + 1, src->track_vars.end()));
+}
+
+} // namespace
+
+Step_result dense_iexists(Check_env& env, const Formula& stated, const Record& src) {
+  const std::vector<Nat>& vs = src->track_vars;
+  // Over a conjunction not built yet, the track is eliminated first: the premise's emptiness is
+  // then never asked (an empty premise gives an empty result over the remaining tracks, which
+  // stands for the same formula as the empty result without tracks).
+  if (vs.front().is_zero() && vs.size() > 1)
+    if (Record r = eliminated_exists(env, src)) return Step_result{stated, std::move(r)};
+  if (src->reg->language_empty()) return built_step(stated, {}, empty_tuple_reg());
+  if (!vs.front().is_zero()) return Step_result{stated, shifted_record(*src)};
+  if (vs.size() == 1) return Step_result{stated, env.zero_track_result()};
+  auto reg = Lazy_reg::dense(Lazy_reg::Deps{src->reg}, [env = Dense_env(env), src]() {
+    stats::Scope scope("iexists");
+    Flat_ta out = flat_drop_first_track(dense_of(env, *src));
+    scope.size(out.states, out.rule_count());
+    return out;
+  });
+  reg->set_empty_as(src->reg);
+  return step_of(stated, shifted_tracks(vs.begin() + 1, vs.end()), std::move(reg));
+}
+
+} // namespace quorlin::zep

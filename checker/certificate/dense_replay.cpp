@@ -1,0 +1,114 @@
+// What the parts of the dense replay share, and its IRR1, INot and IOr steps.
+#include "checker/certificate/dense_replay.hpp"
+
+#include "base/stats.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <unordered_set>
+#include <utility>
+
+namespace quorlin::zep {
+
+std::uint32_t track_count(const Tracked_reg& t) {
+  return static_cast<std::uint32_t>(t.track_vars.size());
+}
+
+const Flat_ta& dense_of(const Dense_env& env, const Tracked_reg& t) {
+  return t.reg->built_dense(env.symbols(), track_count(t));
+}
+
+std::vector<Flat_operand> dense_operands(const Dense_env& env, const std::vector<Record>& ts) {
+  std::vector<Flat_operand> out;
+  for (const auto& t : ts)
+    out.push_back({&t->reg->get_dense(env.symbols(), track_count(*t)), &t->track_vars});
+  return out;
+}
+
+Step_result dense_step(const Formula& stated, std::vector<Nat> tracks, Flat_ta a,
+                       std::optional<Pair_view> relation) {
+  return Step_result{stated,
+                     std::make_shared<const Tracked_reg>(Tracked_reg{
+                         std::move(tracks),
+                         std::make_shared<Lazy_reg>(std::make_shared<const Flat_ta>(std::move(a))),
+                         nullptr,
+                         {},
+                         std::move(relation)})};
+}
+
+Step_result dense_irr1(Check_env& env, const Formula& stated, const Rr1_reg& a, const Nat& x) {
+  stats::Scope scope("irr1");
+  Flat_ta f = flat_of_rr1_reg(a, env.symbols());
+  scope.size(f.states, f.rule_count());
+  return dense_step(stated, {x}, std::move(f));
+}
+
+Step_result dense_inot(Check_env& env, const Formula& stated, const Record& src) {
+  // The negation of a negation not built yet is the inner premise's language itself (every
+  // track automaton accepts only tuples over the signature): it shares the inner premise's
+  // record, so no complement is built twice and a conjunction not built yet stays one that a
+  // later conjunction can plan with its own.
+  if (src->negation_of && !src->reg->is_built()) return Step_result{stated, src->negation_of};
+  auto reg = Lazy_reg::dense(Lazy_reg::Deps{src->reg}, [env = Dense_env(env), src]() {
+    stats::Scope scope("inot");
+    Flat_ta out = flat_complement(env.signature(), dense_of(env, *src));
+    scope.size(out.states, out.rule_count());
+    return out;
+  });
+  return Step_result{stated, std::make_shared<const Tracked_reg>(
+                                 Tracked_reg{src->track_vars, std::move(reg), src})};
+}
+
+namespace {
+
+// The premises once each (a premise named twice is used once; so is one step's automaton shared
+// by two results), in their first order.
+std::vector<Record> distinct_premises(const Premise_steps& ps) {
+  std::vector<Record> out;
+  std::unordered_set<const Tracked_reg*> seen;
+  for (const Step_result* p : ps)
+    if (seen.insert(p->tracked.get()).second) out.push_back(p->tracked);
+  return out;
+}
+
+// The union of the premises over `tracks`, each premise taking any tuple on the tracks it misses.
+Flat_ta disjunction(const Dense_env& env, const std::vector<Record>& prem,
+                    const std::vector<Nat>& tracks) {
+  std::vector<Flat_ta> parts;
+  for (const auto& t : prem) {
+    std::vector<Nat> missing;
+    std::set_difference(tracks.begin(), tracks.end(), t->track_vars.begin(), t->track_vars.end(),
+                        std::back_inserter(missing), LessBy<Nat>{});
+    if (missing.empty()) {
+      parts.push_back(flat_trim(dense_of(env, *t)));
+      continue;
+    }
+    // That cylinder is the answer itself: nothing narrows the missing tracks.
+    const Flat_ta all =
+        flat_all_tuples(env.signature(), env.symbols(), static_cast<std::uint32_t>(missing.size()));
+    parts.push_back(flat_join(dense_of(env, *t), t->track_vars, all, missing));
+  }
+  std::vector<const Flat_ta*> ptrs;
+  for (const Flat_ta& f : parts)
+    ptrs.push_back(&f);
+  return flat_union(ptrs, env.symbols(), static_cast<std::uint32_t>(tracks.size()));
+}
+
+} // namespace
+
+Step_result dense_ior(Check_env& env, const Formula& stated, const Premise_steps& ps) {
+  std::vector<Record> prem = distinct_premises(ps);
+  std::vector<Nat> tracks = common_tracks(ps);
+  Lazy_reg::Deps deps;
+  for (const auto& t : prem)
+    deps.push_back(t->reg);
+  auto reg = Lazy_reg::dense(std::move(deps), [env = Dense_env(env), prem, tracks]() {
+    stats::Scope scope("ior");
+    Flat_ta out = disjunction(env, prem, tracks);
+    scope.size(out.states, out.rule_count());
+    return out;
+  });
+  return step_of(stated, std::move(tracks), std::move(reg));
+}
+
+} // namespace quorlin::zep

@@ -1,0 +1,51 @@
+// The dense replay: the step automata as dense automata (flat_ta.hpp), built when first read and
+// planned across steps. A conjunction keeps what it conjoins, so that a conjunction naming it
+// before it is built plans the whole; a negation keeps the step it negates, so that a
+// conjunction subtracts that step instead of building the complement; a relation step keeps its
+// relation, so that a quantifier over a track two relations share composes them; and a step
+// whose emptiness alone is asked answers without building all of its automaton.
+//
+// This header holds what every part of the dense replay shares, and the entry points of the
+// steps that need nothing more (IRR1, INot, IOr). The entry points build the result of a step
+// whose premises and stated formula its check has already accepted.
+#pragma once
+
+#include "checker/certificate/check_env.hpp"
+#include "checker/certificate/records.hpp"
+#include "checker/certificate/track_automata.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace quorlin::zep {
+
+using Record = std::shared_ptr<const Tracked_reg>;
+
+// What a dense construction keeps of its check: builds may run after the check's environment
+// is gone (a result read later), so they hold these by value.
+struct Dense_env {
+  Signature sig;
+  std::shared_ptr<Symbol_table> table;
+  std::shared_ptr<const Rule_sets> systems;
+  explicit Dense_env(Check_env& env)
+      : sig(env.sig()), table(env.symbols()), systems(env.shared_systems()) {}
+  const Signature& signature() const noexcept { return sig; }
+  const std::shared_ptr<Symbol_table>& symbols() const noexcept { return table; }
+};
+
+std::uint32_t track_count(const Tracked_reg& t);
+// The dense form of a premise's built automaton.
+const Flat_ta& dense_of(const Dense_env& env, const Tracked_reg& t);
+// Conjunction operands of dense forms, built first where they are not yet.
+std::vector<Flat_operand> dense_operands(const Dense_env& env, const std::vector<Record>& ts);
+// A step whose dense automaton is built already.
+Step_result dense_step(const Formula& stated, std::vector<Nat> tracks, Flat_ta a,
+                       std::optional<Pair_view> relation = std::nullopt);
+
+Step_result dense_irr1(Check_env& env, const Formula& stated, const Rr1_reg& a, const Nat& x);
+Step_result dense_inot(Check_env& env, const Formula& stated, const Record& src);
+// At least one premise.
+Step_result dense_ior(Check_env& env, const Formula& stated, const Premise_steps& ps);
+
+} // namespace quorlin::zep

@@ -1,0 +1,115 @@
+// Building lazy automata deepest first, and the emptiness tests of track automata.
+#include "checker/certificate/lazy.hpp"
+
+#include "checker/automata/reach.hpp"
+
+#include <vector>
+
+namespace quorlin::zep {
+
+namespace {
+
+// Builds `root` and the unbuilt values below it, deepest first, on an explicit stack: a chain of
+// premises as long as the certificate needs no deep recursion. `deps(x)` lists what x is built
+// from; `build_one(x)` builds x once they are all built.
+template <class T, class Deps_of, class Build_one>
+void build_deepest_first(T* root, const Deps_of& deps, const Build_one& build_one) {
+  std::vector<T*> stack{root};
+  while (!stack.empty()) {
+    T* top = stack.back();
+    if (top->is_built()) {
+      stack.pop_back();
+      continue;
+    }
+    bool ready = true;
+    for (const auto& d : deps(top))
+      if (!d->is_built()) {
+        stack.push_back(d.get());
+        ready = false;
+      }
+    if (!ready) continue;
+    build_one(top);
+    stack.pop_back();
+  }
+}
+
+} // namespace
+
+void Lazy_reg::build() {
+  build_deepest_first(
+      this, [](Lazy_reg* r) -> const Deps& { return r->deps_; },
+      [](Lazy_reg* top) {
+        if (top->build_dense_)
+          top->dense_ = std::make_shared<const Flat_ta>(top->build_dense_());
+        else
+          top->value_ = top->build_();
+        // What it was built from is no longer needed here.
+        top->build_ = nullptr;
+        top->build_dense_ = nullptr;
+        top->emptiness_ = nullptr;
+        top->empty_as_ = nullptr;
+        top->deps_.clear();
+      });
+}
+
+const Tuple_reg& Lazy_reg::get() {
+  if (!is_built()) build();
+  return built();
+}
+
+const Flat_ta& Lazy_reg::get_dense(const std::shared_ptr<Symbol_table>& table,
+                                   std::uint32_t tracks) {
+  if (!is_built()) build();
+  return built_dense(table, tracks);
+}
+
+const Tuple_reg& Lazy_reg::built() {
+  if (!value_) value_ = tuple_reg_of_flat(*dense_);
+  return *value_;
+}
+
+const Flat_ta& Lazy_reg::built_dense(const std::shared_ptr<Symbol_table>& table,
+                                     std::uint32_t tracks) {
+  if (!dense_) dense_ = std::make_shared<const Flat_ta>(flat_of_tuple_reg(*value_, tracks, table));
+  return *dense_;
+}
+
+bool Lazy_reg::built_empty() const {
+  return dense_ ? flat_empty(*dense_) : reg_language_empty(*value_);
+}
+
+bool Lazy_reg::language_empty() {
+  // Follow the projections down (a loop: a chain of them as long as the certificate makes no
+  // deep recursion) to the first automaton whose emptiness is known or can be found.
+  std::vector<Lazy_reg*> chain{this};
+  while (!chain.back()->is_built() && !chain.back()->known_empty_ && chain.back()->empty_as_)
+    chain.push_back(chain.back()->empty_as_.get());
+  Lazy_reg* r = chain.back();
+  bool empty;
+  if (r->is_built())
+    empty = r->built_empty();
+  else if (r->known_empty_)
+    empty = *r->known_empty_;
+  else if (r->emptiness_)
+    empty = r->emptiness_();
+  else {
+    r->build();
+    empty = r->built_empty();
+  }
+  for (Lazy_reg* x : chain)
+    x->known_empty_ = empty;
+  return empty;
+}
+
+const Rr2_reg& Lazy_pair::get() {
+  build_deepest_first(
+      this, [](Lazy_pair* p) -> const Deps& { return p->deps_; },
+      [](Lazy_pair* top) {
+        top->value_ = top->build_();
+        top->build_ = nullptr;
+        top->deps_.clear();
+      });
+  return *value_;
+}
+
+} // namespace quorlin::zep
