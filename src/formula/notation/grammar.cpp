@@ -115,7 +115,7 @@ EnvironmentRead environmentRead() { return P::askEnv<ExtensionFunction>(); }
 
 Parser<Property> propertyConstant(Property p) { return P::pure(p); }
 
-Parser<StepPair> stepSelector() {
+Parser<StepPair> stepKindPair() {
   static const Parser<StepPair> p = keyword(spelling::stepArrow, defaultStepPair()) |
                                     keyword(spelling::parallelArrow, parallelStepPair());
   return p;
@@ -124,7 +124,7 @@ Parser<StepPair> stepSelector() {
 Parser<StepPair> optionalStepArgument() {
   static const Parser<StepPair> p =
       P::option(defaultStepPair(),
-                P::between(tok(spelling::leftParen), tok(spelling::rightParen), stepSelector()));
+                P::between(tok(spelling::leftParen), tok(spelling::rightParen), stepKindPair()));
   return p;
 }
 
@@ -189,9 +189,12 @@ struct Grammar::Impl {
   Parser<std::pair<StepPair, Int>> stepAndVariableArgument;
   Parser<std::pair<RR2_rel, Int>> relationAndVariableArgument;
   Parser<Formula> relationAtom;
-  Parser<Formula> top;
-  Parser<Formula> atom;
-  Parser<Formula> negation;
+  Parser<Formula> formulaEquivalence;
+  Parser<Formula> formulaImplication;
+  Parser<Formula> formulaDisjunction;
+  Parser<Formula> formulaConjunction;
+  Parser<Formula> formulaNegation;
+  Parser<Formula> atomicFormula;
   Parser<CertifiableResult> certifiable;
 
   // Pushes names for the duration of a scope; pops them also on failure or
@@ -221,6 +224,10 @@ struct Grammar::Impl {
   void buildArguments();
   Parser<Formula> buildQuantifierBody(Formula (*q)(Formula));
   Parser<CertifiableResult> buildCertifiable();
+
+  // A parser of the instance's, run at the names bound where it runs; the
+  // member is read at run time, after `build` has set it.
+  static Parser<Formula> level(const std::shared_ptr<Impl>& impl, Parser<Formula> Impl::*member);
 };
 
 Parser<Int> Grammar::Impl::buildVariable() {
@@ -246,7 +253,7 @@ void Grammar::Impl::buildArguments() {
 
   variableArgument = open >> varClose;
   stepAndVariableArgument = P::sequence<std::pair<StepPair, Int>>(
-      [open, varClose, sel = P::option(defaultStepPair(), stepSelector() << comma)](
+      [open, varClose, sel = P::option(defaultStepPair(), stepKindPair() << comma)](
           P::Seq& s) -> std::optional<std::pair<StepPair, Int>> {
         if (!s(open)) return std::nullopt;
         std::optional<StepPair> p = s(sel);
@@ -314,7 +321,7 @@ Parser<Formula> Grammar::Impl::buildTermPropertyGroup() {
 }
 
 Parser<Formula> Grammar::Impl::buildQuantifierBody(Formula (*q)(Formula)) {
-  Parser<Formula> topRec = forwardRef(&top);
+  Parser<Formula> topRec = forwardRef(&formulaEquivalence);
   return P::sequence<Formula>(
       [this, q, topRec, namesList = identifierList(), open = tok(spelling::leftParen),
        close = tok(spelling::rightParen)](P::Seq& s) -> std::optional<Formula> {
@@ -389,16 +396,16 @@ Parser<CertifiableResult> Grammar::Impl::buildCertifiable() {
   Parser<CertifiableResult> forms =
       P::choice<CertifiableResult>({unc, cr, nfp, commutation, steps, diamond});
   Parser<CertifiableResult> plain =
-      P::map(top, [](Formula f) { return CertifiableResult{std::move(f)}; });
+      P::map(formulaEquivalence, [](Formula f) { return CertifiableResult{std::move(f)}; });
   return forms | plain;
 }
 
 void Grammar::Impl::build() {
   variable = buildVariable();
   buildArguments();
-  Parser<Formula> topRec = forwardRef(&top);
-  Parser<Formula> atomRec = forwardRef(&atom);
-  Parser<Formula> negationRec = forwardRef(&negation);
+  Parser<Formula> topRec = forwardRef(&formulaEquivalence);
+  Parser<Formula> atomRec = forwardRef(&atomicFormula);
+  Parser<Formula> negationRec = forwardRef(&formulaNegation);
 
   auto constant = [](SpellingList kw, const Formula& f) { return keyword(kw, f); };
   // The open forms read their count before their keyword.
@@ -468,7 +475,7 @@ void Grammar::Impl::build() {
         return (*restrict)(std::move(*f));
       });
 
-  atom = P::choice<Formula>({
+  atomicFormula = P::choice<Formula>({
       parenthesised,
       buildTermPropertyGroup(),
       constant(spelling::kwGUNC, uncTemplate()),
@@ -488,16 +495,17 @@ void Grammar::Impl::build() {
       relationAtom,
   });
 
-  negation =
-      (tok(spelling::negation) >> P::map(negationRec, [](Formula f) { return FNot(f); })) | atom;
-  auto conjunction = infixLevel(negation, spelling::conjunction,
-                                [](const List<Formula>& fs) { return fAndList(fs); });
-  auto disjunction = infixLevel(conjunction, spelling::disjunction,
-                                [](const List<Formula>& fs) { return fOrList(fs); });
-  auto implication = infixLevel(disjunction, spelling::implication,
-                                [](const List<Formula>& fs) { return fImpliesChain(fs); });
-  top = infixLevel(implication, spelling::equivalence,
-                   [](const List<Formula>& fs) { return fIffChain(fs); });
+  formulaNegation =
+      (tok(spelling::negation) >> P::map(negationRec, [](Formula f) { return FNot(f); })) |
+      atomicFormula;
+  formulaConjunction = infixLevel(formulaNegation, spelling::conjunction,
+                                  [](const List<Formula>& fs) { return fAndList(fs); });
+  formulaDisjunction = infixLevel(formulaConjunction, spelling::disjunction,
+                                  [](const List<Formula>& fs) { return fOrList(fs); });
+  formulaImplication = infixLevel(formulaDisjunction, spelling::implication,
+                                  [](const List<Formula>& fs) { return fImpliesChain(fs); });
+  formulaEquivalence = infixLevel(formulaImplication, spelling::equivalence,
+                                  [](const List<Formula>& fs) { return fIffChain(fs); });
   certifiable = buildCertifiable();
 }
 
@@ -508,7 +516,7 @@ Grammar::Grammar(EnvironmentRead read) : impl_(std::make_shared<Impl>(std::move(
 Parser<Formula> Grammar::formula(std::vector<Name> boundNames) const {
   return Parser<Formula>::make([impl = impl_, bound = std::move(boundNames)](P::Context& c) {
     Impl::Scope scope(impl->names, bound, /*innermostFirst=*/true);
-    return impl->top.run(c);
+    return impl->formulaEquivalence.run(c);
   });
 }
 
@@ -548,8 +556,26 @@ Parser<Formula> Grammar::quantifierBody(Formula (*q)(Formula)) const {
   return Parser<Formula>::make([impl = impl_, body](P::Context& c) { return body.run(c); });
 }
 
-Parser<Formula> Grammar::atomLevel() const {
-  return Parser<Formula>::make([impl = impl_](P::Context& c) { return impl->atom.run(c); });
+Parser<Formula> Grammar::Impl::level(const std::shared_ptr<Impl>& impl,
+                                     Parser<Formula> Impl::*member) {
+  return Parser<Formula>::make([impl, member](P::Context& c) { return ((*impl).*member).run(c); });
 }
+
+Parser<Formula> Grammar::formulaEquivalence() const {
+  return Impl::level(impl_, &Impl::formulaEquivalence);
+}
+Parser<Formula> Grammar::formulaImplication() const {
+  return Impl::level(impl_, &Impl::formulaImplication);
+}
+Parser<Formula> Grammar::formulaDisjunction() const {
+  return Impl::level(impl_, &Impl::formulaDisjunction);
+}
+Parser<Formula> Grammar::formulaConjunction() const {
+  return Impl::level(impl_, &Impl::formulaConjunction);
+}
+Parser<Formula> Grammar::formulaNegation() const {
+  return Impl::level(impl_, &Impl::formulaNegation);
+}
+Parser<Formula> Grammar::atomicFormula() const { return Impl::level(impl_, &Impl::atomicFormula); }
 
 } // namespace quorlin::notation

@@ -52,7 +52,8 @@ EnvironmentRead environmentRead();
 Parser<Property> propertyConstant(Property p);
 
 // Arguments that do not depend on bound names.
-Parser<StepPair> stepSelector();
+// One-step or parallel-step arrow: the step kind of the step options.
+Parser<StepPair> stepKindPair();
 Parser<StepPair> optionalStepArgument();
 Parser<RR2_rel> optionalRelationArgument();
 Parser<std::pair<List<Int>, List<Int>>> listPairArgument();
@@ -98,7 +99,16 @@ public:
   // Names, "(" formula ")", with q applied once per name; the names are
   // bound in the body only.
   Parser<Formula> quantifierBody(Formula (*q)(Formula)) const;
-  Parser<Formula> atomLevel() const;
+
+  // The connective levels from loosest to tightest, at the names bound where
+  // they run: `formulaEquivalence` is what `formula` runs; each level reads
+  // operands of the next one; `atomicFormula` is the 17 operand alternatives.
+  Parser<Formula> formulaEquivalence() const;
+  Parser<Formula> formulaImplication() const;
+  Parser<Formula> formulaDisjunction() const;
+  Parser<Formula> formulaConjunction() const;
+  Parser<Formula> formulaNegation() const;
+  Parser<Formula> atomicFormula() const;
 
 private:
   struct Impl;

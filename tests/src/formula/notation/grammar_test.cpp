@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace quorlin::notation {
@@ -283,6 +284,36 @@ TEST(NotationCallerEnvironment, ReadsPerTryAndBoundNames) {
             "\"<formula>\" (line 1, column 1):\nu");
   EXPECT_EQ(runShow(g.qelmFormula(), " forall x (x -> x) )", formulaText).substr(0, 48),
             "\"<formula>\" (line 1, column 20):\nunexpected ')'\n");
+}
+
+// Each connective level reads operands of the next tighter one and stops in
+// front of a looser connective; only the negation level reads "~".
+TEST(NotationConnectiveLevels, EachLevelStopsAtALooserConnective) {
+  Grammar g(P::pure(ExtensionFunction([](Property) -> Int { return 2; })));
+  auto formulaText = [](const Formula& f) { return render(f); };
+  const Formula sn = snTemplate(), wn = wnTemplate(), cr = crTemplate();
+  const Formula unc = uncTemplate(), nfp = nfpTemplate();
+  const Formula conj = fAndList({sn, wn}), disj = fOrList({conj, cr});
+  const std::string text = "SN & WN | GCR => GUNC <=> GNFP";
+  using Level = Parser<Formula> (Grammar::*)() const;
+  const std::vector<std::tuple<Level, std::string, std::string>> cases = {
+      {&Grammar::atomicFormula, text, render(sn) + " @1:4"},
+      {&Grammar::atomicFormula, "~SN",
+       "\"<formula>\" (line 1, column 1):\nunexpected \"~\"\nexpecting \"(\""},
+      {&Grammar::formulaNegation, text, render(sn) + " @1:4"},
+      {&Grammar::formulaNegation, "~¬SN & WN", render(FNot(FNot(sn))) + " @1:6"},
+      {&Grammar::formulaConjunction, text, render(conj) + " @1:9"},
+      {&Grammar::formulaDisjunction, text, render(disj) + " @1:15"},
+      {&Grammar::formulaImplication, text, render(fImpliesChain({disj, unc})) + " @1:23"},
+      {&Grammar::formulaEquivalence, text,
+       render(fIffChain({fImpliesChain({disj, unc}), nfp})) + " @1:31"},
+  };
+  for (const auto& [level, input, shown] : cases) {
+    const std::string got = runShow((g.*level)(), input, formulaText);
+    EXPECT_EQ(got.substr(0, shown.size()), shown) << input;
+  }
+  EXPECT_EQ(runShow(g.formulaEquivalence(), text, formulaText),
+            runShow(g.formula(), text, formulaText));
 }
 } // namespace
 } // namespace quorlin::notation
