@@ -1,0 +1,42 @@
+// Language-preserving reduction of dense automata: the quotient by the coarsest backward
+// (bottom-up) bisimulation.
+//
+// Two states are backward bisimilar when, for every rule (or epsilon pair) into one, the other
+// has a rule with the same symbol entries whose argument states are pairwise bisimilar (an
+// epsilon pair (p, q) counts as a unary rule into q over a symbol of its own). Bisimilar states
+// are reached by the same tuples, so merging them keeps the language of every state and of the
+// automaton; a merged state is final when one of its members was. Closures and products copy
+// states that accept the same language, and conjunctions multiply the copies: the quotient
+// removes them before that happens.
+//
+// The refinement starts from one block and splits blocks by the signatures of their states (the
+// set of rules into a state, arguments read as blocks). When a block splits, the largest part
+// keeps its number, so only the states with a rule over a member of a smaller part can change
+// signature: those alone are looked at again. Each state moves to a smaller part O(log states)
+// times, which keeps the work near rules x log states on the automata the checker builds.
+#pragma once
+
+#include "checker/automata/dense/dense_ta.hpp"
+
+#include <cstddef>
+#include <vector>
+
+namespace quorlin::zep::dense {
+
+// The blocks of the coarsest backward bisimulation: block[q] for every state q, numbered
+// 0 .. count-1 in the order of their least states.
+struct Bisimulation {
+  std::vector<State> block;
+  State count = 0;
+};
+Bisimulation backward_bisimulation(const Dense_ta& a);
+
+// The quotient of `a` by its coarsest backward bisimulation: one state per block, duplicate
+// rules and epsilon pairs removed, epsilon loops dropped. Same tracks, table and language; at
+// most as many states and rules as `a`.
+Dense_ta reduce_bisimilar(const Dense_ta& a);
+
+// The quotient of `a` by a partition of its states (any whose blocks hold bisimilar states).
+Dense_ta quotient(const Dense_ta& a, const Bisimulation& b);
+
+} // namespace quorlin::zep::dense

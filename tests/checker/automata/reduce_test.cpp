@@ -1,0 +1,233 @@
+// The bisimulation quotient keeps the language of the automaton (every term up to a depth is
+// accepted by both or by neither), merges copies, and leaves reduced automata as they are.
+#include "checker/automata/dense/reduce.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace quorlin::zep::dense {
+namespace {
+
+// A term over the rows of symbol entries of an automaton: a row (as an index into `rows`) and
+// its arguments.
+struct Term {
+  std::size_t row;
+  std::vector<std::size_t> args; // indexes into the term list
+};
+
+struct Alphabet {
+  std::vector<std::vector<Sym>> rows;
+  std::vector<std::size_t> arity;
+};
+
+Alphabet alphabet_of(const Dense_ta& a) {
+  std::set<std::pair<std::vector<Sym>, std::size_t>> seen;
+  for (std::size_t r = 0; r < a.rule_count(); ++r)
+    seen.emplace(std::vector<Sym>(a.sym(r), a.sym(r) + a.tracks), a.arity(r));
+  Alphabet out;
+  for (const auto& [row, n] : seen) {
+    out.rows.push_back(row);
+    out.arity.push_back(n);
+  }
+  return out;
+}
+
+// Every term of depth at most `depth` over the alphabet (at most `cap` of them), children first.
+std::vector<Term> all_terms(const Alphabet& sigma, int depth, std::size_t cap) {
+  std::vector<Term> terms;
+  std::vector<std::size_t> previous; // terms of smaller depth
+  for (int d = 0; d <= depth && terms.size() < cap; ++d) {
+    std::vector<std::size_t> made;
+    for (std::size_t s = 0; s < sigma.rows.size() && terms.size() < cap; ++s) {
+      const std::size_t n = sigma.arity[s];
+      if (n == 0) {
+        if (d == 0) {
+          made.push_back(terms.size());
+          terms.push_back({s, {}});
+        }
+        continue;
+      }
+      if (d == 0 || previous.empty()) continue;
+      std::vector<std::size_t> pick(n, 0);
+      while (terms.size() < cap) {
+        Term t{s, {}};
+        for (std::size_t i = 0; i < n; ++i)
+          t.args.push_back(previous[pick[i]]);
+        made.push_back(terms.size());
+        terms.push_back(std::move(t));
+        std::size_t i = 0;
+        while (i < n && ++pick[i] == previous.size())
+          pick[i++] = 0;
+        if (i == n) break;
+      }
+    }
+    previous.insert(previous.end(), made.begin(), made.end());
+    std::sort(previous.begin(), previous.end());
+    previous.erase(std::unique(previous.begin(), previous.end()), previous.end());
+  }
+  return terms;
+}
+
+// Whether `a` accepts each term: the states each term reaches, bottom-up, with epsilon pairs.
+std::vector<bool> accepts(const Dense_ta& a, const Alphabet& sigma, const std::vector<Term>& ts) {
+  std::vector<std::vector<bool>> reach(ts.size(), std::vector<bool>(a.states, false));
+  std::vector<bool> out;
+  for (std::size_t k = 0; k < ts.size(); ++k) {
+    const Term& t = ts[k];
+    for (std::size_t r = 0; r < a.rule_count(); ++r) {
+      if (a.arity(r) != sigma.arity[t.row]) continue;
+      if (!std::equal(a.sym(r), a.sym(r) + a.tracks, sigma.rows[t.row].begin())) continue;
+      bool fits = true;
+      for (std::size_t i = 0; i < a.arity(r) && fits; ++i)
+        fits = reach[t.args[i]][a.args_of(r)[i]];
+      if (fits) reach[k][a.targets[r]] = true;
+    }
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const auto& [p, q] : a.eps)
+        if (reach[k][p] && !reach[k][q]) grew = reach[k][q] = true;
+    }
+    bool in = false;
+    for (State f : a.finals)
+      in = in || reach[k][f];
+    out.push_back(in);
+  }
+  return out;
+}
+
+// A random automaton with unary and binary symbols and constants over `tracks` tracks, with
+// some epsilon pairs; copies of states are likely (few symbols, many rules).
+Dense_ta random_dense(std::mt19937& rng, std::uint32_t tracks, std::uint32_t states,
+                      std::size_t rules, std::size_t eps) {
+  auto table = std::make_shared<Symbol_table>();
+  const char* names[] = {"a", "b", "f", "g", "h"};
+  const std::size_t arity[] = {0, 0, 1, 1, 2};
+  for (const char* n : names)
+    table->intern(Symbol::from_utf8(n));
+  Dense_ta a(table, tracks);
+  a.states = states;
+  auto pick = [&rng](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  for (std::size_t r = 0; r < rules; ++r) {
+    std::vector<Sym> row(tracks);
+    std::size_t n = 0;
+    for (std::uint32_t t = 0; t < tracks; ++t) {
+      // Track 0 always present; later tracks absent now and then.
+      if (t > 0 && pick(4) == 0) continue;
+      const std::size_t s = pick(5);
+      row[t] = static_cast<Sym>(s + 1);
+      n = std::max(n, arity[s]);
+    }
+    std::vector<State> args;
+    for (std::size_t i = 0; i < n; ++i)
+      args.push_back(static_cast<State>(pick(states)));
+    a.add_rule(row.data(), args.data(), n, static_cast<State>(pick(states)));
+  }
+  for (std::size_t e = 0; e < eps; ++e)
+    a.eps.emplace_back(static_cast<State>(pick(states)), static_cast<State>(pick(states)));
+  for (State q = 0; q < states; ++q)
+    if (pick(3) == 0) a.finals.push_back(q);
+  return a;
+}
+
+// Two disjoint copies of `a` side by side, the second's states shifted.
+Dense_ta doubled(const Dense_ta& a) {
+  Dense_ta out = a;
+  for (std::size_t r = 0; r < a.rule_count(); ++r) {
+    std::vector<State> args(a.args_of(r), a.args_of(r) + a.arity(r));
+    for (State& q : args)
+      q += a.states;
+    out.add_rule(a.sym(r), args.data(), args.size(), a.targets[r] + a.states);
+  }
+  for (const auto& [p, q] : a.eps)
+    out.eps.emplace_back(p + a.states, q + a.states);
+  for (State f : a.finals)
+    out.finals.push_back(f + a.states);
+  out.states = 2 * a.states;
+  return out;
+}
+
+TEST(DenseReduce, QuotientKeepsTheLanguageOfRandomAutomata) {
+  std::mt19937 rng(7);
+  struct Shape {
+    std::uint32_t tracks, states;
+    std::size_t rules, eps;
+  };
+  const Shape shapes[] = {
+      {1, 4, 10, 0}, {1, 8, 30, 3}, {2, 6, 25, 2}, {2, 10, 60, 5}, {1, 1, 3, 1}};
+  for (const Shape& s : shapes)
+    for (int round = 0; round < 40; ++round) {
+      const Dense_ta a = random_dense(rng, s.tracks, s.states, s.rules, s.eps);
+      const Dense_ta r = reduce_bisimilar(a);
+      EXPECT_LE(r.states, a.states);
+      EXPECT_LE(r.rule_count(), a.rule_count());
+      const Alphabet sigma = alphabet_of(a);
+      const std::vector<Term> terms = all_terms(sigma, 3, 4000);
+      ASSERT_EQ(accepts(a, sigma, terms), accepts(r, sigma, terms))
+          << "tracks " << s.tracks << " states " << s.states << " round " << round;
+    }
+}
+
+TEST(DenseReduce, CopiesMergeAndReducedAutomataStay) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 30; ++round) {
+    const Dense_ta a = reduce_bisimilar(random_dense(rng, 1, 7, 20, 2));
+    // Reducing again changes nothing; a doubled automaton reduces to the same size.
+    const Dense_ta again = reduce_bisimilar(a);
+    EXPECT_EQ(again.states, a.states);
+    EXPECT_EQ(again.rule_count(), a.rule_count());
+    const Dense_ta twice = reduce_bisimilar(doubled(a));
+    EXPECT_EQ(twice.states, a.states);
+    EXPECT_EQ(twice.rule_count(), a.rule_count());
+    EXPECT_EQ(twice.finals.size(), a.finals.size());
+  }
+}
+
+TEST(DenseReduce, SeparatesStatesThatDifferDeepDown) {
+  // f^k(a) reaches state k, f^k(b) reaches state 10 + k: the chains differ only at the leaves,
+  // so no two states merge; a third chain over a again merges with the first.
+  auto table = std::make_shared<Symbol_table>();
+  const Sym a = table->entry(Symbol::from_utf8("a")), b = table->entry(Symbol::from_utf8("b")),
+            f = table->entry(Symbol::from_utf8("f"));
+  Dense_ta t(table, 1);
+  t.states = 30;
+  for (State base : {0u, 10u, 20u}) {
+    const Sym leaf = base == 10 ? b : a;
+    t.add_rule(&leaf, nullptr, 0, base);
+    for (State k = 1; k < 10; ++k) {
+      const State arg = base + k - 1;
+      t.add_rule(&f, &arg, 1, base + k);
+    }
+  }
+  t.finals = {9, 19};
+  const Bisimulation bis = backward_bisimulation(t);
+  EXPECT_EQ(bis.count, 20u);
+  for (State k = 0; k < 10; ++k) {
+    EXPECT_EQ(bis.block[k], bis.block[20 + k]);
+    EXPECT_NE(bis.block[k], bis.block[10 + k]);
+  }
+  const Dense_ta r = quotient(t, bis);
+  EXPECT_EQ(r.states, 20u);
+  EXPECT_EQ(r.rule_count(), 20u);
+  EXPECT_EQ(r.finals.size(), 2u);
+}
+
+TEST(DenseReduce, EmptyAndStatelessAutomata) {
+  auto table = std::make_shared<Symbol_table>();
+  const Dense_ta none(table, 2);
+  EXPECT_EQ(reduce_bisimilar(none).states, 0u);
+  Dense_ta unreached(table, 1);
+  unreached.states = 3;
+  unreached.finals = {0, 2};
+  const Dense_ta r = reduce_bisimilar(unreached);
+  EXPECT_EQ(r.states, 1u); // three states of the empty language
+  EXPECT_EQ(r.finals, std::vector<State>{0});
+}
+
+} // namespace
+} // namespace quorlin::zep::dense
