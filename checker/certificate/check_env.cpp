@@ -84,12 +84,14 @@ std::shared_ptr<Lazy_pair> Check_env::gtt_parallel_pair(const Gtt_rel& g) {
       std::shared_ptr<Lazy_pair> with_epsilons;
       if (copies_rules_with_arguments(*built))
         with_epsilons = transducer_pair_with_epsilons(sig_, shared_systems(), g);
+      auto gtt = std::make_shared<const Gtt>(std::move(*built));
       pair = std::make_shared<Lazy_pair>(
           Lazy_pair::Deps{},
-          [sig = sig_, gtt = std::make_shared<const Gtt>(std::move(*built))]() {
-            return gtt_step_reg(sig, *gtt, PAny, EParallel);
-          },
-          g, std::move(with_epsilons));
+          [sig = sig_, gtt]() { return gtt_step_reg(sig, *gtt, PAny, EParallel); }, g,
+          std::move(with_epsilons));
+      pair->set_dense([sig = sig_, gtt](const std::shared_ptr<Symbol_table>& table, bool reversed) {
+        return gtt_step_dense(sig, *gtt, PAny, EParallel, table, reversed);
+      });
     }
     it = gtt_pair_memo_.emplace(g, std::move(pair)).first;
   }

@@ -30,6 +30,11 @@ public:
   std::shared_ptr<Lazy_pair> gtt_parallel_pair(const Gtt_rel& g);
   // The lazy pair of a relation step, kept per distinct expression (null until set).
   std::shared_ptr<Lazy_pair>& pair_slot(const Rr2_rel& r) { return pair_memo_[r]; }
+  // The dense two-track automaton of a relation step built straight from its transducer, kept
+  // per distinct expression and orientation (null until set).
+  std::shared_ptr<const Flat_ta>& dense_pair_slot(const Rr2_rel& r, bool reversed) {
+    return dense_pair_memo_[{r, reversed}];
+  }
   // The rewrite systems, shared by constructions that may run after this environment is gone.
   const std::shared_ptr<const Rule_sets>& shared_systems();
   const std::shared_ptr<const Tracked_reg>& zero_track_result() const noexcept { return zero_; }
@@ -45,6 +50,9 @@ private:
   std::optional<std::optional<Rr2_reg>> identity_;
   std::map<Rr1_rel, std::optional<Rr1_reg>, LessBy<Rr1_rel>> rr1_memo_;
   std::map<Rr2_rel, std::optional<Rr2_reg>, LessBy<Rr2_rel>> rr2_memo_;
+  std::map<std::pair<Rr2_rel, bool>, std::shared_ptr<const Flat_ta>,
+           LessBy<std::pair<Rr2_rel, bool>>>
+      dense_pair_memo_;
   std::map<Gtt_rel, std::shared_ptr<Lazy_pair>, LessBy<Gtt_rel>> gtt_pair_memo_;
   std::map<Rr2_rel, std::shared_ptr<Lazy_pair>, LessBy<Rr2_rel>> pair_memo_;
   std::shared_ptr<const Rule_sets> shared_systems_;

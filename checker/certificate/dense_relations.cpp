@@ -76,7 +76,7 @@ std::pair<std::vector<Nat>, Pair_view> composed_relation(const Dense_env& env, c
 Record relation_record(const Dense_env& env, std::vector<Nat> tracks, Pair_view view) {
   auto reg = Lazy_reg::dense({}, [table = env.symbols(), view]() {
     stats::Scope scope("relation");
-    Flat_ta out = flat_of_rr2_reg(view.pair->get(), view.reversed, table);
+    Flat_ta out = view.pair->dense(table, view.reversed);
     scope.size(out.states, out.rule_count());
     return out;
   });
@@ -295,9 +295,31 @@ Check_result dense_irr2(Check_env& env, const Formula& stated, const Rr2_rel& r,
     return Step_result{stated, relation_record(Dense_env(env), std::move(tracks),
                                                Pair_view{std::move(*lazy), reversed})};
   }
+  // A step relation of a transducer is built straight into the dense form; its pair automaton
+  // only if a composition reads it.
+  stats::Scope scope("irr2");
+  std::shared_ptr<const Flat_ta>& dense = env.dense_pair_slot(r, reversed);
+  if (!dense)
+    if (std::optional<Flat_ta> f =
+            build_rr2_dense(env.sig(), env.systems(), r, env.symbols(), reversed))
+      dense = std::make_shared<const Flat_ta>(std::move(*f));
+  if (dense) {
+    scope.size(dense->states, dense->rule_count());
+    std::shared_ptr<Lazy_pair>& pair = env.pair_slot(r);
+    if (!pair)
+      pair = std::make_shared<Lazy_pair>(Lazy_pair::Deps{},
+                                         [sig = env.sig(), systems = env.shared_systems(), r]() {
+                                           return *build_rr2_reg(sig, *systems, r);
+                                         });
+    return Step_result{
+        stated, std::make_shared<const Tracked_reg>(Tracked_reg{std::move(tracks),
+                                                                std::make_shared<Lazy_reg>(dense),
+                                                                nullptr,
+                                                                {},
+                                                                Pair_view{pair, reversed}})};
+  }
   const std::optional<Rr2_reg>& a = env.rr2_reg(r);
   if (!a) return std::nullopt;
-  stats::Scope scope("irr2");
   Flat_ta f = flat_of_rr2_reg(*a, reversed, env.symbols());
   scope.size(f.states, f.rule_count());
   return dense_step(stated, std::move(tracks), std::move(f),

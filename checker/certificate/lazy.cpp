@@ -112,4 +112,9 @@ const Rr2_reg& Lazy_pair::get() {
   return *value_;
 }
 
+Flat_ta Lazy_pair::dense(const std::shared_ptr<Symbol_table>& table, bool reversed) {
+  if (!value_ && dense_build_) return dense_build_(table, reversed);
+  return flat_of_rr2_reg(get(), reversed, table);
+}
+
 } // namespace quorlin::zep

@@ -95,10 +95,21 @@ public:
   bool is_built() const noexcept { return value_.has_value(); }
   const Rr2_reg& built() const { return *value_; }
 
+  // A builder of the relation's two-track dense automaton straight from its transducer (the
+  // first track the pair's left side, or its right side when `reversed`), so that a replay that
+  // reads only that form never builds the pair automaton's rules as values.
+  using Dense_build =
+      std::function<Flat_ta(const std::shared_ptr<Symbol_table>& table, bool reversed)>;
+  void set_dense(Dense_build build) { dense_build_ = std::move(build); }
+  // The dense automaton over two tracks: from the value when it is built, otherwise from the
+  // dense builder when there is one, otherwise by building the value.
+  Flat_ta dense(const std::shared_ptr<Symbol_table>& table, bool reversed);
+
 private:
   std::optional<Rr2_reg> value_;
   Deps deps_;
   std::function<Rr2_reg()> build_;
+  Dense_build dense_build_;
   std::optional<Gtt_rel> gtt_;
   std::shared_ptr<Lazy_pair> with_epsilons_;
 };
