@@ -33,6 +33,7 @@ Dense_ta drop_first_track(const Dense_ta& a0) {
   }
   out.finals = a.finals;
   Dense_ta result = trim(out);
+  debug_check(result);
   scope.size(result.states, result.rule_count());
   return result;
 }

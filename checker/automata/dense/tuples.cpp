@@ -56,6 +56,7 @@ Dense_ta all_tuples(const FSet<Signature_entry>& sig, const std::shared_ptr<Symb
   }
   out.states = static_cast<std::uint32_t>(lists.size());
   out.finals.push_back(0);
+  debug_check(out);
   return out;
 }
 

@@ -21,6 +21,7 @@ Dense_ta union_of(const std::vector<const Dense_ta*>& as,
       out.finals.push_back(f + base);
     out.states += a->states;
   }
+  debug_check(out);
   return out;
 }
 
