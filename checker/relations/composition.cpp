@@ -32,13 +32,25 @@ dense::Dense_ta dense_pair_ta(const Rr2_reg& a, const std::shared_ptr<dense::Sym
     arguments += r.args.size();
   d.reserve(a.ta.rules.size(), arguments);
   std::vector<dense::State> args;
+  // A track's symbol as its entry; the rules come ordered by symbol pair, so a symbol equal to
+  // the previous rule's on that track is not looked up again.
+  const Compare<Symbol> cf{};
+  const Symbol* last[2] = {nullptr, nullptr};
+  dense::Sym sym[2] = {dense::kAbsent, dense::kAbsent};
+  auto entry = [&](const Opt_symbol& f, int track) {
+    if (!f) return dense::kAbsent;
+    if (last[track] == nullptr || cf(*last[track], *f) != Ordera::Eqa) {
+      last[track] = &*f;
+      sym[track] = table->entry(*f);
+    }
+    return sym[track];
+  };
   for (const auto& r : a.ta.rules.elements()) {
-    const dense::Sym sym[2] = {r.sym.first ? table->entry(*r.sym.first) : dense::kAbsent,
-                               r.sym.second ? table->entry(*r.sym.second) : dense::kAbsent};
+    const dense::Sym rule_sym[2] = {entry(r.sym.first, 0), entry(r.sym.second, 1)};
     args.clear();
     for (const Nat& q : r.args)
       args.push_back(idx(q));
-    d.add_rule(sym, args.data(), args.size(), idx(r.target));
+    d.add_rule(rule_sym, args.data(), args.size(), idx(r.target));
   }
   for (const auto& [p, q] : a.ta.eps.elements())
     d.eps.emplace_back(idx(p), idx(q));
