@@ -58,8 +58,6 @@ void apply_memory_policy() noexcept {
 #endif
 }
 
-bool memory_policy_applied() noexcept { return applied.load(std::memory_order_acquire); }
-
 } // namespace quorlin
 
 // Applied while the executable starts. This object is kept in every executable that links

@@ -20,7 +20,4 @@ namespace quorlin {
 // Sets the allocator up as above. Idempotent and thread-safe; cheap after the first call.
 void apply_memory_policy() noexcept;
 
-// Whether the policy is in force (false in sanitizer builds, where it is never applied).
-bool memory_policy_applied() noexcept;
-
 } // namespace quorlin

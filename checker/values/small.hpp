@@ -42,8 +42,9 @@ inline bool less_eq_cl_states(Cl_states a, Cl_states b) noexcept {
 }
 // The order record (less_eq, less) and the equality record of Cl_states.
 inline Ord<Cl_states> ord_cl_states() {
-  return Ord<Cl_states>{[](const Cl_states& a, const Cl_states& b) { return less_eq_cl_states(a, b); },
-                        [](const Cl_states& a, const Cl_states& b) { return less_cl_states(a, b); }};
+  return Ord<Cl_states>{
+      [](const Cl_states& a, const Cl_states& b) { return less_eq_cl_states(a, b); },
+      [](const Cl_states& a, const Cl_states& b) { return less_cl_states(a, b); }};
 }
 inline Equal_record<Cl_states> equal_record_cl_states() { return equal_record_for<Cl_states>(); }
 // Some Cl_states value lies strictly between the bounds.
@@ -105,8 +106,6 @@ inline Ordera compare_ftrs(const Ftrs& a, const Ftrs& b) noexcept {
   if (a.dir() != b.dir()) return a.is_fwd() ? Ordera::Lt : Ordera::Gt;
   return compare_nat(a.number(), b.number());
 }
-
-inline Equal_record<Ftrs> equal_record_ftrs() { return equal_record_for<Ftrs>(); }
 
 // ---- Info --------------------------------------------------------------------------------------
 

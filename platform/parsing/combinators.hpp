@@ -327,11 +327,6 @@ Parser<std::vector<T>> many1(Parser<T> p) {
   });
 }
 
-template <class T>
-Parser<Unit> skipMany1(Parser<T> p) {
-  return skip(p) >> skipMany(p);
-}
-
 // p, or x without consuming input when p fails without consuming input.
 template <class T>
 Parser<T> option(T x, Parser<T> p) {

@@ -41,19 +41,15 @@ Parser<T> infixLevel(Parser<T> operand, SpellingList connective, Fold fold) {
   });
 }
 
-// The count that the extension function gives for p, read afresh each time.
-Parser<Int> countOf(const EnvironmentRead& read, Property p) {
-  return P::map(read, [p](const ExtensionFunction& f) { return f(p); });
-}
-
 // A count read, then a keyword: the open forms read their count first.
 template <class T, class Build>
 Parser<T> countedKeyword(const EnvironmentRead& read, Property p, SpellingList kw, Build build) {
-  return P::sequence<T>([n = countOf(read, p), k = tok(kw), build](P::Seq& s) -> std::optional<T> {
-    std::optional<Int> count = s(n);
-    if (!count || !s(k)) return std::nullopt;
-    return build(*count);
-  });
+  return P::sequence<T>(
+      [n = propertyCount(read, p), k = tok(kw), build](P::Seq& s) -> std::optional<T> {
+        std::optional<Int> count = s(n);
+        if (!count || !s(k)) return std::nullopt;
+        return build(*count);
+      });
 }
 
 struct RelationGrammar {
@@ -163,15 +159,17 @@ Parser<std::function<Formula(Formula)>> restrictionPrefix() {
   return p;
 }
 
-Parser<Int> propertyCount(const EnvironmentRead& read, Property p) { return countOf(read, p); }
+Parser<Int> propertyCount(const EnvironmentRead& read, Property p) {
+  return P::map(read, [p](const ExtensionFunction& f) { return f(p); });
+}
 
 Parser<Formula> openPropertyValue(const EnvironmentRead& read, Property p, Formula t) {
-  return P::map(countOf(read, p), [t = std::move(t)](Int n) { return FExtendSig(t, n); });
+  return P::map(propertyCount(read, p), [t = std::move(t)](Int n) { return FExtendSig(t, n); });
 }
 
 Parser<PropertyReading> certifiablePropertyValue(const EnvironmentRead& read, Property p,
                                                  Formula t) {
-  return P::map(countOf(read, p), [p, t = std::move(t)](Int n) {
+  return P::map(propertyCount(read, p), [p, t = std::move(t)](Int n) {
     return PropertyReading{p, FExtendSig(t, n)};
   });
 }
@@ -351,7 +349,7 @@ Parser<CertifiableResult> Grammar::Impl::buildCertifiable() {
   Parser<CertifiableResult> nfp = fixed(Property::NFP, spelling::kwNFP, nfpTemplate());
 
   Parser<CertifiableResult> commutation = P::sequence<CertifiableResult>(
-      [n = countOf(read, Property::COM),
+      [n = propertyCount(read, Property::COM),
        kw = keywordChoice<ListTemplate>(
            {{spelling::kwCom, commutationTemplate}, {spelling::kwLCom, localCommutationTemplate}}),
        arg = listPairArgument(), reading](P::Seq& s) -> std::optional<CertifiableResult> {
@@ -384,7 +382,7 @@ Parser<CertifiableResult> Grammar::Impl::buildCertifiable() {
                    [](const Counted& f, const StepPair& pair) { return f(pair); });
 
   Parser<CertifiableResult> diamond = P::sequence<CertifiableResult>(
-      [n = countOf(read, Property::CR), kw = tok(spelling::kwDiamond),
+      [n = propertyCount(read, Property::CR), kw = tok(spelling::kwDiamond),
        arg = optionalRelationArgument(), reading](P::Seq& s) -> std::optional<CertifiableResult> {
         std::optional<Int> count = s(n);
         if (!count || !s(kw)) return std::nullopt;

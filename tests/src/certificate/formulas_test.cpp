@@ -112,5 +112,13 @@ TEST(CertificateFormulas, FormulaReadsOneWholeText) {
             at(1, 1, "unexpected end of input\nexpecting white space or Formula"));
 }
 
+// The equivalence keyword alone: either spelling with the white space behind it; a partial
+// keyword consumes nothing, so the label names what was expected at its start.
+TEST(CertificateFormulas, EquivalenceKeywords) {
+  expectValue(equivalenceKeyword(), "distrib-and-or ", EDistribAndOr);
+  expectValue(equivalenceKeyword(), "distrib-or-and", EDistribOrAnd);
+  EXPECT_EQ(errorOf(equivalenceKeyword(), "distrib-"),
+            at(1, 1, "unexpected end of input\nexpecting Equivalence"));
+}
 } // namespace
 } // namespace quorlin::readers::cert::test

@@ -149,5 +149,21 @@ TEST(CertificateRelations, MalformedRelationsReportWhereAndWhat) {
             at(1, 7, "unexpected \"t\"\n" + expectingAfter("white space", rr2Keywords())));
 }
 
+// The pieces the forms are made of, on their own: a reference's digits, its direction and the
+// white space behind it; the term-set table in its trial order.
+TEST(CertificateRelations, ReferencesAndTheTermSetTable) {
+  expectValue(trsRef(), "12- ", Bwd(12));
+  expectValue(trsRef(), "3\n", Fwd(3));
+  expectValue(digitChar(), "7", char32_t{U'7'});
+  EXPECT_EQ(errorOf(digitChar(), "x"), at(1, 1, "unexpected \"x\"\nexpecting digit"));
+  // The direction mark follows the digits at once.
+  EXPECT_EQ(errorOf(trsRef() << parsing::eof(), "3 -"),
+            at(1, 3, "unexpected '-'\nexpecting space or end of input"));
+  std::vector<std::string> words;
+  for (const auto& entry : rr1Keywords())
+    words.push_back(entry.keyword);
+  EXPECT_EQ(words, (std::vector<std::string>{"terms", "nf", "inf", "proj", "union", "inter", "diff",
+                                             "fin"}));
+}
 } // namespace
 } // namespace quorlin::readers::cert::test

@@ -188,6 +188,16 @@ TEST(ProblemFile, SectionErrors) {
   EXPECT_EQ(parseWith(sigOrNothing, U"(SIG (f2))"), "ok");
 }
 
+// One signature entry: the symbol and its arity, parted by white space (digits belong to
+// identifiers, so "f2" is one symbol with no arity behind it).
+TEST(ProblemFile, ArityDeclarationPairsASymbolWithItsArity) {
+  P::Result<R::trs::ArityDecl> r = P::parseText(R::trs::arityDecl() << P::eof(), "t", U"( f\t2 )");
+  ASSERT_TRUE(r) << P::renderParseError(r.error());
+  EXPECT_EQ(r.value(), (R::trs::ArityDecl{"f", 2}));
+  EXPECT_EQ(parseWith(R::trs::arityDecl(), U"(f2)"),
+            "\"t\" (line 1, column 4):\nunexpected \")\"\nexpecting white space");
+}
+
 // The comment reader keeps its own stack; its errors must be those of the recursive grammar.
 TEST(ProblemFile, CommentAgreesWithTheCombinatorGrammar) {
   auto tok = [](char32_t c) { return P::skip(P::char_(c)) << P::spaces(); };

@@ -315,5 +315,25 @@ TEST(NotationConnectiveLevels, EachLevelStopsAtALooserConnective) {
   EXPECT_EQ(runShow(g.formulaEquivalence(), text, formulaText),
             runShow(g.formula(), text, formulaText));
 }
+
+// The pieces below the formula levels: a property constant consumes nothing; a property's count
+// is read from the environment on every run; the relation operand level stops in front of "&".
+TEST(NotationPieces, ConstantsCountsAndTheRelationOperand) {
+  auto showProperty = [](Property p) { return std::to_string(static_cast<int>(p)); };
+  EXPECT_EQ(runShow(propertyConstant(Property::SCR), "x", showProperty),
+            std::to_string(static_cast<int>(Property::SCR)) + " @1:1");
+  auto reads = std::make_shared<int>(0);
+  EnvironmentRead counting = P::map(P::pure(Unit{}), [reads](Unit) {
+    ++*reads;
+    return ExtensionFunction([](Property p) -> Int { return p == Property::COM ? 5 : 1; });
+  });
+  auto showInt = [](Int n) { return std::to_string(n); };
+  const Parser<Int> count = propertyCount(counting, Property::COM);
+  EXPECT_EQ(runShow(count, "", showInt), "5 @1:1");
+  EXPECT_EQ(runShow(count, "", showInt), "5 @1:1");
+  EXPECT_EQ(*reads, 2);
+  EXPECT_EQ(runShow(relationOperand(), "~-> & <-", showRel),
+            "R2Diff (R2Prod R1Terms R1Terms) (R2Step [Fwd 0]) @1:5");
+}
 } // namespace
 } // namespace quorlin::notation

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace quorlin::notation {
@@ -169,5 +171,29 @@ TEST(NotationFolds, ParsedEquivalenceChainsShareTheirRest) {
   EXPECT_EQ(n60 - n40, (n40 - n10) * 2 / 3);
 }
 
+// The templates' second names are what the keywords read: the term forms under one
+// quantifier, the ground step forms bare.
+TEST(NotationTemplates, SecondNamesAreWhatTheKeywordsRead) {
+  const std::vector<std::pair<std::string, Formula>> cases = {
+      {"forall x (CR(x))", FForall(termConfluenceFormula(0))},
+      {"forall x (WCR(x))", FForall(termLocalConfluenceFormula(0))},
+      {"forall x (WN(x))", FForall(termWeakNormalisationFormula(0))},
+      {"forall x (NFP(x))", FForall(termNormalFormPropertyFormula(0))},
+      {"forall x (SN(x))", FForall(termStrongNormalisationFormula(0))},
+      {"forall x (NF(x))", FForall(termNormalFormFormula(0))},
+      {"forall x (SCR(-||->, x))", FForall(termStrongConfluenceFormula(parallelStepPair(), 0))},
+      {"forall x (UN(x))", FForall(termUniqueNormalFormsFormula(defaultStepPair(), 0))},
+      {"forall x (diamond(<-, x))", FForall(termDiamondFormula(R2Step(B0), 0))},
+      {"forall x (Inf(->, x))", FForall(termInfiniteFormula(R2Step(S0), 0))},
+      {"forall x (Fin(->*, x))", FForall(termFiniteFormula(R2StepsEq(S0), 0))},
+      {"GWCR(-||->)", confluenceFormula(parallelStepPair())},
+      {"GSCR", strongConfluenceFormula(defaultStepPair())},
+  };
+  for (const auto& [text, expected] : cases) {
+    parsing::Result<Formula> r = parseFormulaPrime(text);
+    ASSERT_TRUE(r) << text;
+    EXPECT_EQ(r.value(), expected) << text;
+  }
+}
 } // namespace
 } // namespace quorlin::notation
