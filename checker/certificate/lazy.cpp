@@ -1,6 +1,7 @@
 // Building lazy automata deepest first, and the emptiness tests of track automata.
 #include "checker/certificate/lazy.hpp"
 
+#include "base/fatal.hpp"
 #include "checker/automata/reach.hpp"
 
 #include <vector>
@@ -33,16 +34,45 @@ void build_deepest_first(T* root, const Deps_of& deps, const Build_one& build_on
   }
 }
 
+// A dense automaton a value records: the dense invariants, and none of the epsilon pairs that the
+// replay's constructions neither make nor take.
+void check_recorded(const Flat_ta& a) {
+  dense::debug_check(a);
+#ifndef NDEBUG
+  if (!a.eps.empty()) fatal("replay: a recorded dense automaton has epsilon pairs");
+#endif
+}
+
+// A dense automaton read as the one of a step over `tracks` tracks of the check's symbols.
+void check_read(const Flat_ta& a, const std::shared_ptr<Symbol_table>& table,
+                std::uint32_t tracks) {
+  check_recorded(a);
+#ifndef NDEBUG
+  if (a.tracks != tracks) fatal("replay: a dense automaton read over other tracks");
+  if (!a.syms.empty() && a.table != table)
+    fatal("replay: a dense automaton read with another symbol table");
+#else
+  (void)table;
+  (void)tracks;
+#endif
+}
+
 } // namespace
+
+Lazy_reg::Lazy_reg(std::shared_ptr<const Flat_ta> a) : dense_(std::move(a)) {
+  check_recorded(*dense_);
+}
 
 void Lazy_reg::build() {
   build_deepest_first(
       this, [](Lazy_reg* r) -> const Deps& { return r->deps_; },
       [](Lazy_reg* top) {
-        if (top->build_dense_)
+        if (top->build_dense_) {
           top->dense_ = std::make_shared<const Flat_ta>(top->build_dense_());
-        else
+          check_recorded(*top->dense_);
+        } else {
           top->value_ = top->build_();
+        }
         // What it was built from is no longer needed here.
         top->build_ = nullptr;
         top->build_dense_ = nullptr;
@@ -64,18 +94,24 @@ const Flat_ta& Lazy_reg::get_dense(const std::shared_ptr<Symbol_table>& table,
 }
 
 const Tuple_reg& Lazy_reg::built() {
-  if (!value_) value_ = tuple_reg_of_flat(*dense_);
+  if (!value_) {
+    check_recorded(*dense_);
+    value_ = tuple_reg_of_flat(*dense_);
+  }
   return *value_;
 }
 
 const Flat_ta& Lazy_reg::built_dense(const std::shared_ptr<Symbol_table>& table,
                                      std::uint32_t tracks) {
   if (!dense_) dense_ = std::make_shared<const Flat_ta>(flat_of_tuple_reg(*value_, tracks, table));
+  check_read(*dense_, table, tracks);
   return *dense_;
 }
 
 bool Lazy_reg::built_empty() const {
-  return dense_ ? flat_empty(*dense_) : reg_language_empty(*value_);
+  if (!dense_) return reg_language_empty(*value_);
+  check_recorded(*dense_);
+  return flat_empty(*dense_);
 }
 
 bool Lazy_reg::language_empty() {

@@ -5,6 +5,9 @@
 // - Building is iterative over the chain of dependencies (deepest first, on an explicit stack):
 //   a chain as long as the certificate makes no deep recursion.
 // - Once built, a value keeps its automaton and drops what it was built from.
+// - Every dense automaton a value records or hands out keeps the dense invariants, has no
+//   epsilon pairs, and is read over the tracks and symbol table it was built with: checked at
+//   those boundaries in debug and sanitizer builds, compiled out of the optimised build.
 #pragma once
 
 #include "checker/certificate/flat_ta.hpp"
@@ -26,7 +29,7 @@ public:
   using Deps = std::vector<std::shared_ptr<Lazy_reg>>;
   // An automaton that is already built.
   explicit Lazy_reg(Tuple_reg reg) : value_(std::move(reg)) {}
-  explicit Lazy_reg(std::shared_ptr<const Flat_ta> a) : dense_(std::move(a)) {}
+  explicit Lazy_reg(std::shared_ptr<const Flat_ta> a);
   // An automaton built from `deps` (all built first, in order) by `build`, which reads them
   // through their `built()`.
   Lazy_reg(Deps deps, std::function<Tuple_reg()> build)
