@@ -1,8 +1,11 @@
 #include "platform/parsing/context.hpp"
 
+#include "base/sanitizer.hpp"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <pthread.h>
 
 namespace quorlin::parsing {
 
