@@ -7,10 +7,10 @@
 // the program's behaviour never depends on them.
 //
 // Use:
-//   stats::Scope s("iand.join");        // times the enclosing block
+//   stats::Scope s("replay.iand");      // times the enclosing block; names start with their layer
 //   ... build ...
 //   s.size(states, rules);              // the automaton this construction built
-//   stats::intermediate("iand.join", states, rules);   // a temporary inside it
+//   stats::intermediate("replay.iand", states, rules);  // a temporary inside it
 #pragma once
 
 #include <cstddef>

@@ -149,7 +149,7 @@ Pair_numbers co_reachable_pairs(const Dense_rules<F>& ra, std::size_t na,
                                 const std::vector<std::pair<std::uint32_t, std::uint32_t>>& fin) {
   Co_reachable_marking<F> m(ra, na, ea, rb, nb, eb, runs, fin);
   m.run(std::numeric_limits<std::size_t>::max());
-  stats::intermediate("product.co_reachable_pairs", m.count(), m.count());
+  stats::intermediate("automata.product.co_reachable_pairs", m.count(), m.count());
   return std::move(m).take();
 }
 

@@ -182,7 +182,7 @@ template <class QA, class QB, class F>
 Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b,
                                    bool co_reachable_first, std::size_t slice = 1024,
                                    bool bottom_up_first = true) {
-  stats::Scope scope("product_reg_step");
+  stats::Scope scope("automata.product_reg_step");
   const State_numbering<QA> na = number_states(a.ta);
   const State_numbering<QB> nb = number_states(b.ta);
   const auto ra = dense_rules(a.ta.rules, na);
@@ -220,12 +220,12 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b,
       else
         marked = marking.run(slice);
     }
-    stats::intermediate("product.co_reachable_pairs", marking.count(), marking.count());
+    stats::intermediate("automata.product.co_reachable_pairs", marking.count(), marking.count());
   } else {
     search.run(std::numeric_limits<std::size_t>::max(), nullptr);
   }
   const Accessible_product<F> acc = std::move(search).finish();
-  stats::intermediate("product_reg_step", acc.keys.size(), acc.rules.size());
+  stats::intermediate("automata.product_reg_step", acc.keys.size(), acc.rules.size());
   const std::size_t n = acc.keys.size();
   // Final pairs among the reached pairs.
   std::vector<std::uint32_t> fin;

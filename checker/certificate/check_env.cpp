@@ -43,8 +43,8 @@ std::shared_ptr<Lazy_pair> transducer_pair_with_epsilons(const Signature& sig,
                                                          std::shared_ptr<const Rule_sets> systems,
                                                          const Gtt_rel& g) {
   return std::make_shared<Lazy_pair>(Lazy_pair::Deps{}, [sig, systems = std::move(systems), g]() {
-    stats::Scope scope("relation.with_epsilons");
-    Rr2_reg out = any_parallel_compact_reg(sig, *build_gtt_pair_compact(sig, *systems, g));
+    stats::Scope scope("replay.relation.with_epsilons");
+    Rr2_reg out = any_parallel_eps_reg(sig, *build_gtt_pair_eps(sig, *systems, g));
     scope.size(out.ta.eps.size(), out.ta.rules.size());
     return out;
   });

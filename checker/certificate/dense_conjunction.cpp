@@ -98,7 +98,7 @@ bool eliminated_conjunction_empty(const Dense_env& env, std::vector<Record> pos,
         if (built_language_empty(env, *t)) return true;
         pos.erase(pos.begin() + static_cast<std::ptrdiff_t>(m.first));
       } else {
-        stats::Scope scope("iand.eliminate.project");
+        stats::Scope scope("replay.iand.eliminate.project");
         const auto i =
             static_cast<std::size_t>(std::find(vs.begin(), vs.end(), m.track) - vs.begin());
         std::vector<Nat> rest = vs;
@@ -159,7 +159,7 @@ Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
   for (const auto& t : subtract)
     deps.push_back(t->reg);
   auto reg = Lazy_reg::dense(std::move(deps), [env, pos, subtract]() {
-    stats::Scope scope("iand");
+    stats::Scope scope("replay.iand");
     Flat_ta out = flat_conjunction(dense_operands(env, pos), dense_operands(env, subtract));
     scope.size(out.states, out.rule_count());
     return out;
@@ -167,7 +167,7 @@ Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
   // Often only whether the conjunction is empty is asked (a closed formula's quantifiers project
   // it away): its last difference then need not be built.
   reg->set_emptiness([env, pos = std::move(pos), subtract = std::move(subtract)]() {
-    stats::Scope scope("iand.emptiness");
+    stats::Scope scope("replay.iand.emptiness");
     return eliminated_conjunction_empty(env, pos, subtract);
   });
   return std::make_shared<const Tracked_reg>(

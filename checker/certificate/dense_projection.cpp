@@ -98,7 +98,7 @@ Record eliminated_exists(Check_env& env, const Record& src) {
   if (with0.size() == 1 && !(with0[0]->negation_of && !with0[0]->reg->is_built())) {
     const Record t = with0[0];
     auto reg = Lazy_reg::dense(Lazy_reg::Deps{t->reg}, [cenv, t]() {
-      stats::Scope scope("iexists");
+      stats::Scope scope("replay.iexists");
       const Flat_ta& a = dense_of(cenv, *t);
       Flat_ta out = a.tracks == 1 ? dense_truth(a) : dense_drop_track(a, 0);
       scope.size(out.states, out.rule_count());
@@ -132,7 +132,7 @@ Step_result dense_iexists(Check_env& env, const Formula& stated, const Record& s
   if (!vs.front().is_zero()) return Step_result{stated, shifted_record(*src)};
   if (vs.size() == 1) return Step_result{stated, env.zero_track_result()};
   auto reg = Lazy_reg::dense(Lazy_reg::Deps{src->reg}, [env = Dense_env(env), src]() {
-    stats::Scope scope("iexists");
+    stats::Scope scope("replay.iexists");
     Flat_ta out = flat_drop_first_track(dense_of(env, *src));
     scope.size(out.states, out.rule_count());
     return out;

@@ -75,7 +75,7 @@ std::pair<std::vector<Nat>, Pair_view> composed_relation(const Dense_env& env, c
 
 Record relation_record(const Dense_env& env, std::vector<Nat> tracks, Pair_view view) {
   auto reg = Lazy_reg::dense({}, [table = env.symbols(), view]() {
-    stats::Scope scope("relation");
+    stats::Scope scope("replay.relation");
     Flat_ta out = view.pair->dense(table, view.reversed);
     scope.size(out.states, out.rule_count());
     return out;
@@ -102,7 +102,7 @@ std::optional<bool> relation_difference_empty(const std::vector<Record>& pos,
   const auto& pe = p.relation->pair->with_epsilons();
   const auto& ne = n.relation->pair->with_epsilons();
   if (!pe && !ne) return std::nullopt;
-  stats::Scope scope("relation.difference");
+  stats::Scope scope("replay.relation.difference");
   const Rr2_reg& a = (pe ? pe : p.relation->pair)->get();
   const Rr2_reg& b = (ne ? ne : n.relation->pair)->get();
   // Both read in the order of the tracks. The subset construction of a relation with epsilon
@@ -114,7 +114,8 @@ std::optional<bool> relation_difference_empty(const std::vector<Record>& pos,
   const std::optional<bool> empty = p.relation->reversed == n.relation->reversed
                                         ? rr2_difference_empty_within(a, b, limit)
                                         : rr2_difference_empty_within(a, inverse_reg(b), limit);
-  if (!empty) stats::Scope("relation.difference.over_budget"); // counted in statistics builds
+  if (!empty)
+    stats::Scope("replay.relation.difference.over_budget"); // counted in statistics builds
   return empty;
 }
 
@@ -189,7 +190,7 @@ std::optional<std::optional<Step_result>> split_relation(Check_env& env, const F
       if (it == sets.end()) {
         const std::optional<Rr1_reg>& a = env.rr1_reg(p.set);
         if (!a) return std::optional<Step_result>{};
-        stats::Scope scope("irr2.set");
+        stats::Scope scope("replay.irr2.set");
         Flat_ta f = flat_of_rr1_reg(*a, env.symbols());
         scope.size(f.states, f.rule_count());
         it = sets.emplace(p.set,
@@ -207,7 +208,7 @@ std::optional<std::optional<Step_result>> split_relation(Check_env& env, const F
       if (it == rels.end()) {
         const std::optional<Rr2_reg>& a = env.rr2_reg(p.rel);
         if (!a) return std::optional<Step_result>{};
-        stats::Scope scope("irr2");
+        stats::Scope scope("replay.irr2");
         Flat_ta f = flat_of_rr2_reg(*a, reversed, env.symbols());
         scope.size(f.states, f.rule_count());
         it = rels.emplace(std::make_pair(p.rel, reversed),
@@ -223,7 +224,7 @@ std::optional<std::optional<Step_result>> split_relation(Check_env& env, const F
         std::make_shared<const Tracked_reg>(Tracked_reg{std::move(tracks), std::move(reg)}));
   }
   auto reg = Lazy_reg::dense(deps, [env = Dense_env(env), conjuncts]() {
-    stats::Scope scope("irr2.product");
+    stats::Scope scope("replay.irr2.product");
     const std::vector<Flat_operand> ops = dense_operands(env, conjuncts);
     // Two sets are simply multiplied; the planned conjunction would also test the first for
     // emptiness and the product after it.
@@ -297,7 +298,7 @@ Check_result dense_irr2(Check_env& env, const Formula& stated, const Rr2_rel& r,
   }
   // A step relation of a transducer is built straight into the dense form; its pair automaton
   // only if a composition reads it.
-  stats::Scope scope("irr2");
+  stats::Scope scope("replay.irr2");
   std::shared_ptr<const Flat_ta>& dense = env.dense_pair_slot(r, reversed);
   if (!dense)
     if (std::optional<Flat_ta> f =

@@ -37,7 +37,7 @@ Step_result dense_step(const Formula& stated, std::vector<Nat> tracks, Flat_ta a
 }
 
 Step_result dense_irr1(Check_env& env, const Formula& stated, const Rr1_reg& a, const Nat& x) {
-  stats::Scope scope("irr1");
+  stats::Scope scope("replay.irr1");
   Flat_ta f = flat_of_rr1_reg(a, env.symbols());
   scope.size(f.states, f.rule_count());
   return dense_step(stated, {x}, std::move(f));
@@ -50,7 +50,7 @@ Step_result dense_inot(Check_env& env, const Formula& stated, const Record& src)
   // later conjunction can plan with its own.
   if (src->negation_of && !src->reg->is_built()) return Step_result{stated, src->negation_of};
   auto reg = Lazy_reg::dense(Lazy_reg::Deps{src->reg}, [env = Dense_env(env), src]() {
-    stats::Scope scope("inot");
+    stats::Scope scope("replay.inot");
     Flat_ta out = flat_complement(env.signature(), dense_of(env, *src));
     scope.size(out.states, out.rule_count());
     return out;
@@ -103,7 +103,7 @@ Step_result dense_ior(Check_env& env, const Formula& stated, const Premise_steps
   for (const auto& t : prem)
     deps.push_back(t->reg);
   auto reg = Lazy_reg::dense(std::move(deps), [env = Dense_env(env), prem, tracks]() {
-    stats::Scope scope("ior");
+    stats::Scope scope("replay.ior");
     Flat_ta out = disjunction(env, prem, tracks);
     scope.size(out.states, out.rule_count());
     return out;

@@ -1,4 +1,4 @@
-// Compact track automata for the replay: dense integer states, symbols interned to small
+// Dense track automata for the replay: dense integer states, symbols interned to small
 // integers, every rule's track symbols, arguments and target in flat arrays, no epsilon pairs.
 //
 // The constructions here build automata of the same language as the value-level ones they stand

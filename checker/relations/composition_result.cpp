@@ -334,7 +334,7 @@ Rr2_reg result_values(const Erased& e, Trimmed& t, const std::vector<Symbol>& so
 
 Rr2_reg composition_result(const dense::Dense_ta& r, const dense::Dense_ta& s,
                            const Fired_product& m, std::size_t& product_rules) {
-  std::optional<stats::Scope> phase(std::in_place, "rr2_composition.erase");
+  std::optional<stats::Scope> phase(std::in_place, "relations.rr2_composition.erase");
   // The productive part of the product (every state that fired was reached).
   const std::vector<std::uint8_t> useful = co_reachable(
       m.keys.size(), m.rules, m.eps, m.fin, [](std::uint32_t) { return true; },
@@ -345,11 +345,11 @@ Rr2_reg composition_result(const dense::Dense_ta& r, const dense::Dense_ta& s,
   std::vector<Symbol> sorted;
   const std::vector<std::uint32_t> rank = symbol_ranks(*r.table, sorted);
   const Erased e = erase_middle(r, s, m, useful, rank);
-  phase.emplace("rr2_composition.trim");
+  phase.emplace("relations.rr2_composition.trim");
   Trimmed t = trim_erased(m, e, useful);
-  phase.emplace("rr2_composition.sort");
+  phase.emplace("relations.rr2_composition.sort");
   sort_kept(e, t, sorted.size());
-  phase.emplace("rr2_composition.values");
+  phase.emplace("relations.rr2_composition.values");
   return result_values(e, t, sorted);
 }
 

@@ -135,7 +135,7 @@ Ta<Bot_term<>, Symbol> pattern_automaton(const Signature& sig, const std::vector
 // patterns are interned (one number per distinct pattern, order by labels), so no pattern is
 // compared deeply; the rules are those of the two pattern automata.
 Gtt root_step_gtt(const Signature& sig, const FSet<Trs_rule>& rules) {
-  stats::Scope scope("root_step_gtt");
+  stats::Scope scope("relations.root_step_gtt");
   using Pid = Pattern_dag::Id;
   Pattern_dag dag;
   constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
@@ -226,7 +226,7 @@ Gtt gtt_union(const Gtt& g1, const Gtt& g2) {
 // ---- Compositions -----------------------------------------------------------------------------
 
 Gtt gtt_anchored_comp(const Gtt& g1, const Gtt& g2) {
-  stats::Scope scope("gtt_anchored_comp");
+  stats::Scope scope("relations.gtt_anchored_comp");
   const auto& [a1, b1] = g1;
   const Nat off = state_bound({&a1, &b1});
   const Auto a2 = shift_states(g2.first, off);
@@ -240,7 +240,7 @@ Gtt gtt_anchored_comp(const Gtt& g1, const Gtt& g2) {
 }
 
 Gtt gtt_comp(const Gtt& g1, const Gtt& g2) {
-  stats::Scope scope("gtt_comp");
+  stats::Scope scope("relations.gtt_comp");
   const auto [a, b] = comp_sides(g1, g2);
   return map_gtt_states(eps_free_ta(a.eps, a), eps_free_ta(b.eps, b));
 }
@@ -250,11 +250,11 @@ Gtt gtt_comp(const Gtt& g1, const Gtt& g2) {
 namespace {
 
 // Evaluated bottom-up with an explicit stack, each shared subexpression once. The first operand
-// of a binary case is built first; when it is absent, the second is not built. `compact`: the
+// of a binary case is built first; when it is absent, the second is not built. `keep_eps`: the
 // closure and the composition keep their epsilon pairs as generators, and the anchored cases,
 // which fold epsilon pairs one step, get their operands folded first.
 std::optional<Gtt> build_gtt(const Signature& sig, const Rule_sets& rs, const Gtt_rel& g,
-                             bool compact) {
+                             bool keep_eps) {
   std::unordered_map<const void*, std::optional<Gtt>> done;
   struct Frame {
     Gtt_rel e;
@@ -295,9 +295,9 @@ std::optional<Gtt> build_gtt(const Signature& sig, const Rule_sets& rs, const Gt
         if (e.alt() == Gtt_alt::GInv)
           out = gtt_inverse(*x);
         else if (e.alt() == Gtt_alt::ATrancl)
-          out = gtt_anchored_trancl(compact ? folded(*x) : *x);
+          out = gtt_anchored_trancl(keep_eps ? folded(*x) : *x);
         else
-          out = compact ? gtt_trancl_compact(*x) : gtt_trancl(*x);
+          out = keep_eps ? gtt_trancl_eps(*x) : gtt_trancl(*x);
       }
       break;
     }
@@ -325,9 +325,9 @@ std::optional<Gtt> build_gtt(const Signature& sig, const Rule_sets& rs, const Gt
       if (e.alt() == Gtt_alt::AUnion)
         out = gtt_union(*x, *y);
       else if (e.alt() == Gtt_alt::AComp)
-        out = compact ? gtt_anchored_comp(folded(*x), folded(*y)) : gtt_anchored_comp(*x, *y);
+        out = keep_eps ? gtt_anchored_comp(folded(*x), folded(*y)) : gtt_anchored_comp(*x, *y);
       else
-        out = compact ? gtt_comp_compact(*x, *y) : gtt_comp(*x, *y);
+        out = keep_eps ? gtt_comp_eps(*x, *y) : gtt_comp(*x, *y);
       break;
     }
     }
@@ -343,8 +343,7 @@ std::optional<Gtt> build_gtt_pair(const Signature& sig, const Rule_sets& rs, con
   return build_gtt(sig, rs, g, false);
 }
 
-std::optional<Gtt> build_gtt_pair_compact(const Signature& sig, const Rule_sets& rs,
-                                          const Gtt_rel& g) {
+std::optional<Gtt> build_gtt_pair_eps(const Signature& sig, const Rule_sets& rs, const Gtt_rel& g) {
   return build_gtt(sig, rs, g, true);
 }
 

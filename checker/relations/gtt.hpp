@@ -5,7 +5,7 @@
 // Invariants:
 // - Every pair returned here has natural-number states; the pairs of `build_gtt_pair` have no
 //   epsilon pairs in either automaton (the root case builds none, every other case folds its
-//   epsilon pairs into the rules); those of `build_gtt_pair_compact` keep them.
+//   epsilon pairs into the rules); those of `build_gtt_pair_eps` keep them.
 // - A pair relates s to t at the root when some state is reached by s in A and by t in B.
 // - Cases that combine two pairs keep the first operand's states before the second's: the result
 //   is numbered as if the states had been tagged Inl / Inr and relabelled jointly.
@@ -92,14 +92,13 @@ Gtt gtt_comp(const Gtt& g1, const Gtt& g2);
 // components, one pair per edge between their least members; no pair (q, q).
 Nat_pairs eps_generators(const Nat_pairs& e);
 // GTrancl keeping its epsilon pairs (as generators): the relation of `gtt_trancl`.
-Gtt gtt_trancl_compact(const Gtt& g);
+Gtt gtt_trancl_eps(const Gtt& g);
 // GComp keeping its epsilon pairs (as generators): the relation of `gtt_comp`, numbered 0 .. n-1.
-Gtt gtt_comp_compact(const Gtt& g1, const Gtt& g2);
+Gtt gtt_comp_eps(const Gtt& g1, const Gtt& g2);
 // The transducer of a GTT expression with the relation of `build_gtt_pair` (for every pair of
 // terms, `gtt G any parallel` relates them under one exactly when under the other), with the
 // closures and compositions above; the anchored cases get their operands' epsilon pairs folded
 // into the rules first. Absent for an invalid system reference.
-std::optional<Gtt> build_gtt_pair_compact(const Signature& sig, const Rule_sets& rs,
-                                          const Gtt_rel& g);
+std::optional<Gtt> build_gtt_pair_eps(const Signature& sig, const Rule_sets& rs, const Gtt_rel& g);
 
 } // namespace quorlin::zep

@@ -307,7 +307,7 @@ Nat_pairs gtt_closure_pairs(const Gtt& g) {
 }
 
 Gtt gtt_anchored_trancl(const Gtt& g) {
-  stats::Scope scope("gtt_anchored_trancl");
+  stats::Scope scope("relations.gtt_anchored_trancl");
   const auto& [a, b] = g;
   const Nat_pairs s = anchored_closure_pairs(g);
   // Inl a is a, Inr b is off + b: the joint relabelling then numbers as over the tagged states.
@@ -320,7 +320,7 @@ Gtt gtt_anchored_trancl(const Gtt& g) {
 }
 
 Gtt gtt_trancl(const Gtt& g) {
-  stats::Scope scope("gtt_trancl");
+  stats::Scope scope("relations.gtt_trancl");
   const auto& [a, b] = g;
   const Nat_pairs d = gtt_closure_pairs(g);
   return {eps_free_ta(sup_set(a.eps, d), a), eps_free_ta(sup_set(b.eps, inverse_pairs(d)), b)};

@@ -163,16 +163,16 @@ Nat_pairs eps_generators(const Nat_pairs& e) {
   return Nat_pairs::from_list(std::move(out));
 }
 
-Gtt gtt_trancl_compact(const Gtt& g) {
-  stats::Scope scope("gtt_trancl_compact");
+Gtt gtt_trancl_eps(const Gtt& g) {
+  stats::Scope scope("relations.gtt_trancl_eps");
   const auto& [a, b] = g;
   const Nat_pairs d = gtt_closure_pairs(g);
   return {TA(a.rules, eps_generators(sup_set(a.eps, d))),
           TA(b.rules, eps_generators(sup_set(b.eps, inverse_pairs(d))))};
 }
 
-Gtt gtt_comp_compact(const Gtt& g1, const Gtt& g2) {
-  stats::Scope scope("gtt_comp_compact");
+Gtt gtt_comp_eps(const Gtt& g1, const Gtt& g2) {
+  stats::Scope scope("relations.gtt_comp_eps");
   const auto [a, b] = comp_sides(g1, g2);
   return map_gtt_states(TA(a.rules, eps_generators(a.eps)), TA(b.rules, eps_generators(b.eps)));
 }

@@ -211,7 +211,7 @@ Rr2_reg any_parallel_of(const Signature& sig, const Root<Q0>& r) {
 // source of one to their filler marker, final state or not, so R's unproductive states can
 // matter there.
 Root<Nat> literal_root(const Gtt& g) {
-  stats::Scope scope("steps.root_automaton");
+  stats::Scope scope("relations.steps.root_automaton");
   Root<Nat> r = relabel_ta(root_step_automaton(g));
   scope.size(r.fin.size(), r.ta.rules.size());
   return r;

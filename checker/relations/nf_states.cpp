@@ -90,7 +90,7 @@ Nf_builder::Nf_builder(const Signature& sig, const FSet<Trs_rule>& rules, std::s
 }
 
 Rr1_reg Nf_builder::build() {
-  stats::Scope scope("nf_reg");
+  stats::Scope scope("relations.nf_reg");
   if (blocked_everywhere_) return Rr1_reg{};
   find_states();
   if (states_.empty()) return make_reg(FSet<Nat>(), TA(FSet<Rule>(), Nat_pairs()));

@@ -484,8 +484,8 @@ Rr2_reg trimmed_root_step_positions(const Gtt& g) {
 // or steps finished below) is 0. R's rules and epsilon pairs are the kept candidates of the
 // search, so the result is trimmed: every kept pair state is reached and leads to a final pair
 // of R, which leads to the marker, and the marker's identity rules are reached with it.
-Rr2_reg any_parallel_compact_reg(const Signature& sig, const Gtt& g) {
-  stats::Scope scope("steps.any_parallel_compact");
+Rr2_reg any_parallel_eps_reg(const Signature& sig, const Gtt& g) {
+  stats::Scope scope("relations.steps.any_parallel_eps");
   const Trim_core t(g);
   Rule_pair_syms sym_of(t, &sig);
   dense::Symbol_table& syms = *sym_of.table();

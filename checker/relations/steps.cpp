@@ -75,7 +75,7 @@ public:
 
 private:
   static dense::Dense_ta timed_root(const Gtt& g, const Signature& sig) {
-    stats::Scope scope("steps.root_automaton");
+    stats::Scope scope("relations.steps.root_automaton");
     dense::Dense_ta r = ds::dense_root_step(g, &sig);
     scope.size(r.states, r.rule_count());
     return r;
@@ -91,11 +91,11 @@ private:
     dense::debug_check(base);
     ds::Selection kept;
     {
-      stats::Scope scope("steps.expand_trim");
+      stats::Scope scope("relations.steps.expand_trim");
       kept = ds::expand_trim(base, ds::copies_of(base.states, eps), known_reached);
       scope.size(base.states, kept.rule.size());
     }
-    stats::Scope scope("steps.sort_rules");
+    stats::Scope scope("relations.steps.sort_rules");
     return ds::sorted_rules(std::move(base), std::move(kept));
   }
 
@@ -224,9 +224,12 @@ private:
 // The statistics name of a position and an extension, in the order of the enumerations.
 const char* step_name(Pos_step pos, Ext_step ext) {
   static constexpr const char* names[3][3] = {
-      {"steps.root", "steps.root_parallel", "steps.root_strict_parallel"},
-      {"steps.nonroot", "steps.nonroot_parallel", "steps.nonroot_strict_par"},
-      {"steps.any", "steps.any_parallel", "steps.any_strict_parallel"}};
+      {"relations.steps.root", "relations.steps.root_parallel",
+       "relations.steps.root_strict_parallel"},
+      {"relations.steps.nonroot", "relations.steps.nonroot_parallel",
+       "relations.steps.nonroot_strict_par"},
+      {"relations.steps.any", "relations.steps.any_parallel",
+       "relations.steps.any_strict_parallel"}};
   return names[pos][ext];
 }
 
@@ -241,7 +244,7 @@ dense::Dense_ta counted_dense(const Signature& sig, const Gtt& g, Pos_step pos, 
 
 Rr2_reg step_reg(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext) {
   const dense::Dense_ta sorted = counted_dense(sig, g, pos, ext);
-  stats::Scope scope("steps.to_reg");
+  stats::Scope scope("relations.steps.to_reg");
   return ds::to_reg(sorted);
 }
 
@@ -249,7 +252,7 @@ Rr2_reg step_reg(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext)
 
 Rr2_reg root_step_reg(const Gtt& g) {
   require_epsilon_free(g);
-  stats::Scope scope("steps.root");
+  stats::Scope scope("relations.steps.root");
   dense::Dense_ta r = ds::dense_root_step(g, nullptr);
   const std::size_t rules = r.rule_count();
   ds::Selection kept = ds::expand_trim(r, dense::Lists{}, rules);

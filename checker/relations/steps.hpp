@@ -9,7 +9,7 @@
 // - Every automaton here starts from the trimmed root-step automaton R of the transducer
 //   (`trimmed_root_step_automaton`); marker states sit beside R's states, so no rule mixes the
 //   two. Every result is the literal construction's automaton: trimmed, relabelled to the states
-//   0 .. n-1, without epsilon pairs; but for `any_parallel_compact_reg`, which keeps them.
+//   0 .. n-1, without epsilon pairs; but for `any_parallel_eps_reg`, which keeps them.
 // - The dense results (`gtt_step_dense`) are the same automata, converted as the replay
 //   converts them (`flat_of_rr2_reg`), without the value automaton in between.
 #pragma once
@@ -55,7 +55,7 @@ Rr2_reg any_parallel_reg(const Signature& sig, const Gtt& g);
 // of the two sides) and one from each final pair of R to the marker state 0, the only final
 // state, which also takes the identity rules of the signature. Trimmed, states 0 .. n-1; empty
 // when it accepts nothing.
-Rr2_reg any_parallel_compact_reg(const Signature& sig, const Gtt& g);
+Rr2_reg any_parallel_eps_reg(const Signature& sig, const Gtt& g);
 
 // The step automaton for a position and an extension (the dispatch of a GTT relation).
 Rr2_reg gtt_step_reg(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext);

@@ -149,13 +149,13 @@ Rr1_reg nf_reg_expanding(const Signature& sig, const FSet<Trs_rule>& rules,
 }
 
 Rr1_reg proj_reg(const Nat& k, const Rr2_reg& pairs) {
-  stats::Scope scope("proj_reg");
+  stats::Scope scope("relations.proj_reg");
   const bool first = k.is_zero();
   return trim_reg(ta_of_rule_list(component_reg(trim_reg(pairs), first)));
 }
 
 Rr1_reg inf_reg(const Rr2_reg& pairs) {
-  stats::Scope scope("inf_reg");
+  stats::Scope scope("relations.inf_reg");
   const Rr2_reg x = trim_reg(pairs);
   const State_numbering<Nat> num = number_states(x.ta);
   const std::vector<std::uint8_t> pumpable = pumpable_states(x, num);

@@ -203,19 +203,18 @@ struct Peaks_joins {
   Rr2_reg peaks, joins;
 };
 
-Peaks_joins compact_peaks_joins(const std::pair<Signature, Rule_sets>& system) {
+Peaks_joins eps_peaks_joins(const std::pair<Signature, Rule_sets>& system) {
   const Gtt_rel star = GTrancl(ARoot({Fwd(Nat(0))}));
   auto build = [&](const Gtt_rel& e) {
-    return any_parallel_compact_reg(system.first,
-                                    *build_gtt_pair_compact(system.first, system.second, e));
+    return any_parallel_eps_reg(system.first, *build_gtt_pair_eps(system.first, system.second, e));
   };
   return {build(GComp(GInv(star), star)), build(GComp(star, GInv(star)))};
 }
 
-void run_compact(benchmark::State& state, const std::pair<Signature, Rule_sets>& system) {
+void run_eps(benchmark::State& state, const std::pair<Signature, Rule_sets>& system) {
   std::size_t rules = 0, eps = 0;
   for (auto _ : state) {
-    const Peaks_joins pj = compact_peaks_joins(system);
+    const Peaks_joins pj = eps_peaks_joins(system);
     rules = pj.peaks.ta.rules.size() + pj.joins.ta.rules.size();
     eps = pj.peaks.ta.eps.size() + pj.joins.ta.eps.size();
     benchmark::DoNotOptimize(pj);
@@ -225,7 +224,7 @@ void run_compact(benchmark::State& state, const std::pair<Signature, Rule_sets>&
 }
 
 void run_difference_empty(benchmark::State& state, const std::pair<Signature, Rule_sets>& system) {
-  const Peaks_joins pj = compact_peaks_joins(system);
+  const Peaks_joins pj = eps_peaks_joins(system);
   bool empty = false;
   for (auto _ : state) {
     empty = rr2_difference_empty(pj.peaks, pj.joins);
@@ -234,20 +233,20 @@ void run_difference_empty(benchmark::State& state, const std::pair<Signature, Ru
   state.counters["empty"] = empty ? 1 : 0;
 }
 
-void BM_CompactPeaksJoinsRandom(benchmark::State& state) {
-  run_compact(state, random_ground_system(static_cast<int>(state.range(0))));
+void BM_EpsPeaksJoinsRandom(benchmark::State& state) {
+  run_eps(state, random_ground_system(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_CompactPeaksJoinsRandom)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EpsPeaksJoinsRandom)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
 
-void BM_CompactDifferenceEmptyRandom(benchmark::State& state) {
+void BM_EpsDifferenceEmptyRandom(benchmark::State& state) {
   run_difference_empty(state, random_ground_system(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_CompactDifferenceEmptyRandom)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EpsDifferenceEmptyRandom)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
 
-void BM_CompactDifferenceEmptyChain(benchmark::State& state) {
+void BM_EpsDifferenceEmptyChain(benchmark::State& state) {
   run_difference_empty(state, chain_system(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_CompactDifferenceEmptyChain)->Arg(15)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EpsDifferenceEmptyChain)->Arg(15)->Arg(60)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace quorlin::zep

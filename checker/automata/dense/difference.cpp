@@ -328,7 +328,7 @@ Dense_ta difference_or_emptiness(const Dense_ta& p0, const std::vector<Nat>& tp,
                                  const std::vector<Nat>& tn, bool* only_emptiness) {
   debug_check(p0);
   debug_check(n0);
-  stats::Scope scope("difference");
+  stats::Scope scope("automata.difference");
   const auto np = static_cast<std::uint32_t>(tp.size());
   if (tn.empty()) {
     Dense_ta out = empty(n0) ? trim(p0) : empty_dense(p0.table, np);
@@ -382,7 +382,7 @@ Dense_ta difference_or_emptiness(const Dense_ta& p0, const std::vector<Nat>& tp,
         return c == kNone;
       },
       [&] { return witness; });
-  stats::intermediate("difference.cover", first.pairs.size(), first.out.rule_count());
+  stats::intermediate("automata.difference.cover", first.pairs.size(), first.out.rule_count());
   if (only_emptiness) {
     *only_emptiness = !witness;
     return empty_dense(p.table, np);
@@ -437,7 +437,7 @@ Dense_ta difference_or_emptiness(const Dense_ta& p0, const std::vector<Nat>& tp,
         return marked_at[q] && marked.inside(q, s, qs) != kNone;
       },
       [] { return false; });
-  stats::intermediate("difference", second.pairs.size(), second.out.rule_count());
+  stats::intermediate("automata.difference", second.pairs.size(), second.out.rule_count());
   return finish(second);
 }
 

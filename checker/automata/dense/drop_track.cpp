@@ -7,7 +7,7 @@ namespace quorlin::zep::dense {
 
 Dense_ta drop_first_track(const Dense_ta& a0) {
   debug_check(a0);
-  stats::Scope scope("drop_first_track");
+  stats::Scope scope("automata.drop_first_track");
   // Trim first: erasing a track of an untrimmed automaton can make an empty language nonempty.
   if (a0.tracks == 0) return a0;
   const Dense_ta a = trim(a0);

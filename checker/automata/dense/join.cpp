@@ -176,7 +176,7 @@ Join_pairs co_reachable_pairs(const Dense_ta& a, const Keyed_rules& ka, const De
     for (std::size_t c = first; c < cands.size(); ++c)
       children(a, b, cands[c], [&](std::uint32_t cx, std::uint32_t cy) { mark(cx, cy); });
   }
-  stats::intermediate("join", pairs.size(), cands.size());
+  stats::intermediate("automata.join", pairs.size(), cands.size());
 
   return found;
 }
@@ -245,7 +245,7 @@ Dense_ta join(const Dense_ta& a0, const std::vector<Nat>& ta, const Dense_ta& b0
               const std::vector<Nat>& tb) {
   debug_check(a0);
   debug_check(b0);
-  stats::Scope scope("join");
+  stats::Scope scope("automata.join");
   std::vector<Nat> tu;
   std::set_union(ta.begin(), ta.end(), tb.begin(), tb.end(), std::back_inserter(tu), LessBy<Nat>{});
   const auto nu = static_cast<std::uint32_t>(tu.size());

@@ -62,7 +62,7 @@ Dense_ta all_tuples(const FSet<Signature_entry>& sig, const std::shared_ptr<Symb
 
 Dense_ta complement(const FSet<Signature_entry>& sig, const Dense_ta& a) {
   debug_check(a);
-  stats::Scope scope("complement");
+  stats::Scope scope("automata.complement");
   std::vector<Nat> tracks;
   for (std::uint32_t i = 0; i < a.tracks; ++i)
     tracks.emplace_back(i);

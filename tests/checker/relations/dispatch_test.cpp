@@ -373,12 +373,12 @@ TEST(Rr2Composition, OfTransducerRelationsIsTheirTransducersComposition) {
         const auto f = gtt_parallel_form(rels[i]), g = gtt_parallel_form(rels[j]);
         ASSERT_TRUE(f && g);
         const auto plain = build_gtt_pair(sig, rs, GComp(*f, *g));
-        const auto kept = build_gtt_pair_compact(sig, rs, GComp(*f, *g));
+        const auto kept = build_gtt_pair_eps(sig, rs, GComp(*f, *g));
         const auto ra = build_rr2_reg(sig, rs, rels[i]), rb = build_rr2_reg(sig, rs, rels[j]);
         ASSERT_TRUE(plain && kept && ra && rb);
         const Rel want = rel_of_reg(u, rr2_composition(sig, *ra, *rb));
         EXPECT_EQ(rel_diff(u, rel_of_reg(u, gtt_step_reg(sig, *plain, PAny, EParallel)), want), "");
-        EXPECT_EQ(rel_diff(u, rel_of_reg(u, any_parallel_compact_reg(sig, *kept)), want), "");
+        EXPECT_EQ(rel_diff(u, rel_of_reg(u, any_parallel_eps_reg(sig, *kept)), want), "");
         nonempty += want.count() > u.size(); // more than the identity
       }
   EXPECT_GT(nonempty, 100);

@@ -1,6 +1,6 @@
 // Epsilon-keeping transducers and step automata: the generating sets of epsilon relations, the
-// any-parallel step automata of the compact transducers against those of the epsilon-free ones,
-// and the early-stopping difference emptiness test against the built difference.
+// any-parallel step automata of the transducers that keep epsilon pairs against those of the
+// epsilon-free ones, and the early-stopping difference emptiness test against the built difference.
 #include "checker/relations/difference.hpp"
 #include "checker/relations/gtt.hpp"
 #include "checker/relations/steps.hpp"
@@ -137,9 +137,9 @@ void expect_numbered(const Rr2_reg& r) {
 }
 
 // On random systems (ground and left-linear with variables; a signature with an unused constant,
-// one of constants alone), the compact transducer of every expression shape a confluence proof
-// builds gives the any-parallel step automaton of the epsilon-free one.
-TEST(CompactGtt, AnyParallelStepsMatchTheEpsilonFreeOnes) {
+// one of constants alone), the epsilon-keeping transducer of every expression shape a confluence
+// proof builds gives the any-parallel step automaton of the epsilon-free one.
+TEST(EpsGtt, AnyParallelStepsMatchTheEpsilonFreeOnes) {
   const Signature sigs[] = {signature_of({{"a", 0}, {"b", 0}, {"f", 1}, {"g", 2}}),
                             signature_of({{"a", 0}, {"b", 0}, {"c", 0}, {"f", 1}, {"g", 2}}),
                             signature_of({{"a", 0}, {"b", 0}})};
@@ -167,9 +167,9 @@ TEST(CompactGtt, AnyParallelStepsMatchTheEpsilonFreeOnes) {
     for (const auto& [name, e] : exprs) {
       SCOPED_TRACE(name);
       const std::optional<Gtt> plain = build_gtt_pair(sig, rs, e);
-      const std::optional<Gtt> compact = build_gtt_pair_compact(sig, rs, e);
-      ASSERT_TRUE(plain && compact);
-      const Rr2_reg got = any_parallel_compact_reg(sig, *compact);
+      const std::optional<Gtt> eps = build_gtt_pair_eps(sig, rs, e);
+      ASSERT_TRUE(plain && eps);
+      const Rr2_reg got = any_parallel_eps_reg(sig, *eps);
       expect_numbered(got);
       expect_same_language(got, gtt_step_reg(sig, *plain, PAny, EParallel));
     }
@@ -179,7 +179,7 @@ TEST(CompactGtt, AnyParallelStepsMatchTheEpsilonFreeOnes) {
 // Membership of every pair of small terms, against brute-force rewriting, for the closure of a
 // system whose steps never change a term's depth (so the closure stays among the small terms):
 // the epsilon pairs of the result really are followed to the end.
-TEST(CompactGtt, ClosureMatchesBruteForce) {
+TEST(EpsGtt, ClosureMatchesBruteForce) {
   const Term<> a = tfun("a"), x = tvar("x");
   auto f = [](Term<> t) { return tfun("f", {std::move(t)}); };
   auto g = [](Term<> s, Term<> t) { return tfun("g", {std::move(s), std::move(t)}); };
@@ -191,30 +191,29 @@ TEST(CompactGtt, ClosureMatchesBruteForce) {
   const Rel step = step_rel(u, root_rel(u, rules), PAny, EParallel);
   const Rel star = rtrancl_rel(u, step);
   const Gtt_rel r = ARoot({Fwd(Nat(0))});
-  const std::optional<Gtt> closed = build_gtt_pair_compact(sig, rs, GTrancl(r));
+  const std::optional<Gtt> closed = build_gtt_pair_eps(sig, rs, GTrancl(r));
   ASSERT_TRUE(closed);
   EXPECT_FALSE(closed->first.eps.empty());
-  EXPECT_EQ(rel_diff(u, rel_of_reg(u, any_parallel_compact_reg(sig, *closed)), star), "");
-  const std::optional<Gtt> peaks =
-      build_gtt_pair_compact(sig, rs, GComp(GInv(GTrancl(r)), GTrancl(r)));
+  EXPECT_EQ(rel_diff(u, rel_of_reg(u, any_parallel_eps_reg(sig, *closed)), star), "");
+  const std::optional<Gtt> peaks = build_gtt_pair_eps(sig, rs, GComp(GInv(GTrancl(r)), GTrancl(r)));
   ASSERT_TRUE(peaks);
-  EXPECT_EQ(rel_diff(u, rel_of_reg(u, any_parallel_compact_reg(sig, *peaks)),
+  EXPECT_EQ(rel_diff(u, rel_of_reg(u, any_parallel_eps_reg(sig, *peaks)),
                      compose_rel(inverse_rel(star), star)),
             "");
 }
 
 // Degenerate inputs: no rules at all (only equality remains), an invalid reference, and an empty
 // signature with an empty system (nothing at all).
-TEST(CompactGtt, DegenerateInputs) {
+TEST(EpsGtt, DegenerateInputs) {
   const Signature sig = signature_of(small_sig());
   const Rule_sets none{trs({})};
   const Gtt_rel star = GTrancl(ARoot({Fwd(Nat(0))}));
-  const std::optional<Gtt> g = build_gtt_pair_compact(sig, none, star);
+  const std::optional<Gtt> g = build_gtt_pair_eps(sig, none, star);
   ASSERT_TRUE(g);
-  expect_same_language(any_parallel_compact_reg(sig, *g),
+  expect_same_language(any_parallel_eps_reg(sig, *g),
                        gtt_step_reg(sig, *build_gtt_pair(sig, none, star), PAny, EParallel));
-  EXPECT_FALSE(build_gtt_pair_compact(sig, none, GTrancl(ARoot({Fwd(Nat(3))}))));
-  const Rr2_reg empty = any_parallel_compact_reg(Signature(), *g);
+  EXPECT_FALSE(build_gtt_pair_eps(sig, none, GTrancl(ARoot({Fwd(Nat(3))}))));
+  const Rr2_reg empty = any_parallel_eps_reg(Signature(), *g);
   EXPECT_TRUE(empty.fin.empty());
   EXPECT_TRUE(empty.ta.rules.empty());
 }
@@ -244,9 +243,9 @@ TEST(DifferenceEmpty, AgreesWithTheBuiltDifference) {
     SCOPED_TRACE(round);
     const Rule_sets rs{random_system(rng, round % 2 == 0)};
     const Rr2_reg peaks =
-        any_parallel_compact_reg(sig, *build_gtt_pair_compact(sig, rs, GComp(GInv(star), star)));
+        any_parallel_eps_reg(sig, *build_gtt_pair_eps(sig, rs, GComp(GInv(star), star)));
     const Rr2_reg joins =
-        any_parallel_compact_reg(sig, *build_gtt_pair_compact(sig, rs, GComp(star, GInv(star))));
+        any_parallel_eps_reg(sig, *build_gtt_pair_eps(sig, rs, GComp(star, GInv(star))));
     EXPECT_EQ(rr2_difference_empty(peaks, joins), rr2_difference(peaks, joins).fin.empty());
     EXPECT_EQ(rr2_difference_empty(joins, peaks), rr2_difference(joins, peaks).fin.empty());
   }

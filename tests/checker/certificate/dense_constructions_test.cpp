@@ -1,4 +1,4 @@
-// The replay's compact constructions against the value-level ones they stand in for: equal
+// The replay's dense constructions against the value-level ones they stand in for: equal
 // languages by membership of small tuples on random automata, and equal verdicts on random
 // certificates replayed both ways.
 #include "checker/automata/disjoint_union.hpp"
@@ -142,7 +142,7 @@ Tuple_reg random_operand(std::mt19937& gen, const std::vector<int>& tracks) {
   return random_tuple_reg(gen, static_cast<int>(tracks.size()));
 }
 
-TEST(CompactConstructions, JoinAndDifferenceAgreeWithAlignedProducts) {
+TEST(DenseConstructions, JoinAndDifferenceAgreeWithAlignedProducts) {
   const Signature sig = signature_of(bsig());
   const auto table = std::make_shared<Symbol_table>();
   std::mt19937 gen(20261216);
@@ -179,7 +179,7 @@ TEST(CompactConstructions, JoinAndDifferenceAgreeWithAlignedProducts) {
 // the joins and differences run in, the language is the aligned product of the positives and the
 // complements of the negatives. Rows: two paths meeting at a track minus their ends' relation,
 // two equal layouts minus a third, a start without shared tracks, truth values on both sides.
-TEST(CompactConstructions, PlannedConjunctionAgreesWithAlignedProducts) {
+TEST(DenseConstructions, PlannedConjunctionAgreesWithAlignedProducts) {
   struct Layout {
     std::vector<std::vector<int>> pos, neg;
   };
@@ -222,7 +222,7 @@ TEST(CompactConstructions, PlannedConjunctionAgreesWithAlignedProducts) {
   EXPECT_GT(nonempty, 5u);
 }
 
-TEST(CompactConstructions, ComplementTrackRemovalAndUnionAgree) {
+TEST(DenseConstructions, ComplementTrackRemovalAndUnionAgree) {
   const Signature sig = signature_of(bsig());
   const auto table = std::make_shared<Symbol_table>();
   std::mt19937 gen(7);
@@ -262,7 +262,7 @@ Flat_ta random_flat(std::mt19937& gen, int n, const std::shared_ptr<Symbol_table
 // The difference against its definition: P accepts the tuple and N rejects its restriction to
 // N's tracks. N is unrelated to P, or holds P (an empty difference, decided by the first pass),
 // or lies inside it (the second pass keeps some pairs and drops others).
-TEST(CompactConstructions, DifferenceRemovesExactlyTheTuplesNAccepts) {
+TEST(DenseConstructions, DifferenceRemovesExactlyTheTuplesNAccepts) {
   const auto table = std::make_shared<Symbol_table>();
   std::mt19937 gen(424242);
   const std::vector<std::pair<std::vector<int>, std::vector<int>>> layouts = {
@@ -470,7 +470,7 @@ struct Generator {
 // One track: P accepts every f^k(a), N those with k < depth, or every one when N loops at its
 // last state. The difference holds only terms deeper than N's chain, found long after the first
 // pairs; with the loop it is empty.
-TEST(CompactConstructions, DifferenceWitnessedOnlyDeep) {
+TEST(DenseConstructions, DifferenceWitnessedOnlyDeep) {
   const auto table = std::make_shared<Symbol_table>();
   using R = Ta_rule<Nat, Symbol>;
   const Reg<Nat, Symbol> all =
