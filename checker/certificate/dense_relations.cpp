@@ -76,7 +76,7 @@ std::pair<std::vector<Nat>, Pair_view> composed_relation(const Dense_env& env, c
 Record relation_record(const Dense_env& env, std::vector<Nat> tracks, Pair_view view) {
   auto reg = Lazy_reg::dense({}, [table = env.symbols(), view]() {
     stats::Scope scope("replay.relation");
-    Flat_ta out = view.pair->dense(table, view.reversed);
+    Flat_ta out = reduced_operand(view.pair->dense(table, view.reversed));
     scope.size(out.states, out.rule_count());
     return out;
   });
@@ -191,7 +191,7 @@ std::optional<std::optional<Step_result>> split_relation(Check_env& env, const F
         const std::optional<Rr1_reg>& a = env.rr1_reg(p.set);
         if (!a) return std::optional<Step_result>{};
         stats::Scope scope("replay.irr2.set");
-        Flat_ta f = flat_of_rr1_reg(*a, env.symbols());
+        Flat_ta f = reduced_operand(flat_of_rr1_reg(*a, env.symbols()));
         scope.size(f.states, f.rule_count());
         it = sets.emplace(p.set,
                           std::make_shared<Lazy_reg>(std::make_shared<const Flat_ta>(std::move(f))))
@@ -209,7 +209,7 @@ std::optional<std::optional<Step_result>> split_relation(Check_env& env, const F
         const std::optional<Rr2_reg>& a = env.rr2_reg(p.rel);
         if (!a) return std::optional<Step_result>{};
         stats::Scope scope("replay.irr2");
-        Flat_ta f = flat_of_rr2_reg(*a, reversed, env.symbols());
+        Flat_ta f = reduced_operand(flat_of_rr2_reg(*a, reversed, env.symbols()));
         scope.size(f.states, f.rule_count());
         it = rels.emplace(std::make_pair(p.rel, reversed),
                           std::make_shared<Lazy_reg>(std::make_shared<const Flat_ta>(std::move(f))))
@@ -303,7 +303,7 @@ Check_result dense_irr2(Check_env& env, const Formula& stated, const Rr2_rel& r,
   if (!dense)
     if (std::optional<Flat_ta> f =
             build_rr2_dense(env.sig(), env.systems(), r, env.symbols(), reversed))
-      dense = std::make_shared<const Flat_ta>(std::move(*f));
+      dense = std::make_shared<const Flat_ta>(reduced_operand(std::move(*f)));
   if (dense) {
     scope.size(dense->states, dense->rule_count());
     std::shared_ptr<Lazy_pair>& pair = env.pair_slot(r);
@@ -321,7 +321,7 @@ Check_result dense_irr2(Check_env& env, const Formula& stated, const Rr2_rel& r,
   }
   const std::optional<Rr2_reg>& a = env.rr2_reg(r);
   if (!a) return std::nullopt;
-  Flat_ta f = flat_of_rr2_reg(*a, reversed, env.symbols());
+  Flat_ta f = reduced_operand(flat_of_rr2_reg(*a, reversed, env.symbols()));
   scope.size(f.states, f.rule_count());
   return dense_step(stated, std::move(tracks), std::move(f),
                     Pair_view{std::make_shared<Lazy_pair>(*a), reversed});

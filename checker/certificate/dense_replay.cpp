@@ -1,6 +1,8 @@
 // What the parts of the dense replay share, and its IRR1, INot and IOr steps.
 #include "checker/certificate/dense_replay.hpp"
 
+#include "checker/automata/dense/reduce.hpp"
+
 #include "base/stats.hpp"
 
 #include <algorithm>
@@ -25,6 +27,19 @@ std::vector<Flat_operand> dense_operands(const Dense_env& env, const std::vector
   return out;
 }
 
+Flat_ta reduced_operand(Flat_ta a) {
+  // Below a few states the refinement costs more than the copies it could remove. Above about
+  // a million rules it costs over a second (its signatures are sorted lists of rules), more
+  // than the steps after it were seen to save on such automata.
+  constexpr std::uint32_t kSmall = 8;
+  constexpr std::size_t kLarge = std::size_t{1} << 20;
+  if (a.states < kSmall || a.rule_count() > kLarge) return a;
+  stats::Scope scope("replay.reduce");
+  Flat_ta out = dense::reduced(std::move(a));
+  scope.size(out.states, out.rule_count());
+  return out;
+}
+
 Step_result dense_step(const Formula& stated, std::vector<Nat> tracks, Flat_ta a,
                        std::optional<Pair_view> relation) {
   return Step_result{stated,
@@ -38,7 +53,7 @@ Step_result dense_step(const Formula& stated, std::vector<Nat> tracks, Flat_ta a
 
 Step_result dense_irr1(Check_env& env, const Formula& stated, const Rr1_reg& a, const Nat& x) {
   stats::Scope scope("replay.irr1");
-  Flat_ta f = flat_of_rr1_reg(a, env.symbols());
+  Flat_ta f = reduced_operand(flat_of_rr1_reg(a, env.symbols()));
   scope.size(f.states, f.rule_count());
   return dense_step(stated, {x}, std::move(f));
 }

@@ -36,6 +36,10 @@ struct Dense_env {
 };
 
 std::uint32_t track_count(const Tracked_reg& t);
+// A relation or term-set automaton as the replay keeps it: reduced by bisimulation first.
+// Closures and the normal-form construction make many states of one language, and every join,
+// difference and complement after them would multiply the copies.
+Flat_ta reduced_operand(Flat_ta a);
 // The dense form of a premise's built automaton.
 const Flat_ta& dense_of(const Dense_env& env, const Tracked_reg& t);
 // Conjunction operands of dense forms, built first where they are not yet.

@@ -307,4 +307,10 @@ Dense_ta quotient(const Dense_ta& a, const Bisimulation& b) {
 
 Dense_ta reduce_bisimilar(const Dense_ta& a) { return quotient(a, backward_bisimulation(a)); }
 
+Dense_ta reduced(Dense_ta a) {
+  const Bisimulation b = backward_bisimulation(a);
+  if (b.count == a.states) return a;
+  return quotient(a, b);
+}
+
 } // namespace quorlin::zep::dense

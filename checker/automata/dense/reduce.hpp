@@ -36,6 +36,10 @@ Bisimulation backward_bisimulation(const Dense_ta& a);
 // most as many states and rules as `a`.
 Dense_ta reduce_bisimilar(const Dense_ta& a);
 
+// `a` itself when no two of its states are bisimilar (the refinement runs, nothing is copied),
+// else its quotient.
+Dense_ta reduced(Dense_ta a);
+
 // The quotient of `a` by a partition of its states (any whose blocks hold bisimilar states).
 Dense_ta quotient(const Dense_ta& a, const Bisimulation& b);
 
