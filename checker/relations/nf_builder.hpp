@@ -15,6 +15,7 @@
 #pragma once
 
 #include "checker/automata/bot_term.hpp"
+#include "checker/automata/dense/ids.hpp"
 #include "checker/relations/relations.hpp"
 
 #include <cstddef>
@@ -39,16 +40,8 @@ using Set = std::vector<std::uint32_t>; // sorted, duplicate-free
 // larger by binary search when their sizes differ much.
 Set intersect(const Set* a, const Set& b);
 
-struct Set_hash {
-  std::size_t operator()(const Set& b) const noexcept {
-    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ b.size();
-    for (std::uint32_t w : b) {
-      h ^= w + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-      h *= 0xff51afd7ed558ccdULL;
-    }
-    return static_cast<std::size_t>(h ^ (h >> 32));
-  }
-};
+// Sets hash as the dense kernels' id vectors do.
+using Set_hash = dense::Ids_hash;
 
 // Interned sets, numbered in the order first seen; a set keeps its address. Each set is stored
 // once: the index holds numbers and looks a set up by its contents.
