@@ -115,21 +115,40 @@ private:
   }
 
   // The signature of q: its distinct items, each as (key, arity, argument blocks), flattened.
+  // The signature of q: its distinct items, each as (key, arity, argument blocks), flattened.
+  // The items are ordered by a hash of that triple first (ties by the triple itself), which
+  // orders equal item sets alike at the cost of one word comparison per step of the sort.
   void signature(State q, std::vector<std::uint32_t>& out) {
     out.clear();
-    scratch_.assign(into_.first(q), into_.last(q));
-    std::sort(scratch_.begin(), scratch_.end(), [this](std::uint32_t x, std::uint32_t y) {
-      return compare_items(items_, block_, x, y) == Ordera::Lt;
+    keyed_.clear();
+    for (const std::uint32_t* i = into_.first(q); i != into_.last(q); ++i)
+      keyed_.emplace_back(item_hash(*i), *i);
+    std::sort(keyed_.begin(), keyed_.end(), [this](const Keyed& x, const Keyed& y) {
+      if (x.first != y.first) return x.first < y.first;
+      return compare_items(items_, block_, x.second, y.second) == Ordera::Lt;
     });
-    for (std::size_t k = 0; k < scratch_.size(); ++k) {
-      const std::uint32_t i = scratch_[k];
-      if (k > 0 && compare_items(items_, block_, scratch_[k - 1], i) == Ordera::Eqa) continue;
+    for (std::size_t k = 0; k < keyed_.size(); ++k) {
+      const std::uint32_t i = keyed_[k].second;
+      if (k > 0 && keyed_[k - 1].first == keyed_[k].first &&
+          compare_items(items_, block_, keyed_[k - 1].second, i) == Ordera::Eqa)
+        continue;
       out.push_back(items_.key(i));
       out.push_back(static_cast<std::uint32_t>(items_.arity(i)));
       const State* args = items_.args(i);
       for (std::size_t n = 0; n < items_.arity(i); ++n)
         out.push_back(block_[args[n]]);
     }
+  }
+
+  std::uint64_t item_hash(std::uint32_t i) const {
+    std::uint64_t h = (static_cast<std::uint64_t>(items_.key(i)) << 8) ^ items_.arity(i);
+    h *= 0x9e3779b97f4a7c15ULL;
+    const State* args = items_.args(i);
+    for (std::size_t n = 0; n < items_.arity(i); ++n) {
+      h ^= block_[args[n]] + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+      h *= 0xff51afd7ed558ccdULL;
+    }
+    return h ^ (h >> 29);
   }
 
   // Splits block b by the signatures of its dirty states `dirty` (n of them); the others keep
@@ -251,7 +270,8 @@ private:
   std::vector<State> dirty_;
   std::vector<std::uint8_t> dirty_mark_; // in dirty_
   std::vector<std::uint8_t> seen_;       // scratch marks of one split, cleared after use
-  std::vector<std::uint32_t> scratch_;
+  using Keyed = std::pair<std::uint64_t, std::uint32_t>; // (item hash, item)
+  std::vector<Keyed> keyed_;
   std::vector<std::vector<State>> groups_;
   std::vector<State> entries_;                              // the states whose signatures are taken
   std::vector<std::uint32_t> sigs_, offsets_, order_, sig_; // their signatures, side by side
