@@ -52,11 +52,11 @@ using ExprExtraPtr = std::unique_ptr<ExprExtra, ExprExtraDelete>;
 struct ExprNode {
   Family fam = Family::Gtt;
   std::uint8_t alt = 0;
-  bool polarity = false;  // pre: Pred_aci
-  std::uint8_t pos = 0;   // post: R2GTT_Rel
-  std::uint8_t ext = 0;   // post: R2GTT_Rel
-  bool is_list = false;   // children in extra->list
-  std::uint8_t ninl = 0;  // number of inline children (fixed-arity alternatives)
+  bool polarity = false; // pre: Pred_aci
+  std::uint8_t pos = 0;  // post: R2GTT_Rel
+  std::uint8_t ext = 0;  // post: R2GTT_Rel
+  bool is_list = false;  // children in extra->list
+  std::uint8_t ninl = 0; // number of inline children (fixed-arity alternatives)
   ExprPtr inl[2];
   ExprExtraPtr extra;
 
@@ -80,7 +80,8 @@ struct ExprNode {
 };
 
 // A fresh node of a family and alternative with at most two children.
-std::shared_ptr<ExprNode> new_node(Family fam, std::uint8_t alt, std::initializer_list<ExprPtr> kids = {});
+std::shared_ptr<ExprNode> new_node(Family fam, std::uint8_t alt,
+                                   std::initializer_list<ExprPtr> kids = {});
 // A fresh node whose children form a list (FAnd, FOr, And_aci, Or_aci).
 std::shared_ptr<ExprNode> new_list_node(Family fam, std::uint8_t alt, std::vector<ExprPtr> kids);
 // The extra fields of a fresh node, made on first use.
@@ -144,7 +145,8 @@ public:
   std::vector<H> to_vector() const {
     std::vector<H> out;
     out.reserve(n_);
-    for (std::size_t i = 0; i < n_; ++i) out.push_back(H::from_node(p_[i]));
+    for (std::size_t i = 0; i < n_; ++i)
+      out.push_back(H::from_node(p_[i]));
     return out;
   }
 
