@@ -2,7 +2,7 @@
 
 #include "checker/automata/pair_automaton.hpp"
 #include "checker/automata/reach.hpp"
-#include "checker/automata/rule_relabel.hpp"
+#include "checker/automata/rule_relabel_named.hpp"
 #include "tests/checker/automata/membership.hpp"
 #include "tests/checker/automata/random_ta.hpp"
 

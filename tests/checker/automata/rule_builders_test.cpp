@@ -2,7 +2,7 @@
 #include "checker/automata/combine.hpp"
 #include "checker/automata/lists_of_length.hpp"
 #include "checker/automata/rule_builders.hpp"
-#include "checker/automata/rule_relabel.hpp"
+#include "checker/automata/rule_relabel_named.hpp"
 #include "checker/values/terms.hpp"
 
 #include "tests/checker/automata/term_run.hpp"
