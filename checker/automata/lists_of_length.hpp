@@ -1,5 +1,5 @@
-// Lists drawn from a set: all lists of a given length, all insertions of one element into a list,
-// and a fold step that inserts an Inr-tagged pair.
+// Lists drawn from a set: all lists of a given length and all insertions of one element into a
+// list.
 #pragma once
 
 #include "checker/values/basic.hpp"
@@ -36,15 +36,6 @@ FSet<std::vector<T>> lists_of_length(const FSet<T, C>& s, const Nat& n) {
   }
   return FSet<std::vector<T>>::from_list(std::move(level));
 }
-template <class T, class C>
-FSet<std::vector<T>> nat_count_list(const FSet<T, C>& s, const Nat& n) {
-  return lists_of_length(s, n);
-}
-// argument_lists(xs, n): the same over the elements of a list.
-template <class T>
-FSet<std::vector<T>> argument_lists(const std::vector<T>& xs, const Nat& n) {
-  return lists_of_length(FSet<T>::from_list(xs), n);
-}
 
 // insertions_into_list(x, ys): the lists ys[0..i) ++ [x] ++ ys[i..) for i = 0 .. |ys|.
 template <class T>
@@ -64,18 +55,6 @@ FSet<std::vector<T>> insertions_into_list(const T& x, const std::vector<T>& ys) 
 template <class T>
 FSet<std::vector<T>> insertions_at_all_positions(const T& x, const std::vector<T>& ys) {
   return insertions_into_list(x, ys);
-}
-
-// insert_inr_pair((p, q)): the function A -> insert((Inr p, Inr q), A) on sets of pairs of
-// tagged states.
-template <class P, class Q>
-auto insert_inr_pair(const std::pair<P, Q>& x) {
-  return [x](auto set) {
-    using E = typename decltype(set)::value_type;
-    using L = typename E::first_type;
-    using R = typename E::second_type;
-    return insert(E(L::Inr(x.first), R::Inr(x.second)), std::move(set));
-  };
 }
 
 } // namespace quorlin::zep

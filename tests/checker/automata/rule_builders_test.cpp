@@ -1,6 +1,6 @@
 // Rule combination, relabelling, builders and rebuilders, and lists drawn from a set.
 #include "checker/automata/combine_named.hpp"
-#include "checker/automata/lists_of_length.hpp"
+#include "checker/automata/lists_of_length_named.hpp"
 #include "checker/automata/rule_builders_named.hpp"
 #include "checker/automata/rule_relabel_named.hpp"
 #include "checker/values/terms.hpp"
