@@ -157,14 +157,4 @@ bool reg_language_empty(const Reg<Q, F>& reg) {
   return is_empty(inf_set(ta_reachable_states(reg.ta), reg.fin));
 }
 
-// sets_of_state_pairs(xs): the set of the sets {p, q}, one per pair (a pair (p, p) gives {p}).
-template <class Q>
-FSet<FSet<Q>> sets_of_state_pairs(const std::vector<std::pair<Q, Q>>& xs) {
-  std::vector<FSet<Q>> out;
-  out.reserve(xs.size());
-  for (const auto& [p, q] : xs)
-    out.push_back(FSet<Q>::from_list({p, q}));
-  return FSet<FSet<Q>>::from_list(std::move(out));
-}
-
 } // namespace quorlin::zep

@@ -1,4 +1,4 @@
-#include "checker/automata/reach.hpp"
+#include "checker/automata/reach_named.hpp"
 
 #include "tests/checker/automata/term_run.hpp"
 
