@@ -66,20 +66,6 @@ void for_each_choice(const std::vector<std::vector<Opt<Q>>>& options, const Visi
 
 } // namespace erase_detail
 
-// arg_choice_lists(A, B, qs): every way to erase or keep each argument state of qs: position i
-// is absent (erased) when qs[i] is in A and present qs[i] when it is in B, lists that erase a
-// position before those that keep it. Every state of qs must lie in A or in B.
-template <class Q>
-std::vector<std::vector<Opt<Q>>> arg_choice_lists(const FSet<Q>& absent_reach,
-                                                  const FSet<Q>& present_reach,
-                                                  const std::vector<Q>& args) {
-  std::vector<std::vector<Opt<Q>>> out;
-  erase_detail::for_each_choice<Q>(
-      erase_detail::position_options(absent_reach, present_reach, args),
-      [&out](const std::vector<Opt<Q>>& choice) { out.push_back(choice); });
-  return out;
-}
-
 // ta_of_rule_list(R): R's automaton over the present symbols, with the argument positions that
 // only absent-symbol rules fill erased. Final states and epsilon pairs stay as they are.
 template <class Q, class F>

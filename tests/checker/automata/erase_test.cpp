@@ -1,4 +1,4 @@
-#include "checker/automata/erase.hpp"
+#include "checker/automata/erase_named.hpp"
 
 #include "checker/automata/lift_maybe.hpp"
 #include "checker/automata/reach.hpp"
