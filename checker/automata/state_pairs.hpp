@@ -42,11 +42,6 @@ std::vector<std::pair<Q1, Q2>> constant_rule_pairs(const FSet<Ta_rule<Q1, F>>& r
   FSet<std::pair<Q1, Q2>>::sort_unique(out);
   return out;
 }
-template <class Q1, class Q2, class F>
-std::vector<std::pair<Q1, Q2>> delta_start_pairs(const FSet<Ta_rule<Q1, F>>& rules_a,
-                                                 const FSet<Ta_rule<Q2, F>>& rules_b) {
-  return constant_rule_pairs(rules_a, rules_b);
-}
 
 // Indexes of two automata for the successor step of the search over state pairs.
 template <class Q1, class Q2, class F>

@@ -6,7 +6,7 @@
 #include "base/fatal.hpp"
 #include "checker/automata/gtt_lookup.hpp"
 #include "checker/automata/reach.hpp"
-#include "checker/automata/state_pairs.hpp"
+#include "checker/automata/state_pairs_named.hpp"
 #include "checker/relations/steps.hpp"
 #include "tests/checker/automata/random_ta.hpp"
 #include "tests/checker/relations/brute.hpp"
