@@ -79,11 +79,4 @@ FSet<Q> state_pair_filter(const FSet<Ta_rule<Q, F>>& rules, const FSet<std::pair
                             FSet<Q>::from_list(subset_detail::matching_targets(rules, f, sets)));
 }
 
-// The same operation under the name the term-set and checker code use.
-template <class Q, class F, class Set>
-FSet<Q> closed_rule_targets(const FSet<Ta_rule<Q, F>>& rules, const FSet<std::pair<Q, Q>>& eps,
-                            const F& f, const std::vector<Set>& sets) {
-  return state_pair_filter(rules, eps, f, sets);
-}
-
 } // namespace quorlin::zep

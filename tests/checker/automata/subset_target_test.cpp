@@ -1,4 +1,4 @@
-#include "checker/automata/subset_target.hpp"
+#include "checker/automata/subset_target_named.hpp"
 
 #include "tests/checker/automata/term_run.hpp"
 
