@@ -1,5 +1,5 @@
 #include "checker/relations/difference.hpp"
-#include "checker/relations/subset.hpp"
+#include "checker/relations/subset_named.hpp"
 
 #include "checker/automata/relabel.hpp"
 #include "checker/automata/trim.hpp"
