@@ -1,4 +1,5 @@
 // Terms, terms with bottom, formula argument terms.
+#include "checker/values/basic_named.hpp"
 #include "checker/values/terms_named.hpp"
 #include "test_util.hpp"
 
