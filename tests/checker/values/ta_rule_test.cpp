@@ -1,5 +1,6 @@
 // Equality and order of tree-automaton rules.
 #include "checker/values/basic_named.hpp"
+#include "checker/values/ta_rule_named.hpp"
 #include "test_util.hpp"
 
 namespace quorlin::zep {
