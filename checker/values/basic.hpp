@@ -1,5 +1,5 @@
 // Three-valued comparison and derived orders, and the small generic shapes of the checker: `Sum`
-// (`Inl`/`Inr`), optional values (`Nothing`/`Just`), the order record `Ord`, the interval test
+// (`Inl`/`Inr`), optional values (`Nothing`), the order record `Ord`, the interval test
 // and enumeration capabilities.
 //
 // Invariants:
@@ -9,8 +9,8 @@
 // - The named generic operations (`comparator_list`, `comparator_prod`, `comparator_sum`,
 //   `comparator_option`, `comparator_of`, `less_list`, ...) take their element operations as
 //   callables and give the same answers as the composed `Compare`.
-// - `cproper_interval` and `CEnum` are the finite-set layer's interval test and enumeration,
-//   offered through the traits `CProperInterval<T>` and `CEnum<T>`.
+// - The finite-set layer's interval test and enumeration are the traits `CProperInterval<T>` and
+//   `CEnum<T>`.
 #pragma once
 
 #include "base/compare.hpp"
@@ -131,11 +131,11 @@ class Sum {
 public:
   Sum() = default;
   template <class X>
-    requires std::constructible_from<A, X>
-  Sum(Inl_value<X> x) : v_(std::in_place_index<0>, std::move(x.value)) {}
+  requires std::constructible_from<A, X> Sum(Inl_value<X> x)
+      : v_(std::in_place_index<0>, std::move(x.value)) {}
   template <class X>
-    requires std::constructible_from<B, X>
-  Sum(Inr_value<X> x) : v_(std::in_place_index<1>, std::move(x.value)) {}
+  requires std::constructible_from<B, X> Sum(Inr_value<X> x)
+      : v_(std::in_place_index<1>, std::move(x.value)) {}
 
   // The constructors as first-class functions: &Sum<A, B>::Inl.
   static Sum Inl(A a) { return Sum(std::in_place_index<0>, std::move(a)); }
@@ -175,24 +175,11 @@ namespace quorlin::zep {
 // ---- Optional values ---------------------------------------------------------------------------
 
 inline constexpr std::nullopt_t Nothing = std::nullopt;
-template <class T>
-std::optional<std::decay_t<T>> Just(T&& x) {
-  return std::optional<std::decay_t<T>>(std::forward<T>(x));
-}
 
-// ---- Comparators of numbers, truth values and unit -------------------------------------------
+// ---- Comparator of naturals
+// ----------------------------------------------------------------------
 
 inline Ordera compare_nat(const Nat& a, const Nat& b) noexcept { return Compare<Nat>{}(a, b); }
-inline bool less_nat(const Nat& a, const Nat& b) noexcept { return a < b; }
-inline bool less_eq_nat(const Nat& a, const Nat& b) noexcept { return a <= b; }
-inline bool equal_nat(const Nat& a, const Nat& b) noexcept { return a == b; }
-// Integers (code points): the same numeric rule.
-template <std::integral I>
-Ordera compare_integer(I a, I b) noexcept {
-  return compare_numeric(a, b);
-}
-inline Ordera comparator_bool(bool a, bool b) noexcept { return compare_numeric(a, b); }
-inline Ordera compare_unit(Unit, Unit) noexcept { return Ordera::Eqa; }
 
 // ---- Composed comparators ------------------------------------------------------------------
 
@@ -238,11 +225,6 @@ Comparator<T> comparator_of(Equality<T> eq, Ord<T> ord) {
   };
 }
 
-// comp_q: pairs of pairs of optional naturals, ((a, b), (c, d)) in reading order.
-using Opt_nat = std::optional<Nat>;
-using Q_state = std::pair<std::pair<Opt_nat, Opt_nat>, std::pair<Opt_nat, Opt_nat>>;
-inline Ordera comp_q(const Q_state& x, const Q_state& y) { return Compare<Q_state>{}(x, y); }
-
 // ---- Boolean orders from Boolean orders ----------------------------------------------------
 
 // less_list(eq, ord, xs, ys): the strict lexicographic order from the element's less and eq.
@@ -269,43 +251,6 @@ bool less_eq_list(const Eq& eq, const Ord<T>& ord, const std::vector<T>& xs,
   }
 }
 
-template <class A, class B>
-bool less_prod(const Ord<A>& oa, const Ord<B>& ob, const std::pair<A, B>& x,
-               const std::pair<A, B>& y) {
-  if (oa.less(x.first, y.first)) return true;
-  if (oa.less_eq(x.first, y.first)) return ob.less(x.second, y.second);
-  return false;
-}
-template <class A, class B>
-bool less_eq_prod(const Ord<A>& oa, const Ord<B>& ob, const std::pair<A, B>& x,
-                  const std::pair<A, B>& y) {
-  if (oa.less(x.first, y.first)) return true;
-  if (oa.less_eq(x.first, y.first)) return ob.less_eq(x.second, y.second);
-  return false;
-}
-
-template <class T>
-bool less_option(const Ord<T>& o, const std::optional<T>& x, const std::optional<T>& y) {
-  if (!y) return false;
-  if (!x) return true;
-  return o.less(*x, *y);
-}
-template <class T>
-bool less_eq_option(const Ord<T>& o, const std::optional<T>& x, const std::optional<T>& y) {
-  if (!x) return true;
-  if (!y) return false;
-  return o.less_eq(*x, *y);
-}
-
-template <class CL, class CR, class A, class B>
-bool less_sum(const CL& cl, const CR& cr, const Sum<A, B>& x, const Sum<A, B>& y) {
-  return comparator_sum(cl, cr, x, y) == Ordera::Lt;
-}
-template <class CL, class CR, class A, class B>
-bool less_eq_sum(const CL& cl, const CR& cr, const Sum<A, B>& x, const Sum<A, B>& y) {
-  return comparator_sum(cl, cr, x, y) != Ordera::Gt;
-}
-
 // ---- Structural equality of composite values -------------------------------------------------
 
 template <class Eq, class T>
@@ -314,40 +259,6 @@ bool equality_list(const Eq& eq, const std::vector<T>& xs, const std::vector<T>&
   for (std::size_t i = 0; i < xs.size(); ++i)
     if (!eq(xs[i], ys[i])) return false;
   return true;
-}
-
-// ---- Optional comparators of composite types -----------------------------------------------
-
-template <class T>
-std::optional<Comparator<std::vector<T>>> ccompare_list(const std::optional<Comparator<T>>& c) {
-  if (!c) return std::nullopt;
-  return Comparator<std::vector<T>>(
-      [c = *c](const std::vector<T>& x, const std::vector<T>& y) { return comparator_list(c, x, y); });
-}
-template <class A, class B>
-std::optional<Comparator<std::pair<A, B>>> ccompare_prod(const std::optional<Comparator<A>>& ca,
-                                                         const std::optional<Comparator<B>>& cb) {
-  if (!ca || !cb) return std::nullopt;
-  return Comparator<std::pair<A, B>>(
-      [ca = *ca, cb = *cb](const std::pair<A, B>& x, const std::pair<A, B>& y) {
-        return comparator_prod(ca, cb, x, y);
-      });
-}
-template <class A, class B>
-std::optional<Comparator<Sum<A, B>>> ccompare_sum(const std::optional<Comparator<A>>& ca,
-                                                  const std::optional<Comparator<B>>& cb) {
-  if (!ca || !cb) return std::nullopt;
-  return Comparator<Sum<A, B>>([ca = *ca, cb = *cb](const Sum<A, B>& x, const Sum<A, B>& y) {
-    return comparator_sum(ca, cb, x, y);
-  });
-}
-template <class T>
-std::optional<Comparator<std::optional<T>>> ccompare_option(const std::optional<Comparator<T>>& c) {
-  if (!c) return std::nullopt;
-  return Comparator<std::optional<T>>(
-      [c = *c](const std::optional<T>& x, const std::optional<T>& y) {
-        return comparator_option(c, x, y);
-      });
 }
 
 // ---- Interval tests -----------------------------------------------------------------------------
@@ -398,8 +309,7 @@ bool cproper_interval_sum(const Interval_record<A>& ra, const Interval_record<B>
 // cproper_interval_option(A, lo, hi): the same test for optional values, the absent value first.
 // A bound is missing (outer nullopt), the absent value (inner nullopt) or a present value.
 template <class T>
-bool cproper_interval_option(const Interval_record<T>& r,
-                             const std::optional<std::optional<T>>& lo,
+bool cproper_interval_option(const Interval_record<T>& r, const std::optional<std::optional<T>>& lo,
                              const std::optional<std::optional<T>>& hi) {
   const auto& t = r.proper_interval;
   if (!lo && !hi) return true;
@@ -411,11 +321,6 @@ bool cproper_interval_option(const Interval_record<T>& r,
 // The interval-test trait; specialised for the types that have one.
 template <class T, class Enable = void>
 struct CProperInterval;
-
-template <class T>
-bool cproper_interval(const std::optional<T>& lo, const std::optional<T>& hi) {
-  return CProperInterval<T>{}(lo, hi);
-}
 
 // The interval record of a type with `Compare<T>` and `CProperInterval<T>`.
 template <class T>
@@ -431,15 +336,15 @@ struct CProperInterval<Nat> {
   bool operator()(const std::optional<Nat>& lo, const std::optional<Nat>& hi) const {
     if (!hi) return true;
     if (!lo) return !hi->is_zero();
-    return *lo < *hi && *hi - *lo > Nat(1);
+    return *lo<*hi&& * hi - *lo> Nat(1);
   }
 };
 template <>
 struct CProperInterval<bool> {
   bool operator()(const std::optional<bool>& lo, const std::optional<bool>& hi) const {
-    if (!lo) return !hi || *hi;  // false lies below true
-    if (!hi) return !*lo;        // true lies above false
-    return false;                // nothing lies strictly between two truth values
+    if (!lo) return !hi || *hi; // false lies below true
+    if (!hi) return !*lo;       // true lies above false
+    return false;               // nothing lies strictly between two truth values
   }
 };
 template <>
@@ -477,7 +382,9 @@ template <class T, class Enable = void>
 struct CEnum;
 
 template <class T>
-concept Enumerable = requires { CEnum<T>::values(); };
+concept Enumerable = requires {
+  CEnum<T>::values();
+};
 
 template <class T>
 struct CEnum_base {
@@ -507,17 +414,19 @@ template <class T>
 struct CEnum<std::optional<T>, std::enable_if_t<Enumerable<T>>> : CEnum_base<std::optional<T>> {
   static std::vector<std::optional<T>> values() {
     std::vector<std::optional<T>> out{std::nullopt};
-    for (const T& x : CEnum<T>::values()) out.emplace_back(x);
+    for (const T& x : CEnum<T>::values())
+      out.emplace_back(x);
     return out;
   }
 };
 template <class A, class B>
-struct CEnum<Sum<A, B>, std::enable_if_t<Enumerable<A> && Enumerable<B>>>
-    : CEnum_base<Sum<A, B>> {
+struct CEnum<Sum<A, B>, std::enable_if_t<Enumerable<A> && Enumerable<B>>> : CEnum_base<Sum<A, B>> {
   static std::vector<Sum<A, B>> values() {
     std::vector<Sum<A, B>> out;
-    for (const A& a : CEnum<A>::values()) out.push_back(Sum<A, B>::Inl(a));
-    for (const B& b : CEnum<B>::values()) out.push_back(Sum<A, B>::Inr(b));
+    for (const A& a : CEnum<A>::values())
+      out.push_back(Sum<A, B>::Inl(a));
+    for (const B& b : CEnum<B>::values())
+      out.push_back(Sum<A, B>::Inr(b));
     return out;
   }
 };
@@ -527,7 +436,8 @@ struct CEnum<std::pair<A, B>, std::enable_if_t<Enumerable<A> && Enumerable<B>>>
   static std::vector<std::pair<A, B>> values() {
     std::vector<std::pair<A, B>> out;
     for (const A& a : CEnum<A>::values())
-      for (const B& b : CEnum<B>::values()) out.emplace_back(a, b);
+      for (const B& b : CEnum<B>::values())
+        out.emplace_back(a, b);
     return out;
   }
 };

@@ -26,13 +26,8 @@ enum Equivalence : std::uint8_t { EDistribAndOr, EDistribOrAnd };
 
 // ---- Cl_states ------------------------------------------------------------------------------
 
-inline bool equal_cl_states(Cl_states a, Cl_states b) noexcept { return a == b; }
-inline bool not_equal_cl_states(Cl_states a, Cl_states b) noexcept { return a != b; }
 inline Ordera compare_cl_states(Cl_states a, Cl_states b) noexcept {
   return compare_numeric(static_cast<int>(a), static_cast<int>(b));
-}
-inline std::optional<Comparator<Cl_states>> ccompare_cl_states() {
-  return Comparator<Cl_states>(compare_cl_states);
 }
 inline bool less_cl_states(Cl_states a, Cl_states b) noexcept {
   return static_cast<int>(a) < static_cast<int>(b);
@@ -40,13 +35,6 @@ inline bool less_cl_states(Cl_states a, Cl_states b) noexcept {
 inline bool less_eq_cl_states(Cl_states a, Cl_states b) noexcept {
   return static_cast<int>(a) <= static_cast<int>(b);
 }
-// The order record (less_eq, less) and the equality record of Cl_states.
-inline Ord<Cl_states> ord_cl_states() {
-  return Ord<Cl_states>{
-      [](const Cl_states& a, const Cl_states& b) { return less_eq_cl_states(a, b); },
-      [](const Cl_states& a, const Cl_states& b) { return less_cl_states(a, b); }};
-}
-inline Equal_record<Cl_states> equal_record_cl_states() { return equal_record_for<Cl_states>(); }
 // Some Cl_states value lies strictly between the bounds.
 bool cproper_interval_cl_states(const std::optional<Cl_states>& lo,
                                 const std::optional<Cl_states>& hi) noexcept;
@@ -61,15 +49,6 @@ template <>
 struct CEnum<Cl_states> : CEnum_base<Cl_states> {
   static std::vector<Cl_states> values() { return {Cl_state, Tr_state, Fin_state, Fin_clstate}; }
 };
-// Ascending enumeration; stop at the first value that decides.
-template <class P>
-bool enum_all_cl_states(P&& p) {
-  return CEnum<Cl_states>::all(std::forward<P>(p));
-}
-template <class P>
-bool enum_ex_cl_states(P&& p) {
-  return CEnum<Cl_states>::ex(std::forward<P>(p));
-}
 
 // ---- Ftrs -----------------------------------------------------------------------------------
 
@@ -100,8 +79,6 @@ private:
 inline Ftrs Fwd(Nat n) { return Ftrs(Ftrs::Fwd_dir, std::move(n)); }
 inline Ftrs Bwd(Nat n) { return Ftrs(Ftrs::Bwd_dir, std::move(n)); }
 
-inline bool equal_ftrs(const Ftrs& a, const Ftrs& b) noexcept { return a == b; }
-inline bool not_equal_ftrs(const Ftrs& a, const Ftrs& b) noexcept { return !(a == b); }
 inline Ordera compare_ftrs(const Ftrs& a, const Ftrs& b) noexcept {
   if (a.dir() != b.dir()) return a.is_fwd() ? Ordera::Lt : Ordera::Gt;
   return compare_nat(a.number(), b.number());

@@ -8,7 +8,7 @@
 // - Plain `FSet` keys use the container set order; `FSet_Lex_Wrapper` / `Fset` the
 //   lexicographic order of their ascending element lists.
 //
-//   basic.hpp      Ordera, Sum (Inl/Inr), Nothing/Just, Ord, comparator_* / less_*
+//   basic.hpp      Ordera, Sum (Inl/Inr), Nothing, Ord, comparator_* / less_*
 //   symbol.hpp     Symbol (checker symbols)
 //   small.hpp      Cl_states, Ftrs, Pos_step, Ext_step, Claim, Equivalence, Info
 //   terms.hpp      Term, Bot_term, Terma

@@ -1,4 +1,5 @@
 // Three-valued comparison and derived orders.
+#include "checker/values/basic_named.hpp"
 #include "test_util.hpp"
 
 namespace quorlin::zep {
@@ -34,6 +35,10 @@ TEST(Basic, SumOptionBoolUnit) {
   EXPECT_EQ(comparator_sum(cn, cn, NatSum(Inr(Nat(2))), NatSum(Inr(Nat(1)))), Gt);
   EXPECT_EQ(comparator_option(cn, OptNat(), OptNat(Nat(0))), Lt);
   EXPECT_EQ(comparator_option(cn, OptNat(), OptNat()), Eqa);
+  const Nat seven(7);
+  static_assert(std::is_same_v<decltype(Just(seven)), OptNat>, "Just drops const and reference");
+  EXPECT_EQ(comparator_option(cn, Just(seven), OptNat(Nat(7))), Eqa);
+  EXPECT_EQ(comparator_option(cn, OptNat(Nothing), Just(Nat(0))), Lt);
   EXPECT_EQ(comparator_bool(true, false), Gt);
   EXPECT_EQ(comparator_bool(false, true), Lt);
   EXPECT_EQ(compare_unit(Unit{}, Unit{}), Eqa);
@@ -161,10 +166,10 @@ TEST(Basic, IntervalTestOfPairs) {
   auto t = [](std::optional<P> lo, std::optional<P> hi) { return cproper_interval<P>(lo, hi); };
   EXPECT_TRUE(t(std::nullopt, std::nullopt));
   EXPECT_FALSE(t(std::nullopt, P{false, 0}));
-  EXPECT_TRUE(t(std::nullopt, P{false, 1}));  // (false, 0) lies below
-  EXPECT_TRUE(t(std::nullopt, P{true, 0}));   // (false, n) lies below
+  EXPECT_TRUE(t(std::nullopt, P{false, 1})); // (false, 0) lies below
+  EXPECT_TRUE(t(std::nullopt, P{true, 0}));  // (false, n) lies below
   EXPECT_TRUE(t(P{true, 5}, std::nullopt));
-  EXPECT_TRUE(t(P{false, 0}, P{true, 0}));    // (false, 1) lies between
+  EXPECT_TRUE(t(P{false, 0}, P{true, 0})); // (false, 1) lies between
   EXPECT_FALSE(t(P{true, 3}, P{true, 4}));
   EXPECT_TRUE(t(P{true, 3}, P{true, 5}));
   EXPECT_FALSE(t(P{true, 3}, P{false, 9}));
@@ -194,12 +199,12 @@ TEST(Basic, IntervalTestOfOptionals) {
   EXPECT_TRUE(t(std::nullopt, std::nullopt));
   EXPECT_FALSE(t(std::nullopt, O()));
   EXPECT_TRUE(t(std::nullopt, O(false)));
-  EXPECT_TRUE(t(O(), std::nullopt));        // bool with no bounds
-  EXPECT_TRUE(t(O(false), std::nullopt));   // true above false
+  EXPECT_TRUE(t(O(), std::nullopt));      // bool with no bounds
+  EXPECT_TRUE(t(O(false), std::nullopt)); // true above false
   EXPECT_FALSE(t(O(true), std::nullopt));
   EXPECT_FALSE(t(O(false), O()));
-  EXPECT_FALSE(t(O(), O(false)));           // nothing below false
-  EXPECT_TRUE(t(O(), O(true)));             // false
+  EXPECT_FALSE(t(O(), O(false))); // nothing below false
+  EXPECT_TRUE(t(O(), O(true)));   // false
   EXPECT_FALSE(t(O(false), O(true)));
 }
 

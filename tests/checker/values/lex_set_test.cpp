@@ -1,4 +1,5 @@
 // Finite sets as ordered values (lexicographic order of wrapped sets).
+#include "checker/values/basic_named.hpp"
 #include "test_util.hpp"
 
 namespace quorlin::zep {
@@ -57,10 +58,12 @@ TEST(LexSet, TheTwoSetOrdersDiffer) {
   // {2} before {1, 2} in the container order, {1, 2} before {2} in the lexicographic order.
   EXPECT_EQ(compare(fset_of_list(nats({2})), fset_of_list(nats({1, 2}))), Lt);
   EXPECT_EQ(compare(w({2}), w({1, 2})), Gt);
-  EXPECT_EQ(ccompare_set_by(LessBy<Nat>{}, fset_of_list(nats({2})), fset_of_list(nats({1, 2}))), Lt);
+  EXPECT_EQ(ccompare_set_by(LessBy<Nat>{}, fset_of_list(nats({2})), fset_of_list(nats({1, 2}))),
+            Lt);
   EXPECT_EQ(ccompare_set_by(LessBy<Nat>{}, fset_of_list(nats({1, 3})), fset_of_list(nats({1, 2}))),
             Lt);
-  EXPECT_EQ(ccompare_set_by(LessBy<Nat>{}, fset_of_list(nats({1, 2})), fset_of_list(nats({1}))), Gt);
+  EXPECT_EQ(ccompare_set_by(LessBy<Nat>{}, fset_of_list(nats({1, 2})), fset_of_list(nats({1}))),
+            Gt);
   EXPECT_EQ(ccompare_set_by(LessBy<Nat>{}, fset_of_list(nats({1, 2})), fset_of_list(nats({2, 1}))),
             Eqa);
 }
@@ -82,8 +85,10 @@ TEST(LexSet, UnitOrNaturalStates) {
 
   // Built by inserting in different orders, with repeats.
   FSet<S> a, b;
-  for (int n : {3, 1, 2, 1}) a = insert(r(n), a);
-  for (int n : {2, 3, 3, 1}) b = insert(r(n), b);
+  for (int n : {3, 1, 2, 1})
+    a = insert(r(n), a);
+  for (int n : {2, 3, 3, 1})
+    b = insert(r(n), b);
   EXPECT_EQ(compare(Wrapp(a), Wrapp(b)), Eqa);
 
   // Lists of wrapped sets.
@@ -137,20 +142,26 @@ TEST(LexSet, FsetOfRulesAndOfTermsAndUnit) {
   EXPECT_EQ(compare(UU{}, Abs_fset(FSet<Unit>::singleton(Unit{}))), Lt);
   using BB = Fset<Sum<Bot_term<>, Bot_term<>>>;
   using BS = Sum<Bot_term<>, Bot_term<>>;
-  EXPECT_EQ(compare(BB{FSet<BS>::singleton(BS(Inl(Bot())))}, BB{FSet<BS>::singleton(BS(Inr(Bot())))}),
-            Lt);
+  EXPECT_EQ(
+      compare(BB{FSet<BS>::singleton(BS(Inl(Bot())))}, BB{FSet<BS>::singleton(BS(Inr(Bot())))}),
+      Lt);
 }
 
 TEST(LexSet, IntervalTestIsAFatalStub) {
-  expect_fatal([] { (void)cproper_interval_FSet_Lex_Wrapper<Nat, Compare<Nat>>(std::nullopt,
-                                                                              std::nullopt); },
-               "cproper_interval_FSet_Lex_Wrapper");
+  expect_fatal(
+      [] {
+        (void)cproper_interval_FSet_Lex_Wrapper<Nat, Compare<Nat>>(std::nullopt, std::nullopt);
+      },
+      "cproper_interval_FSet_Lex_Wrapper");
   expect_fatal([] { (void)cproper_interval<W>(w({1}), w({2})); },
                "cproper_interval_FSet_Lex_Wrapper");
   // A pair interval test that consults the wrapped-set component ends the run the same way.
   using P = std::pair<Nat, W>;
-  expect_fatal([] { (void)cproper_interval<P>(P{1, w({})}, P{1, w({1})}); },
-               "cproper_interval_FSet_Lex_Wrapper");
+  expect_fatal(
+      [] {
+        (void)cproper_interval<P>(P{1, w({})}, P{1, w({1})});
+      },
+      "cproper_interval_FSet_Lex_Wrapper");
   // Offering the test (building the interval record) does not fail.
   auto rec = interval_record_for<W>();
   EXPECT_TRUE(rec.ccompare);
@@ -167,7 +178,8 @@ TEST(LexSet, OrderingPredicateSetsIsFatal) {
 
 TEST(LexSet, SetsOfWrappedSets) {
   FSet<W> ss;
-  for (auto xs : std::vector<std::vector<int>>{{2}, {1, 2}, {}, {2, 1}, {1}}) ss = insert(w(xs), ss);
+  for (auto xs : std::vector<std::vector<int>>{{2}, {1, 2}, {}, {2, 1}, {1}})
+    ss = insert(w(xs), ss);
   auto l = sorted_list_of_set(ss);
   ASSERT_EQ(l.size(), 4u);
   EXPECT_TRUE(l[0] == w({}));

@@ -1,4 +1,6 @@
 // Cl_states and Ftrs: equality, order and enumeration.
+#include "checker/values/basic_named.hpp"
+#include "checker/values/small_named.hpp"
 #include "test_util.hpp"
 
 namespace quorlin::zep {

@@ -1,4 +1,5 @@
 // Orders of automaton state keys, symbol kinds and composite keys.
+#include "checker/values/basic_named.hpp"
 #include "test_util.hpp"
 
 namespace quorlin::zep {
@@ -61,8 +62,7 @@ TEST(StateKeys, PlainSetsUseTheContainerOrder) {
   expect_order(QUORLIN_FN(compare), fset_of_list(std::vector<Rule>{b}),
                fset_of_list(std::vector<Rule>{a, b}), Lt, "rewrite systems");
   // With the element's strict order given explicitly.
-  EXPECT_EQ(ccompare_set_by([](const BS& x, const BS& y) { return less(x, y); }, s({r}),
-                            s({l, r})),
+  EXPECT_EQ(ccompare_set_by([](const BS& x, const BS& y) { return less(x, y); }, s({r}), s({l, r})),
             Lt);
 }
 

@@ -1,4 +1,6 @@
 // Equality and order of tree-automaton rules.
+#include "checker/values/basic_named.hpp"
+#include "checker/values/ta_rule_named.hpp"
 #include "test_util.hpp"
 
 namespace quorlin::zep {
@@ -41,7 +43,7 @@ TEST(TaRule, BooleanOrdersAgreeWithTheComparator) {
   auto oq = ord_for<Nat>();
   auto eqf = equality_for<Symbol>();
   auto of = ord_for<Symbol>();
-  std::vector<R> rules{rule("a", {9}, 9), rule("b", {}, 0),    rule("f", {}, 9),
+  std::vector<R> rules{rule("a", {9}, 9), rule("b", {}, 0),     rule("f", {}, 9),
                        rule("f", {0}, 0), rule("f", {1, 0}, 0), rule("f", {1}, 5),
                        rule("f", {1}, 6), rule("g", {2, 2}, 2)};
   Ord<R> ord = ord_ta_rule(eqq, oq, eqf, of);

@@ -1,4 +1,6 @@
 // Terms, terms with bottom, formula argument terms.
+#include "checker/values/basic_named.hpp"
+#include "checker/values/terms_named.hpp"
 #include "test_util.hpp"
 
 namespace quorlin::zep {
@@ -11,14 +13,16 @@ Bot_term<> bc(const char* f) { return BFun(sym(f), {}); }
 
 TEST(Term, ComparatorCases) {
   expect_order(QUORLIN_FN(comparator_terma), Var(sym("z")), c("a"), Lt, "Var before Fun");
-  expect_order(QUORLIN_FN(comparator_terma), c("f"), Fun(sym("f"), {c("a")}), Lt, "fewer arguments first");
+  expect_order(QUORLIN_FN(comparator_terma), c("f"), Fun(sym("f"), {c("a")}), Lt,
+               "fewer arguments first");
   expect_order(QUORLIN_FN(comparator_terma), Fun(sym("f"), {c("z")}), Fun(sym("g"), {c("a")}), Lt,
                "symbol decides first");
   expect_order(QUORLIN_FN(comparator_terma), Var(sym("a")), Var(sym("ab")), Lt, "prefix first");
-  expect_order(QUORLIN_FN(comparator_terma), Var(sym("b")), Var(sym("ab")), Gt, "code point 98 above 97");
+  expect_order(QUORLIN_FN(comparator_terma), Var(sym("b")), Var(sym("ab")), Gt,
+               "code point 98 above 97");
   expect_order(QUORLIN_FN(comparator_terma), Var(Symbol()), Var(sym("a")), Lt, "empty name first");
-  expect_order(QUORLIN_FN(comparator_terma), Fun(sym("f"), {c("a"), c("b")}), Fun(sym("f"), {c("a"), c("c")}),
-               Lt, "second argument decides");
+  expect_order(QUORLIN_FN(comparator_terma), Fun(sym("f"), {c("a"), c("b")}),
+               Fun(sym("f"), {c("a"), c("c")}), Lt, "second argument decides");
   EXPECT_EQ(compare(Fun(sym("f"), {Var(sym("x"))}), Fun(sym("f"), {Var(sym("x"))})), Eqa);
 }
 
@@ -70,8 +74,8 @@ TEST(BotTerm, ComparatorAndEquality) {
   EXPECT_TRUE(equal_bot_term(Bot(), Bot()));
   EXPECT_EQ(comparator_bot_term(Bot(), Bot()), Eqa);
   expect_order(QUORLIN_FN(comparator_bot_term), Bot(), bc("f"), Lt, "Bot first");
-  expect_order(QUORLIN_FN(comparator_bot_term), BFun(sym("f"), {Bot()}), BFun(sym("f"), {bc("a")}), Lt,
-               "arguments");
+  expect_order(QUORLIN_FN(comparator_bot_term), BFun(sym("f"), {Bot()}), BFun(sym("f"), {bc("a")}),
+               Lt, "arguments");
   EXPECT_FALSE(equal_bot_term(Bot(), bc("f")));
   EXPECT_TRUE(not_equal_bot_term(Bot(), bc("f")));
   EXPECT_FALSE(less_bot_term(bc("f"), bc("f")));
@@ -87,11 +91,13 @@ TEST(BotTerm, ComparatorAndEquality) {
 
 TEST(BotTerm, TaggedAndPairedBotTerms) {
   using Tagged = Sum<Bot_term<>, Bot_term<>>;
-  expect_order(QUORLIN_FN(compare<Tagged>), Tagged(Inl(bc("z"))), Tagged(Inr(Bot())), Lt, "Inl first");
+  expect_order(QUORLIN_FN(compare<Tagged>), Tagged(Inl(bc("z"))), Tagged(Inr(Bot())), Lt,
+               "Inl first");
   EXPECT_TRUE(Tagged(Inl(Bot())) == Tagged(Inl(Bot())));
   EXPECT_FALSE(Tagged(Inl(Bot())) == Tagged(Inr(Bot())));
   using P = std::pair<Bot_term<>, Bot_term<>>;
-  expect_order(QUORLIN_FN(compare<P>), P{Bot(), bc("f")}, P{bc("f"), Bot()}, Lt, "first components");
+  expect_order(QUORLIN_FN(compare<P>), P{Bot(), bc("f")}, P{bc("f"), Bot()}, Lt,
+               "first components");
   expect_order(QUORLIN_FN(compare<P>), P{Bot(), Bot()}, P{Bot(), bc("f")}, Lt, "second components");
   auto cb = comparator_for<Bot_term<>>();
   EXPECT_TRUE(less_sum(cb, cb, Tagged(Inl(bc("z"))), Tagged(Inr(Bot()))));
@@ -100,7 +106,8 @@ TEST(BotTerm, TaggedAndPairedBotTerms) {
 TEST(Terma, VariablesNumericAndAppsByArguments) {
   expect_order(QUORLIN_FN(comparator_pred_term), Vara(3), Vara(10), Lt, "numeric, not textual");
   expect_order(QUORLIN_FN(comparator_pred_term), Vara(99), App(Unit{}, {}), Lt, "Vara before App");
-  expect_order(QUORLIN_FN(comparator_pred_term), App(Unit{}, {}), App(Unit{}, {Vara(0)}), Lt, "App args");
+  expect_order(QUORLIN_FN(comparator_pred_term), App(Unit{}, {}), App(Unit{}, {Vara(0)}), Lt,
+               "App args");
   EXPECT_EQ(comparator_pred_term(App(Unit{}, {Vara(1)}), App(Unit{}, {Vara(1)})), Eqa);
   EXPECT_TRUE(equal_terma(App(Unit{}, {Vara(1)}), App(Unit{}, {Vara(1)})));
   EXPECT_FALSE(equal_terma(Vara(1), App(Unit{}, {Vara(1)})));
