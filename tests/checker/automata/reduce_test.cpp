@@ -1,10 +1,13 @@
 // The bisimulation quotient keeps the language of the automaton (every term up to a depth is
 // accepted by both or by neither), merges copies, and leaves reduced automata as they are.
+#include "checker/automata/dense/hashed_refinement.hpp"
 #include "checker/automata/dense/reduce.hpp"
+#include "checker/automata/dense/refine.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 #include <vector>
@@ -150,6 +153,61 @@ Dense_ta doubled(const Dense_ta& a) {
     out.finals.push_back(f + a.states);
   out.states = 2 * a.states;
   return out;
+}
+
+// The coarsest backward bisimulation by plain rounds: every round gives each state the pair (its
+// block, the set of its rules and epsilon pairs read with argument blocks) and numbers the pairs,
+// until the number of blocks stays. Blocks are numbered by their least states, as the refinement
+// numbers them.
+std::vector<State> naive_bisimulation(const Dense_ta& a) {
+  using Entry = std::pair<std::vector<Sym>, std::vector<State>>; // symbol row (empty: epsilon)
+  std::vector<State> block(a.states, 0);
+  for (std::size_t count = a.states > 0 ? 1 : 0;;) {
+    std::vector<std::set<Entry>> sig(a.states);
+    for (std::size_t r = 0; r < a.rule_count(); ++r) {
+      std::vector<State> args;
+      for (std::size_t i = 0; i < a.arity(r); ++i)
+        args.push_back(block[a.args_of(r)[i]]);
+      sig[a.targets[r]].emplace(std::vector<Sym>(a.sym(r), a.sym(r) + a.tracks), args);
+    }
+    for (const auto& [p, q] : a.eps)
+      sig[q].emplace(std::vector<Sym>{}, std::vector<State>{block[p]});
+    std::map<std::pair<State, std::set<Entry>>, State> ids;
+    std::vector<State> next(a.states);
+    for (State q = 0; q < a.states; ++q)
+      next[q] = ids.try_emplace({block[q], sig[q]}, static_cast<State>(ids.size())).first->second;
+    block = next;
+    if (ids.size() == count) return block;
+    count = ids.size();
+  }
+}
+
+TEST(DenseReduce, RefinementFindsThePartitionOfPlainRounds) {
+  // Narrow hash masks make signatures collide, so the exact rounds after the hashed refinement
+  // have work to do; the partition must not depend on the mask.
+  const std::uint64_t masks[] = {~std::uint64_t{0}, 0, 1, 0xff};
+  std::mt19937 rng(17);
+  struct Shape {
+    std::uint32_t tracks, states;
+    std::size_t rules, eps;
+  };
+  const Shape shapes[] = {{1, 5, 12, 0},  {1, 9, 30, 4},  {2, 7, 25, 2},
+                          {2, 12, 60, 6}, {1, 20, 25, 3}, {2, 30, 120, 10}};
+  for (const Shape& s : shapes)
+    for (int round = 0; round < 30; ++round) {
+      Dense_ta a = random_dense(rng, s.tracks, s.states, s.rules, s.eps);
+      if (round % 2 == 1) a = doubled(a); // copies, so that blocks hold several states
+      const std::vector<State> want = naive_bisimulation(a);
+      // With full hashes the fast refinement alone ends stable: the exact rounds are a safety
+      // net, not the place where the work is done.
+      EXPECT_TRUE(hashed_refinement(Items(a), a.states, ~std::uint64_t{0}).stable);
+      for (std::uint64_t mask : masks) {
+        const Bisimulation got = backward_bisimulation_masked(a, mask);
+        ASSERT_EQ(got.block, want) << "tracks " << s.tracks << " states " << a.states << " round "
+                                   << round << " mask " << mask;
+        ASSERT_EQ(got.count, want.empty() ? 0 : *std::max_element(want.begin(), want.end()) + 1);
+      }
+    }
 }
 
 TEST(DenseReduce, QuotientKeepsTheLanguageOfRandomAutomata) {

@@ -1,0 +1,405 @@
+#include "checker/automata/dense/hashed_refinement.hpp"
+
+#include "checker/automata/dense/lists.hpp"
+
+#include <algorithm>
+
+namespace quorlin::zep::dense {
+
+namespace {
+
+std::uint64_t mix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  return h ^ (h >> 33);
+}
+
+// How many items into a state have each class hash, for states with many items. Open addressing
+// with linear probing; an entry whose count drops to zero is removed by shifting the entries after
+// it back, so the table never holds more entries than it was sized for and never grows.
+class Class_counts {
+public:
+  explicit Class_counts(std::size_t items) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * items)
+      capacity *= 2;
+    slots_.resize(capacity);
+    mask_ = capacity - 1;
+  }
+
+  // Counts one more item of class hash h into t; true when it is the first.
+  bool add(State t, std::uint64_t h) {
+    std::size_t i = home(t, h);
+    for (; slots_[i].count != 0; i = (i + 1) & mask_)
+      if (slots_[i].target == t && slots_[i].hash == h) return ++slots_[i].count == 1;
+    slots_[i] = Slot{h, t, 1};
+    return true;
+  }
+
+  // Counts one item of class hash h into t less (it was counted); true when it was the last.
+  bool remove(State t, std::uint64_t h) {
+    std::size_t i = home(t, h);
+    while (slots_[i].target != t || slots_[i].hash != h || slots_[i].count == 0)
+      i = (i + 1) & mask_;
+    if (--slots_[i].count > 0) return false;
+    // An entry may fill the hole when the hole lies between its home and its slot.
+    std::size_t hole = i;
+    for (std::size_t j = (i + 1) & mask_; slots_[j].count != 0; j = (j + 1) & mask_) {
+      const std::size_t k = home(slots_[j].target, slots_[j].hash);
+      if (((j - k) & mask_) >= ((j - hole) & mask_)) {
+        slots_[hole] = slots_[j];
+        hole = j;
+      }
+    }
+    slots_[hole].count = 0;
+    return true;
+  }
+
+private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    State target = 0;
+    std::uint32_t count = 0; // 0: empty
+  };
+  std::size_t home(State t, std::uint64_t h) const {
+    return static_cast<std::size_t>(mix(h ^ (t * 0x9e3779b97f4a7c15ULL))) & mask_;
+  }
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
+
+// The items regrouped by target, each as one record of words [class hash (two words), target,
+// symbol key, arity, argument states...]: the records into a state lie side by side, so looking
+// through them reads a few cache lines, and a record is reached from its offset alone.
+class Records {
+public:
+  static constexpr std::uint32_t kTarget = 2, kKey = 3, kArity = 4, kArgs = 5;
+
+  Records(const Items& items, State states) : start_(states + std::size_t{1}, 0) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+      start_[items.target(i) + 1] += static_cast<std::uint32_t>(kArgs + items.arity(i));
+    for (State q = 0; q < states; ++q)
+      start_[q + 1] += start_[q];
+    words_.resize(start_[states]);
+    std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      std::uint32_t* w = words_.data() + fill[items.target(i)];
+      const std::size_t n = items.arity(i);
+      fill[items.target(i)] += static_cast<std::uint32_t>(kArgs + n);
+      w[kTarget] = items.target(i);
+      w[kKey] = items.key(i);
+      w[kArity] = static_cast<std::uint32_t>(n);
+      std::copy(items.args(i), items.args(i) + n, w + kArgs);
+    }
+  }
+
+  std::uint32_t first(State q) const { return start_[q]; }
+  std::uint32_t last(State q) const { return start_[q + 1]; }
+  std::uint32_t next(std::uint32_t r) const { return r + kArgs + words_[r + kArity]; }
+  std::size_t count(State q) const {
+    std::size_t n = 0;
+    for (std::uint32_t r = first(q); r != last(q); r = next(r))
+      ++n;
+    return n;
+  }
+  std::uint32_t target(std::uint32_t r) const { return words_[r + kTarget]; }
+  std::uint32_t arity(std::uint32_t r) const { return words_[r + kArity]; }
+  const State* args(std::uint32_t r) const { return words_.data() + r + kArgs; }
+
+  std::uint64_t hash(std::uint32_t r) const {
+    return words_[r] | static_cast<std::uint64_t>(words_[r + 1]) << 32;
+  }
+  void set_hash(std::uint32_t r, std::uint64_t h) {
+    words_[r] = static_cast<std::uint32_t>(h);
+    words_[r + 1] = static_cast<std::uint32_t>(h >> 32);
+  }
+  // The hash of the class of record r (symbol key, arity, argument blocks) under `block`.
+  std::uint64_t class_hash(std::uint32_t r, const std::vector<State>& block) const {
+    const std::uint32_t n = arity(r);
+    // Offset so that no small class hashes to 0, the sum of no classes at all.
+    std::uint64_t h =
+        mix(((static_cast<std::uint64_t>(words_[r + kKey]) << 8) ^ n) + 0x2545f4914f6cdd1dULL);
+    for (std::uint32_t k = 0; k < n; ++k)
+      h = mix(h ^ (block[args(r)[k]] + 0x9e3779b97f4a7c15ULL));
+    return h;
+  }
+  // Whether records r and s have the same class under `block`.
+  bool same_class(std::uint32_t r, std::uint32_t s, const std::vector<State>& block) const {
+    if (words_[r + kKey] != words_[s + kKey] || arity(r) != arity(s)) return false;
+    for (std::uint32_t k = 0; k < arity(r); ++k)
+      if (block[args(r)[k]] != block[args(s)[k]]) return false;
+    return true;
+  }
+
+private:
+  std::vector<std::uint32_t> start_; // of the records into each state
+  std::vector<std::uint32_t> words_;
+};
+
+// Refines one block of all states until the members of every block have the same sum of class
+// hashes over their distinct item classes (see refine.hpp).
+class Refinement {
+public:
+  Refinement(const Items& items, State states, std::uint64_t hash_mask)
+      : rec_(items, states), mask_(hash_mask), large_(states, 0), block_(states, 0),
+        place_(states, 0), sum_(states, 0), dirty_mark_(states, 0), seen_(states, 0) {
+    uses_ = Lists::build(states, [this, states](const auto& add) {
+      for (State q = 0; q < states; ++q)
+        for (std::uint32_t r = rec_.first(q); r != rec_.last(q); r = rec_.next(r))
+          for (std::uint32_t k = 0; k < rec_.arity(r); ++k)
+            add(rec_.args(r)[k], r);
+    });
+    std::size_t counted = 0;
+    for (State q = 0; q < states; ++q) {
+      const std::size_t n = rec_.count(q);
+      large_[q] = n > kScan;
+      counted += large_[q] ? n : 0;
+    }
+    counts_ = Class_counts(counted);
+    for (State q = 0; q < states; ++q)
+      for (std::uint32_t r = rec_.first(q); r != rec_.last(q); r = rec_.next(r)) {
+        const std::uint64_t h = rec_.class_hash(r, block_) & mask_;
+        rec_.set_hash(r, h);
+        const bool fresh = large_[q] ? counts_.add(q, h) : !held(q, h, r, r);
+        if (fresh) sum_[q] += h;
+      }
+    if (states == 0) return;
+    members_.emplace_back();
+    ref_.push_back(0);
+    for (State q = 0; q < states; ++q) {
+      place_[q] = q;
+      members_[0].push_back(q);
+      mark_dirty(q);
+    }
+  }
+
+  Hashed_partition run() {
+    while (!dirty_.empty()) {
+      round_.swap(dirty_);
+      dirty_.clear();
+      // Only the block being split loses members, so the grouping holds for the whole round.
+      std::sort(round_.begin(), round_.end(),
+                [this](State x, State y) { return block_[x] < block_[y]; });
+      for (std::size_t i = 0; i < round_.size();) {
+        const State b = block_[round_[i]];
+        std::size_t j = i;
+        for (; j < round_.size() && block_[round_[j]] == b; ++j)
+          dirty_mark_[round_[j]] = 0;
+        split(b, i, j);
+        i = j;
+      }
+      refresh_moved();
+    }
+    const bool stable = is_stable();
+    return Hashed_partition{std::move(block_), static_cast<State>(members_.size()), stable};
+  }
+
+private:
+  // States with at most this many items into them find out whether a class is among them by
+  // looking through their records; the others keep counts in a table.
+  static constexpr std::size_t kScan = 8;
+  // A round whose moved states have more than 1/kWhole of all argument places refreshes every
+  // record in one pass.
+  static constexpr std::size_t kWhole = 8;
+
+  struct Group {
+    std::uint64_t sum;
+    std::size_t begin, end; // its dirty states in round_
+    std::size_t size;       // with the untouched states when it is their group
+  };
+
+  void mark_dirty(State q) {
+    if (dirty_mark_[q]) return;
+    dirty_mark_[q] = 1;
+    dirty_.push_back(q);
+  }
+
+  // Whether a record into q other than r, among those before `end`, has class hash h.
+  bool held(State q, std::uint64_t h, std::uint32_t r, std::uint32_t end) const {
+    for (std::uint32_t s = rec_.first(q); s != end; s = rec_.next(s))
+      if (s != r && rec_.hash(s) == h) return true;
+    return false;
+  }
+
+  // Splits block b by the sums of its dirty states round_[begin .. end). Every other member is
+  // untouched or dirty for a later round; the untouched ones still have the sum ref_[b].
+  void split(State b, std::size_t begin, std::size_t end) {
+    const std::size_t untouched = members_[b].size() - (end - begin);
+    std::sort(round_.begin() + static_cast<std::ptrdiff_t>(begin),
+              round_.begin() + static_cast<std::ptrdiff_t>(end),
+              [this](State x, State y) { return sum_[x] < sum_[y]; });
+    groups_.clear();
+    std::size_t rest = kNone; // the group of the untouched states
+    for (std::size_t i = begin; i < end;) {
+      std::size_t j = i + 1;
+      while (j < end && sum_[round_[j]] == sum_[round_[i]])
+        ++j;
+      groups_.push_back(Group{sum_[round_[i]], i, j, j - i});
+      if (untouched > 0 && sum_[round_[i]] == ref_[b]) {
+        rest = groups_.size() - 1;
+        groups_.back().size += untouched;
+      }
+      i = j;
+    }
+    if (untouched > 0 && rest == kNone) {
+      rest = groups_.size();
+      groups_.push_back(Group{ref_[b], end, end, untouched});
+    }
+    std::size_t largest = 0;
+    for (std::size_t g = 1; g < groups_.size(); ++g)
+      if (groups_[g].size > groups_[largest].size) largest = g;
+    // When the untouched states move, the largest group is of dirty states only and outnumbers
+    // them, so listing the block costs at most twice its dirty states.
+    moving_.clear();
+    if (rest != kNone && rest != largest) {
+      for (std::size_t k = begin; k < end; ++k)
+        seen_[round_[k]] = 1;
+      for (State q : members_[b])
+        if (!seen_[q]) moving_.push_back(q);
+      for (std::size_t k = begin; k < end; ++k)
+        seen_[round_[k]] = 0;
+    }
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+      if (g == largest) continue;
+      const State fresh = static_cast<State>(members_.size());
+      members_.emplace_back();
+      ref_.push_back(groups_[g].sum);
+      for (std::size_t k = groups_[g].begin; k < groups_[g].end; ++k)
+        move(round_[k], fresh);
+      if (g == rest)
+        for (State q : moving_)
+          move(q, fresh);
+    }
+    ref_[b] = groups_[largest].sum;
+  }
+
+  void move(State q, State to) {
+    std::vector<State>& from = members_[block_[q]];
+    const std::uint32_t at = place_[q];
+    from[at] = from.back();
+    place_[from[at]] = at;
+    from.pop_back();
+    block_[q] = to;
+    place_[q] = static_cast<std::uint32_t>(members_[to].size());
+    members_[to].push_back(q);
+    moved_.push_back(q);
+  }
+
+  // Brings the records over the states moved this round up to date; the targets whose sums
+  // change become dirty. Records are reached through the uses of the moved states, or, when
+  // those make up a good part of all records, all of them in one pass in memory order, which
+  // costs less than reaching most of them one by one.
+  void refresh_moved() {
+    std::size_t uses = 0;
+    for (State q : moved_)
+      uses += uses_.size(q);
+    if (uses * kWhole >= uses_.items.size()) {
+      refresh_all();
+    } else {
+      for (State q : moved_)
+        for (const std::uint32_t* r = uses_.first(q); r != uses_.last(q); ++r)
+          refresh(*r);
+    }
+    moved_.clear();
+  }
+
+  void refresh_all() {
+    for (State q = 0; q < block_.size(); ++q) {
+      if (large_[q]) {
+        for (std::uint32_t r = rec_.first(q); r != rec_.last(q); r = rec_.next(r))
+          refresh(r);
+        continue;
+      }
+      const std::uint64_t before = sum_[q];
+      sum_[q] = 0;
+      for (std::uint32_t r = rec_.first(q); r != rec_.last(q); r = rec_.next(r)) {
+        const std::uint64_t h = rec_.class_hash(r, block_) & mask_;
+        rec_.set_hash(r, h);
+        if (!held(q, h, r, r)) sum_[q] += h;
+      }
+      if (sum_[q] != before) mark_dirty(q);
+    }
+  }
+
+  // Brings the class hash of record r up to date with its argument blocks, and the sum of its
+  // target with it.
+  void refresh(std::uint32_t r) {
+    const std::uint64_t now = rec_.class_hash(r, block_) & mask_;
+    const std::uint64_t was = rec_.hash(r);
+    if (now == was) return;
+    const State t = rec_.target(r);
+    rec_.set_hash(r, now);
+    bool lost = false, gained = false;
+    if (large_[t]) {
+      lost = counts_.remove(t, was);
+      gained = counts_.add(t, now);
+    } else {
+      lost = !held(t, was, r, rec_.last(t));
+      gained = !held(t, now, r, rec_.last(t));
+    }
+    if (lost) sum_[t] -= was;
+    if (gained) sum_[t] += now;
+    if (lost || gained) mark_dirty(t);
+  }
+
+  // The distinct classes of the records into q as (class hash, record), ascending; false when
+  // two of them share a hash.
+  bool classes(State q, std::vector<std::pair<std::uint64_t, std::uint32_t>>& out) const {
+    out.clear();
+    for (std::uint32_t r = rec_.first(q); r != rec_.last(q); r = rec_.next(r))
+      out.emplace_back(rec_.hash(r), r);
+    std::sort(out.begin(), out.end());
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      if (kept > 0 && out[kept - 1].first == out[k].first) {
+        if (!rec_.same_class(out[kept - 1].second, out[k].second, block_)) return false;
+        continue;
+      }
+      out[kept++] = out[k];
+    }
+    out.resize(kept);
+    return true;
+  }
+
+  // Whether every member of each block has exactly the classes of the block's first member. The
+  // class hashes are up to date, so this compares short sorted lists and checks each match.
+  bool is_stable() const {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> first, other;
+    for (const std::vector<State>& m : members_) {
+      if (!classes(m[0], first)) return false;
+      for (std::size_t k = 1; k < m.size(); ++k) {
+        if (!classes(m[k], other) || other.size() != first.size()) return false;
+        for (std::size_t c = 0; c < first.size(); ++c)
+          if (other[c].first != first[c].first ||
+              !rec_.same_class(other[c].second, first[c].second, block_))
+            return false;
+      }
+    }
+    return true;
+  }
+
+  Records rec_;
+  std::uint64_t mask_;
+  Lists uses_;                      // the records over each state, by offset
+  std::vector<std::uint8_t> large_; // states whose classes are counted in counts_
+  Class_counts counts_{0};
+  std::vector<State> block_;
+  std::vector<std::uint32_t> place_; // position of a state in its block's member list
+  std::vector<std::uint64_t> sum_;   // sum of the distinct class hashes into each state
+  std::vector<std::vector<State>> members_;
+  std::vector<std::uint64_t> ref_; // the sum of each block's untouched members
+  std::vector<State> dirty_, round_, moving_, moved_;
+  std::vector<std::uint8_t> dirty_mark_; // in dirty_ or in the part of round_ not split yet
+  std::vector<std::uint8_t> seen_;       // scratch marks of one split, cleared after use
+  std::vector<Group> groups_;
+};
+
+} // namespace
+
+Hashed_partition hashed_refinement(const Items& items, State states, std::uint64_t hash_mask) {
+  return Refinement(items, states, hash_mask).run();
+}
+
+} // namespace quorlin::zep::dense
