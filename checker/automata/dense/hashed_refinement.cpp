@@ -166,22 +166,29 @@ public:
         if (fresh) sum_[q] += h;
       }
     if (states == 0) return;
-    members_.emplace_back();
+    first_.push_back(0);
+    end_.push_back(states);
     ref_.push_back(0);
+    elems_.resize(states);
     for (State q = 0; q < states; ++q) {
       place_[q] = q;
-      members_[0].push_back(q);
+      elems_[q] = q;
       mark_dirty(q);
     }
   }
 
   Hashed_partition run() {
     while (!dirty_.empty()) {
-      round_.swap(dirty_);
+      // The dirty states grouped by block. Only the block being split loses members, so the
+      // grouping holds for the whole round.
+      keyed_.clear();
+      for (State q : dirty_)
+        keyed_.push_back(static_cast<std::uint64_t>(block_[q]) << 32 | q);
       dirty_.clear();
-      // Only the block being split loses members, so the grouping holds for the whole round.
-      std::sort(round_.begin(), round_.end(),
-                [this](State x, State y) { return block_[x] < block_[y]; });
+      std::sort(keyed_.begin(), keyed_.end());
+      round_.clear();
+      for (std::uint64_t k : keyed_)
+        round_.push_back(static_cast<State>(k));
       for (std::size_t i = 0; i < round_.size();) {
         const State b = block_[round_[i]];
         std::size_t j = i;
@@ -193,7 +200,7 @@ public:
       refresh_moved();
     }
     const bool stable = is_stable();
-    return Hashed_partition{std::move(block_), static_cast<State>(members_.size()), stable};
+    return Hashed_partition{std::move(block_), static_cast<State>(first_.size()), stable};
   }
 
 private:
@@ -226,10 +233,15 @@ private:
   // Splits block b by the sums of its dirty states round_[begin .. end). Every other member is
   // untouched or dirty for a later round; the untouched ones still have the sum ref_[b].
   void split(State b, std::size_t begin, std::size_t end) {
-    const std::size_t untouched = members_[b].size() - (end - begin);
-    std::sort(round_.begin() + static_cast<std::ptrdiff_t>(begin),
-              round_.begin() + static_cast<std::ptrdiff_t>(end),
-              [this](State x, State y) { return sum_[x] < sum_[y]; });
+    const std::size_t untouched = end_[b] - first_[b] - (end - begin);
+    if (end - begin > 1) {
+      by_sum_.clear();
+      for (std::size_t k = begin; k < end; ++k)
+        by_sum_.emplace_back(sum_[round_[k]], round_[k]);
+      std::sort(by_sum_.begin(), by_sum_.end());
+      for (std::size_t k = begin; k < end; ++k)
+        round_[k] = by_sum_[k - begin].second;
+    }
     groups_.clear();
     std::size_t rest = kNone; // the group of the untouched states
     for (std::size_t i = begin; i < end;) {
@@ -256,35 +268,41 @@ private:
     if (rest != kNone && rest != largest) {
       for (std::size_t k = begin; k < end; ++k)
         seen_[round_[k]] = 1;
-      for (State q : members_[b])
-        if (!seen_[q]) moving_.push_back(q);
+      for (std::uint32_t k = first_[b]; k != end_[b]; ++k)
+        if (!seen_[elems_[k]]) moving_.push_back(elems_[k]);
       for (std::size_t k = begin; k < end; ++k)
         seen_[round_[k]] = 0;
     }
     for (std::size_t g = 0; g < groups_.size(); ++g) {
       if (g == largest) continue;
-      const State fresh = static_cast<State>(members_.size());
-      members_.emplace_back();
-      ref_.push_back(groups_[g].sum);
+      // The group's states go to the end of b's range, which then becomes the new block's.
+      const std::uint32_t last = end_[b];
       for (std::size_t k = groups_[g].begin; k < groups_[g].end; ++k)
-        move(round_[k], fresh);
+        take_out(round_[k], b);
       if (g == rest)
         for (State q : moving_)
-          move(q, fresh);
+          take_out(q, b);
+      const State fresh = static_cast<State>(first_.size());
+      first_.push_back(end_[b]);
+      end_.push_back(last);
+      ref_.push_back(groups_[g].sum);
+      for (std::uint32_t k = end_[b]; k != last; ++k) {
+        block_[elems_[k]] = fresh;
+        moved_.push_back(elems_[k]);
+      }
     }
     ref_[b] = groups_[largest].sum;
   }
 
-  void move(State q, State to) {
-    std::vector<State>& from = members_[block_[q]];
+  // Swaps q to the end of the range of its block b and shortens the range by one.
+  void take_out(State q, State b) {
     const std::uint32_t at = place_[q];
-    from[at] = from.back();
-    place_[from[at]] = at;
-    from.pop_back();
-    block_[q] = to;
-    place_[q] = static_cast<std::uint32_t>(members_[to].size());
-    members_[to].push_back(q);
-    moved_.push_back(q);
+    const std::uint32_t back = --end_[b];
+    const State other = elems_[back];
+    elems_[at] = other;
+    place_[other] = at;
+    elems_[back] = q;
+    place_[q] = back;
   }
 
   // Brings the records over the states moved this round up to date; the targets whose sums
@@ -367,10 +385,10 @@ private:
   // class hashes are up to date, so this compares short sorted lists and checks each match.
   bool is_stable() const {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> first, other;
-    for (const std::vector<State>& m : members_) {
-      if (!classes(m[0], first)) return false;
-      for (std::size_t k = 1; k < m.size(); ++k) {
-        if (!classes(m[k], other) || other.size() != first.size()) return false;
+    for (State b = 0; b < first_.size(); ++b) {
+      if (!classes(elems_[first_[b]], first)) return false;
+      for (std::uint32_t k = first_[b] + 1; k < end_[b]; ++k) {
+        if (!classes(elems_[k], other) || other.size() != first.size()) return false;
         for (std::size_t c = 0; c < first.size(); ++c)
           if (other[c].first != first[c].first ||
               !rec_.same_class(other[c].second, first[c].second, block_))
@@ -386,14 +404,18 @@ private:
   std::vector<std::uint8_t> large_; // states whose classes are counted in counts_
   Class_counts counts_{0};
   std::vector<State> block_;
-  std::vector<std::uint32_t> place_; // position of a state in its block's member list
-  std::vector<std::uint64_t> sum_;   // sum of the distinct class hashes into each state
-  std::vector<std::vector<State>> members_;
+  // The states grouped by block: block b holds elems_[first_[b] .. end_[b]), and state q sits
+  // at elems_[place_[q]].
+  std::vector<State> elems_;
+  std::vector<std::uint32_t> place_, first_, end_;
+  std::vector<std::uint64_t> sum_; // sum of the distinct class hashes into each state
   std::vector<std::uint64_t> ref_; // the sum of each block's untouched members
   std::vector<State> dirty_, round_, moving_, moved_;
   std::vector<std::uint8_t> dirty_mark_; // in dirty_ or in the part of round_ not split yet
   std::vector<std::uint8_t> seen_;       // scratch marks of one split, cleared after use
   std::vector<Group> groups_;
+  std::vector<std::uint64_t> keyed_;                    // (block, state) to group a round
+  std::vector<std::pair<std::uint64_t, State>> by_sum_; // (sum, state) to order a block
 };
 
 } // namespace
