@@ -17,24 +17,21 @@ std::uint64_t mix(std::uint64_t h) {
 }
 
 // How many items into a state have each class hash, for states with many items. Open addressing
-// with linear probing; an entry whose count drops to zero is removed by shifting the entries after
-// it back, so the table never holds more entries than it was sized for and never grows.
+// with linear probing, at most half full; an entry whose count drops to zero is removed by
+// shifting the entries after it back. It holds one entry per distinct class of a state, often far
+// fewer than the items, so it starts small and doubles as needed.
 class Class_counts {
 public:
-  explicit Class_counts(std::size_t items) {
-    std::size_t capacity = 16;
-    while (capacity < 2 * items)
-      capacity *= 2;
-    slots_.resize(capacity);
-    mask_ = capacity - 1;
-  }
+  Class_counts() : slots_(16), mask_(15) {}
 
   // Counts one more item of class hash h into t; true when it is the first.
   bool add(State t, std::uint64_t h) {
+    if (2 * (size_ + 1) > slots_.size()) grow(); // room for a new entry, should h be one
     std::size_t i = home(t, h);
     for (; slots_[i].count != 0; i = (i + 1) & mask_)
       if (slots_[i].target == t && slots_[i].hash == h) return ++slots_[i].count == 1;
     slots_[i] = Slot{h, t, 1};
+    ++size_;
     return true;
   }
 
@@ -54,6 +51,7 @@ public:
       }
     }
     slots_[hole].count = 0;
+    --size_;
     return true;
   }
 
@@ -66,8 +64,22 @@ private:
   std::size_t home(State t, std::uint64_t h) const {
     return static_cast<std::size_t>(mix(h ^ (t * 0x9e3779b97f4a7c15ULL))) & mask_;
   }
+  void grow() {
+    std::vector<Slot> old(2 * slots_.size());
+    old.swap(slots_);
+    mask_ = slots_.size() - 1;
+    for (const Slot& e : old)
+      if (e.count != 0) {
+        std::size_t i = home(e.target, e.hash);
+        while (slots_[i].count != 0)
+          i = (i + 1) & mask_;
+        slots_[i] = e;
+      }
+  }
+
   std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
+  std::size_t mask_;
+  std::size_t size_ = 0; // entries in use
 };
 
 // The items regrouped by target, each as one record of words [class hash (two words), target,
@@ -151,13 +163,8 @@ public:
           for (std::uint32_t k = 0; k < rec_.arity(r); ++k)
             add(rec_.args(r)[k], r);
     });
-    std::size_t counted = 0;
-    for (State q = 0; q < states; ++q) {
-      const std::size_t n = rec_.count(q);
-      large_[q] = n > kScan;
-      counted += large_[q] ? n : 0;
-    }
-    counts_ = Class_counts(counted);
+    for (State q = 0; q < states; ++q)
+      large_[q] = rec_.count(q) > kScan;
     for (State q = 0; q < states; ++q)
       for (std::uint32_t r = rec_.first(q); r != rec_.last(q); r = rec_.next(r)) {
         const std::uint64_t h = rec_.class_hash(r, block_) & mask_;
@@ -177,7 +184,7 @@ public:
     }
   }
 
-  Hashed_partition run() {
+  Hashed_partition run(State most) {
     while (!dirty_.empty()) {
       // The dirty states grouped by block. Only the block being split loses members, so the
       // grouping holds for the whole round.
@@ -197,10 +204,15 @@ public:
         split(b, i, j);
         i = j;
       }
+      const State blocks = static_cast<State>(first_.size());
+      // Blocks only split: past `most` the result cannot come back below it, and once every
+      // state is a block of its own the partition is final (and stable).
+      if (blocks > most) return Hashed_partition{std::move(block_), blocks, false, true};
+      if (blocks == block_.size()) return Hashed_partition{std::move(block_), blocks, true, false};
       refresh_moved();
     }
     const bool stable = is_stable();
-    return Hashed_partition{std::move(block_), static_cast<State>(first_.size()), stable};
+    return Hashed_partition{std::move(block_), static_cast<State>(first_.size()), stable, false};
   }
 
 private:
@@ -402,7 +414,7 @@ private:
   std::uint64_t mask_;
   Lists uses_;                      // the records over each state, by offset
   std::vector<std::uint8_t> large_; // states whose classes are counted in counts_
-  Class_counts counts_{0};
+  Class_counts counts_;
   std::vector<State> block_;
   // The states grouped by block: block b holds elems_[first_[b] .. end_[b]), and state q sits
   // at elems_[place_[q]].
@@ -420,8 +432,9 @@ private:
 
 } // namespace
 
-Hashed_partition hashed_refinement(const Items& items, State states, std::uint64_t hash_mask) {
-  return Refinement(items, states, hash_mask).run();
+Hashed_partition hashed_refinement(const Items& items, State states, std::uint64_t hash_mask,
+                                   State most) {
+  return Refinement(items, states, hash_mask).run(most);
 }
 
 } // namespace quorlin::zep::dense

@@ -15,8 +15,11 @@ struct Hashed_partition {
   // Whether every member of each block has exactly the same set of item classes. The partition
   // is then the coarsest bisimulation; otherwise it is coarser than it.
   bool stable = false;
+  // Whether the refinement stopped on passing `most` blocks, its partition unfinished.
+  bool over = false;
 };
 
-Hashed_partition hashed_refinement(const Items& items, State states, std::uint64_t hash_mask);
+Hashed_partition hashed_refinement(const Items& items, State states, std::uint64_t hash_mask,
+                                   State most = kNone);
 
 } // namespace quorlin::zep::dense

@@ -94,10 +94,16 @@ Dense_ta quotient(const Dense_ta& a, const Bisimulation& b) {
 
 Dense_ta reduce_bisimilar(const Dense_ta& a) { return quotient(a, backward_bisimulation(a)); }
 
+Dense_ta reduced(Dense_ta a, State most_states) {
+  const std::optional<Bisimulation> b = backward_bisimulation_within(a, most_states);
+  if (!b || b->count == a.states) return a;
+  return quotient(a, *b);
+}
+
 Dense_ta reduced(Dense_ta a) {
-  const Bisimulation b = backward_bisimulation(a);
-  if (b.count == a.states) return a;
-  return quotient(a, b);
+  if (a.states == 0) return a;
+  const State most = a.states - 1;
+  return reduced(std::move(a), most);
 }
 
 } // namespace quorlin::zep::dense

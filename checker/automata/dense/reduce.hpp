@@ -13,12 +13,14 @@
 // set of rules into a state, arguments read as blocks). When a block splits, the largest part
 // keeps its number, so only the states with a rule over a member of a smaller part can change
 // signature: those alone are looked at again. Each state moves to a smaller part O(log states)
-// times, which keeps the work near rules x log states on the automata the checker builds.
+// times, and a signature is kept up to date per changed rule (refine.hpp), which keeps the work
+// near rules x log states.
 #pragma once
 
 #include "checker/automata/dense/dense_ta.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace quorlin::zep::dense {
@@ -36,8 +38,14 @@ Bisimulation backward_bisimulation(const Dense_ta& a);
 // most as many states and rules as `a`.
 Dense_ta reduce_bisimilar(const Dense_ta& a);
 
-// `a` itself when no two of its states are bisimilar (the refinement runs, nothing is copied),
-// else its quotient.
+// The coarsest backward bisimulation when it has at most `most` blocks, else nothing: the
+// refinement stops as soon as it splits past `most`, since blocks never merge again.
+std::optional<Bisimulation> backward_bisimulation_within(const Dense_ta& a, State most);
+
+// `a` itself when its quotient would keep more than `most_states` states (found out early,
+// nothing copied), else its quotient.
+Dense_ta reduced(Dense_ta a, State most_states);
+// `a` itself when no two of its states are bisimilar, else its quotient.
 Dense_ta reduced(Dense_ta a);
 
 // The quotient of `a` by a partition of its states (any whose blocks hold bisimilar states).

@@ -3,6 +3,7 @@
 #include "checker/automata/dense/hashed_refinement.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -100,16 +101,30 @@ Bisimulation numbered(const std::vector<State>& block, State blocks) {
 
 } // namespace
 
-Bisimulation backward_bisimulation_masked(const Dense_ta& a, std::uint64_t hash_mask) {
+namespace {
+
+std::optional<Bisimulation> refine(const Dense_ta& a, std::uint64_t hash_mask, State most) {
   debug_check(a);
   const Items items(a);
-  Hashed_partition p = hashed_refinement(items, a.states, hash_mask);
+  Hashed_partition p = hashed_refinement(items, a.states, hash_mask, most);
+  if (p.over) return std::nullopt;
   if (!p.stable) p.block = exact_rounds(items, std::move(p.block), p.blocks);
+  if (p.blocks > most) return std::nullopt;
   return numbered(p.block, p.blocks);
 }
 
+} // namespace
+
+Bisimulation backward_bisimulation_masked(const Dense_ta& a, std::uint64_t hash_mask) {
+  return *refine(a, hash_mask, kNone);
+}
+
 Bisimulation backward_bisimulation(const Dense_ta& a) {
-  return backward_bisimulation_masked(a, ~std::uint64_t{0});
+  return *refine(a, ~std::uint64_t{0}, kNone);
+}
+
+std::optional<Bisimulation> backward_bisimulation_within(const Dense_ta& a, State most) {
+  return refine(a, ~std::uint64_t{0}, most);
 }
 
 } // namespace quorlin::zep::dense

@@ -191,8 +191,9 @@ TEST(DenseReduce, RefinementFindsThePartitionOfPlainRounds) {
     std::uint32_t tracks, states;
     std::size_t rules, eps;
   };
-  const Shape shapes[] = {{1, 5, 12, 0},  {1, 9, 30, 4},  {2, 7, 25, 2},
-                          {2, 12, 60, 6}, {1, 20, 25, 3}, {2, 30, 120, 10}};
+  // The last shapes give states more rules than the refinement looks through one by one.
+  const Shape shapes[] = {{1, 5, 12, 0},  {1, 9, 30, 4},    {2, 7, 25, 2}, {2, 12, 60, 6},
+                          {1, 20, 25, 3}, {2, 30, 120, 10}, {1, 6, 90, 4}, {2, 8, 150, 8}};
   for (const Shape& s : shapes)
     for (int round = 0; round < 30; ++round) {
       Dense_ta a = random_dense(rng, s.tracks, s.states, s.rules, s.eps);
