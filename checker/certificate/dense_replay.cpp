@@ -28,9 +28,11 @@ std::vector<Flat_operand> dense_operands(const Dense_env& env, const std::vector
 }
 
 Flat_ta reduced_operand(Flat_ta a) {
-  // Below a few states the refinement costs more than the copies it could remove. Above about
-  // a million rules it costs over a second (its signatures are sorted lists of rules), more
-  // than the steps after it were seen to save on such automata.
+  // Below a few states the refinement costs more than the copies it could remove. It costs
+  // about half a microsecond a rule: above about a million rules that is a second or more (1.1 s
+  // on the 2.25M rules of a random ground NFP, 8 s on 16.5M rules of an orthogonal NFP), more
+  // than the steps after it were seen to save on such automata. Automata whose states are all
+  // told apart cost only the refinement, which stops once every state is a block of its own.
   constexpr std::uint32_t kSmall = 8;
   constexpr std::size_t kLarge = std::size_t{1} << 20;
   if (a.states < kSmall || a.rule_count() > kLarge) return a;

@@ -3,6 +3,7 @@
 #include "checker/automata/dense/lists.hpp"
 
 #include <algorithm>
+#include <memory>
 
 namespace quorlin::zep::dense {
 
@@ -94,10 +95,12 @@ public:
       start_[items.target(i) + 1] += static_cast<std::uint32_t>(kArgs + items.arity(i));
     for (State q = 0; q < states; ++q)
       start_[q + 1] += start_[q];
-    words_.resize(start_[states]);
+    // Every word is written before it is read (the class hashes by the first pass of the
+    // refinement), most in no order: clearing them first would only cost a pass.
+    words_ = std::make_unique_for_overwrite<std::uint32_t[]>(start_[states]);
     std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
     for (std::size_t i = 0; i < items.size(); ++i) {
-      std::uint32_t* w = words_.data() + fill[items.target(i)];
+      std::uint32_t* w = words_.get() + fill[items.target(i)];
       const std::size_t n = items.arity(i);
       fill[items.target(i)] += static_cast<std::uint32_t>(kArgs + n);
       w[kTarget] = items.target(i);
@@ -118,7 +121,7 @@ public:
   }
   std::uint32_t target(std::uint32_t r) const { return words_[r + kTarget]; }
   std::uint32_t arity(std::uint32_t r) const { return words_[r + kArity]; }
-  const State* args(std::uint32_t r) const { return words_.data() + r + kArgs; }
+  const State* args(std::uint32_t r) const { return words_.get() + r + kArgs; }
 
   std::uint64_t hash(std::uint32_t r) const {
     return words_[r] | static_cast<std::uint64_t>(words_[r + 1]) << 32;
@@ -147,7 +150,7 @@ public:
 
 private:
   std::vector<std::uint32_t> start_; // of the records into each state
-  std::vector<std::uint32_t> words_;
+  std::unique_ptr<std::uint32_t[]> words_;
 };
 
 // Refines one block of all states until the members of every block have the same sum of class
@@ -163,15 +166,15 @@ public:
           for (std::uint32_t k = 0; k < rec_.arity(r); ++k)
             add(rec_.args(r)[k], r);
     });
-    for (State q = 0; q < states; ++q)
+    for (State q = 0; q < states; ++q) {
       large_[q] = rec_.count(q) > kScan;
-    for (State q = 0; q < states; ++q)
       for (std::uint32_t r = rec_.first(q); r != rec_.last(q); r = rec_.next(r)) {
         const std::uint64_t h = rec_.class_hash(r, block_) & mask_;
         rec_.set_hash(r, h);
         const bool fresh = large_[q] ? counts_.add(q, h) : !held(q, h, r, r);
         if (fresh) sum_[q] += h;
       }
+    }
     if (states == 0) return;
     first_.push_back(0);
     end_.push_back(states);
