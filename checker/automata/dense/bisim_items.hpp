@@ -48,6 +48,15 @@ private:
   std::vector<std::uint32_t> sym_key_;
 };
 
+// Spreads the bits of h over the whole word (a bijection): the class hashes of the refinement.
+inline std::uint64_t mix_bits(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  return h ^ (h >> 33);
+}
+
 // Orders items by symbol key, arity and argument blocks: equal items are one signature entry.
 inline Ordera compare_items(const Items& items, const std::vector<State>& block, std::size_t x,
                             std::size_t y) {

@@ -9,14 +9,6 @@ namespace quorlin::zep::dense {
 
 namespace {
 
-std::uint64_t mix(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  return h ^ (h >> 33);
-}
-
 // How many items into a state have each class hash, for states with many items. Open addressing
 // with linear probing, at most half full; an entry whose count drops to zero is removed by
 // shifting the entries after it back. It holds one entry per distinct class of a state, often far
@@ -63,7 +55,7 @@ private:
     std::uint32_t count = 0; // 0: empty
   };
   std::size_t home(State t, std::uint64_t h) const {
-    return static_cast<std::size_t>(mix(h ^ (t * 0x9e3779b97f4a7c15ULL))) & mask_;
+    return static_cast<std::size_t>(mix_bits(h ^ (t * 0x9e3779b97f4a7c15ULL))) & mask_;
   }
   void grow() {
     std::vector<Slot> old(2 * slots_.size());
@@ -135,9 +127,9 @@ public:
     const std::uint32_t n = arity(r);
     // Offset so that no small class hashes to 0, the sum of no classes at all.
     std::uint64_t h =
-        mix(((static_cast<std::uint64_t>(words_[r + kKey]) << 8) ^ n) + 0x2545f4914f6cdd1dULL);
+        mix_bits(((static_cast<std::uint64_t>(words_[r + kKey]) << 8) ^ n) + 0x2545f4914f6cdd1dULL);
     for (std::uint32_t k = 0; k < n; ++k)
-      h = mix(h ^ (block[args(r)[k]] + 0x9e3779b97f4a7c15ULL));
+      h = mix_bits(h ^ (block[args(r)[k]] + 0x9e3779b97f4a7c15ULL));
     return h;
   }
   // Whether records r and s have the same class under `block`.

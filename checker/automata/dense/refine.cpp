@@ -11,21 +11,13 @@ namespace quorlin::zep::dense {
 
 namespace {
 
-std::uint64_t mix(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  return h ^ (h >> 33);
-}
-
 // The hash of the class of item i (symbol key, arity, argument blocks) under `block`: only orders
 // items here, where classes are told apart exactly.
 std::uint64_t class_hash(const Items& items, const std::vector<State>& block, std::size_t i) {
-  std::uint64_t h = mix((static_cast<std::uint64_t>(items.key(i)) << 8) ^ items.arity(i));
+  std::uint64_t h = mix_bits((static_cast<std::uint64_t>(items.key(i)) << 8) ^ items.arity(i));
   const State* args = items.args(i);
   for (std::size_t k = 0; k < items.arity(i); ++k)
-    h = mix(h ^ (block[args[k]] + 0x9e3779b97f4a7c15ULL));
+    h = mix_bits(h ^ (block[args[k]] + 0x9e3779b97f4a7c15ULL));
   return h;
 }
 
