@@ -590,6 +590,12 @@ zep::Certificate Translator::certificate(const M::Certificate& c) {
   return out;
 }
 
+void Translator::forgetReaderNodes() {
+  impl_->memo.clear();
+  impl_->restrictions.clear();
+  impl_->renumberings.clear();
+}
+
 zep::Gtt_rel gtt2ZEPGtt(const M::GTT_rel& g) { return Translator().gtt(g); }
 zep::Rr2_rel rr22ZEPRr2(const M::RR2_rel& r) { return Translator().rr2(r); }
 zep::Rr1_rel rr12ZEPRr1(const M::RR1_rel& s) { return Translator().rr1(s); }

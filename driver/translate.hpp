@@ -47,6 +47,10 @@ public:
   zep::Step step(const model::Step& s);
   zep::Certificate certificate(const model::Certificate& c);
 
+  // Drops the memo of reader nodes (the rewrite-step relations built stay shared): for values
+  // whose reader nodes are never met again, such as a certificate's steps read one at a time.
+  void forgetReaderNodes();
+
 private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -60,10 +60,59 @@ Step Reader::step() {
     close();
     infos_.push_back(model::Size(a, b, c));
   }
+  if (skimming_) return Step{index, std::move(inf), std::move(f), {}};
   return Step{index, std::move(inf), std::move(f), List<Info>(infos_.begin(), infos_.end())};
 }
 
+CertificateLayout Reader::layout() {
+  skimming_ = true;
+  spaces();
+  CertificateLayout out;
+  for (;;) {
+    const char* item = p_;
+    open();
+    if (digitNext()) {
+      out.stepOffsets.push_back(static_cast<std::size_t>(item - begin_));
+      static_cast<void>(step());
+      close();
+      continue;
+    }
+    if (skipLiteral("empty"))
+      out.claim = model::Empty;
+    else if (skipLiteral("nonempty"))
+      out.claim = model::Nonempty;
+    else
+      decline();
+    spaces();
+    out.concludingIndex = natural();
+    close();
+    if (p_ != end_) decline();
+    out.extension = sawExtension_;
+    return out;
+  }
+}
+
+Step Reader::stepItem() {
+  open();
+  Step s = step();
+  if (!next(')')) decline();
+  return s;
+}
+
 } // namespace direct
+
+std::optional<CertificateLayout> readLayoutDirect(std::string_view utf8) {
+  try {
+    return direct::Reader(utf8).layout();
+  } catch (const direct::Decline&) {
+    return std::nullopt;
+  }
+}
+
+model::Step readStepDirect(std::string_view utf8, std::size_t offset) {
+  // The layout has read this step already, so the reader cannot decline here.
+  return direct::Reader(utf8, offset).stepItem();
+}
 
 std::optional<model::Certificate> readCertificateDirect(std::string_view utf8) {
   try {
