@@ -3,6 +3,7 @@
 #include "src/certificate/fast_reader.hpp"
 
 #include <new>
+#include <tuple>
 #include <utility>
 
 namespace quorlin::readers::cert {
@@ -26,19 +27,25 @@ Certificate Reader::certificate() {
       close();
       continue;
     }
-    model::Claim claim = model::Empty;
-    if (skipLiteral("empty"))
-      claim = model::Empty;
-    else if (skipLiteral("nonempty"))
-      claim = model::Nonempty;
-    else
-      decline();
-    spaces();
-    const Int concluding = natural();
-    close();
-    if (p_ != end_) decline();
+    const auto [claim, concluding] = claimItem();
     return Certificate(std::move(steps), claim, concluding);
   }
+}
+
+// The rest of the claim item behind its "(", which must end the text.
+std::pair<model::Claim, Int> Reader::claimItem() {
+  model::Claim claim = model::Empty;
+  if (skipLiteral("empty"))
+    claim = model::Empty;
+  else if (skipLiteral("nonempty"))
+    claim = model::Nonempty;
+  else
+    decline();
+  spaces();
+  const Int concluding = natural();
+  close();
+  if (p_ != end_) decline();
+  return {claim, concluding};
 }
 
 // The step's index, inference, formula and size forms; every "(" behind the formula begins
@@ -77,16 +84,7 @@ CertificateLayout Reader::layout() {
       close();
       continue;
     }
-    if (skipLiteral("empty"))
-      out.claim = model::Empty;
-    else if (skipLiteral("nonempty"))
-      out.claim = model::Nonempty;
-    else
-      decline();
-    spaces();
-    out.concludingIndex = natural();
-    close();
-    if (p_ != end_) decline();
+    std::tie(out.claim, out.concludingIndex) = claimItem();
     out.extension = sawExtension_;
     return out;
   }

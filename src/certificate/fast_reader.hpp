@@ -348,6 +348,8 @@ private:
   // The step's index, inference, formula and size forms; every "(" behind the formula begins
   // a size form.
   Step step();
+  // The claim and the concluding index, behind the claim item's "("; nothing may follow.
+  std::pair<model::Claim, Int> claimItem();
 
   const char* begin_;
   const char* p_;
