@@ -1,5 +1,6 @@
 #include "driver/check.hpp"
 
+#include "base/fatal.hpp"
 #include "checker/certificate/checker.hpp"
 #include "driver/names.hpp"
 #include "driver/translate.hpp"
@@ -67,9 +68,11 @@ std::vector<terms::Rule> allRules(const std::vector<readers::Problem>& systems) 
   return out;
 }
 
-CheckerInputs checkerInputs(const std::vector<readers::Problem>& systems, bool answer,
-                            const CertifiableFormula& formula,
-                            const model::Certificate& certificate) {
+namespace {
+
+// The inputs other than the certificate's, the formula translated by `translate`.
+CheckerInputs frameInputs(const std::vector<readers::Problem>& systems, bool answer,
+                          const CertifiableFormula& formula, Translator& translate) {
   CheckerInputs in;
   SymbolTable names;
 
@@ -93,11 +96,44 @@ CheckerInputs checkerInputs(const std::vector<readers::Problem>& systems, bool a
   }
 
   in.answer = answer;
-  Translator translate;
   if (const auto* prop = std::get_if<notation::PropertyReading>(&formula))
     in.formula = translate.formula(stripOuterExtension(prop->formula));
   else
     in.formula = translate.formula(std::get<model::Formula>(formula));
+  return in;
+}
+
+// The steps of a certificate read step by step, each translated when the check first asks for
+// it. Only the step asked for last is held.
+class TranslatedSteps final : public zep::Step_source {
+public:
+  TranslatedSteps(const readers::StepwiseCertificate& certificate, Translator& translate)
+      : certificate_(certificate), translate_(translate) {}
+  std::size_t size() const override { return certificate_.size(); }
+  const zep::Step& at(std::size_t i) override {
+    if (!current_ || index_ != i) {
+      current_ = translate_.step(certificate_.step(i));
+      index_ = i;
+      // The step's reader nodes were read for it alone.
+      translate_.forgetReaderNodes();
+    }
+    return *current_;
+  }
+
+private:
+  const readers::StepwiseCertificate& certificate_;
+  Translator& translate_;
+  std::optional<zep::Step> current_;
+  std::size_t index_ = 0;
+};
+
+} // namespace
+
+CheckerInputs checkerInputs(const std::vector<readers::Problem>& systems, bool answer,
+                            const CertifiableFormula& formula,
+                            const model::Certificate& certificate) {
+  Translator translate;
+  CheckerInputs in = frameInputs(systems, answer, formula, translate);
   zep::Certificate c = translate.certificate(certificate);
   in.steps = std::move(c.steps);
   in.claim = c.claim;
@@ -111,6 +147,22 @@ std::optional<bool> check(const std::vector<readers::Problem>& systems, bool ans
   CheckerInputs in = checkerInputs(systems, answer, formula, certificate);
   return zep::check_certificate_string(in.signature, in.systems, in.answer, in.formula, in.steps,
                                        in.claim, in.concludingIndex);
+}
+
+std::optional<bool> check(const std::vector<readers::Problem>& systems, bool answer,
+                          const CertifiableFormula& formula,
+                          const readers::StepwiseCertificate& certificate) {
+  if (const model::Certificate* whole = certificate.whole())
+    return check(systems, answer, formula, *whole);
+  Translator translate;
+  CheckerInputs in = frameInputs(systems, answer, formula, translate);
+  translate.forgetReaderNodes();
+  // Translating every step would meet the extension; the steps are translated later.
+  if (certificate.extension()) fatal(extensionBelowRootMessage);
+  TranslatedSteps steps(certificate, translate);
+  return zep::check_certificate_steps(in.signature, in.systems, in.answer, in.formula, steps,
+                                      claim2ZEPClaim(certificate.claim()),
+                                      nat_of_int(certificate.concludingIndex()));
 }
 
 } // namespace quorlin::driver

@@ -8,12 +8,14 @@
 //   coincide with a symbol the rules rewrite).
 // - Rule sets are one per rewrite system, in rewrite-system-number order, duplicates of one
 //   system held once.
-// - Everything is translated before the checker runs, so the fatal error of a signature
-//   extension below the root comes before any verdict.
+// - The fatal error of a signature extension below the root comes before any verdict: either
+//   everything is translated before the checker runs, or (a certificate read step by step) the
+//   reader has noted whether any step holds an extension.
 #pragma once
 
 #include "checker/relations/relations.hpp"
 #include "checker/values/formulas.hpp"
+#include "src/certificate/stepwise.hpp"
 #include "src/formula/model/model.hpp"
 #include "src/formula/notation/grammar.hpp"
 #include "src/problem/problem.hpp"
@@ -73,5 +75,11 @@ CheckerInputs checkerInputs(const std::vector<readers::Problem>& systems, bool a
 // The verdict: absent when the certificate does not check, else whether it proves the answer.
 std::optional<bool> check(const std::vector<readers::Problem>& systems, bool answer,
                           const CertifiableFormula& formula, const model::Certificate& certificate);
+// The same verdict on a certificate read step by step: a step is translated when the check first
+// reads it (so a failed frame translates one step), and dropped when the check moves on. The
+// fatal error of a signature extension below the root still comes before any verdict.
+std::optional<bool> check(const std::vector<readers::Problem>& systems, bool answer,
+                          const CertifiableFormula& formula,
+                          const readers::StepwiseCertificate& certificate);
 
 } // namespace quorlin::driver

@@ -6,6 +6,7 @@
 #include "platform/parsing/input.hpp"
 #include "platform/parsing/parser.hpp"
 #include "src/certificate/certificate.hpp"
+#include "src/certificate/stepwise.hpp"
 #include "src/formula/notation/notation.hpp"
 #include "src/problem/parse.hpp"
 #include "src/util/open_terms.hpp"
@@ -135,7 +136,8 @@ int certify(const std::string& answerText, const std::string& formulaText, Opene
   // file's name; the parse under "Certificate".
   parsing::Input certInput = parsing::decodeInput(cert.name(), cert.read());
   certInput.sourceName = std::string(readers::certificateSourceName);
-  parsing::Result<model::Certificate> certificate = readers::parseCertificate(certInput);
+  parsing::Result<readers::StepwiseCertificate> certificate =
+      readers::parseCertificateStepwise(certInput);
   if (!certificate) parseFailure(certificate.error());
 
   std::optional<bool> verdict = check(systems, *answer, formula.value(), certificate.value());

@@ -2,6 +2,7 @@
 
 #include "base/fatal.hpp"
 #include "checker/certificate/builtins.hpp"
+#include "checker/values/expr_intern.hpp"
 #include "driver/names.hpp"
 
 #include <deque>
@@ -126,6 +127,9 @@ struct Translator::Impl {
   };
   std::vector<Item> stack;
   std::vector<Value> values;
+  // Every node built, held once: equal values of different reader nodes (the same formula
+  // stated in step after step) share one checker node.
+  zep::detail::Expr_interner interner;
 
   static const M::detail::NodePtr& nodeOf(const Item& item) {
     switch (item.kind) {
@@ -510,7 +514,8 @@ struct Translator::Impl {
       }
       Item done = stack[top];
       stack.pop_back();
-      Value v = build(done);
+      Value v =
+          std::visit([this](const auto& x) { return Value(interner.intern(x)); }, build(done));
       values.resize(values.size() - done.operands);
       if (shared(nodeOf(done))) remember(done, v);
       values.push_back(std::move(v));
@@ -588,6 +593,12 @@ zep::Certificate Translator::certificate(const M::Certificate& c) {
   out.claim = claim2ZEPClaim(c.claim());
   out.final_step = nat_of_int(c.concludingIndex());
   return out;
+}
+
+void Translator::forgetReaderNodes() {
+  impl_->memo.clear();
+  impl_->restrictions.clear();
+  impl_->renumberings.clear();
 }
 
 zep::Gtt_rel gtt2ZEPGtt(const M::GTT_rel& g) { return Translator().gtt(g); }

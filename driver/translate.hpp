@@ -11,6 +11,9 @@
 //   restriction it sits under), so a value whose shared nodes read as an exponentially large
 //   tree translates in time linear in its distinct nodes, and the result shares alike (the
 //   checker's equality is then linear too).
+// - Equal values share too: a translator interns every checker node it builds
+//   (checker/values/expr_intern.hpp), so the same formula read in step after step, from
+//   different reader nodes, is one checker node.
 // - Nothing recurses on the depth of a value: the walk keeps an explicit stack.
 // - Restrictions compose while walking: under FRestrict(f, ns) the references of f are
 //   renumbered at once through the composition of every enclosing restriction. The result is
@@ -46,6 +49,10 @@ public:
   zep::Inference inference(const model::Inference& i);
   zep::Step step(const model::Step& s);
   zep::Certificate certificate(const model::Certificate& c);
+
+  // Drops the memo of reader nodes (the rewrite-step relations built stay shared): for values
+  // whose reader nodes are never met again, such as a certificate's steps read one at a time.
+  void forgetReaderNodes();
 
 private:
   struct Impl;

@@ -53,8 +53,26 @@ void checkDirectProblemReader(std::string_view text) {
     __builtin_trap();
 }
 
+// The layout is taken exactly where the whole read is, and each step read at its offset is the
+// whole read's step.
+void checkCertificateLayout(std::string_view text,
+                            const std::optional<model::Certificate>& direct) {
+  const std::optional<readers::cert::CertificateLayout> layout =
+      readers::cert::readLayoutDirect(text);
+  if (layout.has_value() != direct.has_value()) __builtin_trap();
+  if (!direct) return;
+  const model::List<model::Step>& steps = direct->steps();
+  if (layout->stepOffsets.size() != steps.size() || layout->claim != direct->claim() ||
+      layout->concludingIndex != direct->concludingIndex())
+    __builtin_trap();
+  for (std::size_t i = 0; i < steps.size(); ++i)
+    if (!(readers::cert::readStepDirect(text, layout->stepOffsets[i]) == steps[i]))
+      __builtin_trap();
+}
+
 void checkDirectCertificateReader(std::string_view text) {
   const std::optional<model::Certificate> direct = readers::cert::readCertificateDirect(text);
+  checkCertificateLayout(text, direct);
   if (!direct) return;
   const parsing::Result<model::Certificate> g =
       parsing::runParser(readers::certificate(), parsing::decodeInput("Certificate", text));

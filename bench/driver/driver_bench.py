@@ -177,6 +177,28 @@ def long_certificate(d, n):
             write(d, "g.trs", "(RULES a -> b a -> c)")]
 
 
+def frame_rejected_certificate(d, n):
+    """n relation, negation and conjunction steps (about 99 bytes each, as in real confluence
+    certificates) whose concluding step does not state the formula: the frame rejects it, so the
+    run is reading and translation only."""
+    a = "(rr2 (comp (step (0-)) (step* (0))) 0 1)"
+    b = "(rr2 (comp (step* (0)) (step* (0-))) 0 1)"
+    lines = []
+    for i in range(n):
+        k = i % 4
+        if k == 0:
+            lines.append(f"({i} {a}\n   {a})")
+        elif k == 1:
+            lines.append(f"({i} {b}\n   {b})")
+        elif k == 2:
+            lines.append(f"({i} (not {i - 1})\n   (not {b}))")
+        else:
+            lines.append(f"({i} (and ({i - 3} {i - 1}))\n   (and ({a}\n         (not {b}))))")
+    lines.append(f"(nonempty {n - 1})")
+    return ["yes", "CR", write(d, "frame.cert", "\n".join(lines) + "\n"),
+            write(d, "cr.trs", "(RULES a -> b a -> c b -> d c -> d)")]
+
+
 def confluence(d, rules):
     """CR of a confluent ground system: a_i -> a_(i+1), a_i -> b_i, b_i -> a_(i+1)."""
     k = max(1, rules // 3)
@@ -424,6 +446,7 @@ def fam_iff_chain(d):
 def fam_certificate_steps(d):
     for n in (10000, 25000, 100000):
         yield "certificate steps", n, long_certificate(d, n)
+        yield "certificate steps, frame rejects", n, frame_rejected_certificate(d, n)
 
 
 def fam_confluence(d):

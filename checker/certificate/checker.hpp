@@ -7,6 +7,7 @@
 #pragma once
 
 #include "base/nat.hpp"
+#include "checker/certificate/step_source.hpp"
 #include "checker/relations/relations.hpp"
 #include "checker/values/formulas.hpp"
 #include "checker/values/small.hpp"
@@ -37,5 +38,11 @@ std::optional<bool> check_certificate_string(const Signature& sig, const Rule_se
                                              bool answer, const Formula& formula,
                                              const std::vector<Step>& steps, Claim claim,
                                              const Nat& final_step, const Check_options& options);
+// The same check over steps that a source gives one at a time (step_source.hpp says in which
+// order they are asked for).
+std::optional<bool> check_certificate_steps(const Signature& sig, const Rule_sets& systems,
+                                            bool answer, const Formula& formula, Step_source& steps,
+                                            Claim claim, const Nat& final_step,
+                                            const Check_options& options = {});
 
 } // namespace quorlin::zep

@@ -44,10 +44,10 @@ bool symbols_in_signature(const Term<>& t, const Signature& sig) {
 } // namespace
 
 bool frame_ok(const Signature& sig, const Rule_sets& systems, bool answer, const Formula& formula,
-              const std::vector<Step>& steps, Claim claim, const Nat& final_step) {
+              Step_source& steps, Claim claim, const Nat& final_step) {
   if (!(final_step < Nat(steps.size()))) return false;
   if (answer ? claim != Nonempty : claim != Emptya) return false;
-  const Step& concluding = steps[final_step.to_size()];
+  const Step& concluding = steps.at(final_step.to_size());
   if (!equal_formula(concluding.second.second.first, formula)) return false;
   bool constant = false;
   for (const Signature_entry& e : sig.elements())

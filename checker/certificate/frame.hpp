@@ -1,6 +1,7 @@
 // The frame of a certificate: the tests made before any step is replayed.
 #pragma once
 
+#include "checker/certificate/step_source.hpp"
 #include "checker/relations/relations.hpp"
 #include "checker/values/formulas.hpp"
 #include "checker/values/small.hpp"
@@ -24,7 +25,8 @@ std::vector<S> filter_nonempty_sets(std::vector<S> tail, const std::vector<S>& s
 
 // The concluding step exists and states the formula, the claim matches the answer, the signature
 // has a constant, and every rule is linear with separated sides over the signature.
+// Of the steps it reads only their number and the concluding one.
 bool frame_ok(const Signature& sig, const Rule_sets& systems, bool answer, const Formula& formula,
-              const std::vector<Step>& steps, Claim claim, const Nat& final_step);
+              Step_source& steps, Claim claim, const Nat& final_step);
 
 } // namespace quorlin::zep

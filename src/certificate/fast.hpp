@@ -16,8 +16,10 @@
 
 #include "src/formula/model/model.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace quorlin::readers::cert {
 
@@ -27,5 +29,22 @@ inline constexpr int fastNestingLimit = 200;
 // The certificate that the grammar reads from `utf8`, or nothing when the direct reader
 // declines (the text may still be a valid certificate).
 std::optional<model::Certificate> readCertificateDirect(std::string_view utf8);
+
+// Where the steps of a certificate text stand, and its claim item: what the text holds apart
+// from the steps' values, which `readStepDirect` builds one at a time when they are wanted.
+struct CertificateLayout {
+  std::vector<std::size_t> stepOffsets; // the byte offset of each step item's "("
+  model::Claim claim = model::Empty;
+  model::Int concludingIndex = 0;
+  bool extension = false; // some formula holds a signature extension
+};
+
+// The layout of `utf8` when the direct reader takes the whole text (it reads every form exactly
+// as readCertificateDirect does, building none), or nothing when it declines.
+std::optional<CertificateLayout> readLayoutDirect(std::string_view utf8);
+
+// The step at `offset` of a text whose layout the direct reader gave: the value that
+// readCertificateDirect(utf8) holds at that place.
+model::Step readStepDirect(std::string_view utf8, std::size_t offset);
 
 } // namespace quorlin::readers::cert

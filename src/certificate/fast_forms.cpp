@@ -119,20 +119,20 @@ GTT_rel Reader::gtt() {
   auto two = [this](GTT_rel (*ctor)(GTT_rel, GTT_rel)) {
     GTT_rel a = gtt();
     GTT_rel b = gtt();
-    return ctor(std::move(a), std::move(b));
+    return make(ctor, std::move(a), std::move(b));
   };
   GTT_rel g = [&] {
     switch (k) {
     case C::ARoot:
-      return model::ARoot(trsList());
+      return make(&model::ARoot, trsList());
     case C::GInv:
-      return model::GInv(gtt());
+      return make(&model::GInv, gtt());
     case C::AUnion:
       return two(&model::AUnion);
     case C::ATrancl:
-      return model::ATrancl(gtt());
+      return make(&model::ATrancl, gtt());
     case C::GTrancl:
-      return model::GTrancl(gtt());
+      return make(&model::GTrancl, gtt());
     case C::AComp:
       return two(&model::AComp);
     case C::GComp:
@@ -140,7 +140,7 @@ GTT_rel Reader::gtt() {
     case C::GSteps:
       break;
     }
-    return model::GSteps(trsList());
+    return make(&model::GSteps, trsList());
   }();
   close();
   return g;
@@ -154,7 +154,7 @@ RR2_rel Reader::rr2() {
   auto two = [this](RR2_rel (*ctor)(RR2_rel, RR2_rel)) {
     RR2_rel a = rr2();
     RR2_rel b = rr2();
-    return ctor(std::move(a), std::move(b));
+    return make(ctor, std::move(a), std::move(b));
   };
   RR2_rel r = [&] {
     switch (k) {
@@ -162,17 +162,17 @@ RR2_rel Reader::rr2() {
       GTT_rel g = gtt();
       const model::Pos_step p = posStep();
       const model::Ext_step e = extStep();
-      return model::R2GTT(std::move(g), p, e);
+      return make(&model::R2GTT, std::move(g), p, e);
     }
     case C::R2Diag:
-      return model::R2Diag(rr1());
+      return make(&model::R2Diag, rr1());
     case C::R2Prod: {
       RR1_rel a = rr1();
       RR1_rel b = rr1();
-      return model::R2Prod(std::move(a), std::move(b));
+      return make(&model::R2Prod, std::move(a), std::move(b));
     }
     case C::R2Inv:
-      return model::R2Inv(rr2());
+      return make(&model::R2Inv, rr2());
     case C::R2Union:
       return two(&model::R2Union);
     case C::R2Inter:
@@ -184,11 +184,12 @@ RR2_rel Reader::rr2() {
     case C::R2Eq:
       return model::R2Eq;
     case C::R2Reflc:
-      return model::R2Reflc(rr2());
+      return make(&model::R2Reflc, rr2());
     default:
       break;
     }
-    return stepRelation(k, trsList());
+    List<Trs> ts = trsList();
+    return skimming_ ? placeholder<RR2_rel>() : stepRelation(k, std::move(ts));
   }();
   close();
   return r;
@@ -202,19 +203,19 @@ RR1_rel Reader::rr1() {
   auto two = [this](RR1_rel (*ctor)(RR1_rel, RR1_rel)) {
     RR1_rel a = rr1();
     RR1_rel b = rr1();
-    return ctor(std::move(a), std::move(b));
+    return make(ctor, std::move(a), std::move(b));
   };
   RR1_rel s = [&] {
     switch (k) {
     case C::R1Terms:
       return model::R1Terms;
     case C::R1NF:
-      return model::R1NF(trsList());
+      return make(&model::R1NF, trsList());
     case C::R1Inf:
-      return model::R1Inf(rr2());
+      return make(&model::R1Inf, rr2());
     case C::R1Proj: {
       const Int i = projIndex();
-      return model::R1Proj(i, rr2());
+      return make(&model::R1Proj, i, rr2());
     }
     case C::R1Union:
       return two(&model::R1Union);
@@ -225,7 +226,7 @@ RR1_rel Reader::rr1() {
     case C::R1Fin:
       break;
     }
-    return model::R1Fin(rr2());
+    return make(&model::R1Fin, rr2());
   }();
   close();
   return s;
@@ -241,37 +242,38 @@ Formula Reader::formula() {
     case C::FRR1: {
       RR1_rel s = relation(seenRr1_, false, &Reader::rr1);
       const Int i = natural();
-      return model::FRR1(std::move(s), i);
+      return make(&model::FRR1, std::move(s), i);
     }
     case C::FRR2: {
       RR2_rel r = relation(seenRr2_, false, &Reader::rr2);
       const Int i = natural();
       const Int j = natural();
-      return model::FRR2(std::move(r), i, j);
+      return make(&model::FRR2, std::move(r), i, j);
     }
     case C::FAnd:
-      return model::FAnd(formulas());
+      return make(&model::FAnd, formulas());
     case C::FOr:
-      return model::FOr(formulas());
+      return make(&model::FOr, formulas());
     case C::FNot:
-      return model::FNot(formula());
+      return make(&model::FNot, formula());
     case C::FExists:
-      return model::FExists(formula());
+      return make(&model::FExists, formula());
     case C::FForall:
-      return model::FForall(formula());
+      return make(&model::FForall, formula());
     case C::FTrue:
       return model::FTrue;
     case C::FFalse:
       return model::FFalse;
     case C::FExtendSig: {
       const Int n = natural();
-      return model::FExtendSig(formula(), n);
+      sawExtension_ = true;
+      return make(&model::FExtendSig, formula(), n);
     }
     case C::FRestrict:
       break;
     }
     Formula g = formula();
-    return model::FRestrict(std::move(g), naturals(true));
+    return make(&model::FRestrict, std::move(g), naturals(true));
   }();
   close();
   return f;
@@ -285,6 +287,10 @@ List<Formula> Reader::formulas() {
     formulaStack_.push_back(formula());
   close();
   const auto first = formulaStack_.begin() + static_cast<std::ptrdiff_t>(base);
+  if (skimming_) {
+    formulaStack_.erase(first, formulaStack_.end());
+    return {};
+  }
   List<Formula> fs(std::make_move_iterator(first), std::make_move_iterator(formulaStack_.end()));
   formulaStack_.erase(first, formulaStack_.end());
   return fs;
@@ -300,35 +306,35 @@ Inference Reader::inference() {
     case C::IRR1: {
       RR1_rel s = relation(seenRr1_, true, &Reader::rr1);
       const Int i = natural();
-      return model::IRR1(std::move(s), i);
+      return make(&model::IRR1, std::move(s), i);
     }
     case C::IRR2: {
       RR2_rel r = relation(seenRr2_, true, &Reader::rr2);
       const Int i = natural();
       const Int j = natural();
-      return model::IRR2(std::move(r), i, j);
+      return make(&model::IRR2, std::move(r), i, j);
     }
     case C::IAnd:
-      return model::IAnd(naturals(false));
+      return make(&model::IAnd, naturals(false));
     case C::IOr:
-      return model::IOr(naturals(false));
+      return make(&model::IOr, naturals(false));
     case C::INot:
-      return model::INot(natural());
+      return make(&model::INot, natural());
     case C::IExists:
-      return model::IExists(natural());
+      return make(&model::IExists, natural());
     case C::IRename: {
       const Int p = natural();
-      return model::IRename(p, naturals(false));
+      return make(&model::IRename, p, naturals(false));
     }
     case C::INNFPlus:
-      return model::INNFPlus(natural());
+      return make(&model::INNFPlus, natural());
     case C::IRepl:
       break;
     }
     const model::Equivalence e = equivalence();
     List<Int> xs = naturals(true);
     const Int p = natural();
-    return model::IRepl(e, std::move(xs), p);
+    return make(&model::IRepl, e, std::move(xs), p);
   }();
   close();
   return inf;

@@ -14,6 +14,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -76,9 +77,14 @@ RR2_rel stepRelation(RR2_rel::Ctor k, List<Trs> ts);
 // way in the grammar declines.
 class Reader {
 public:
-  explicit Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+  explicit Reader(std::string_view text, std::size_t from = 0)
+      : begin_(text.data()), p_(text.data() + from), end_(text.data() + text.size()) {}
 
   Certificate certificate();
+  // The layout of the whole text, read as `certificate` reads it but building no value.
+  CertificateLayout layout();
+  // The step item that begins here (at its "("), as `certificate` reads it.
+  Step stepItem();
 
 private:
   // One nesting level of a recursive form, bounded by `fastNestingLimit`.
@@ -185,6 +191,7 @@ private:
     while (digitNext())
       ints_.push_back(natural());
     close();
+    if (skimming_) return {};
     return List<Int>(ints_.begin(), ints_.end());
   }
 
@@ -204,6 +211,7 @@ private:
       trs_.push_back(backward ? model::Bwd(n) : model::Fwd(n));
     } while (digitNext());
     close();
+    if (skimming_) return {};
     return List<Trs>(trs_.begin(), trs_.end());
   }
 
@@ -274,6 +282,31 @@ private:
     return e;
   }
 
+  // The value of constructor `ctor` over `args`; while skimming, only a placeholder of the
+  // same type (a shared constant), so that reading the forms builds nothing.
+  template <class R, class... P, class... A>
+  R make(R (*ctor)(P...), A&&... args) {
+    if (skimming_) return placeholder<R>();
+    return ctor(std::forward<A>(args)...);
+  }
+  template <class R>
+  static R placeholder() {
+    if constexpr (std::is_same_v<R, GTT_rel>) {
+      static const GTT_rel g = model::GSteps({});
+      return g;
+    } else if constexpr (std::is_same_v<R, RR2_rel>) {
+      return model::R2Eq;
+    } else if constexpr (std::is_same_v<R, RR1_rel>) {
+      return model::R1Terms;
+    } else if constexpr (std::is_same_v<R, Formula>) {
+      return model::FTrue;
+    } else {
+      static_assert(std::is_same_v<R, Inference>);
+      static const Inference i = model::INot(0);
+      return i;
+    }
+  }
+
   // The forms (fast_forms.cpp).
   GTT_rel gtt();
   RR2_rel rr2();
@@ -315,7 +348,10 @@ private:
   // The step's index, inference, formula and size forms; every "(" behind the formula begins
   // a size form.
   Step step();
+  // The claim and the concluding index, behind the claim item's "("; nothing may follow.
+  std::pair<model::Claim, Int> claimItem();
 
+  const char* begin_;
   const char* p_;
   const char* end_;
   int depth_ = 0;
@@ -328,6 +364,9 @@ private:
   const char* closedAt_ = nullptr;
   SeenRelation<RR1_rel> seenRr1_;
   SeenRelation<RR2_rel> seenRr2_;
+  // Reading without building (`layout`), and whether a signature extension was read.
+  bool skimming_ = false;
+  bool sawExtension_ = false;
 };
 
 } // namespace quorlin::readers::cert::direct

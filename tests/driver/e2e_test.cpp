@@ -637,12 +637,22 @@ TEST_F(QuorlinRun, SignatureExtensionBelowTheRootIsFatal) {
   std::string cert = file("c.cert", nfExistsCert);
   std::string extCert =
       file("ext.cert", "(0 (rr1 (nf (0)) 0) (extend-sig 1 (rr1 (nf (0)) 0)))\n(nonempty 0)\n");
+  // In a step that the check never reads (behind the concluding one), read by the direct
+  // reader and, behind a no-break space, by the grammar.
+  const std::string unread = "(0 (rr1 (nf (0)) 0) (rr1 (nf (0)) 0))\n"
+                             "(1 (exists 0) (exists (rr1 (nf (0)) 0)))\n"
+                             "(2 (not 0) (not (extend-sig 1 (rr1 (nf (0)) 0))))";
+  std::string lateExtCert = file("late.cert", unread + "\n(nonempty 1)\n");
+  std::string grammarExtCert = file("grammar.cert", unread + "\u00A0(nonempty 1)\n");
   const std::string fatal = "quorlin: Signature extension below the root is not supported\n";
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"yes", "~CR", cert, trs},
                                              {"yes", "(CR)", cert, trs},
                                              {"no", "exists x (NF(x)) | UNC", cert, trs},
-                                             {"yes", nfExists, extCert, trs}}) {
+                                             {"yes", nfExists, extCert, trs},
+                                             {"yes", nfExists, lateExtCert, trs},
+                                             {"no", nfExists, lateExtCert, trs},
+                                             {"yes", nfExists, grammarExtCert, trs}}) {
     Outcome r = runQuorlin(args);
     EXPECT_EQ(r.status, 1) << args[1];
     EXPECT_EQ(r.out, "") << args[1];

@@ -264,6 +264,31 @@ TEST(DriverTranslate, SharedChainsStayLinear) {
   EXPECT_NE(za, form2ZEPform(c.value()));
 }
 
+// Equal values of different reader nodes (a formula stated in step after step, each step read
+// apart) become one checker node, also once the reader nodes are forgotten; unequal ones never.
+TEST(DriverTranslate, EqualValuesShareOneNodeAcrossSteps) {
+  auto atom = [](M::Int x, M::Int y) {
+    return M::FRR2(M::R2Comp(M::R2Step({M::Fwd(0)}), M::R2Inv(M::R2Union(M::R2Eq, M::R2Eq))), x, y);
+  };
+  auto step = [&](M::Int i) {
+    return M::Step{i, M::INot(0), M::FAnd({atom(0, 1), M::FNot(atom(1, 0))}), {}};
+  };
+  Translator t;
+  const Z::Step first = t.step(step(0));
+  t.forgetReaderNodes();
+  const Z::Step second = t.step(step(1));
+  const Z::Formula& f = first.second.second.first;
+  const Z::Formula& g = second.second.second.first;
+  EXPECT_TRUE(f.same_object(g));
+  // Within one formula the two atoms differ in their variables only: their relation is one.
+  const Z::Formula a = f.list()[0];
+  const Z::Formula b = f.list()[1].body();
+  EXPECT_FALSE(a.same_object(b));
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(a.rr2().same_object(b.rr2()));
+  EXPECT_FALSE(t.formula(atom(0, 2)).same_object(a));
+}
+
 TEST(DriverTranslate, DeepValuesTranslateAndDrop) {
   const int depth = 300000;
   M::Formula f = M::FRR2(M::R2Eq, 0, 0);

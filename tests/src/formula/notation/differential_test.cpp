@@ -246,6 +246,27 @@ std::string readCertificate(const std::string& text, std::size_t variant) {
 // Defined with the other vocabularies below.
 extern const std::vector<std::string> certificateVocab;
 
+// The direct reader's layout of a text: taken exactly when the direct reader takes the text,
+// with its claim item, and each step read at its offset equal to the direct reader's step; its
+// extension flag tells whether some step's formula holds a signature extension.
+void expectLayoutOfDirectValue(const std::string& text,
+                               const std::optional<model::Certificate>& direct) {
+  const std::optional<C::CertificateLayout> layout = C::readLayoutDirect(text);
+  ASSERT_EQ(layout.has_value(), direct.has_value()) << text;
+  if (!direct) return;
+  const model::List<model::Step>& steps = direct->steps();
+  ASSERT_EQ(layout->stepOffsets.size(), steps.size()) << text;
+  EXPECT_EQ(layout->claim, direct->claim()) << text;
+  EXPECT_EQ(layout->concludingIndex, direct->concludingIndex()) << text;
+  bool extension = false;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_TRUE(C::readStepDirect(text, layout->stepOffsets[i]) == steps[i]) << text << "\n" << i;
+    extension =
+        extension || model::render(steps[i].formula).find("FExtendSig") != std::string::npos;
+  }
+  EXPECT_EQ(layout->extension, extension) << text;
+}
+
 // The direct certificate reader (tried first by `parseCertificate`) against the grammar alone,
 // on the certificate cases of the corpus (the same seeds, draws and mutations as in `runAll`)
 // and on four times as many further mutants: wherever the direct reader gives a value, the
@@ -274,6 +295,7 @@ TEST(ReaderDifferential, DirectCertificateReaderGivesTheGrammarsValues) {
       }
       const bool grammarOk = grammar && grammar->ok();
       grammarValues += grammarOk;
+      expectLayoutOfDirectValue(text, direct);
       if (!direct) continue;
       ++directValues;
       ASSERT_TRUE(grammarOk) << "the direct reader took a text the grammar rejects:\n" << text;
