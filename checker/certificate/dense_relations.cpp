@@ -290,15 +290,23 @@ Flat_ta track_diagonal(const Flat_ta& a) {
   return flat_trim(d);
 }
 
+// The dense automaton of a transducer's step relation, built straight from the transducer and
+// reduced once per expression and orientation; null for other relations.
+const std::shared_ptr<const Flat_ta>& dense_transducer_step(Check_env& env, const Rr2_rel& r,
+                                                            bool reversed) {
+  std::shared_ptr<const Flat_ta>& dense = env.dense_pair_slot(r, reversed);
+  if (!dense)
+    if (std::optional<Flat_ta> f =
+            build_rr2_dense(env.sig(), env.systems(), r, env.symbols(), reversed))
+      dense = std::make_shared<const Flat_ta>(reduced_operand(std::move(*f)));
+  return dense;
+}
+
 // x R x: the diagonal of the relation's dense automaton where it has one (a transducer's step
 // relation), else the plain replay's step, converted when read.
 Check_result dense_diagonal(Check_env& env, const Formula& stated, const Rr2_rel& r, const Nat& x) {
   stats::Scope scope("replay.irr2.diagonal");
-  std::shared_ptr<const Flat_ta>& dense = env.dense_pair_slot(r, false);
-  if (!dense)
-    if (std::optional<Flat_ta> f =
-            build_rr2_dense(env.sig(), env.systems(), r, env.symbols(), false))
-      dense = std::make_shared<const Flat_ta>(reduced_operand(std::move(*f)));
+  const std::shared_ptr<const Flat_ta>& dense = dense_transducer_step(env, r, false);
   if (!dense) return plain_irr2(env, stated, r, x, x);
   Flat_ta d = reduced_operand(track_diagonal(*dense));
   scope.size(d.states, d.rule_count());
@@ -327,12 +335,7 @@ Check_result dense_irr2(Check_env& env, const Formula& stated, const Rr2_rel& r,
   // A step relation of a transducer is built straight into the dense form; its pair automaton
   // only if a composition reads it.
   stats::Scope scope("replay.irr2");
-  std::shared_ptr<const Flat_ta>& dense = env.dense_pair_slot(r, reversed);
-  if (!dense)
-    if (std::optional<Flat_ta> f =
-            build_rr2_dense(env.sig(), env.systems(), r, env.symbols(), reversed))
-      dense = std::make_shared<const Flat_ta>(reduced_operand(std::move(*f)));
-  if (dense) {
+  if (const std::shared_ptr<const Flat_ta>& dense = dense_transducer_step(env, r, reversed)) {
     scope.size(dense->states, dense->rule_count());
     std::shared_ptr<Lazy_pair>& pair = env.pair_slot(r);
     if (!pair)
