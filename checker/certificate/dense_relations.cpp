@@ -276,12 +276,48 @@ std::optional<std::shared_ptr<Lazy_pair>> composed_transducer_pair(Check_env& en
   return pair;
 }
 
+// The terms t with (t, t) in the relation of a two-track automaton: its rules over a symbol pair
+// (f, f) as rules over f, trimmed. No other rule reads a node of the encoding of (t, t).
+Flat_ta track_diagonal(const Flat_ta& a) {
+  Flat_ta d(a.table, 1);
+  d.states = a.states;
+  for (std::size_t r = 0; r < a.rule_count(); ++r) {
+    const dense::Sym* s = a.sym(r);
+    if (s[0] != dense::kAbsent && s[0] == s[1])
+      d.add_rule(s, a.args_of(r), a.arity(r), a.targets[r]);
+  }
+  d.finals = a.finals;
+  return flat_trim(d);
+}
+
+// The dense automaton of a transducer's step relation, built straight from the transducer and
+// reduced once per expression and orientation; null for other relations.
+const std::shared_ptr<const Flat_ta>& dense_transducer_step(Check_env& env, const Rr2_rel& r,
+                                                            bool reversed) {
+  std::shared_ptr<const Flat_ta>& dense = env.dense_pair_slot(r, reversed);
+  if (!dense)
+    if (std::optional<Flat_ta> f =
+            build_rr2_dense(env.sig(), env.systems(), r, env.symbols(), reversed))
+      dense = std::make_shared<const Flat_ta>(reduced_operand(std::move(*f)));
+  return dense;
+}
+
+// x R x: the diagonal of the relation's dense automaton where it has one (a transducer's step
+// relation), else the plain replay's step, converted when read.
+Check_result dense_diagonal(Check_env& env, const Formula& stated, const Rr2_rel& r, const Nat& x) {
+  stats::Scope scope("replay.irr2.diagonal");
+  const std::shared_ptr<const Flat_ta>& dense = dense_transducer_step(env, r, false);
+  if (!dense) return plain_irr2(env, stated, r, x, x);
+  Flat_ta d = reduced_operand(track_diagonal(*dense));
+  scope.size(d.states, d.rule_count());
+  return dense_step(stated, {x}, std::move(d));
+}
+
 } // namespace
 
 Check_result dense_irr2(Check_env& env, const Formula& stated, const Rr2_rel& r, const Nat& x,
                         const Nat& y) {
-  // The diagonal has no dense construction: the step is the plain replay's, converted when read.
-  if (x == y) return plain_irr2(env, stated, r, x, y);
+  if (x == y) return dense_diagonal(env, stated, r, x);
   if (auto split = split_relation(env, stated, r, x, y)) return *split;
   std::vector<Nat> tracks = x < y ? std::vector<Nat>{x, y} : std::vector<Nat>{y, x};
   const bool reversed = y < x;
@@ -299,12 +335,7 @@ Check_result dense_irr2(Check_env& env, const Formula& stated, const Rr2_rel& r,
   // A step relation of a transducer is built straight into the dense form; its pair automaton
   // only if a composition reads it.
   stats::Scope scope("replay.irr2");
-  std::shared_ptr<const Flat_ta>& dense = env.dense_pair_slot(r, reversed);
-  if (!dense)
-    if (std::optional<Flat_ta> f =
-            build_rr2_dense(env.sig(), env.systems(), r, env.symbols(), reversed))
-      dense = std::make_shared<const Flat_ta>(reduced_operand(std::move(*f)));
-  if (dense) {
+  if (const std::shared_ptr<const Flat_ta>& dense = dense_transducer_step(env, r, reversed)) {
     scope.size(dense->states, dense->rule_count());
     std::shared_ptr<Lazy_pair>& pair = env.pair_slot(r);
     if (!pair)

@@ -34,7 +34,14 @@ dense::Sym rank_of(dense::Symbol_table& ranked, const Symbol& f);
 // numbered 0 .. n-1 by their positions, finals ascending: the automaton of
 // `trimmed_root_step_positions` before conversion. Its ranked table holds the transducer's
 // symbols and, when given, the signature's.
-dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig);
+//
+// With `merge_sinks`, the final states that no rule takes as an argument ("sinks") give their
+// rules to one final state of their own, numbered last, each rule once: the same language. A
+// construction where R's final states are not final and lead on by epsilon pairs (the step
+// anywhere or below the root) then gives the same result as without: only the copies of the
+// sinks' rules remain there, and they are the merged state's. Without it the closure of a chain
+// of n constants gives n sinks sharing n^2 / 2 rule pairs, each at up to n sinks.
+dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig, bool merge_sinks = false);
 
 // One step of epsilon pairs as lists over the states: the states each state's rules are also
 // copied to. No lists at all (`begin` empty) when there is no copy.

@@ -59,8 +59,6 @@ Nf_builder::Nf_builder(const Signature& sig, const FSet<Trs_rule>& rules, std::s
     Nf_group g;
     g.sym = f;
     g.arity = n.to_size();
-    g.slot0 = slots_;
-    slots_ += g.arity;
     const std::int64_t fi = dag_.symbol_index(f);
     if (fi >= 0) group_of.emplace((static_cast<std::uint64_t>(fi) << 32) | g.arity, groups_.size());
     groups_.push_back(std::move(g));
@@ -75,6 +73,13 @@ Nf_builder::Nf_builder(const Signature& sig, const FSet<Trs_rule>& rules, std::s
     g.holes = g.pats.size();
   for (Pid b : blocks)
     add(b);
+  // Argument slots only for symbols with patterns: the others never read them, and a declared
+  // arity of 10^6 would otherwise cost per-slot indexes and a value per state and slot.
+  for (auto& g : groups_) {
+    if (g.pats.empty()) continue;
+    g.slot0 = slots_;
+    slots_ += g.arity;
+  }
   users_.resize(slots_);
   for (const auto& g : groups_)
     for (std::size_t j = 0; j < g.pats.size(); ++j)
@@ -83,8 +88,9 @@ Nf_builder::Nf_builder(const Signature& sig, const FSet<Trs_rule>& rules, std::s
   slot_values_.resize(slots_);
   value_index_.resize(slots_);
   for (const auto& g : groups_)
-    for (std::size_t i = 0; i < g.arity; ++i)
-      value_index_[g.slot0 + i].resize(g.pats.size());
+    if (!g.pats.empty())
+      for (std::size_t i = 0; i < g.arity; ++i)
+        value_index_[g.slot0 + i].resize(g.pats.size());
   value_of_key_.resize(slots_);
   value_seen_.resize(slots_);
 }

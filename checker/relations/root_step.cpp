@@ -229,7 +229,7 @@ struct Trim_core {
     for (std::size_t c = 0; c < cands.size(); ++c)
       if (missing[c] == 0) reach(cands[c].target);
     for (uint32_t id = 0; id < m; ++id)
-      each_constant_pair(id, [&](uint32_t, uint32_t) { reach(id); });
+      if (constant_pairs(id) != 0) reach(id);
     while (!work.empty()) {
       const uint32_t q = work.back();
       work.pop_back();
@@ -286,6 +286,13 @@ struct Trim_core {
   void each_constant_pair(uint32_t id, const Fn& fn) const {
     const auto [x, y] = ids.halves(id);
     each_product(ta0, tb0, x, y, fn);
+  }
+  // How many rule pairs of constants lead into pair state `id`.
+  std::size_t constant_pairs(uint32_t id) const {
+    const auto [x, y] = ids.halves(id);
+    if (x == kNone) return tb0.size(y);
+    if (y == kNone) return ta0.size(x);
+    return ta0.size(x) * tb0.size(y);
   }
   // The pairs of a rule of `la` into x and a rule of `lb` into y, or one side's rules alone
   // (the other kNone) when the other half is absent.
@@ -390,11 +397,82 @@ Root_step_reg trimmed_root_step_automaton(const Gtt& g) {
                      FSet<std::pair<RS, RS>>::from_list(std::move(eps))));
 }
 
+namespace {
+
+// The symbol pairs of the rule pairs of constants into the sink states, each pair once: for each
+// rank f of A's constants, the ranks g of B's constants with f -> q and g -> q for some sink
+// (q, q). A chain of closed constants has a linear number of sinks sharing a quadratic number of
+// pairs, each pair met at a linear number of sinks: rows of bits (one per sink, over B's ranks)
+// OR-ed per rank of A meet them a word at a time.
+std::vector<std::pair<dense::Sym, dense::Sym>>
+sink_constant_pairs(const Trim_core& t, Rule_pair_syms& sym_of,
+                    const std::vector<uint32_t>& sinks) {
+  std::vector<uint32_t> column(sym_of.table()->size() + 1, kNone);
+  std::vector<dense::Sym> rank_of_column;
+  std::vector<std::pair<dense::Sym, uint32_t>> by_rank; // (rank in A, sink index)
+  for (uint32_t i = 0; i < sinks.size(); ++i) {
+    const uint32_t q = t.ids.halves(sinks[i]).first; // a sink is (q, q)
+    for (const uint32_t* rb = t.tb0.first(q); rb != t.tb0.last(q); ++rb) {
+      const dense::Sym g = sym_of(kNone, *rb)[1];
+      if (column[g] == kNone) {
+        column[g] = static_cast<uint32_t>(rank_of_column.size());
+        rank_of_column.push_back(g);
+      }
+    }
+    for (const uint32_t* ra = t.ta0.first(q); ra != t.ta0.last(q); ++ra)
+      by_rank.emplace_back(sym_of(*ra, kNone)[0], i);
+  }
+  std::sort(by_rank.begin(), by_rank.end());
+  const std::size_t words = (rank_of_column.size() + 63) / 64;
+  const bool bits = sinks.size() * words <= (std::size_t{1} << 23); // 64 MB of rows at most
+  std::vector<uint64_t> rows(bits ? sinks.size() * words : 0), acc(words);
+  std::vector<uint32_t> stamp(bits ? 0 : rank_of_column.size(), kNone);
+  if (bits)
+    for (uint32_t i = 0; i < sinks.size(); ++i) {
+      const uint32_t q = t.ids.halves(sinks[i]).first;
+      for (const uint32_t* rb = t.tb0.first(q); rb != t.tb0.last(q); ++rb) {
+        const uint32_t c = column[sym_of(kNone, *rb)[1]];
+        rows[i * words + c / 64] |= uint64_t{1} << (c % 64);
+      }
+    }
+  std::vector<std::pair<dense::Sym, dense::Sym>> out;
+  for (std::size_t at = 0; at < by_rank.size();) {
+    const dense::Sym f = by_rank[at].first;
+    std::fill(acc.begin(), acc.end(), 0);
+    for (; at < by_rank.size() && by_rank[at].first == f; ++at) {
+      const uint32_t i = by_rank[at].second;
+      charge_work(words + 1);
+      if (bits) {
+        for (std::size_t w = 0; w < words; ++w)
+          acc[w] |= rows[i * words + w];
+        continue;
+      }
+      const uint32_t q = t.ids.halves(sinks[i]).first;
+      for (const uint32_t* rb = t.tb0.first(q); rb != t.tb0.last(q); ++rb) {
+        const uint32_t c = column[sym_of(kNone, *rb)[1]];
+        if (stamp[c] != f) {
+          stamp[c] = f;
+          out.emplace_back(f, rank_of_column[c]);
+        }
+      }
+    }
+    if (bits)
+      for (std::size_t w = 0; w < words; ++w)
+        for (uint64_t m = acc[w]; m != 0; m &= m - 1)
+          out.emplace_back(f,
+                           rank_of_column[w * 64 + static_cast<std::size_t>(__builtin_ctzll(m))]);
+  }
+  return out;
+}
+
+} // namespace
+
 namespace dense_steps {
 
 // The states are numbered by the order of their dense halves, which follows the order of the
 // pair states; the rules keep the candidates' symbols as ranks and are sorted on conversion.
-dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig) {
+// Merged sinks: one more state, numbered last, takes the rules of every sink.
+dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig, bool merge_sinks) {
   Trim_core t(g);
   Rule_pair_syms sym_of(t, sig);
   const std::size_t m = t.ids.size();
@@ -411,17 +489,35 @@ dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig) {
   std::vector<uint32_t> pos(m, kNone);
   for (std::size_t k = 0; k < kept_ids.size(); ++k)
     pos[kept_ids[k]] = static_cast<uint32_t>(k);
-  dense::Dense_ta ta(sym_of.table(), 2);
-  ta.states = static_cast<uint32_t>(kept_ids.size());
-  {
-    std::size_t rules = 0, arguments = 0;
+  // The sinks: final pair states that no kept rule takes as an argument (R has no epsilon
+  // pairs). Their rules go to one state instead, worth it from two sinks on.
+  std::vector<uint32_t> sinks;
+  std::vector<char> sink(merge_sinks ? m : 0, 0);
+  if (merge_sinks) {
+    std::vector<char> argument(m, 0);
     for (std::size_t c = 0; c < t.cands.size(); ++c)
-      if (t.kept(c)) {
-        ++rules;
-        arguments += t.args_end(c) - t.cands[c].arg_begin;
-      }
+      if (t.kept(c))
+        for (uint32_t k = t.cands[c].arg_begin; k < t.args_end(c); ++k)
+          argument[t.cand_args[k]] = 1;
+    for (uint32_t f : t.finals)
+      if (pos[f] != kNone && !argument[f]) sinks.push_back(f);
+    if (sinks.size() < 2) sinks.clear();
+    for (uint32_t f : sinks)
+      sink[f] = 1;
+  }
+  const bool merged = !sinks.empty();
+  const auto merged_state = static_cast<uint32_t>(kept_ids.size());
+  auto state_of = [&](uint32_t id) { return merged && sink[id] ? merged_state : pos[id]; };
+  const std::vector<std::pair<dense::Sym, dense::Sym>> sink_pairs =
+      merged ? sink_constant_pairs(t, sym_of, sinks) : decltype(sink_pairs){};
+  dense::Dense_ta ta(sym_of.table(), 2);
+  ta.states = static_cast<uint32_t>(kept_ids.size() + (merged ? 1 : 0));
+  {
+    std::size_t rules = sink_pairs.size();
+    for (std::size_t c = 0; c < t.cands.size(); ++c)
+      if (t.kept(c)) ++rules;
     for (const uint32_t id : kept_ids)
-      t.each_constant_pair(id, [&rules](uint32_t, uint32_t) { ++rules; });
+      if (!merged || !sink[id]) rules += t.constant_pairs(id);
     // Room for the rules the step constructions add over the signature (an identity and the
     // argument positions, twice at most), so that they never move these rules; not for huge
     // arities, whose rules are added as they come.
@@ -432,13 +528,9 @@ dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig) {
         more_rules += 2 + 2 * n;
         more_arguments += 2 * n * (1 + 2 * n);
       }
-    if (more_arguments <= std::size_t{1} << 22) {
-      rules += more_rules;
-      arguments += more_arguments;
-    }
+    if (more_arguments <= std::size_t{1} << 22) rules += more_rules;
     // The arguments need no room of their own: they take the candidates' list (whose capacity,
     // beyond the pages it touched, costs nothing resident).
-    (void)arguments;
     ta.reserve(rules, 0);
   }
   // R's arguments are the kept candidates' arguments renamed, written over the candidates' own
@@ -455,15 +547,21 @@ dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig) {
     const dense::Sym* sym = sym_of(cand.ra, cand.rb);
     ta.syms.insert(ta.syms.end(), sym, sym + 2);
     ta.arg_start.push_back(static_cast<uint32_t>(written));
-    ta.targets.push_back(pos[cand.target]);
+    ta.targets.push_back(state_of(cand.target));
   }
   args.resize(written);
   ta.args = std::move(args);
   for (const uint32_t id : kept_ids)
-    t.each_constant_pair(
-        id, [&](uint32_t ra, uint32_t rb) { ta.add_rule(sym_of(ra, rb), nullptr, 0, pos[id]); });
+    if (!merged || !sink[id])
+      t.each_constant_pair(
+          id, [&](uint32_t ra, uint32_t rb) { ta.add_rule(sym_of(ra, rb), nullptr, 0, pos[id]); });
+  for (const auto& [f, gs] : sink_pairs) {
+    const dense::Sym pair[2] = {f, gs};
+    ta.add_rule(pair, nullptr, 0, merged_state);
+  }
   for (uint32_t f : t.finals)
-    if (pos[f] != kNone) ta.finals.push_back(pos[f]);
+    if (pos[f] != kNone && !(merged && sink[f])) ta.finals.push_back(pos[f]);
+  if (merged) ta.finals.push_back(merged_state);
   std::sort(ta.finals.begin(), ta.finals.end());
   return ta;
 }

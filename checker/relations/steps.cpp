@@ -47,8 +47,9 @@ struct Diagonal {
 
 class Dense_builder {
 public:
-  Dense_builder(const Signature& sig, const Gtt& g)
-      : root_(timed_root(g, sig)), root_fin_(root_.finals), n_(root_.states),
+  // `merge_sinks`: see `dense_root_step`.
+  Dense_builder(const Signature& sig, const Gtt& g, bool merge_sinks)
+      : root_(timed_root(g, sig, merge_sinks)), root_fin_(root_.finals), n_(root_.states),
         r_rules_(root_.rule_count()) {
     for (const auto& [f, k] : sig.elements()) {
       entries_.push_back(
@@ -74,9 +75,9 @@ public:
   }
 
 private:
-  static dense::Dense_ta timed_root(const Gtt& g, const Signature& sig) {
+  static dense::Dense_ta timed_root(const Gtt& g, const Signature& sig, bool merge_sinks) {
     stats::Scope scope("relations.steps.root_automaton");
-    dense::Dense_ta r = ds::dense_root_step(g, &sig);
+    dense::Dense_ta r = ds::dense_root_step(g, &sig, merge_sinks);
     scope.size(r.states, r.rule_count());
     return r;
   }
@@ -233,17 +234,31 @@ const char* step_name(Pos_step pos, Ext_step ext) {
   return names[pos][ext];
 }
 
+// Whether R's final states are final states of the construction: the root step and the root
+// parallel step, and the steps anywhere but parallel ones over constants alone (which are R).
+bool keeps_root_finals(const Signature& sig, Pos_step pos, Ext_step ext) {
+  if (pos == PRoot) return true;
+  if (pos == PNonRoot || ext == EParallel) return false;
+  for (const auto& [f, k] : sig.elements())
+    if (!k.is_zero()) return false;
+  return true;
+}
+
 // A step construction timed and sized under its name in statistics builds, its rules sorted.
-dense::Dense_ta counted_dense(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext) {
+// `exact`: the literal automaton; otherwise one of the same language, whose sinks of R are
+// merged (`dense_root_step`) also where R's final states stay final.
+dense::Dense_ta counted_dense(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext,
+                              bool exact) {
   require_epsilon_free(g);
   stats::Scope scope(step_name(pos, ext));
-  dense::Dense_ta out = Dense_builder(sig, g).build(pos, ext);
+  const bool merge = !exact || !keeps_root_finals(sig, pos, ext);
+  dense::Dense_ta out = Dense_builder(sig, g, merge).build(pos, ext);
   scope.size(out.states, out.rule_count());
   return out;
 }
 
 Rr2_reg step_reg(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext) {
-  const dense::Dense_ta sorted = counted_dense(sig, g, pos, ext);
+  const dense::Dense_ta sorted = counted_dense(sig, g, pos, ext, true);
   stats::Scope scope("relations.steps.to_reg");
   return ds::to_reg(sorted);
 }
@@ -301,7 +316,7 @@ std::optional<dense::Dense_ta> build_rr2_dense(const Signature& sig, const Rule_
 
 dense::Dense_ta gtt_step_dense(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext,
                                const std::shared_ptr<dense::Symbol_table>& table, bool swapped) {
-  return ds::to_dense(counted_dense(sig, g, pos, ext), table, swapped);
+  return ds::to_dense(counted_dense(sig, g, pos, ext, false), table, swapped);
 }
 
 } // namespace quorlin::zep

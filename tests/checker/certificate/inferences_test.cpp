@@ -1,6 +1,9 @@
 // The inference checks, accepting and rejecting, with the languages of their automata checked
 // by membership of small tuples.
 #include "fixture.hpp"
+#include "tests/checker/relations/random_trs.hpp"
+
+#include <random>
 
 namespace quorlin::zep::test {
 namespace {
@@ -96,6 +99,60 @@ TEST_F(Inferences, IRR2OnOneVariableIsTheDiagonal) {
   const Tuple_reg d = track_diagonal_reg(ab, *id);
   EXPECT_TRUE(accepts_tuple(d, {tm("a")}));
   EXPECT_FALSE(accepts_tuple(d, {tm("b")}));
+}
+
+// The dense replay reads x R x off the transducer's dense step automaton, the reference replay
+// multiplies the pair automaton with the identity: the same terms, for random systems (unary and
+// binary symbols, variables or ground), every position and extension of a step, its closure over
+// one and both directions, and a join. The chain c0 -> c1 -> c2 -> c3 closed has several final
+// states of the root step that share constants (merged in the dense form): no term reaches itself,
+// nor in its ring c3 -> c0.
+TEST(InferencesDiagonal, DenseAgreesWithTheReference) {
+  const Brute_signature bsig{{"a", 0}, {"b", 0}, {"f", 1}, {"g", 2}};
+  const Signature sig = signature_of(bsig);
+  const Gtt_rel step = ARoot({Fwd(Nat(0))});
+  const Gtt_rel closure = GTrancl(step);
+  const Gtt_rel gtts[] = {step, closure, GTrancl(ARoot({Fwd(Nat(0)), Bwd(Nat(0))})),
+                          GComp(closure, GInv(closure))};
+  auto same = [&](const Brute_signature& bs, const Signature& sg, const Rule_sets& rs,
+                  const Rr2_rel& r) {
+    const std::vector<Step> steps{st(0, IRR2(r, 0, 0), FRR2(r, 0, 0))};
+    Check_env dense{sg, rs}, ref{sg, rs, Check_options{true}};
+    const std::optional<Results> got = run_steps(dense, steps), want = run_steps(ref, steps);
+    EXPECT_EQ(got.has_value(), want.has_value());
+    std::size_t accepted = 0;
+    if (got && want)
+      for (const auto& t : terms_up_to(bs, 3)) {
+        const bool w = accepts_tuple(want->back().reg(), {t});
+        accepted += w;
+        EXPECT_EQ(accepts_tuple(got->back().reg(), {t}), w);
+      }
+    return accepted;
+  };
+  std::mt19937 rng(2718);
+  std::size_t nonempty = 0;
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE(round);
+    const Rule_sets rs{trs(random_step_rules(rng, 2, round % 2 == 1))};
+    for (Pos_step pos : {PRoot, PNonRoot, PAny})
+      for (Ext_step ext : {ESingle, EParallel, EStrictParallel})
+        nonempty += same(bsig, sig, rs, R2GTT_Rel(gtts[round % 4], pos, ext)) > 0;
+  }
+  EXPECT_GT(nonempty, 40u);
+  const Brute_signature chain_sig{{"c0", 0}, {"c1", 0}, {"c2", 0}, {"c3", 0}, {"f", 1}};
+  std::vector<Trs_rule> chain{trs_rule(tfun("c0"), tfun("c1")), trs_rule(tfun("c1"), tfun("c2")),
+                              trs_rule(tfun("c2"), tfun("c3"))};
+  for (bool ring : {false, true}) {
+    if (ring) chain.push_back(trs_rule(tfun("c3"), tfun("c0")));
+    for (const Brute_signature& bs :
+         {chain_sig, Brute_signature(chain_sig.begin(), chain_sig.end() - 1)})
+      for (Pos_step pos : {PRoot, PAny})
+        for (Ext_step ext : {ESingle, EParallel, EStrictParallel}) {
+          const std::size_t n =
+              same(bs, signature_of(bs), Rule_sets{trs(chain)}, R2GTT_Rel(closure, pos, ext));
+          EXPECT_EQ(n > 0, ring || ext == EParallel) << ring << " " << int(pos) << int(ext);
+        }
+  }
 }
 
 TEST_F(Inferences, IAndAndIOr) {

@@ -101,7 +101,8 @@ const Ext_step kExtensions[] = {ESingle, EParallel, EStrictParallel};
 
 // On random systems, ground and not, and the transducers the certificates name (steps, their
 // closure over both directions, joins): every position and extension, inverted or not, the
-// tracks exchanged or not. Without an inverse the automaton is the converted one exactly.
+// tracks exchanged or not. Without an inverse the automaton is the converted one exactly, but
+// for the root steps, whose dense form merges the root-step automaton's sinks.
 TEST(DenseEntry, SameLanguageAsTheConvertedValueAutomaton) {
   const Brute_signature bsig{{"a", 0}, {"b", 0}, {"f", 1}, {"g", 2}};
   const Signature sig = signature_of(bsig);
@@ -132,7 +133,7 @@ TEST(DenseEntry, SameLanguageAsTheConvertedValueAutomaton) {
               flat_of_rr2_reg(*value, swapped, std::make_shared<dense::Symbol_table>());
           EXPECT_EQ(rel_of_dense(u, *got), rel_of_dense(u, want));
           EXPECT_EQ(flat_empty(*got), reg_language_empty(*value));
-          if (!inverted) {
+          if (!inverted && pos != PRoot) {
             EXPECT_TRUE(same_automaton(*got, want));
           }
         }

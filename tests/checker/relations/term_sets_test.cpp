@@ -443,6 +443,34 @@ TEST(NfReg, MatchesTupleConstructionOnRandomSystems) {
   }
 }
 
+// A symbol that no left side has takes no argument slots: with one declared between the
+// symbols the left sides use the result is still the tuple construction exactly, and a declared
+// arity of 10^5 gives one rule over the class of every state (a slot per argument and state would
+// take gigabytes).
+TEST(NfReg, SymbolsWithoutPatterns) {
+  const Brute_signature bsig = {{"a", 0}, {"b", 0}, {"e", 2}, {"f", 1}, {"g", 2}, {"h", 3}};
+  const Signature sig = signature_of(bsig);
+  std::mt19937 rng(424242);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    int fresh = 0;
+    const FSet<Trs_rule> rules =
+        trs({trs_rule(nf_diff::random_term(rng, 3, fresh, round % 3 == 0), tfun("a"))});
+    EXPECT_EQ(nf_reg_expanding(sig, rules, std::numeric_limits<std::size_t>::max()),
+              nf_reference::nf_reg_reference(sig, rules));
+  }
+  const std::size_t wide = 100000;
+  const Signature sig_wide = signature_of({{"a", 0}, {"b", 0}, {"h", wide}});
+  const Rr1_reg nf = nf_reg(sig_wide, trs({trs_rule(tfun("a"), tfun("b"))}));
+  EXPECT_LE(nf.ta.rules.size(), 4u);
+  const Tm<Symbol> b = tm("b");
+  Tm<Symbol> hb{sym("h"), std::vector<Tm<Symbol>>(wide, b)};
+  EXPECT_TRUE(accepts(nf, hb));
+  hb.kids[wide / 2] = tm("a");
+  EXPECT_FALSE(accepts(nf, hb));
+  EXPECT_FALSE(accepts(nf, tm("a")));
+}
+
 namespace nf_deep {
 
 // A random ground term of depth at most `depth` over {a, b, f/1, g/2, h/3}.
