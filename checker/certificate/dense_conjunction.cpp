@@ -7,6 +7,7 @@
 #include "checker/certificate/dense_relations.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 #include <utility>
 
@@ -72,11 +73,53 @@ bool built_language_empty(const Dense_env& env, const Tracked_reg& t) {
   return flat_empty(t.reg->get_dense(env.symbols(), track_count(t)));
 }
 
+// The conjuncts in parts that share no track, each with the subtracted conjuncts inside it (every
+// subtracted one has tracks, all of them mentioned by positive ones), in their first order.
+std::vector<std::pair<std::vector<Record>, std::vector<Record>>>
+independent_parts(const std::vector<Record>& pos, const std::vector<Record>& neg) {
+  std::vector<Nat> all;
+  for (const Record& t : pos)
+    all.insert(all.end(), t->track_vars.begin(), t->track_vars.end());
+  std::sort(all.begin(), all.end(), LessBy<Nat>{});
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  auto index = [&all](const Nat& x) {
+    return static_cast<std::size_t>(std::lower_bound(all.begin(), all.end(), x, LessBy<Nat>{}) -
+                                    all.begin());
+  };
+  std::vector<std::size_t> parent(all.size());
+  for (std::size_t i = 0; i < parent.size(); ++i)
+    parent[i] = i;
+  auto root = [&parent](std::size_t i) {
+    while (parent[i] != i)
+      i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  for (const Record& t : pos)
+    for (const Nat& x : t->track_vars)
+      parent[root(index(x))] = root(index(t->track_vars.front()));
+  std::vector<std::pair<std::vector<Record>, std::vector<Record>>> parts;
+  std::vector<std::size_t> part_of(all.size(), all.size());
+  auto part = [&](const Record& t) -> auto& {
+    const std::size_t r = root(index(t->track_vars.front()));
+    if (part_of[r] == all.size()) {
+      part_of[r] = parts.size();
+      parts.emplace_back();
+    }
+    return parts[part_of[r]];
+  };
+  for (const Record& t : pos)
+    part(t).first.push_back(t);
+  for (const Record& t : neg)
+    part(t).second.push_back(t);
+  return parts;
+}
+
 // Whether the conjunction of `pos` minus `neg` is empty. That is whether its existential closure
 // is false, so first, as long as one applies: a positive conjunct without tracks is a truth value;
 // a track that one positive conjunct alone mentions is projected away from it; a track that
 // exactly two positive relation conjuncts mention, and nothing else, is eliminated by composing
-// them. The planned conjunction then runs on what is left. Conjuncts are built here, never asked
+// them. The planned conjunction then runs on each part of what is left that shares no track with
+// the rest. Conjuncts are built here, never asked
 // for their own emptiness tests: those may run this again, and nesting must not recurse.
 bool eliminated_conjunction_empty(const Dense_env& env, std::vector<Record> pos,
                                   const std::vector<Record>& neg) {
@@ -123,20 +166,78 @@ bool eliminated_conjunction_empty(const Dense_env& env, std::vector<Record> pos,
       break;
     }
   }
-  if (const std::optional<bool> e = relation_difference_empty(pos, neg)) return *e;
-  // Nothing positive is left: every subtracted conjunct was a truth value.
-  if (pos.empty())
-    return std::any_of(neg.begin(), neg.end(),
-                       [&env](const Record& t) { return !built_language_empty(env, *t); });
-  return flat_conjunction_empty(dense_operands(env, pos), dense_operands(env, neg));
+  // A subtracted truth value that holds empties the whole; one that fails takes nothing away.
+  std::vector<Record> tracked_neg;
+  for (const Record& t : neg)
+    if (!t->track_vars.empty())
+      tracked_neg.push_back(t);
+    else if (!built_language_empty(env, *t))
+      return true;
+  // Parts without a shared track are independent: the whole is empty when one of them is, and
+  // none is joined with another (a product of their sizes).
+  for (const auto& [p, n] : independent_parts(pos, tracked_neg)) {
+    const std::optional<bool> e = relation_difference_empty(p, n);
+    if (e ? *e : flat_conjunction_empty(dense_operands(env, p), dense_operands(env, n)))
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
+namespace {
+
+// The tracks that only negated conjuncts mention, in groups that no negated conjunct spans:
+// tracks of one negated conjunct fall in one group, so that independent negations stay apart.
+std::vector<std::vector<Nat>> uncovered_groups(const std::vector<Nat>& covered,
+                                               const std::vector<Record>& neg) {
+  std::vector<std::vector<Nat>> groups;
+  for (const Record& t : neg) {
+    std::vector<Nat> g;
+    std::set_difference(t->track_vars.begin(), t->track_vars.end(), covered.begin(), covered.end(),
+                        std::back_inserter(g), LessBy<Nat>{});
+    if (g.empty()) continue;
+    // Merge every group that meets this one.
+    for (std::size_t i = 0; i < groups.size();) {
+      std::vector<Nat> both;
+      std::set_intersection(g.begin(), g.end(), groups[i].begin(), groups[i].end(),
+                            std::back_inserter(both), LessBy<Nat>{});
+      if (both.empty()) {
+        ++i;
+        continue;
+      }
+      std::vector<Nat> merged;
+      std::set_union(g.begin(), g.end(), groups[i].begin(), groups[i].end(),
+                     std::back_inserter(merged), LessBy<Nat>{});
+      g = std::move(merged);
+      groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    groups.push_back(std::move(g));
+  }
+  return groups;
+}
+
+// The conjunct of all tuples over `tracks`, built when read.
+Record all_tuples_record(const Dense_env& env, std::vector<Nat> tracks) {
+  const auto n = static_cast<std::uint32_t>(tracks.size());
+  auto reg = Lazy_reg::dense({}, [env, n]() {
+    stats::Scope scope("replay.iand.all_tuples");
+    Flat_ta out = flat_all_tuples(env.signature(), env.symbols(), n);
+    scope.size(out.states, out.rule_count());
+    return out;
+  });
+  return std::make_shared<const Tracked_reg>(Tracked_reg{std::move(tracks), std::move(reg)});
 }
 
 } // namespace
 
 // The conjunction in the dense form, planned over all its conjuncts: every negated conjunct
-// whose automaton is not built yet and whose tracks the positive ones cover is subtracted (its
-// complement is never built for this step); the rest are joined (flat_conjunction chooses the
-// order).
+// whose automaton is not built yet is subtracted (its complement is never built for this step),
+// from the positive conjuncts joined with all tuples over the tracks that only negated ones
+// mention. Two complements joined meet every pair of their states that some context shares,
+// where the subtractions meet only the sets of negated states that some tuple reaches (so
+// ~A & ~B is all tuples minus A minus B, the complement of A | B built once). The rest are
+// joined (flat_conjunction chooses the order).
 Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
                           std::vector<Nat> tracks) {
   std::vector<Record> pos, neg;
@@ -146,13 +247,14 @@ Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
   for (const auto& t : pos)
     covered.insert(covered.end(), t->track_vars.begin(), t->track_vars.end());
   std::sort(covered.begin(), covered.end(), LessBy<Nat>{});
+  covered.erase(std::unique(covered.begin(), covered.end()), covered.end());
+  for (std::vector<Nat>& g : uncovered_groups(covered, neg))
+    pos.push_back(all_tuples_record(env, std::move(g)));
+  // Only negated truth values: they are subtracted from true.
+  if (pos.empty()) pos.push_back(all_tuples_record(env, {}));
   std::vector<Record> subtract;
-  for (const auto& t : neg) {
-    const bool inside =
-        !pos.empty() && std::includes(covered.begin(), covered.end(), t->track_vars.begin(),
-                                      t->track_vars.end(), LessBy<Nat>{});
-    (inside ? subtract : pos).push_back(inside ? t->negation_of : t);
-  }
+  for (const auto& t : neg)
+    subtract.push_back(t->negation_of);
   Lazy_reg::Deps deps;
   for (const auto& t : pos)
     deps.push_back(t->reg);
