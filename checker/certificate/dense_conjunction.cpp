@@ -3,6 +3,7 @@
 #include "checker/certificate/dense_conjunction.hpp"
 
 #include "base/stats.hpp"
+#include "checker/automata/dense/witness.hpp"
 #include "checker/certificate/dense_projection.hpp"
 #include "checker/certificate/dense_relations.hpp"
 
@@ -114,6 +115,36 @@ independent_parts(const std::vector<Record>& pos, const std::vector<Record>& neg
   return parts;
 }
 
+// The steps a search for a witness of a conjunction may take, per rule and argument of its
+// operands, before the planned joins answer instead: a small multiple of what reading them
+// costs, so a search that does not end soon adds little to the joins after it.
+constexpr std::uint64_t kWitnessWork = 4;
+// At most this many operands are searched at once (the order of the search is quadratic in them).
+constexpr std::size_t kMaxWitnessOperands = 64;
+
+// Whether the conjunction of `pos` minus `neg`, sharing no track with anything else, is empty.
+// Three or more positive conjuncts alone are searched for a witness first: their joins may hold
+// every combination of their tuples (relations over the same few tracks, each conjoined with
+// all the others), where one accepted tuple answers.
+bool part_empty(const Dense_env& env, const std::vector<Record>& pos,
+                const std::vector<Record>& neg) {
+  if (const std::optional<bool> e = relation_difference_empty(pos, neg)) return *e;
+  const std::vector<Flat_operand> ps = dense_operands(env, pos), ns = dense_operands(env, neg);
+  if (ns.empty() && ps.size() >= 3 && ps.size() <= kMaxWitnessOperands) {
+    std::vector<const Flat_ta*> as;
+    std::vector<const std::vector<Nat>*> tracks;
+    std::uint64_t size = 1;
+    for (const Flat_operand& o : ps) {
+      as.push_back(o.ta);
+      tracks.push_back(o.tracks);
+      size += o.ta->rule_count() * (o.ta->tracks + 1) + o.ta->args.size();
+    }
+    if (const std::optional<bool> e = dense::join_empty_within(as, tracks, kWitnessWork * size))
+      return *e;
+  }
+  return flat_conjunction_empty(ps, ns);
+}
+
 // Whether the conjunction of `pos` minus `neg` is empty. That is whether its existential closure
 // is false, so first, as long as one applies: a positive conjunct without tracks is a truth value;
 // a track that one positive conjunct alone mentions is projected away from it; a track that
@@ -175,11 +206,8 @@ bool eliminated_conjunction_empty(const Dense_env& env, std::vector<Record> pos,
       return true;
   // Parts without a shared track are independent: the whole is empty when one of them is, and
   // none is joined with another (a product of their sizes).
-  for (const auto& [p, n] : independent_parts(pos, tracked_neg)) {
-    const std::optional<bool> e = relation_difference_empty(p, n);
-    if (e ? *e : flat_conjunction_empty(dense_operands(env, p), dense_operands(env, n)))
-      return true;
-  }
+  for (const auto& [p, n] : independent_parts(pos, tracked_neg))
+    if (part_empty(env, p, n)) return true;
   return false;
 }
 
