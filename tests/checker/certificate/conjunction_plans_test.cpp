@@ -188,21 +188,12 @@ struct Conjunction_generator : Generator {
 };
 
 TEST(DenseReplay, PlannedConjunctionVerdictsAgreeWithTheReferenceReplay) {
-  const Signature sig = signature_of(bsig());
-  Verdict_counts counts;
 #if defined(__SANITIZE_ADDRESS__)
   const int n = 50;
 #else
   const int n = 200;
 #endif
-  for (int i = 0; i < n; ++i) {
-    Conjunction_generator g(9100u + static_cast<unsigned>(i));
-    const Rule_sets systems{random_system(g.gen)};
-    const Formula phi = g.closed();
-    const std::size_t last = g.derive(phi);
-    g.add(INNFPlus(Nat(last)), phi);
-    expect_same_verdicts(sig, systems, phi, g.steps, i, counts);
-  }
+  const Verdict_counts counts = expect_same_verdicts_on_closed<Conjunction_generator>(9100u, n);
   EXPECT_GT(counts.checked, counts.cases / 2);
   EXPECT_GT(counts.yes, counts.cases / 8);
 }

@@ -453,21 +453,12 @@ struct Elimination_generator : Generator {
 };
 
 TEST(DenseReplay, EliminationVerdictsAgreeWithTheReferenceReplay) {
-  const Signature sig = signature_of(bsig());
-  Verdict_counts counts;
 #if defined(__SANITIZE_ADDRESS__)
   const int n = 40;
 #else
   const int n = 150;
 #endif
-  for (int i = 0; i < n; ++i) {
-    Elimination_generator g(7100u + static_cast<unsigned>(i));
-    const Rule_sets systems{random_system(g.gen)};
-    const Formula phi = g.closed();
-    const std::size_t last = g.derive(phi);
-    g.add(INNFPlus(Nat(last)), phi);
-    expect_same_verdicts(sig, systems, phi, g.steps, i, counts);
-  }
+  const Verdict_counts counts = expect_same_verdicts_on_closed<Elimination_generator>(7100u, n);
   EXPECT_GT(counts.checked, counts.cases / 2);
   EXPECT_GT(counts.yes, counts.cases / 8); // both verdicts occur
 }

@@ -232,4 +232,21 @@ inline void expect_same_verdicts(const Signature& sig, const Rule_sets& systems,
   }
 }
 
+// Replays the plain derivations of `n` closed formulas, one from `Gen(seed + i).closed()` each
+// (over that generator's random system), for both claims both ways: the verdicts agree.
+template <class Gen>
+Verdict_counts expect_same_verdicts_on_closed(unsigned seed, int n) {
+  const Signature sig = signature_of(bsig());
+  Verdict_counts counts;
+  for (int i = 0; i < n; ++i) {
+    Gen g(seed + static_cast<unsigned>(i));
+    const Rule_sets systems{random_system(g.gen)};
+    const Formula phi = g.closed();
+    const std::size_t last = g.derive(phi);
+    g.add(INNFPlus(Nat(last)), phi);
+    expect_same_verdicts(sig, systems, phi, g.steps, i, counts);
+  }
+  return counts;
+}
+
 } // namespace quorlin::zep::test
