@@ -215,32 +215,33 @@ bool eliminated_conjunction_empty(const Dense_env& env, std::vector<Record> pos,
 
 namespace {
 
-// The tracks that only negated conjuncts mention, in groups that no negated conjunct spans:
-// tracks of one negated conjunct fall in one group, so that independent negations stay apart.
-std::vector<std::vector<Nat>> uncovered_groups(const std::vector<Nat>& covered,
-                                               const std::vector<Record>& neg) {
-  std::vector<std::vector<Nat>> groups;
+// Negated conjuncts that mention tracks no positive one does, grouped: each group's tracks (those
+// outside `covered`) hold those of every member. Larger sets first, so that each member joins the
+// first group that holds its tracks.
+struct Negation_group {
+  std::vector<Nat> tracks;
+  std::vector<Record> members;
+};
+
+std::vector<Negation_group> uncovered_groups(const std::vector<Nat>& covered,
+                                             const std::vector<Record>& neg) {
+  std::vector<std::pair<std::vector<Nat>, Record>> outside;
   for (const Record& t : neg) {
-    std::vector<Nat> g;
+    std::vector<Nat> o;
     std::set_difference(t->track_vars.begin(), t->track_vars.end(), covered.begin(), covered.end(),
-                        std::back_inserter(g), LessBy<Nat>{});
-    if (g.empty()) continue;
-    // Merge every group that meets this one.
-    for (std::size_t i = 0; i < groups.size();) {
-      std::vector<Nat> both;
-      std::set_intersection(g.begin(), g.end(), groups[i].begin(), groups[i].end(),
-                            std::back_inserter(both), LessBy<Nat>{});
-      if (both.empty()) {
-        ++i;
-        continue;
-      }
-      std::vector<Nat> merged;
-      std::set_union(g.begin(), g.end(), groups[i].begin(), groups[i].end(),
-                     std::back_inserter(merged), LessBy<Nat>{});
-      g = std::move(merged);
-      groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-    groups.push_back(std::move(g));
+                        std::back_inserter(o), LessBy<Nat>{});
+    if (!o.empty()) outside.emplace_back(std::move(o), t);
+  }
+  std::stable_sort(outside.begin(), outside.end(),
+                   [](const auto& x, const auto& y) { return x.first.size() > y.first.size(); });
+  std::vector<Negation_group> groups;
+  for (auto& [o, t] : outside) {
+    auto holds = [&o](const Negation_group& g) {
+      return std::includes(g.tracks.begin(), g.tracks.end(), o.begin(), o.end(), LessBy<Nat>{});
+    };
+    auto g = std::find_if(groups.begin(), groups.end(), holds);
+    if (g == groups.end()) g = groups.insert(groups.end(), Negation_group{std::move(o), {}});
+    g->members.push_back(t);
   }
   return groups;
 }
@@ -260,12 +261,12 @@ Record all_tuples_record(const Dense_env& env, std::vector<Nat> tracks) {
 } // namespace
 
 // The conjunction in the dense form, planned over all its conjuncts: every negated conjunct
-// whose automaton is not built yet is subtracted (its complement is never built for this step),
-// from the positive conjuncts joined with all tuples over the tracks that only negated ones
-// mention. Two complements joined meet every pair of their states that some context shares,
-// where the subtractions meet only the sets of negated states that some tuple reaches (so
-// ~A & ~B is all tuples minus A minus B, the complement of A | B built once). The rest are
-// joined (flat_conjunction chooses the order).
+// whose automaton is not built yet and whose tracks the positive ones cover is subtracted (its
+// complement is never built for this step). Negated conjuncts that mention other tracks as well
+// are subtracted too, from all tuples over those tracks, when several of them share them: two
+// complements joined meet every pair of their states that some context shares, where the
+// subtractions meet only the sets of negated states that some tuple reaches (~A & ~B is the
+// complement of A | B, built once). The rest are joined (flat_conjunction chooses the order).
 Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
                           std::vector<Nat> tracks) {
   std::vector<Record> pos, neg;
@@ -276,13 +277,29 @@ Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
     covered.insert(covered.end(), t->track_vars.begin(), t->track_vars.end());
   std::sort(covered.begin(), covered.end(), LessBy<Nat>{});
   covered.erase(std::unique(covered.begin(), covered.end()), covered.end());
-  for (std::vector<Nat>& g : uncovered_groups(covered, neg))
-    pos.push_back(all_tuples_record(env, std::move(g)));
-  // Only negated truth values: they are subtracted from true.
-  if (pos.empty()) pos.push_back(all_tuples_record(env, {}));
-  std::vector<Record> subtract;
+  std::vector<Record> subtract, inside;
   for (const auto& t : neg)
-    subtract.push_back(t->negation_of);
+    if (std::includes(covered.begin(), covered.end(), t->track_vars.begin(), t->track_vars.end(),
+                      LessBy<Nat>{}))
+      inside.push_back(t);
+  for (Negation_group& g : uncovered_groups(covered, neg)) {
+    // A lone negation is one complement, as a positive conjunct (tracks that it alone mentions
+    // are then projected away before the emptiness test joins it).
+    if (g.members.size() == 1) {
+      pos.push_back(g.members.front());
+      continue;
+    }
+    pos.push_back(all_tuples_record(env, std::move(g.tracks)));
+    for (const Record& t : g.members)
+      subtract.push_back(t->negation_of);
+  }
+  // Without any positive conjunct (only negated truth values), the first is complemented and the
+  // rest are subtracted from it.
+  for (const Record& t : inside)
+    if (pos.empty())
+      pos.push_back(t);
+    else
+      subtract.push_back(t->negation_of);
   Lazy_reg::Deps deps;
   for (const auto& t : pos)
     deps.push_back(t->reg);
