@@ -478,13 +478,18 @@ def fam_orthogonal(d):
 
 def fam_hostile(d):
     """Tiny inputs that once cost seconds and gigabytes."""
-    yield "two negations of NF (5-ary)", 5, formula_case(
-        d, "neg5", "yes", "exists x (~NF(x) & ~NF(x))", "(RULES h(a,b,c,a,b) -> c)\n")
-    yield "two negations of NF (5-ary, e)", 5, formula_case(
-        d, "neg5e", "yes", "exists x (~NF(x) & ~NF(x))", "(RULES h(a,b,c,d,a) -> e)\n")
-    yield "negated steps, 4-ary", 4, formula_case(
-        d, "negst", "yes", "exists x, y (~(x ->e* y) & ~(x ->e+ y))",
-        "(RULES b -> a h(b,a,f(a),f(b)) -> h(b,a,b,a))\n")
+    # Conjunctions of negations derived in separate steps; both claims (the second one wrong)
+    # replay the same conjunction.
+    negations = [
+        ("two negations of NF (5-ary)", 5, "neg5", "exists x (~NF(x) & ~NF(x))",
+         "(RULES h(a,b,c,a,b) -> c)\n"),
+        ("two negations of NF (5-ary, e)", 5, "neg5e", "exists x (~NF(x) & ~NF(x))",
+         "(RULES h(a,b,c,d,a) -> e)\n"),
+        ("negated steps, 4-ary", 4, "negst", "exists x, y (~(x ->e* y) & ~(x ->e+ y))",
+         "(RULES b -> a h(b,a,f(a),f(b)) -> h(b,a,b,a))\n")]
+    for case, n, tag, formula, trs in negations:
+        for answer in ("yes", "no"):
+            yield f"{case} {answer}", n, formula_case(d, tag, answer, formula, trs)
     for n in (400, 1000):
         chain = "(RULES\n" + "\n".join(f"c{i} -> c{i + 1}" for i in range(n)) + "\n)\n"
         yield "cycle test on a chain of constants", n, formula_case(
@@ -504,8 +509,9 @@ def fam_hostile(d):
     for k in (6, 7):
         xs = [f"x{i}" for i in range(k)]
         body = " & ".join(f"{a} ->* {b}" for i, a in enumerate(xs) for b in xs[i + 1:])
-        yield "all pairs ->* over a ring of 10", k, formula_case(
-            d, f"ring{k}", "yes", f"exists {', '.join(xs)} ({body})", ring)
+        for answer in ("yes", "no"):
+            yield f"all pairs ->* over a ring of 10 {answer}", k, formula_case(
+                d, f"ring{k}", answer, f"exists {', '.join(xs)} ({body})", ring)
 
 
 FAMILIES = [

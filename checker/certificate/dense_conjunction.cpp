@@ -3,10 +3,12 @@
 #include "checker/certificate/dense_conjunction.hpp"
 
 #include "base/stats.hpp"
+#include "checker/automata/dense/witness.hpp"
 #include "checker/certificate/dense_projection.hpp"
 #include "checker/certificate/dense_relations.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 #include <utility>
 
@@ -72,11 +74,83 @@ bool built_language_empty(const Dense_env& env, const Tracked_reg& t) {
   return flat_empty(t.reg->get_dense(env.symbols(), track_count(t)));
 }
 
+// The conjuncts in parts that share no track, each with the subtracted conjuncts inside it (every
+// subtracted one has tracks, all of them mentioned by positive ones), in their first order.
+std::vector<std::pair<std::vector<Record>, std::vector<Record>>>
+independent_parts(const std::vector<Record>& pos, const std::vector<Record>& neg) {
+  std::vector<Nat> all;
+  for (const Record& t : pos)
+    all.insert(all.end(), t->track_vars.begin(), t->track_vars.end());
+  std::sort(all.begin(), all.end(), LessBy<Nat>{});
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  auto index = [&all](const Nat& x) {
+    return static_cast<std::size_t>(std::lower_bound(all.begin(), all.end(), x, LessBy<Nat>{}) -
+                                    all.begin());
+  };
+  std::vector<std::size_t> parent(all.size());
+  for (std::size_t i = 0; i < parent.size(); ++i)
+    parent[i] = i;
+  auto root = [&parent](std::size_t i) {
+    while (parent[i] != i)
+      i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  for (const Record& t : pos)
+    for (const Nat& x : t->track_vars)
+      parent[root(index(x))] = root(index(t->track_vars.front()));
+  std::vector<std::pair<std::vector<Record>, std::vector<Record>>> parts;
+  std::vector<std::size_t> part_of(all.size(), all.size());
+  auto part = [&](const Record& t) -> auto& {
+    const std::size_t r = root(index(t->track_vars.front()));
+    if (part_of[r] == all.size()) {
+      part_of[r] = parts.size();
+      parts.emplace_back();
+    }
+    return parts[part_of[r]];
+  };
+  for (const Record& t : pos)
+    part(t).first.push_back(t);
+  for (const Record& t : neg)
+    part(t).second.push_back(t);
+  return parts;
+}
+
+// The steps a search for a witness of a conjunction may take, per rule and argument of its
+// operands, before the planned joins answer instead: a small multiple of what reading them
+// costs, so a search that does not end soon adds little to the joins after it.
+constexpr std::uint64_t kWitnessWork = 4;
+// At most this many operands are searched at once (the order of the search is quadratic in them).
+constexpr std::size_t kMaxWitnessOperands = 64;
+
+// Whether the conjunction of `pos` minus `neg`, sharing no track with anything else, is empty.
+// Three or more positive conjuncts alone are searched for a witness first: their joins may hold
+// every combination of their tuples (relations over the same few tracks, each conjoined with
+// all the others), where one accepted tuple answers.
+bool part_empty(const Dense_env& env, const std::vector<Record>& pos,
+                const std::vector<Record>& neg) {
+  if (const std::optional<bool> e = relation_difference_empty(pos, neg)) return *e;
+  const std::vector<Flat_operand> ps = dense_operands(env, pos), ns = dense_operands(env, neg);
+  if (ns.empty() && ps.size() >= 3 && ps.size() <= kMaxWitnessOperands) {
+    std::vector<const Flat_ta*> as;
+    std::vector<const std::vector<Nat>*> tracks;
+    std::uint64_t size = 1;
+    for (const Flat_operand& o : ps) {
+      as.push_back(o.ta);
+      tracks.push_back(o.tracks);
+      size += o.ta->rule_count() * (o.ta->tracks + 1) + o.ta->args.size();
+    }
+    if (const std::optional<bool> e = dense::join_empty_within(as, tracks, kWitnessWork * size))
+      return *e;
+  }
+  return flat_conjunction_empty(ps, ns);
+}
+
 // Whether the conjunction of `pos` minus `neg` is empty. That is whether its existential closure
 // is false, so first, as long as one applies: a positive conjunct without tracks is a truth value;
 // a track that one positive conjunct alone mentions is projected away from it; a track that
 // exactly two positive relation conjuncts mention, and nothing else, is eliminated by composing
-// them. The planned conjunction then runs on what is left. Conjuncts are built here, never asked
+// them. The planned conjunction then runs on each part of what is left that shares no track with
+// the rest. Conjuncts are built here, never asked
 // for their own emptiness tests: those may run this again, and nesting must not recurse.
 bool eliminated_conjunction_empty(const Dense_env& env, std::vector<Record> pos,
                                   const std::vector<Record>& neg) {
@@ -123,20 +197,76 @@ bool eliminated_conjunction_empty(const Dense_env& env, std::vector<Record> pos,
       break;
     }
   }
-  if (const std::optional<bool> e = relation_difference_empty(pos, neg)) return *e;
-  // Nothing positive is left: every subtracted conjunct was a truth value.
-  if (pos.empty())
-    return std::any_of(neg.begin(), neg.end(),
-                       [&env](const Record& t) { return !built_language_empty(env, *t); });
-  return flat_conjunction_empty(dense_operands(env, pos), dense_operands(env, neg));
+  // A subtracted truth value that holds empties the whole; one that fails takes nothing away.
+  std::vector<Record> tracked_neg;
+  for (const Record& t : neg)
+    if (!t->track_vars.empty())
+      tracked_neg.push_back(t);
+    else if (!built_language_empty(env, *t))
+      return true;
+  // Parts without a shared track are independent: the whole is empty when one of them is, and
+  // none is joined with another (a product of their sizes).
+  for (const auto& [p, n] : independent_parts(pos, tracked_neg))
+    if (part_empty(env, p, n)) return true;
+  return false;
+}
+
+} // namespace
+
+namespace {
+
+// Negated conjuncts that mention tracks no positive one does, grouped: each group's tracks (those
+// outside `covered`) hold those of every member. Larger sets first, so that each member joins the
+// first group that holds its tracks.
+struct Negation_group {
+  std::vector<Nat> tracks;
+  std::vector<Record> members;
+};
+
+std::vector<Negation_group> uncovered_groups(const std::vector<Nat>& covered,
+                                             const std::vector<Record>& neg) {
+  std::vector<std::pair<std::vector<Nat>, Record>> outside;
+  for (const Record& t : neg) {
+    std::vector<Nat> o;
+    std::set_difference(t->track_vars.begin(), t->track_vars.end(), covered.begin(), covered.end(),
+                        std::back_inserter(o), LessBy<Nat>{});
+    if (!o.empty()) outside.emplace_back(std::move(o), t);
+  }
+  std::stable_sort(outside.begin(), outside.end(),
+                   [](const auto& x, const auto& y) { return x.first.size() > y.first.size(); });
+  std::vector<Negation_group> groups;
+  for (auto& [o, t] : outside) {
+    auto holds = [&o](const Negation_group& g) {
+      return std::includes(g.tracks.begin(), g.tracks.end(), o.begin(), o.end(), LessBy<Nat>{});
+    };
+    auto g = std::find_if(groups.begin(), groups.end(), holds);
+    if (g == groups.end()) g = groups.insert(groups.end(), Negation_group{std::move(o), {}});
+    g->members.push_back(t);
+  }
+  return groups;
+}
+
+// The conjunct of all tuples over `tracks`, built when read.
+Record all_tuples_record(const Dense_env& env, std::vector<Nat> tracks) {
+  const auto n = static_cast<std::uint32_t>(tracks.size());
+  auto reg = Lazy_reg::dense({}, [env, n]() {
+    stats::Scope scope("replay.iand.all_tuples");
+    Flat_ta out = flat_all_tuples(env.signature(), env.symbols(), n);
+    scope.size(out.states, out.rule_count());
+    return out;
+  });
+  return std::make_shared<const Tracked_reg>(Tracked_reg{std::move(tracks), std::move(reg)});
 }
 
 } // namespace
 
 // The conjunction in the dense form, planned over all its conjuncts: every negated conjunct
 // whose automaton is not built yet and whose tracks the positive ones cover is subtracted (its
-// complement is never built for this step); the rest are joined (flat_conjunction chooses the
-// order).
+// complement is never built for this step). Negated conjuncts that mention other tracks as well
+// are subtracted too, from all tuples over those tracks, when several of them share them: two
+// complements joined meet every pair of their states that some context shares, where the
+// subtractions meet only the sets of negated states that some tuple reaches (~A & ~B is the
+// complement of A | B, built once). The rest are joined (flat_conjunction chooses the order).
 Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
                           std::vector<Nat> tracks) {
   std::vector<Record> pos, neg;
@@ -146,13 +276,30 @@ Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
   for (const auto& t : pos)
     covered.insert(covered.end(), t->track_vars.begin(), t->track_vars.end());
   std::sort(covered.begin(), covered.end(), LessBy<Nat>{});
-  std::vector<Record> subtract;
-  for (const auto& t : neg) {
-    const bool inside =
-        !pos.empty() && std::includes(covered.begin(), covered.end(), t->track_vars.begin(),
-                                      t->track_vars.end(), LessBy<Nat>{});
-    (inside ? subtract : pos).push_back(inside ? t->negation_of : t);
+  covered.erase(std::unique(covered.begin(), covered.end()), covered.end());
+  std::vector<Record> subtract, inside;
+  for (const auto& t : neg)
+    if (std::includes(covered.begin(), covered.end(), t->track_vars.begin(), t->track_vars.end(),
+                      LessBy<Nat>{}))
+      inside.push_back(t);
+  for (Negation_group& g : uncovered_groups(covered, neg)) {
+    // A lone negation is one complement, as a positive conjunct (tracks that it alone mentions
+    // are then projected away before the emptiness test joins it).
+    if (g.members.size() == 1) {
+      pos.push_back(g.members.front());
+      continue;
+    }
+    pos.push_back(all_tuples_record(env, std::move(g.tracks)));
+    for (const Record& t : g.members)
+      subtract.push_back(t->negation_of);
   }
+  // Without any positive conjunct (only negated truth values), the first is complemented and the
+  // rest are subtracted from it.
+  for (const Record& t : inside)
+    if (pos.empty())
+      pos.push_back(t);
+    else
+      subtract.push_back(t->negation_of);
   Lazy_reg::Deps deps;
   for (const auto& t : pos)
     deps.push_back(t->reg);

@@ -1,0 +1,23 @@
+// Whether the join of several dense automata is empty, found by searching for one accepted tuple
+// over all of them at once, without building any join.
+#pragma once
+
+#include "base/nat.hpp"
+#include "checker/automata/dense/dense_ta.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace quorlin::zep::dense {
+
+// Whether no tuple over the union of the track lists has every restriction to `tracks[i]`
+// accepted by `as[i]` (each list ascending and non-empty; no epsilon pairs). Searches bottom-up
+// over the tuples of the operands' states, every operand at once, and stops at the first
+// accepting one. Absent when the search would do more than `work` steps: the join planned
+// operand by operand then answers.
+std::optional<bool> join_empty_within(const std::vector<const Dense_ta*>& as,
+                                      const std::vector<const std::vector<Nat>*>& tracks,
+                                      std::uint64_t work);
+
+} // namespace quorlin::zep::dense
