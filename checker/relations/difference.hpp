@@ -164,6 +164,7 @@ std::optional<bool> reg_difference_empty_within(const Reg<Nat, F>& a, const Reg<
   difference_detail::Operands<F> ops(a, b);
   dense::Subset_options options;
   options.relevant_only = true;
+  options.prune = false;
   options.work_limit = limit;
   dense::Subset_engine engine(ops.a.ta, std::move(ops.ka), ops.b.ta, std::move(ops.kb), options);
   return engine.empty();

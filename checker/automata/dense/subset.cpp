@@ -14,16 +14,26 @@ using subset_detail::Subset_questions;
 
 namespace {
 
+// What a search for a pair below gives when it ran out of its allowance: not known.
+constexpr std::uint32_t kUnknown = kNone - 2;
+
 // Pairs (P state, set) by P state, to find one whose set lies inside a given set: indexed by the
 // set's least element, with the empty set and "absent" apart (absent lies only inside absent).
+// Sets of one P state can share their least element by the thousand (long epsilon chains), so the
+// searches together may spend only an allowance that grows with the rest of the run's work; past
+// it a search answers `kUnknown`, and the pair is treated as one with nothing below it (entered),
+// which keeps every pass sound: entering more pairs only builds pairs that trimming removes.
 class Subsets_at {
 public:
   void insert(std::uint32_t q, std::uint32_t s, std::uint32_t id, const Subset_questions& qs) {
-    by_least_[key(q, s, qs)].push_back({s, id});
+    by_least_[key(q, s, qs)].push_back({s, id, s == kAbsentSet ? 0 : filter(s, qs)});
   }
-  // A pair at q whose set lies inside s, or kNone.
-  std::uint32_t inside(std::uint32_t q, std::uint32_t s, const Subset_questions& qs) const {
+  // A pair at q whose set lies inside s, kNone, or kUnknown once `spent` passes `allowed`.
+  std::uint32_t inside(std::uint32_t q, std::uint32_t s, const Subset_questions& qs,
+                       std::uint64_t allowed) {
+    allowed_ = allowed;
     if (s == kAbsentSet) return look(q, kAbsentSet, s, qs);
+    filter_ = filter(s, qs);
     std::uint32_t id = look(q, kAbsentSet - 1, s, qs);
     for (std::uint32_t x : qs.set(s))
       if (id == kNone) id = look(q, x, s, qs);
@@ -38,19 +48,40 @@ private:
     return (std::uint64_t(q) << 32) | least;
   }
   std::uint32_t look(std::uint32_t q, std::uint32_t least, std::uint32_t s,
-                     const Subset_questions& qs) const {
+                     const Subset_questions& qs) {
     auto it = by_least_.find((std::uint64_t(q) << 32) | least);
     if (it == by_least_.end()) return kNone;
-    for (const auto& [t, id] : it->second) {
-      if (t == s) return id;
-      if (t == kAbsentSet || s == kAbsentSet) continue;
-      const auto &a = qs.set(s), &b = qs.set(t);
+    for (const Entry& e : it->second) {
+      if (e.set == s) return e.id;
+      if (e.set == kAbsentSet || s == kAbsentSet || (e.filter & ~filter_) != 0) continue;
+      if (spent_ > allowed_) return kUnknown;
+      const auto &a = qs.set(s), &b = qs.set(e.set);
       charge_work(b.size());
-      if (std::includes(a.begin(), a.end(), b.begin(), b.end())) return id;
+      spent_ += b.size() + 1;
+      if (std::includes(a.begin(), a.end(), b.begin(), b.end())) return e.id;
     }
     return kNone;
   }
-  std::unordered_map<std::uint64_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>> by_least_;
+  // One bit per member, hashed into a word: a set lies inside another only if its bits do.
+  std::uint64_t filter(std::uint32_t s, const Subset_questions& qs) {
+    if (s >= filters_.size()) filters_.resize(s + 1, kNoFilter);
+    if (filters_[s] == kNoFilter) {
+      std::uint64_t f = 0;
+      for (std::uint32_t x : qs.set(s))
+        f |= std::uint64_t{1} << ((x * 0x9E3779B97F4A7C15ULL) >> 58);
+      filters_[s] = f & ~kNoFilter;
+    }
+    return filters_[s];
+  }
+  struct Entry {
+    std::uint32_t set, id;
+    std::uint64_t filter;
+  };
+  static constexpr std::uint64_t kNoFilter = std::uint64_t{1} << 63; // no set's filter has it
+  std::unordered_map<std::uint64_t, std::vector<Entry>> by_least_;
+  std::vector<std::uint64_t> filters_; // per set
+  std::uint64_t filter_ = 0;           // of the set searched for
+  std::uint64_t spent_ = 0, allowed_ = 0;
 };
 
 } // namespace
@@ -83,6 +114,8 @@ struct Subset_engine::Impl {
   }
 
   std::uint64_t work() const { return tuples + qs.work(); }
+  // What the searches for pairs below may have spent so far.
+  std::uint64_t cover_allowance() const { return 4 * work() + (std::uint64_t{1} << 16); }
 
   // Whether the set holds no final state of N.
   bool rejected(std::uint32_t s) {
@@ -250,12 +283,14 @@ Subset_product Subset_engine::explore() {
 
 Subset_product Subset_engine::useful() {
   Impl& e = *impl_;
+  if (!e.options.prune) return explore();
   Subsets_at below;
   std::vector<std::uint32_t> cover; // per pair: an entered pair below it, kNone if entered
   Subset_product first = e.finish(e.run(
       true,
       [&](std::uint32_t q, std::uint32_t s, std::uint32_t id) {
-        const std::uint32_t c = below.inside(q, s, e.qs);
+        std::uint32_t c = below.inside(q, s, e.qs, e.cover_allowance());
+        if (c == kUnknown) c = kNone;
         cover.push_back(c);
         if (c == kNone) below.insert(q, s, id, e.qs);
         return c == kNone;
@@ -283,7 +318,7 @@ Subset_product Subset_engine::useful() {
     second = e.finish(e.run(
         true,
         [&](std::uint32_t q, std::uint32_t s, std::uint32_t) {
-          return marked_at[q] && marked.inside(q, s, e.qs) != kNone;
+          return marked_at[q] && marked.inside(q, s, e.qs, e.cover_allowance()) != kNone;
         },
         [] { return false; }));
   else
@@ -302,8 +337,11 @@ std::optional<bool> Subset_engine::empty() {
   e.run(
       false,
       [&](std::uint32_t q, std::uint32_t s, std::uint32_t id) {
-        if (below.inside(q, s, e.qs) != kNone) return false;
-        below.insert(q, s, id, e.qs);
+        if (e.options.prune) {
+          const std::uint32_t c = below.inside(q, s, e.qs, e.cover_allowance());
+          if (c != kNone && c != kUnknown) return false;
+          below.insert(q, s, id, e.qs);
+        }
         witness = witness || e.accepting(q, s);
         return true;
       },

@@ -46,6 +46,12 @@ struct Subset_options {
   // reachable sets. Ignored when P has epsilon pairs (a pair's set would have to serve every
   // state they lead to).
   bool relevant_only = false;
+  // Whether `useful` and `empty` set aside pairs above an entered pair of their P state (the
+  // first pass above). Searching for the pair below costs a look at the sets of that state; where
+  // sets grow along long epsilon chains, so that few are set aside, that search is the whole
+  // cost, and a caller that expects such sets turns it off: `empty` is then the plain search and
+  // `useful` one pass over the whole product.
+  bool prune = true;
   // Whether pairs with the empty set are built (a difference needs them: nothing of N is
   // reached there; the plain subset construction does not).
   bool empty_sets = true;

@@ -12,19 +12,25 @@ Subset_questions::Subset_questions(const Dense_ta& p, std::vector<std::uint32_t>
   empty_set_ = sets_.intern({});
   std::vector<std::pair<std::uint64_t, std::uint32_t>> by_slot;
   by_slot.reserve(n.rule_count());
+  std::uint32_t keys = 0;
   for (std::size_t r = 0; r < n.rule_count(); ++r)
-    if (n_keys_[r] != kNone)
-      by_slot.emplace_back(slot(n_keys_[r], n.arity(r) == 0 ? kNone : n.args_of(r)[0]),
+    if (n_keys_[r] != kNone) {
+      const std::uint32_t first = n.arity(r) == 0 ? kNone : n.args_of(r)[0];
+      by_slot.emplace_back((std::uint64_t(n_keys_[r]) << 32) | first,
                            static_cast<std::uint32_t>(r));
+      keys = std::max(keys, n_keys_[r] + 1);
+    }
   std::sort(by_slot.begin(), by_slot.end());
+  key_begin_.assign(keys + 1, 0);
   order_.reserve(by_slot.size());
-  for (std::size_t i = 0; i < by_slot.size(); ++i) {
-    if (i == 0 || by_slot[i].first != by_slot[i - 1].first)
-      slots_.emplace(by_slot[i].first,
-                     std::make_pair(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i)));
-    ++slots_[by_slot[i].first].second;
-    order_.push_back(by_slot[i].second);
+  first_.reserve(by_slot.size());
+  for (const auto& [slot, r] : by_slot) {
+    ++key_begin_[(slot >> 32) + 1];
+    order_.push_back(r);
+    first_.push_back(static_cast<std::uint32_t>(slot));
   }
+  for (std::uint32_t k = 0; k < keys; ++k)
+    key_begin_[k + 1] += key_begin_[k];
   charge_work(by_slot.size());
   if (!n.eps.empty()) {
     n_eps_ = Lists::of_edges(n.states, n.eps);
@@ -143,10 +149,9 @@ std::uint32_t Subset_questions::compute(std::uint32_t key, const std::vector<std
           return false;
       return true;
     };
-    for (std::uint32_t x : sets_.value(cs[0]))
-      rules_at(key, x, [&](std::uint32_t m) {
-        if (fits(m)) target_.push_back(n_.targets[m]);
-      });
+    rules_at(key, cs[0], [&](std::uint32_t m) {
+      if (fits(m)) target_.push_back(n_.targets[m]);
+    });
   }
   close_under_epsilons();
   work_ += target_.size() + 1;

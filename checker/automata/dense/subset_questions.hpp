@@ -8,6 +8,7 @@
 #include "checker/automata/dense/lists.hpp"
 #include "checker/automata/dense/subset.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -38,18 +39,37 @@ public:
   std::uint32_t answer(std::size_t r, const std::vector<std::uint32_t>& cs);
 
 private:
-  static std::uint64_t slot(std::uint32_t key, std::uint32_t first) {
-    return (std::uint64_t(key) << 32) | first;
-  }
   bool member(std::uint32_t s, std::uint32_t q) const;
-  // Visits N's rules of `key` whose first argument is `first` (kNone: N's constants).
+  // Visits N's rules of `key` whose first argument lies in the set s, or (s = kNone) N's
+  // constants of `key`: a merge of the set with the rules' first arguments, each side stepping
+  // by binary search over the other, so a large set meets a few rules cheaply and the reverse.
   template <class Each>
-  void rules_at(std::uint32_t key, std::uint32_t first, const Each& each) const {
-    auto it = slots_.find(slot(key, first));
-    if (it == slots_.end()) return;
-    charge_work(it->second.second - it->second.first);
-    for (std::uint32_t i = it->second.first; i < it->second.second; ++i)
-      each(order_[i]);
+  void rules_at(std::uint32_t key, std::uint32_t s, const Each& each) const {
+    if (key >= key_begin_.size() - 1) return;
+    const std::uint32_t* f = first_.data();
+    const std::uint32_t *lo = f + key_begin_[key], *hi = f + key_begin_[key + 1];
+    const std::uint32_t* constants = std::lower_bound(lo, hi, kNone);
+    if (s == kNone) {
+      charge_work(static_cast<std::size_t>(hi - constants));
+      for (const std::uint32_t* i = constants; i != hi; ++i)
+        each(order_[i - f]);
+      return;
+    }
+    hi = constants;
+    const std::vector<std::uint32_t>& xs = sets_.value(s);
+    if (static_cast<std::size_t>(hi - lo) <= xs.size()) {
+      charge_work(static_cast<std::size_t>(hi - lo));
+      for (const std::uint32_t* i = lo; i != hi; ++i)
+        if (std::binary_search(xs.begin(), xs.end(), *i)) each(order_[i - f]);
+      return;
+    }
+    charge_work(xs.size());
+    for (std::uint32_t x : xs) {
+      lo = std::lower_bound(lo, hi, x);
+      if (lo == hi) return;
+      for (; lo != hi && *lo == x; ++lo)
+        each(order_[lo - f]);
+    }
   }
   std::vector<std::uint32_t> relevance(const Dense_ta& p);
   std::uint32_t compute(std::uint32_t key, const std::vector<std::uint32_t>& cs);
@@ -62,8 +82,9 @@ private:
   Vec_ids relevance_;                                          // sorted lists of N states
   std::vector<std::uint32_t> relevance_of_;                    // per P state; empty: keep all
   std::unordered_map<std::uint64_t, std::uint32_t> projected_; // (set, relevance) -> set
-  std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> slots_; // in order_
-  std::vector<std::uint32_t> order_; // N's rules by (key, first argument)
+  // N's matchable rules by (key, first argument; kNone for constants, last): the rules of key k
+  // are order_[key_begin_[k] .. key_begin_[k + 1]), their first arguments in first_.
+  std::vector<std::uint32_t> key_begin_, order_, first_;
   Vec_ids sets_;
   std::uint32_t empty_set_ = 0;
   // Answers by (key, child sets): one word when that fits, a vector otherwise.
