@@ -6,6 +6,7 @@
 #include "base/work_budget.hpp"
 #include "checker/automata/dense/dense_ta.hpp"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -51,7 +52,9 @@ private:
   std::vector<const std::vector<std::uint32_t>*> values_; // into the keys, which never move
 };
 
-// Pairs of 32-bit numbers as dense ids.
+// Pairs of 32-bit numbers as dense ids. An open-addressing table of ids into the pair list (one
+// probe sequence in a flat array): the searches meet millions of pairs, and a node per pair cost
+// an allocation each and a chain of cache misses per lookup.
 class Pair_ids {
 public:
   static std::uint64_t key(std::uint32_t x, std::uint32_t y) {
@@ -59,24 +62,53 @@ public:
   }
   // The id of (x, y), and whether it is new.
   std::pair<std::uint32_t, bool> insert(std::uint32_t x, std::uint32_t y) {
-    auto [it, fresh] = ids_.emplace(key(x, y), static_cast<std::uint32_t>(pairs_.size()));
-    if (fresh) {
-      charge_work(1);
-      pairs_.emplace_back(x, y);
-    }
-    return {it->second, fresh};
+    if (2 * (pairs_.size() + 1) > slots_.size()) grow();
+    const std::uint64_t k = key(x, y);
+    std::size_t h = slot(k);
+    for (; slots_[h].id != kNone; h = (h + 1) & mask_)
+      if (slots_[h].key == k) return {slots_[h].id, false};
+    charge_work(1);
+    slots_[h] = Slot{k, static_cast<std::uint32_t>(pairs_.size())};
+    pairs_.emplace_back(x, y);
+    return {slots_[h].id, true};
   }
   // The id of (x, y), or kNone.
   std::uint32_t find(std::uint32_t x, std::uint32_t y) const {
-    auto it = ids_.find(key(x, y));
-    return it == ids_.end() ? kNone : it->second;
+    if (slots_.empty()) return kNone;
+    const std::uint64_t k = key(x, y);
+    for (std::size_t h = slot(k); slots_[h].id != kNone; h = (h + 1) & mask_)
+      if (slots_[h].key == k) return slots_[h].id;
+    return kNone;
   }
   const std::pair<std::uint32_t, std::uint32_t>& pair(std::uint32_t id) const { return pairs_[id]; }
   std::size_t size() const noexcept { return pairs_.size(); }
 
 private:
-  std::unordered_map<std::uint64_t, std::uint32_t> ids_;
+  std::size_t slot(std::uint64_t k) const {
+    k = (k ^ (k >> 33)) * 0xff51afd7ed558ccdULL;
+    return static_cast<std::size_t>(((k ^ (k >> 33)) * 0x9E3779B97F4A7C15ULL) >> shift_);
+  }
+  void grow() {
+    const std::size_t size = slots_.empty() ? 16 : 2 * slots_.size();
+    slots_.assign(size, Slot{0, kNone});
+    mask_ = size - 1;
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(size));
+    for (std::uint32_t id = 0; id < pairs_.size(); ++id) {
+      const std::uint64_t k = key(pairs_[id].first, pairs_[id].second);
+      std::size_t h = slot(k);
+      while (slots_[h].id != kNone)
+        h = (h + 1) & mask_;
+      slots_[h] = Slot{k, id};
+    }
+  }
+  struct Slot {
+    std::uint64_t key;
+    std::uint32_t id; // kNone: a free slot
+  };
+  std::vector<Slot> slots_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs_;
+  std::size_t mask_ = 0;
+  unsigned shift_ = 64;
 };
 
 } // namespace quorlin::zep::dense

@@ -21,6 +21,32 @@ using Id = std::uint32_t;
 using Rule = Ta_rule<Nat, Symbol>;
 using Nat_pairs = FSet<std::pair<Nat, Nat>>;
 
+// Calls fn(tuple) for every tuple of length n over the ids 0 .. x that holds x, each once: x
+// first occurs at position k, the positions before k hold smaller ids, the rest any up to x.
+// Visiting the ids in ascending order and calling this for each thus meets every tuple over the
+// visited ids exactly once, when the last of its ids is visited.
+template <class Fn>
+void for_each_tuple_holding(std::size_t n, Id x, std::vector<Id>& tuple, Fn&& fn) {
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k > 0 && x == 0) break;
+    tuple.assign(n, 0);
+    tuple[k] = x;
+    for (bool more = true; more;) {
+      fn(static_cast<const std::vector<Id>&>(tuple));
+      more = false;
+      for (std::size_t i = n; i-- > 0;) {
+        if (i == k) continue;
+        if (tuple[i] + 1 < (i < k ? x : x + 1)) {
+          ++tuple[i];
+          more = true;
+          break;
+        }
+        tuple[i] = 0;
+      }
+    }
+  }
+}
+
 // ---- Bit sets over a small universe ---------------------------------------------------------
 
 using Bits = std::vector<std::uint64_t>;
@@ -105,8 +131,7 @@ public:
     for (Id x = 0; x < states_.size(); ++x) {
       for (std::size_t g = 0; g < groups_.size(); ++g) {
         const std::size_t n = groups_[g].arity;
-        subset_detail::for_each_tuple_holding(n, x, tuple,
-                                              [&](const std::vector<Id>& args) { emit(g, args); });
+        for_each_tuple_holding(n, x, tuple, [&](const std::vector<Id>& args) { emit(g, args); });
       }
     }
     // Renumbering in the order of the patterns; every state is final.

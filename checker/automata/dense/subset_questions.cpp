@@ -1,0 +1,185 @@
+#include "checker/automata/dense/subset_questions.hpp"
+
+#include <algorithm>
+
+namespace quorlin::zep::dense::subset_detail {
+
+Subset_questions::Subset_questions(const Dense_ta& p, std::vector<std::uint32_t> p_keys,
+                                   const Dense_ta& n, std::vector<std::uint32_t> n_keys,
+                                   const Subset_options& options)
+    : n_(n), absent_key_(options.absent_key), p_keys_(std::move(p_keys)),
+      n_keys_(std::move(n_keys)) {
+  empty_set_ = sets_.intern({});
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> by_slot;
+  by_slot.reserve(n.rule_count());
+  std::uint32_t keys = 0;
+  for (std::size_t r = 0; r < n.rule_count(); ++r)
+    if (n_keys_[r] != kNone) {
+      const std::uint32_t first = n.arity(r) == 0 ? kNone : n.args_of(r)[0];
+      by_slot.emplace_back((std::uint64_t(n_keys_[r]) << 32) | first,
+                           static_cast<std::uint32_t>(r));
+      keys = std::max(keys, n_keys_[r] + 1);
+    }
+  std::sort(by_slot.begin(), by_slot.end());
+  key_begin_.assign(keys + 1, 0);
+  order_.reserve(by_slot.size());
+  first_.reserve(by_slot.size());
+  for (const auto& [slot, r] : by_slot) {
+    ++key_begin_[(slot >> 32) + 1];
+    order_.push_back(r);
+    first_.push_back(static_cast<std::uint32_t>(slot));
+  }
+  for (std::uint32_t k = 0; k < keys; ++k)
+    key_begin_[k + 1] += key_begin_[k];
+  charge_work(by_slot.size());
+  if (!n.eps.empty()) {
+    n_eps_ = Lists::of_edges(n.states, n.eps);
+    stamp_.assign(n.states, 0);
+  }
+  if (options.relevant_only && p.eps.empty()) relevance_of_ = relevance(p);
+}
+
+bool Subset_questions::member(std::uint32_t s, std::uint32_t q) const {
+  const auto& v = sets_.value(s);
+  return std::binary_search(v.begin(), v.end(), q);
+}
+
+std::uint32_t Subset_questions::relevant(std::uint32_t s, std::uint32_t q) {
+  if (relevance_of_.empty() || s == kAbsentSet || s == kBroken) return s;
+  auto [it, fresh] = projected_.emplace((std::uint64_t(s) << 32) | relevance_of_[q], 0);
+  if (!fresh) return it->second;
+  const std::vector<std::uint32_t>& keep = relevance_.value(relevance_of_[q]);
+  target_.clear();
+  for (std::uint32_t x : sets_.value(s))
+    if (std::binary_search(keep.begin(), keep.end(), x)) target_.push_back(x);
+  charge_work(target_.size() + 1);
+  work_ += target_.size() + 1;
+  it->second = sets_.intern(target_);
+  return it->second;
+}
+
+std::uint32_t Subset_questions::answer(std::size_t r, const std::vector<std::uint32_t>& cs) {
+  const std::uint32_t key = p_keys_[r];
+  // Most questions are about one or two children: their key fits one word.
+  std::uint64_t word = 0;
+  bool short_key = true;
+  if (cs.size() <= 1) {
+    word = (std::uint64_t(key) << 32) | (cs.empty() ? kBroken : cs[0]);
+  } else if (cs.size() == 2 && key < (1u << 15) && cs[0] < (1u << 24) && cs[1] < (1u << 24)) {
+    word = (std::uint64_t{1} << 63) | (std::uint64_t(key) << 48) | (std::uint64_t(cs[0]) << 24) |
+           cs[1];
+  } else {
+    short_key = false;
+  }
+  if (short_key) {
+    if (auto it = answered_short_.find(word); it != answered_short_.end()) return it->second;
+    const std::uint32_t s = compute(key, cs);
+    answered_short_.emplace(word, s);
+    return s;
+  }
+  question_.assign(1, key);
+  question_.insert(question_.end(), cs.begin(), cs.end());
+  if (auto it = answered_.find(question_); it != answered_.end()) return it->second;
+  const std::uint32_t s = compute(key, cs);
+  charge_work(question_.size());
+  answered_.emplace(question_, s);
+  return s;
+}
+
+// Per P state, the number of its relevant N states in `relevance_`; P states used alike share
+// one list.
+std::vector<std::uint32_t> Subset_questions::relevance(const Dense_ta& p) {
+  Vec_ids positions; // (key, argument position)
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> at_kv;
+  for (std::size_t r = 0; r < n_.rule_count(); ++r)
+    if (n_keys_[r] != kNone)
+      for (std::size_t i = 0; i < n_.arity(r); ++i)
+        at_kv.emplace_back(positions.intern({n_keys_[r], static_cast<std::uint32_t>(i)}),
+                           n_.args_of(r)[i]);
+  std::sort(at_kv.begin(), at_kv.end());
+  at_kv.erase(std::unique(at_kv.begin(), at_kv.end()), at_kv.end());
+  const Lists at = Lists::of_edges(positions.size(), at_kv);
+  // Each P state's list of positions, kNone standing for "final".
+  std::vector<std::vector<std::uint32_t>> uses(p.states);
+  for (std::size_t r = 0; r < p.rule_count(); ++r)
+    for (std::size_t i = 0; i < p.arity(r); ++i) {
+      const std::uint32_t x = positions.find({p_keys_[r], static_cast<std::uint32_t>(i)});
+      if (x != kNone) uses[p.args_of(r)[i]].push_back(x);
+    }
+  for (std::uint32_t f : p.finals)
+    uses[f].push_back(kNone);
+  Vec_ids use_lists;
+  std::vector<std::uint32_t> out(p.states), of_list, keep;
+  for (std::uint32_t q = 0; q < p.states; ++q) {
+    std::sort(uses[q].begin(), uses[q].end());
+    uses[q].erase(std::unique(uses[q].begin(), uses[q].end()), uses[q].end());
+    const std::uint32_t id = use_lists.intern(uses[q]);
+    if (id < of_list.size()) {
+      out[q] = of_list[id];
+      continue;
+    }
+    keep.clear();
+    for (std::uint32_t x : uses[q])
+      if (x == kNone)
+        keep.insert(keep.end(), n_.finals.begin(), n_.finals.end());
+      else
+        keep.insert(keep.end(), at.first(x), at.last(x));
+    std::sort(keep.begin(), keep.end());
+    keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
+    of_list.push_back(relevance_.intern(keep));
+    out[q] = of_list.back();
+  }
+  return out;
+}
+
+std::uint32_t Subset_questions::compute(std::uint32_t key, const std::vector<std::uint32_t>& cs) {
+  const bool all_absent =
+      std::all_of(cs.begin(), cs.end(), [](std::uint32_t s) { return s == kAbsentSet; });
+  if (absent_key_ != kNone && key == absent_key_) return all_absent ? kAbsentSet : kBroken;
+  target_.clear();
+  if (key != kNone && all_absent) {
+    rules_at(key, kNone, [&](std::uint32_t m) { target_.push_back(n_.targets[m]); });
+  } else if (key != kNone && cs[0] != kAbsentSet) {
+    // A rule of arity k fits when its arguments lie in the first k sets and the rest are absent.
+    auto fits = [&](std::uint32_t m) {
+      const std::size_t k = n_.arity(m);
+      if (k > cs.size()) return false;
+      for (std::size_t i = 1; i < cs.size(); ++i)
+        if (i < k ? cs[i] == kAbsentSet || !member(cs[i], n_.args_of(m)[i]) : cs[i] != kAbsentSet)
+          return false;
+      return true;
+    };
+    rules_at(key, cs[0], [&](std::uint32_t m) {
+      if (fits(m)) target_.push_back(n_.targets[m]);
+    });
+  }
+  close_under_epsilons();
+  work_ += target_.size() + 1;
+  std::sort(target_.begin(), target_.end());
+  target_.erase(std::unique(target_.begin(), target_.end()), target_.end());
+  return sets_.intern(target_);
+}
+
+// Adds to the target every state its states reach through N's epsilon pairs.
+void Subset_questions::close_under_epsilons() {
+  if (n_eps_.items.empty()) return;
+  if (++clock_ == 0) {
+    std::fill(stamp_.begin(), stamp_.end(), 0);
+    clock_ = 1;
+  }
+  std::size_t kept = 0;
+  for (std::uint32_t x : target_)
+    if (stamp_[x] != clock_) {
+      stamp_[x] = clock_;
+      target_[kept++] = x;
+    }
+  target_.resize(kept);
+  for (std::size_t i = 0; i < target_.size(); ++i)
+    for (const std::uint32_t* e = n_eps_.first(target_[i]); e != n_eps_.last(target_[i]); ++e)
+      if (stamp_[*e] != clock_) {
+        stamp_[*e] = clock_;
+        target_.push_back(*e);
+      }
+}
+
+} // namespace quorlin::zep::dense::subset_detail

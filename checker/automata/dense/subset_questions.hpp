@@ -1,0 +1,99 @@
+// The questions of the subset engine (subset.hpp): what N reaches under a rule of P over given
+// sets of its children. Inside the engine only.
+#pragma once
+
+#include "base/work_budget.hpp"
+#include "checker/automata/dense/dense_ta.hpp"
+#include "checker/automata/dense/ids.hpp"
+#include "checker/automata/dense/lists.hpp"
+#include "checker/automata/dense/subset.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace quorlin::zep::dense::subset_detail {
+
+// A rule of P that no well-formed tuple of N's tracks fits: it gives no pair.
+inline constexpr std::uint32_t kBroken = kNone - 1;
+
+// The state set of N (interned), `kAbsentSet` or `kBroken` for a rule of P over given sets of
+// its children. N's rules are indexed by key and first argument, so a question visits only the
+// rules whose first argument lies in the first child's set. Each question is answered once per
+// key of P's rules.
+class Subset_questions {
+public:
+  Subset_questions(const Dense_ta& p, std::vector<std::uint32_t> p_keys, const Dense_ta& n,
+                   std::vector<std::uint32_t> n_keys, const Subset_options& options);
+
+  const std::vector<std::uint32_t>& set(std::uint32_t s) const { return sets_.value(s); }
+  std::uint32_t empty_set() const noexcept { return empty_set_; }
+  // The states gathered into targets so far: with the tuples and pairs, the engine's work.
+  std::uint64_t work() const noexcept { return work_; }
+
+  // The part of the set s that can matter above P state q (see `relevant_only`).
+  std::uint32_t relevant(std::uint32_t s, std::uint32_t q);
+  // The answer for P's rule r over the child sets cs.
+  std::uint32_t answer(std::size_t r, const std::vector<std::uint32_t>& cs);
+
+private:
+  bool member(std::uint32_t s, std::uint32_t q) const;
+  // Visits N's rules of `key` whose first argument lies in the set s, or (s = kNone) N's
+  // constants of `key`: a merge of the set with the rules' first arguments, each side stepping
+  // by binary search over the other, so a large set meets a few rules cheaply and the reverse.
+  template <class Each>
+  void rules_at(std::uint32_t key, std::uint32_t s, const Each& each) const {
+    if (key >= key_begin_.size() - 1) return;
+    const std::uint32_t* f = first_.data();
+    const std::uint32_t *lo = f + key_begin_[key], *hi = f + key_begin_[key + 1];
+    const std::uint32_t* constants = std::lower_bound(lo, hi, kNone);
+    if (s == kNone) {
+      charge_work(static_cast<std::size_t>(hi - constants));
+      for (const std::uint32_t* i = constants; i != hi; ++i)
+        each(order_[i - f]);
+      return;
+    }
+    hi = constants;
+    const std::vector<std::uint32_t>& xs = sets_.value(s);
+    if (static_cast<std::size_t>(hi - lo) <= xs.size()) {
+      charge_work(static_cast<std::size_t>(hi - lo));
+      for (const std::uint32_t* i = lo; i != hi; ++i)
+        if (std::binary_search(xs.begin(), xs.end(), *i)) each(order_[i - f]);
+      return;
+    }
+    charge_work(xs.size());
+    for (std::uint32_t x : xs) {
+      lo = std::lower_bound(lo, hi, x);
+      if (lo == hi) return;
+      for (; lo != hi && *lo == x; ++lo)
+        each(order_[lo - f]);
+    }
+  }
+  std::vector<std::uint32_t> relevance(const Dense_ta& p);
+  std::uint32_t compute(std::uint32_t key, const std::vector<std::uint32_t>& cs);
+  void close_under_epsilons();
+
+  const Dense_ta& n_;
+  std::uint32_t absent_key_;
+  std::vector<std::uint32_t> p_keys_, n_keys_;
+  Lists n_eps_;                                                // N's epsilon successors
+  Vec_ids relevance_;                                          // sorted lists of N states
+  std::vector<std::uint32_t> relevance_of_;                    // per P state; empty: keep all
+  std::unordered_map<std::uint64_t, std::uint32_t> projected_; // (set, relevance) -> set
+  // N's matchable rules by (key, first argument; kNone for constants, last): the rules of key k
+  // are order_[key_begin_[k] .. key_begin_[k + 1]), their first arguments in first_.
+  std::vector<std::uint32_t> key_begin_, order_, first_;
+  Vec_ids sets_;
+  std::uint32_t empty_set_ = 0;
+  // Answers by (key, child sets): one word when that fits, a vector otherwise.
+  std::unordered_map<std::uint64_t, std::uint32_t> answered_short_;
+  std::unordered_map<std::vector<std::uint32_t>, std::uint32_t, Ids_hash> answered_;
+  std::vector<std::uint32_t> question_, target_;
+  std::vector<std::uint32_t> stamp_; // per N state: the question that last gathered it
+  std::uint32_t clock_ = 0;
+  std::uint64_t work_ = 0;
+};
+
+} // namespace quorlin::zep::dense::subset_detail

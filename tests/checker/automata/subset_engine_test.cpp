@@ -1,0 +1,140 @@
+// The subset engine against the plain constructions on random automata over constants, unary
+// and binary symbols, with epsilon pairs on either side: the product it builds accepts exactly
+// what P accepts and N rejects (membership of every small term), the two passes keep exactly the
+// useful part of the whole product, the emptiness run agrees with the built product, and with P
+// the automaton of all terms every term reaches exactly the set of N's states it reaches.
+#include "checker/automata/dense/convert.hpp"
+#include "checker/automata/dense/subset.hpp"
+#include "checker/automata/dense/trim.hpp"
+#include "tests/checker/automata/random_ta.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace quorlin::zep::test {
+namespace {
+
+using dense::Dense_ta;
+
+// One track: a rule's key is its symbol entry (each small symbol has one arity).
+std::vector<std::uint32_t> keys_of(const Dense_ta& a) {
+  std::vector<std::uint32_t> keys;
+  for (std::size_t r = 0; r < a.rule_count(); ++r)
+    keys.push_back(a.sym(r)[0]);
+  return keys;
+}
+
+struct Operands {
+  Reg<Nat, Symbol> p, n;
+  Dense_ta dp, dn;
+};
+
+std::vector<Operands> random_operands() {
+  std::mt19937 gen(20261218);
+  std::vector<Operands> out;
+  for (int k = 0; k < 120; ++k) {
+    const auto table = std::make_shared<dense::Symbol_table>();
+    Operands o;
+    o.p = random_reg(gen, 2 + k % 4, 1 + k % 3, k % 2 == 0);
+    o.n = random_reg(gen, 2 + k % 5, 1 + (k / 2) % 3, k % 3 != 0);
+    o.dp = dense::of_term_reg(o.p, table, dense::Epsilons::keep);
+    o.dn = dense::of_term_reg(o.n, table, dense::Epsilons::keep);
+    out.push_back(std::move(o));
+  }
+  return out;
+}
+
+dense::Subset_engine engine_for(const Operands& o, bool relevant_only,
+                                std::uint64_t limit = ~std::uint64_t{0}) {
+  dense::Subset_options options;
+  options.relevant_only = relevant_only;
+  options.work_limit = limit;
+  return dense::Subset_engine(o.dp, keys_of(o.dp), o.dn, keys_of(o.dn), options);
+}
+
+TEST(SubsetEngine, ProductAcceptsWhatPAcceptsAndNRejects) {
+  int empty = 0, nonempty = 0;
+  for (const auto& o : random_operands()) {
+    const Dense_ta whole = dense::trim(engine_for(o, false).explore().out);
+    for (bool relevant_only : {false, true}) {
+      SCOPED_TRACE(relevant_only);
+      const Dense_ta pruned = dense::trim(engine_for(o, relevant_only).useful().out);
+      const Reg<Nat, Symbol> got = dense::term_reg_of(pruned);
+      for (const auto& t : small_terms())
+        ASSERT_EQ(accepts(got, t), accepts(o.p, t) && !accepts(o.n, t));
+      EXPECT_EQ(*engine_for(o, relevant_only).empty(), dense::empty(pruned));
+      if (!relevant_only) {
+        // Without pruned sets the two passes keep the useful part of the whole product.
+        EXPECT_EQ(pruned.states, whole.states);
+        EXPECT_EQ(pruned.rule_count(), whole.rule_count());
+        EXPECT_EQ(pruned.eps.size(), whole.eps.size());
+      }
+    }
+    (dense::empty(whole) ? empty : nonempty) += 1;
+  }
+  EXPECT_GT(empty, 10);
+  EXPECT_GT(nonempty, 10);
+}
+
+TEST(SubsetEngine, EmptinessWithinALimitAnswersOrGivesUp) {
+  int gave_up = 0;
+  for (const auto& o : random_operands()) {
+    const bool want = *engine_for(o, false).empty();
+    for (std::uint64_t limit : {0, 8, 64}) {
+      const std::optional<bool> got = engine_for(o, true, limit).empty();
+      if (got)
+        EXPECT_EQ(*got, want);
+      else
+        ++gave_up;
+    }
+  }
+  EXPECT_GT(gave_up, 50);
+}
+
+// With P the one-state automaton of all terms and no empty sets, the product is the plain
+// subset construction of N: deterministic, every term reaching the set N reaches with it.
+TEST(SubsetEngine, PlainSubsetConstructionIsDeterministic) {
+  for (const auto& o : random_operands()) {
+    Dense_ta all(o.dn.table, 1);
+    all.states = 1;
+    std::vector<std::uint32_t> keys;
+    for (const auto& [f, n] : small_signature()) {
+      const dense::Sym s = o.dn.table->entry(sym(f));
+      const std::vector<dense::State> zeros(static_cast<std::size_t>(n), 0);
+      all.add_rule(&s, zeros.data(), zeros.size(), 0);
+      keys.push_back(s);
+    }
+    dense::Subset_options options;
+    options.empty_sets = false;
+    dense::Subset_engine engine(all, keys, o.dn, keys_of(o.dn), options);
+    const dense::Subset_product prod = engine.explore();
+    const Reg<Nat, Symbol> det = dense::term_reg_of(prod.out);
+    const Reg<Nat, Symbol> n = dense::term_reg_of(o.dn);
+    std::set<std::vector<std::uint32_t>> sets;
+    for (std::uint32_t id = 0; id < prod.pairs.size(); ++id) {
+      const std::vector<std::uint32_t>& s = engine.set(prod.pairs.pair(id).second);
+      EXPECT_FALSE(s.empty());
+      EXPECT_TRUE(sets.insert(s).second);
+    }
+    for (const auto& t : small_terms()) {
+      const FSet<Nat> reached = run(n.ta, t);
+      const FSet<Nat> in_det = run(det.ta, t);
+      ASSERT_LE(in_det.size(), 1u);
+      ASSERT_EQ(in_det.empty(), reached.empty());
+      if (reached.empty()) continue;
+      std::vector<std::uint32_t> want;
+      for (const Nat& q : reached)
+        want.push_back(static_cast<std::uint32_t>(*q.to_u64()));
+      const auto id = static_cast<std::uint32_t>(*in_det.elements()[0].to_u64());
+      ASSERT_EQ(engine.set(prod.pairs.pair(id).second), want);
+    }
+  }
+}
+
+} // namespace
+} // namespace quorlin::zep::test
