@@ -99,14 +99,17 @@ std::optional<bool> relation_difference_empty(const std::vector<Record>& pos,
   const Tracked_reg& p = *pos[0];
   const Tracked_reg& n = *neg[0];
   if (!p.relation || p.track_vars.size() != 2 || p.track_vars != n.track_vars) return std::nullopt;
-  // A composition not built yet is explored only until a pair of the difference turns up.
-  if (!p.reg->is_built())
+  static const std::shared_ptr<Lazy_pair> none;
+  const auto& ne = n.relation ? n.relation->pair->with_epsilons() : none;
+  // A composition not built yet is explored only until a pair of the difference turns up. The
+  // difference needs the subtracted relation's dense automaton: not where that relation has a
+  // form with epsilon pairs, whose closed dense form can be far larger.
+  if (!ne && !p.reg->is_built())
     if (const std::optional<bool> e =
             p.relation->pair->difference_empty(*n.reg, p.relation->reversed))
       return e;
   if (!n.relation) return std::nullopt;
   const auto& pe = p.relation->pair->with_epsilons();
-  const auto& ne = n.relation->pair->with_epsilons();
   if (!pe && !ne) return std::nullopt;
   stats::Scope scope("replay.relation.difference");
   const Rr2_reg& a = (pe ? pe : p.relation->pair)->get();
