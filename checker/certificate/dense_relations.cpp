@@ -101,10 +101,12 @@ std::optional<bool> relation_difference_empty(const std::vector<Record>& pos,
   if (!p.relation || p.track_vars.size() != 2 || p.track_vars != n.track_vars) return std::nullopt;
   static const std::shared_ptr<Lazy_pair> none;
   const auto& ne = n.relation ? n.relation->pair->with_epsilons() : none;
-  // A composition not built yet is explored only until a pair of the difference turns up. The
-  // difference needs the subtracted relation's dense automaton: not where that relation has a
-  // form with epsilon pairs, whose closed dense form can be far larger.
-  if (!ne && !p.reg->is_built())
+  // A composition not built yet is explored only until a pair of the difference turns up. Its
+  // subset construction of the subtracted relation is a plain one: not for a transducer's
+  // relation, whose dense form can be large (and whose form with epsilon pairs answers below),
+  // where the planned difference's indexed engine does better.
+  const bool transducer = n.relation && n.relation->pair->gtt();
+  if (!ne && !transducer && !p.reg->is_built())
     if (const std::optional<bool> e =
             p.relation->pair->difference_empty(*n.reg, p.relation->reversed))
       return e;
