@@ -5,6 +5,7 @@
 #include "checker/certificate/dense_relations.hpp"
 
 #include "base/stats.hpp"
+#include "checker/certificate/dense_compositions.hpp"
 #include "checker/certificate/plain_replay.hpp"
 #include "checker/relations/composition.hpp"
 #include "checker/relations/difference.hpp"
@@ -97,10 +98,20 @@ std::optional<bool> relation_difference_empty(const std::vector<Record>& pos,
   if (pos.size() != 1 || neg.size() != 1) return std::nullopt;
   const Tracked_reg& p = *pos[0];
   const Tracked_reg& n = *neg[0];
-  if (!p.relation || !n.relation || p.track_vars.size() != 2 || p.track_vars != n.track_vars)
-    return std::nullopt;
+  if (!p.relation || p.track_vars.size() != 2 || p.track_vars != n.track_vars) return std::nullopt;
+  static const std::shared_ptr<Lazy_pair> none;
+  const auto& ne = n.relation ? n.relation->pair->with_epsilons() : none;
+  // A composition not built yet is explored only until a pair of the difference turns up. Its
+  // subset construction of the subtracted relation is a plain one: not for a transducer's
+  // relation, whose dense form can be large (and whose form with epsilon pairs answers below),
+  // where the planned difference's indexed engine does better.
+  const bool transducer = n.relation && n.relation->pair->gtt();
+  if (!ne && !transducer && !p.reg->is_built())
+    if (const std::optional<bool> e =
+            p.relation->pair->difference_empty(*n.reg, p.relation->reversed))
+      return e;
+  if (!n.relation) return std::nullopt;
   const auto& pe = p.relation->pair->with_epsilons();
-  const auto& ne = n.relation->pair->with_epsilons();
   if (!pe && !ne) return std::nullopt;
   stats::Scope scope("replay.relation.difference");
   const Rr2_reg& a = (pe ? pe : p.relation->pair)->get();
@@ -327,6 +338,7 @@ Check_result dense_irr2(Check_env& env, const Formula& stated, const Rr2_rel& r,
   std::optional<std::shared_ptr<Lazy_pair>> lazy = composed_transducer_pair(env, r);
   if (!lazy)
     if (const std::optional<Gtt_rel> g = gtt_parallel_form(r)) lazy = env.gtt_parallel_pair(*g);
+  if (!lazy) lazy = dense_composed_pair(env, r);
   if (lazy) {
     if (!*lazy) return std::nullopt;
     return Step_result{stated, relation_record(Dense_env(env), std::move(tracks),

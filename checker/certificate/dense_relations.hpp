@@ -22,8 +22,9 @@ std::pair<std::vector<Nat>, Pair_view> composed_relation(const Dense_env& env, c
                                                          const Tracked_reg& y, const Nat& w);
 // The record of a relation over `tracks` (ascending) whose track automaton is built when read.
 Record relation_record(const Dense_env& env, std::vector<Nat> tracks, Pair_view view);
-// Whether the one positive relation minus the one negative relation on the same two tracks is
-// empty, asked of the relations themselves where one keeps epsilon pairs. Absent for any other
+// Whether the one positive relation minus the one negative conjunct on the same two tracks is
+// empty, asked of the relations themselves: a composition not built yet is explored only until a
+// pair of the difference turns up; otherwise where one keeps epsilon pairs. Absent for any other
 // shape, or when the search outgrows its budget.
 std::optional<bool> relation_difference_empty(const std::vector<Record>& pos,
                                               const std::vector<Record>& neg);

@@ -143,6 +143,7 @@ const Rr2_reg& Lazy_pair::get() {
       [](Lazy_pair* top) {
         top->value_ = top->build_();
         top->build_ = nullptr;
+        top->difference_ = nullptr;
         top->deps_.clear();
       });
   return *value_;

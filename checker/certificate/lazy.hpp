@@ -108,11 +108,24 @@ public:
   // dense builder when there is one, otherwise by building the value.
   Flat_ta dense(const std::shared_ptr<Symbol_table>& table, bool reversed);
 
+  // A test of whether this relation (read reversed or not) minus the relation of `neg`, over the
+  // same two tracks, is empty, that needs less than the whole relation built (a composition
+  // explored only until a pair of the difference turns up).
+  using Difference_test = std::function<bool(Lazy_reg& neg, bool reversed)>;
+  void set_difference_empty(Difference_test test) { difference_ = std::move(test); }
+  // That test's answer; absent when there is none or the relation is built already (then the
+  // built automaton answers faster).
+  std::optional<bool> difference_empty(Lazy_reg& neg, bool reversed) const {
+    if (value_ || !difference_) return std::nullopt;
+    return difference_(neg, reversed);
+  }
+
 private:
   std::optional<Rr2_reg> value_;
   Deps deps_;
   std::function<Rr2_reg()> build_;
   Dense_build dense_build_;
+  Difference_test difference_;
   std::optional<Gtt_rel> gtt_;
   std::shared_ptr<Lazy_pair> with_epsilons_;
 };

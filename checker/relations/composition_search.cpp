@@ -165,7 +165,7 @@ public:
   // The two searches alternate, `slice` units of work each, until the bottom-up one ends. Once
   // the marking has ended, the bottom-up search enters marked keys only; before, it enters every
   // key it reaches, and the productive trimming drops what the marking would have kept out.
-  Fired_product run(composition_detail::Schedule schedule) {
+  Fired_product run(composition_detail::Schedule schedule, const Checkpoint& checkpoint) {
     pair_up_from_ = schedule.pair_up_from;
     if (sig_nonempty_)
       for (std::uint32_t p : r_.finals)
@@ -178,9 +178,13 @@ public:
     std::size_t owed = schedule.slice;
     while (!up_done) {
       used_ = 0;
-      if (up_turn || marking_done_)
+      if (up_turn || marking_done_) {
         up_done = bottom_up(std::max(schedule.slice, owed));
-      else
+        if (!up_done && checkpoint && checkpoint(out_)) {
+          out_.stopped = true;
+          return std::move(out_);
+        }
+      } else
         marking_done_ = top_down(std::max(schedule.slice, owed));
       owed = used_;
       up_turn = !up_turn;
@@ -562,8 +566,8 @@ private:
 } // namespace
 
 Fired_product fire_product(const Signature& sig, const dense::Dense_ta& r, const dense::Dense_ta& s,
-                           Schedule schedule) {
-  return Composition_search(sig, r, s).run(schedule);
+                           Schedule schedule, const Checkpoint& checkpoint) {
+  return Composition_search(sig, r, s).run(schedule, checkpoint);
 }
 
 } // namespace quorlin::zep::composition_detail

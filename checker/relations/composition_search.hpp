@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -48,12 +49,17 @@ struct Fired_product {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> eps; // (from, to) numbers
   std::vector<std::uint32_t> fin;                           // numbers of the final keys
   std::size_t marked = 0;                                   // keys marked top-down
+  bool stopped = false; // a checkpoint ended the search: `fin` is not filled in
 };
+
+// Asked between turns of the bottom-up search, with what has fired so far (every rule recorded
+// is a rule of the product whose arguments are reached); true ends the search there.
+using Checkpoint = std::function<bool(const Fired_product&)>;
 
 // The search of the product of R beside all terms and all terms beside S (both over one symbol
 // table): the rules that fire bottom-up from the keys from which a final key is reached.
 Fired_product fire_product(const Signature& sig, const dense::Dense_ta& r, const dense::Dense_ta& s,
-                           Schedule schedule);
+                           Schedule schedule, const Checkpoint& checkpoint = {});
 
 // The result from what fired: the productive part, the middle track erased, trimmed, states
 // numbered in key order, rules sorted; `product_rules` gets the size of the productive part.

@@ -12,6 +12,7 @@
 #include "tests/checker/relations/brute.hpp"
 #include "tests/checker/relations/composition_reference.hpp"
 #include "tests/checker/relations/print.hpp"
+#include "tests/checker/relations/random_pair.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,7 @@ namespace {
 using PRule = Ta_rule<Nat, Pair_symbol>;
 
 Opt_symbol o(const char* f) { return f ? Opt_symbol(sym(f)) : Opt_symbol(); }
-PRule prule(const char* f, const char* g, std::vector<int> args, int target) {
-  return TA_rule(Pair_symbol(o(f), o(g)), std::vector<Nat>(args.begin(), args.end()), Nat(target));
-}
+
 Rr2_reg preg(std::vector<int> fin, std::vector<PRule> rs) {
   return make_reg(nats(std::move(fin)), TA(FSet<PRule>::from_list(std::move(rs)), eps({})));
 }
@@ -205,31 +204,6 @@ TEST(Rr2Composition, WorkedExamples) {
   // (c, c) for a constant outside the signature: the outer terms must be over the signature.
   const Rr2_reg cc = preg({0}, {prule("c", "c", {}, 0)});
   EXPECT_TRUE(reg_language_empty(rr2_composition(sig, cc, cc)));
-}
-
-// Random pair automata, not only well-formed ones: outer symbols outside the signature, arities
-// that disagree with it, pairs with both halves absent, epsilon pairs.
-Rr2_reg random_pair_reg(std::mt19937& gen, int n) {
-  static const std::vector<std::pair<const char*, int>> syms = {{nullptr, 0}, {"a", 0}, {"b", 0},
-                                                                {"c", 0},     {"f", 1}, {"g", 2}};
-  std::uniform_int_distribution<int> st(0, n - 1), pick(0, static_cast<int>(syms.size()) - 1);
-  std::vector<PRule> rs;
-  const int count = 6 * n + static_cast<int>(gen() % 4);
-  for (int k = 0; k < count; ++k) {
-    const auto& x = syms[pick(gen)];
-    const auto& y = syms[pick(gen)];
-    int arity = std::max(x.second, y.second);
-    if (gen() % 12 == 0) arity = static_cast<int>(gen() % 3);
-    std::vector<int> args;
-    for (int i = 0; i < arity; ++i)
-      args.push_back(st(gen));
-    rs.push_back(prule(x.first, y.first, args, st(gen)));
-  }
-  std::vector<std::pair<int, int>> ps;
-  for (int k = static_cast<int>(gen() % 3); k > 0; --k)
-    ps.emplace_back(st(gen), st(gen));
-  std::vector<int> fin{st(gen), st(gen)};
-  return make_reg(nats(std::move(fin)), TA(FSet<PRule>::from_list(std::move(rs)), eps(ps)));
 }
 
 // How the two searches of the composition may share the work: alternating in the smallest
