@@ -165,8 +165,8 @@ public:
     return true;
   }
 
-  // Whether the search has met (x, y).
-  bool contains(std::uint32_t x, std::uint32_t y) const { return out_.pairs.contains(x, y); }
+  // The pair states met so far.
+  const Pair_states& pairs() const noexcept { return out_.pairs; }
   std::size_t count() const noexcept { return out_.pairs.size(); }
 
   // The candidates (after a search that recorded them), unmarked.
