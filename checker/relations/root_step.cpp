@@ -65,9 +65,8 @@ public:
     dense::padded_children(da_, db_, ra, rb, each);
   }
   bool seeded(uint32_t x, uint32_t y) const {
-    bool any = false;
-    each_product(ta0_, tb0_, x, y, [&any](uint32_t, uint32_t) { any = true; });
-    return any;
+    const bool a = x != kNone && ta0_.size(x) > 0, b = y != kNone && tb0_.size(y) > 0;
+    return x == kNone ? b : y == kNone ? a : a && b;
   }
   // The rule pairs of constants into (x, y).
   template <class Fn>

@@ -4,6 +4,29 @@ namespace quorlin::zep::dense {
 
 namespace {
 
+// Marks on pair states, with the worklist of those marked and not yet taken.
+class Marking {
+public:
+  Marking(std::vector<std::uint8_t>& marks, std::size_t m) : marks_(marks) { marks_.assign(m, 0); }
+  void mark(std::uint32_t q) {
+    if (!marks_[q]) {
+      marks_[q] = 1;
+      work_.push_back(q);
+    }
+  }
+  // The next marked pair state not yet taken, or kNone.
+  std::uint32_t take() {
+    if (work_.empty()) return kNone;
+    const std::uint32_t q = work_.back();
+    work_.pop_back();
+    return q;
+  }
+
+private:
+  std::vector<std::uint8_t>& marks_;
+  std::vector<std::uint32_t> work_;
+};
+
 // Bottom-up over the candidates: a counter of unreached arguments per candidate (an argument
 // that occurs twice counts twice, and is counted down twice).
 void mark_reached(Product_candidates& f) {
@@ -15,27 +38,18 @@ void mark_reached(Product_candidates& f) {
   });
   const Lists eps_out = Lists::of_edges(m, f.eps);
   f.missing.resize(f.cands.size());
-  f.reached.assign(m, 0);
-  std::vector<std::uint32_t> work;
-  auto reach = [&](std::uint32_t q) {
-    if (!f.reached[q]) {
-      f.reached[q] = 1;
-      work.push_back(q);
-    }
-  };
+  Marking reached(f.reached, m);
   for (std::size_t c = 0; c < f.cands.size(); ++c) {
     f.missing[c] = f.args_end(c) - f.cands[c].arg_begin;
-    if (f.missing[c] == 0) reach(f.cands[c].target);
+    if (f.missing[c] == 0) reached.mark(f.cands[c].target);
   }
   for (std::uint32_t id = 0; id < m; ++id)
-    if (f.seeded[id]) reach(id);
-  while (!work.empty()) {
-    const std::uint32_t q = work.back();
-    work.pop_back();
+    if (f.seeded[id]) reached.mark(id);
+  for (std::uint32_t q = reached.take(); q != kNone; q = reached.take()) {
     for (const std::uint32_t* e = eps_out.first(q); e != eps_out.last(q); ++e)
-      reach(*e);
+      reached.mark(*e);
     for (const std::uint32_t* c = waiting.first(q); c != waiting.last(q); ++c)
-      if (--f.missing[*c] == 0) reach(f.cands[*c].target);
+      if (--f.missing[*c] == 0) reached.mark(f.cands[*c].target);
   }
 }
 
@@ -46,27 +60,18 @@ void mark_useful(Product_candidates& f) {
     for (const auto& [p, q] : f.eps)
       if (f.reached[p]) add(q, p);
   });
-  f.useful.assign(m, 0);
-  std::vector<std::uint32_t> work;
-  auto mark = [&](std::uint32_t q) {
-    if (!f.useful[q]) {
-      f.useful[q] = 1;
-      work.push_back(q);
-    }
-  };
+  Marking useful(f.useful, m);
   for (std::uint32_t id : f.finals)
-    if (f.reached[id]) mark(id);
+    if (f.reached[id]) useful.mark(id);
   // Only reached pair states are marked: the walk starts at reached finals and follows
   // candidates whose arguments are all reached, or epsilon pairs from reached states.
-  while (!work.empty()) {
-    const std::uint32_t q = work.back();
-    work.pop_back();
+  for (std::uint32_t q = useful.take(); q != kNone; q = useful.take()) {
     for (const std::uint32_t* p = eps_back.first(q); p != eps_back.last(q); ++p)
-      mark(*p);
+      useful.mark(*p);
     for (std::uint32_t c = f.range[q].first; c < f.range[q].second; ++c)
       if (f.missing[c] == 0)
         for (std::uint32_t k = f.cands[c].arg_begin; k < f.args_end(c); ++k)
-          mark(f.args[k]);
+          useful.mark(f.args[k]);
   }
 }
 
