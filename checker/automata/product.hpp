@@ -205,11 +205,13 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b,
   if (co_reachable_first) {
     // The two searches alternate until the bottom-up one ends; once the marking has ended the
     // bottom-up search enters marked pairs only.
-    const Equal_symbols<F> match(ra, na.size(), rb, nb.size(), symbol_runs(ra, rb));
+    using Match = dense::Equal_keys<Dense_rules<F>, Dense_rules<F>>;
+    const auto [ka, kb] = equal_symbol_keys(ra, na.size(), rb, nb.size(), symbol_runs(ra, rb));
+    const Match match(ra, ka, rb, kb);
     const dense::Lists back_a = epsilon_back(na.size(), ea), back_b = epsilon_back(nb.size(), eb);
     charge_work(ea.size() + eb.size() + fa.size() * fb.size());
-    dense::Product_search<Equal_symbols<F>> marking(match, na.size(), nb.size(), &back_a, &back_b,
-                                                    dense::Search_record::marks_only);
+    dense::Product_search<Match> marking(match, na.size(), nb.size(), &back_a, &back_b,
+                                         dense::Search_record::marks_only);
     for (std::uint32_t i : fa)
       for (std::uint32_t j : fb)
         marking.start(i, j);

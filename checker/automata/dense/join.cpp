@@ -21,34 +21,21 @@ namespace quorlin::zep::dense {
 
 namespace {
 
-// The rules of an automaton by target, each with the number of its symbol restricted to the
-// shared tracks, sorted by that number within a target.
-struct Keyed_rules {
-  Lists by_target;
-  std::vector<std::uint32_t> key;
-
-  Keyed_rules(const Dense_ta& a, const std::vector<std::uint32_t>& shared, Vec_ids& keys) {
-    key.resize(a.rule_count());
-    std::vector<std::uint32_t> k(shared.size());
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> kv;
-    kv.reserve(a.rule_count());
-    for (std::size_t r = 0; r < a.rule_count(); ++r) {
-      for (std::size_t i = 0; i < shared.size(); ++i)
-        k[i] = a.sym(r)[shared[i]];
-      // Most rules repeat a key already seen: look it up before interning a copy.
-      const std::uint32_t seen = keys.find(k);
-      key[r] = seen != kNone ? seen : keys.intern(k);
-      kv.emplace_back(key[r], static_cast<std::uint32_t>(r));
-    }
-    // Two stable bucket passes, by key and then by target, leave every target's rules sorted
-    // by key.
-    const Lists by_key = Lists::of_edges(keys.size(), kv);
-    kv.clear();
-    for (std::uint32_t r : by_key.items)
-      kv.emplace_back(a.targets[r], r);
-    by_target = Lists::of_edges(a.states, kv);
+// The rules of an automaton by target, each keyed by the number of its symbol restricted to
+// the shared tracks.
+Keyed_rules shared_keys(const Dense_ta& a, const std::vector<std::uint32_t>& shared,
+                        Vec_ids& keys) {
+  std::vector<std::uint32_t> key(a.rule_count());
+  std::vector<std::uint32_t> k(shared.size());
+  for (std::size_t r = 0; r < a.rule_count(); ++r) {
+    for (std::size_t i = 0; i < shared.size(); ++i)
+      k[i] = a.sym(r)[shared[i]];
+    // Most rules repeat a key already seen: look it up before interning a copy.
+    const std::uint32_t seen = keys.find(k);
+    key[r] = seen != kNone ? seen : keys.intern(k);
   }
-};
+  return Keyed_rules(a.states, a.targets, std::move(key), keys.size());
+}
 
 // The join of operands without shared tracks, built directly: every pair of rules is a rule (the
 // symbols rule none out), and below the leaves of one side the other runs alone. States: (p, q)
@@ -104,60 +91,6 @@ std::optional<Dense_ta> disjoint_product(const Dense_ta& a0, const std::vector<s
       out.finals.push_back(fa * b.states + fb);
   return out;
 }
-
-// The join's match policy: rules whose symbols agree on the shared tracks, a side absent
-// only under the other side's rules with no symbol there.
-class Shared_tracks {
-public:
-  Shared_tracks(const Dense_ta& a, const Keyed_rules& ka, const Dense_ta& b, const Keyed_rules& kb,
-                std::uint32_t absent_key)
-      : a_(a), b_(b), ka_(ka), kb_(kb), absent_key_(absent_key) {}
-
-  template <class Emit>
-  void rule_pairs(std::uint32_t x, std::uint32_t y, const Emit& emit) const {
-    if (x == kNone) {
-      for (const std::uint32_t* r = kb_.by_target.first(y); r != kb_.by_target.last(y); ++r)
-        if (kb_.key[*r] == absent_key_) emit(kNone, *r);
-      return;
-    }
-    if (y == kNone) {
-      for (const std::uint32_t* r = ka_.by_target.first(x); r != ka_.by_target.last(x); ++r)
-        if (ka_.key[*r] == absent_key_) emit(*r, kNone);
-      return;
-    }
-    // Merge the two target lists, both sorted by shared key; a side behind skips ahead by
-    // binary search (one operand's list may be hundreds of times longer than the other's).
-    const std::uint32_t *i = ka_.by_target.first(x), *ie = ka_.by_target.last(x);
-    const std::uint32_t *j = kb_.by_target.first(y), *je = kb_.by_target.last(y);
-    while (i != ie && j != je) {
-      if (ka_.key[*i] < kb_.key[*j]) {
-        i = std::lower_bound(i, ie, kb_.key[*j],
-                             [this](std::uint32_t r, std::uint32_t k) { return ka_.key[r] < k; });
-      } else if (kb_.key[*j] < ka_.key[*i]) {
-        j = std::lower_bound(j, je, ka_.key[*i],
-                             [this](std::uint32_t r, std::uint32_t k) { return kb_.key[r] < k; });
-      } else {
-        const std::uint32_t k = ka_.key[*i];
-        const std::uint32_t* j0 = j;
-        for (; i != ie && ka_.key[*i] == k; ++i)
-          for (j = j0; j != je && kb_.key[*j] == k; ++j)
-            emit(*i, *j);
-      }
-    }
-  }
-  template <class Each>
-  void children(std::uint32_t ra, std::uint32_t rb, const Each& each) const {
-    padded_children(a_, b_, ra, rb, each);
-  }
-  bool seeded(std::uint32_t, std::uint32_t) const { return false; }
-
-private:
-  const Dense_ta& a_;
-  const Dense_ta& b_;
-  const Keyed_rules& ka_;
-  const Keyed_rules& kb_;
-  std::uint32_t absent_key_;
-};
 
 // The kept candidates as an automaton: pair states numbered in the order they were met.
 Dense_ta kept_join(const Dense_ta& a, const std::vector<std::uint32_t>& pa, const Dense_ta& b,
@@ -226,9 +159,11 @@ Dense_ta join(const Dense_ta& a0, const std::vector<Nat>& ta, const Dense_ta& b0
     }
   Vec_ids keys;
   const std::uint32_t absent_key = keys.intern(std::vector<std::uint32_t>(sa.size(), 0));
-  const Keyed_rules ka(a, sa, keys), kb(b, sb, keys);
-  const Shared_tracks match(a, ka, b, kb, absent_key);
-  Product_search<Shared_tracks> search(match, a.states, b.states, nullptr, nullptr);
+  const Keyed_rules ka = shared_keys(a, sa, keys), kb = shared_keys(b, sb, keys);
+  // Rules agree on the shared tracks; a side is absent under rules with no symbol there.
+  const Equal_keys<Dense_ta, Dense_ta> match(a, ka, b, kb, absent_key);
+  Product_search<Equal_keys<Dense_ta, Dense_ta>> search(match, a.states, b.states, nullptr,
+                                                        nullptr);
   for (std::uint32_t fa : a.finals)
     for (std::uint32_t fb : b.finals)
       search.start(fa, fb);

@@ -1,5 +1,7 @@
 #include "checker/automata/dense/product_search.hpp"
 
+#include <utility>
+
 namespace quorlin::zep::dense {
 
 namespace {
@@ -76,6 +78,21 @@ void mark_useful(Product_candidates& f) {
 }
 
 } // namespace
+
+Keyed_rules::Keyed_rules(std::size_t states, const std::vector<std::uint32_t>& targets,
+                         std::vector<std::uint32_t> keys, std::size_t key_count)
+    : key(std::move(keys)) {
+  // Two stable bucket passes, by key and then by target, leave every target's rules sorted by
+  // key.
+  const Lists by_key = Lists::build(key_count, [this](const auto& add) {
+    for (std::size_t r = 0; r < key.size(); ++r)
+      if (key[r] != kNone) add(key[r], static_cast<std::uint32_t>(r));
+  });
+  by_target = Lists::build(states, [&](const auto& add) {
+    for (std::uint32_t r : by_key.items)
+      add(targets[r], r);
+  });
+}
 
 void mark_kept(Product_candidates& found) {
   mark_reached(found);

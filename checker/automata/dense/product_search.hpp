@@ -207,6 +207,42 @@ private:
   Product_candidates out_;
 };
 
+// The rules of an automaton by target, each with a match key (kNone: the rule matches nothing
+// and is left out), sorted by key within a target.
+struct Keyed_rules {
+  Lists by_target;
+  std::vector<std::uint32_t> key;
+
+  // `targets` and `keys` per rule; keys below `key_count`.
+  Keyed_rules(std::size_t states, const std::vector<std::uint32_t>& targets,
+              std::vector<std::uint32_t> keys, std::size_t key_count);
+};
+
+// Calls emit(r, s) for the rules r into x of `ka` and s into y of `kb` with equal keys, by key
+// and then in list order. The two target lists are merged; a side behind skips ahead by binary
+// search (one operand's list may be hundreds of times longer than the other's).
+template <class Emit>
+void matching_rules(const Keyed_rules& ka, std::uint32_t x, const Keyed_rules& kb, std::uint32_t y,
+                    const Emit& emit) {
+  const std::uint32_t *i = ka.by_target.first(x), *ie = ka.by_target.last(x);
+  const std::uint32_t *j = kb.by_target.first(y), *je = kb.by_target.last(y);
+  while (i != ie && j != je) {
+    if (ka.key[*i] < kb.key[*j]) {
+      i = std::lower_bound(i, ie, kb.key[*j],
+                           [&ka](std::uint32_t r, std::uint32_t k) { return ka.key[r] < k; });
+    } else if (kb.key[*j] < ka.key[*i]) {
+      j = std::lower_bound(j, je, ka.key[*i],
+                           [&kb](std::uint32_t r, std::uint32_t k) { return kb.key[r] < k; });
+    } else {
+      const std::uint32_t k = ka.key[*i];
+      const std::uint32_t* j0 = j;
+      for (; i != ie && ka.key[*i] == k; ++i)
+        for (j = j0; j != je && kb.key[*j] == k; ++j)
+          emit(*i, *j);
+    }
+  }
+}
+
 // The argument pairs of a rule pair of A's rule ra and B's rule rb (either kNone), in argument
 // order: the shorter side's half is absent past its arguments. Both rule sets answer
 // `arity(r)` and `args_of(r)`.
@@ -217,5 +253,41 @@ void padded_children(const A& a, const B& b, std::uint32_t ra, std::uint32_t rb,
   for (std::size_t i = 0; i < std::max(na, nb); ++i)
     each(i < na ? a.args_of(ra)[i] : kNone, i < nb ? b.args_of(rb)[i] : kNone);
 }
+
+// The match policy of rules with equal keys (equal symbols and arities; equal symbols on the
+// shared tracks of two tuple automata). A side is absent only under the other side's rules whose
+// key is `absent_key` (kNone: never). A and B answer `arity(r)` and `args_of(r)`.
+template <class A, class B>
+class Equal_keys {
+public:
+  Equal_keys(const A& a, const Keyed_rules& ka, const B& b, const Keyed_rules& kb,
+             std::uint32_t absent_key = kNone)
+      : a_(a), b_(b), ka_(ka), kb_(kb), absent_key_(absent_key) {}
+
+  template <class Emit>
+  void rule_pairs(std::uint32_t x, std::uint32_t y, const Emit& emit) const {
+    if (x == kNone) {
+      for (const std::uint32_t* r = kb_.by_target.first(y); r != kb_.by_target.last(y); ++r)
+        if (kb_.key[*r] == absent_key_) emit(kNone, *r);
+    } else if (y == kNone) {
+      for (const std::uint32_t* r = ka_.by_target.first(x); r != ka_.by_target.last(x); ++r)
+        if (ka_.key[*r] == absent_key_) emit(*r, kNone);
+    } else {
+      matching_rules(ka_, x, kb_, y, emit);
+    }
+  }
+  template <class Each>
+  void children(std::uint32_t ra, std::uint32_t rb, const Each& each) const {
+    padded_children(a_, b_, ra, rb, each);
+  }
+  bool seeded(std::uint32_t, std::uint32_t) const { return false; }
+
+private:
+  const A& a_;
+  const B& b_;
+  const Keyed_rules& ka_;
+  const Keyed_rules& kb_;
+  std::uint32_t absent_key_;
+};
 
 } // namespace quorlin::zep::dense
