@@ -1,6 +1,7 @@
 // The bottom-up half of the product search: the pairs reached from the constants.
 #pragma once
 
+#include "checker/automata/dense/product_search.hpp"
 #include "checker/automata/product_index.hpp"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ public:
   }
 
   // Searches for about `slice` units of work at most; whether the search has ended.
-  bool run(std::size_t slice, const Pair_numbers* allowed) {
+  bool run(std::size_t slice, const dense::Pair_states* allowed) {
     allowed_ = allowed;
     std::size_t budget = slice;
     auto spend = [&budget] { budget -= budget > 0; };
@@ -126,7 +127,7 @@ private:
     return x.state < y.state;
   }
   bool admitted(std::uint32_t i, std::uint32_t j) const {
-    return !allowed_ || allowed_->find(static_cast<std::uint64_t>(i) * nb_ + j) != none;
+    return !allowed_ || allowed_->contains(i, j);
   }
   std::uint32_t reach(std::uint32_t i, std::uint32_t j) {
     auto [id, fresh] = out_.insert(i, j);
@@ -143,7 +144,7 @@ private:
   std::vector<std::pair<std::uint32_t, std::uint32_t>> consts_b_; // (run, rule)
   std::vector<std::pair<std::uint32_t, std::uint32_t>> rule_pos_; // (rule, position)
   dense::Lists by_arg_, eps_a_, eps_b_;
-  const Pair_numbers* allowed_ = nullptr;
+  const dense::Pair_states* allowed_ = nullptr;
   std::size_t next_constant_ = 0;
   std::vector<std::uint32_t> work_;
   Accessible_product<F> out_;
@@ -154,7 +155,7 @@ Accessible_product<F> accessible_product(
     const Dense_rules<F>& ra, std::size_t na,
     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ea, const Dense_rules<F>& rb,
     std::size_t nb, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& eb,
-    Product_parts parts = Product_parts::with_edges, const Pair_numbers* allowed = nullptr) {
+    Product_parts parts = Product_parts::with_edges, const dense::Pair_states* allowed = nullptr) {
   Accessible_search<F> search(ra, na, ea, rb, nb, eb, parts);
   search.run(std::numeric_limits<std::size_t>::max(), allowed);
   return std::move(search).finish();

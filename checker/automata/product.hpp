@@ -203,20 +203,22 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b,
     }
   Accessible_search<F> search(ra, na.size(), ea, rb, nb.size(), eb, Product_parts::with_edges);
   if (co_reachable_first) {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> fin_pairs;
-    charge_work(fa.size() * fb.size());
-    fin_pairs.reserve(fa.size() * fb.size());
-    for (std::uint32_t i : fa)
-      for (std::uint32_t j : fb)
-        fin_pairs.emplace_back(i, j);
     // The two searches alternate until the bottom-up one ends; once the marking has ended the
     // bottom-up search enters marked pairs only.
-    Co_reachable_marking<F> marking(ra, na.size(), ea, rb, nb.size(), eb, symbol_runs(ra, rb),
-                                    fin_pairs);
+    using Match = dense::Equal_keys<Dense_rules<F>, Dense_rules<F>>;
+    const auto [ka, kb] = equal_symbol_keys(ra, na.size(), rb, nb.size(), symbol_runs(ra, rb));
+    const Match match(ra, ka, rb, kb);
+    const dense::Lists back_a = epsilon_back(na.size(), ea), back_b = epsilon_back(nb.size(), eb);
+    charge_work(ea.size() + eb.size() + fa.size() * fb.size());
+    dense::Product_search<Match> marking(match, na.size(), nb.size(), &back_a, &back_b,
+                                         dense::Search_record::marks_only);
+    for (std::uint32_t i : fa)
+      for (std::uint32_t j : fb)
+        marking.start(i, j);
     bool marked = false, up_turn = bottom_up_first;
     for (bool up_done = false; !up_done; up_turn = !up_turn) {
       if (up_turn || marked)
-        up_done = search.run(slice, marked ? &marking.marked() : nullptr);
+        up_done = search.run(slice, marked ? &marking.pairs() : nullptr);
       else
         marked = marking.run(slice);
     }

@@ -1,17 +1,18 @@
 // The trimmed root-step automaton of a transducer, built from the final pairs downwards.
 //
 // The pair automaton of (A, B) pairs every rule of A with every rule of B; most of those pairs
-// are trimmed away at once. Here the pair states are found top-down from the final pairs (q, q):
-// the rule pairs of a state (x, y) are the rules of A with target x paired with the rules of B
-// with target y (or one side's rules alone when the other half is absent), and their argument
-// pairs are visited in turn. A bottom-up pass with a counter of unreached arguments per rule
-// then keeps the rules that are reached, and a backward pass over those the productive ones:
-// the two passes of `trim_reg` on the candidate rules, which hold every rule it keeps.
+// are trimmed away at once. Here the product search finds the pair states top-down from the
+// final pairs (q, q): the rule pairs of a state (x, y) are the rules of A with target x paired
+// with the rules of B with target y (or one side's rules alone when the other half is absent),
+// and their argument pairs are visited in turn. A bottom-up pass with a counter of unreached
+// arguments per rule then keeps the rules that are reached, and a backward pass over those the
+// productive ones: the two passes of `trim_reg` on the candidate rules, which hold every rule it
+// keeps.
 #include "checker/relations/steps.hpp"
 
-#include "base/pages.hpp"
 #include "base/stats.hpp"
 #include "base/work_budget.hpp"
+#include "checker/automata/dense/product_search.hpp"
 #include "checker/automata/product.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/relabel.hpp"
@@ -20,10 +21,10 @@
 #include "checker/relations/dense_steps.hpp"
 
 #include <algorithm>
-
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -32,267 +33,64 @@ namespace quorlin::zep {
 namespace {
 
 using dense::Lists;
-using std::int64_t;
 using std::uint32_t;
 using std::uint64_t;
 
 using dense::kNone; // an absent half of a pair state, or no rule on that side
 
-// Pair states over dense numbers, a half kNone when absent.
-class Pair_ids {
+// The root step's match policy: every rule of A with every rule of B, or one side's rules alone
+// when the other half is absent. The pairs of two constants are left out of the candidates (a
+// root-step automaton of a ground system is mostly such pairs): they seed their pair state and
+// are listed again when the result is written.
+class Any_rule_pairs {
 public:
-  // A direct table when the pair space is small, a hash map otherwise.
-  static constexpr uint64_t table_limit = uint64_t{1} << 22;
-  explicit Pair_ids(std::size_t n) : w_(n + 1) {
-    if (w_ * w_ <= table_limit) table_.assign(w_ * w_, kNone);
-  }
-  // The id of (x, y), and whether it is new.
-  std::pair<uint32_t, bool> insert(uint32_t x, uint32_t y) {
-    const uint64_t key = (static_cast<uint64_t>(x + 1) * w_) + (y + 1);
-    const auto next = static_cast<uint32_t>(halves_.size());
-    if (!table_.empty()) {
-      uint32_t& id = table_[key];
-      if (id != kNone) return {id, false};
-      id = next;
-      halves_.emplace_back(x, y);
-      return {next, true};
-    }
-    auto [it, fresh] = ids_.emplace(key, next);
-    if (fresh) halves_.emplace_back(x, y);
-    return {it->second, fresh};
-  }
-  std::size_t size() const noexcept { return halves_.size(); }
-  const std::pair<uint32_t, uint32_t>& halves(uint32_t id) const { return halves_[id]; }
-
-private:
-  uint64_t w_;
-  std::vector<uint32_t> table_;
-  std::unordered_map<uint64_t, uint32_t> ids_;
-  std::vector<std::pair<uint32_t, uint32_t>> halves_;
-};
-
-struct Candidate {
-  uint32_t ra, rb; // rule of A, rule of B (kNone: that half has no rule)
-  uint32_t target;
-  uint32_t arg_begin; // into the argument id list, up to the next candidate's
-};
-
-} // namespace
-
-namespace {
-
-// The candidate rules and epsilon pairs of the trimmed root-step automaton, with the marks of
-// the two passes: a candidate is kept when all its arguments are reached and its target is
-// reached and useful.
-struct Trim_core {
-  State_numbering<Nat> num;
-  automata_detail::Dense_rules<Symbol> da, db;
-  Pair_ids ids{0};
-  std::vector<uint32_t> finals;
-  std::vector<Candidate> cands;
-  std::vector<uint32_t> cand_args;
-  std::vector<std::pair<uint32_t, uint32_t>> cand_eps;   // (from id, to id)
-  std::vector<std::pair<uint32_t, uint32_t>> cand_range; // each pair state's candidates
-  std::vector<uint32_t> missing;                         // 0: every argument reached
-  std::vector<char> reached, useful;
-  Lists ta0, ta1, tb0, tb1; // rules of A and of B by target: constants, others
-
-  explicit Trim_core(const Gtt& g) {
-    const auto& [a, b] = g;
-    std::vector<Nat> occurring = ta_state_list(a.rules, a.eps);
-    {
-      std::vector<Nat> sb = ta_state_list(b.rules, b.eps);
-      occurring.insert(occurring.end(), sb.begin(), sb.end());
-    }
-    num = State_numbering<Nat>(std::move(occurring));
-    const std::size_t n = num.size();
-    ids = Pair_ids(n);
-    da = automata_detail::dense_rules(a.rules, num);
-    db = automata_detail::dense_rules(b.rules, num);
-    // Constants and the other rules apart, by target.
-    auto by_target = [n](const automata_detail::Dense_rules<Symbol>& d, bool constants) {
-      std::vector<std::pair<uint32_t, uint32_t>> edges;
-      for (std::size_t r = 0; r < d.size(); ++r)
-        if ((d.arity(r) == 0) == constants)
-          edges.emplace_back(d.target[r], static_cast<uint32_t>(r));
-      return Lists::of_edges(n, edges);
-    };
-    ta0 = by_target(da, true);
-    ta1 = by_target(da, false);
-    tb0 = by_target(db, true);
-    tb1 = by_target(db, false);
-    auto eps_into = [this, n](const FSet<std::pair<Nat, Nat>>& eps) {
-      std::vector<std::pair<uint32_t, uint32_t>> edges;
-      for (const auto& [p, q] : eps)
-        edges.emplace_back(static_cast<uint32_t>(num.index(q)),
-                           static_cast<uint32_t>(num.index(p)));
-      return Lists::of_edges(n, edges);
-    };
-    std::size_t count = 0;
-    const std::vector<uint32_t> order = search(eps_into(a.eps), eps_into(b.eps), count);
-    place(order, count);
-    mark_reached();
-    mark_useful();
-  }
-
-  // Top-down: the pair states that lead to a final pair, with their candidates' arguments and
-  // epsilon pairs; the pair states in the order their candidates are to be listed, and the
-  // number of candidates in `count`.
-  std::vector<uint32_t> search(const Lists& ea, const Lists& eb, std::size_t& count) {
-    const std::size_t n = num.size();
-    std::vector<uint32_t> work;
-    auto visit = [&](uint32_t x, uint32_t y) {
-      auto [id, fresh] = ids.insert(x, y);
-      if (fresh) work.push_back(id);
-      return id;
-    };
-    for (uint32_t q = 0; q < n; ++q)
-      finals.push_back(visit(q, q));
-    // Each rule pair of a pair state is a candidate. The search visits their argument pairs and
-    // counts them; the candidates are written afterwards into storage of their exact size (a
-    // growing list of millions of candidates cost more in copies and fresh pages than the rest).
-    auto visit_args = [&](uint32_t ra, uint32_t rb) {
-      const uint32_t na = ra == kNone ? 0 : da.arity(ra);
-      const uint32_t nb = rb == kNone ? 0 : db.arity(rb);
-      for (uint32_t k = 0; k < std::max(na, nb); ++k)
-        cand_args.push_back(
-            visit(k < na ? da.args_of(ra)[k] : kNone, k < nb ? db.args_of(rb)[k] : kNone));
-    };
-    auto size = [](const Lists& l, uint32_t v) { return v == kNone ? std::size_t{1} : l.size(v); };
-    std::vector<uint32_t> order;
-    while (!work.empty()) {
-      const uint32_t id = work.back();
-      work.pop_back();
-      order.push_back(id);
-      const auto [x, y] = ids.halves(id);
-      if (x != kNone && y != kNone)
-        count += size(ta1, x) * (size(tb0, y) + size(tb1, y)) + size(ta0, x) * size(tb1, y);
-      else
-        count += x != kNone ? size(ta1, x) : size(tb1, y);
-      each_pair(x, y, visit_args);
-      if (x != kNone)
-        for (const uint32_t* p = ea.first(x); p != ea.last(x); ++p)
-          cand_eps.emplace_back(visit(*p, y), id);
-      if (y != kNone)
-        for (const uint32_t* p = eb.first(y); p != eb.last(y); ++p)
-          cand_eps.emplace_back(visit(x, *p), id);
-    }
-    return order;
-  }
-
-  // Each pair's candidates are made together: one range of the list per pair.
-  void place(const std::vector<uint32_t>& order, std::size_t count) {
-    cands.reserve(count);
-    populate_large(cands.data(), count * sizeof(Candidate));
-    cand_range.resize(ids.size());
-    uint32_t next_arg = 0;
-    for (const uint32_t id : order) {
-      const auto [x, y] = ids.halves(id);
-      cand_range[id].first = static_cast<uint32_t>(cands.size());
-      each_pair(x, y, [&](uint32_t ra, uint32_t rb) {
-        const uint32_t na = ra == kNone ? 0 : da.arity(ra);
-        const uint32_t nb = rb == kNone ? 0 : db.arity(rb);
-        cands.push_back(Candidate{ra, rb, id, next_arg});
-        next_arg += std::max(na, nb);
-      });
-      cand_range[id].second = static_cast<uint32_t>(cands.size());
-    }
-  }
-
-  // Bottom-up over the candidates: a counter of unreached distinct arguments per rule.
-  void mark_reached() {
-    const std::size_t m = ids.size();
-    std::vector<uint32_t> work;
-    missing.assign(cands.size(), 0);
-    std::vector<uint32_t> seen_by(m, kNone);
-    const dense::Lists waiting = dense::Lists::build(m, [&](const auto& edge) {
-      std::fill(seen_by.begin(), seen_by.end(), kNone);
-      for (std::size_t c = 0; c < cands.size(); ++c)
-        for (uint32_t k = cands[c].arg_begin; k < args_end(c); ++k) {
-          const uint32_t q = cand_args[k];
-          if (seen_by[q] == c) continue;
-          seen_by[q] = static_cast<uint32_t>(c);
-          edge(q, static_cast<uint32_t>(c));
-        }
-    });
-    for (std::size_t q = 0; q < m; ++q)
-      for (const uint32_t* c = waiting.first(q); c != waiting.last(q); ++c)
-        ++missing[*c];
-    const Lists eps_out = Lists::of_edges(m, cand_eps);
-    reached.assign(m, 0);
-    auto reach = [&](uint32_t q) {
-      if (!reached[q]) {
-        reached[q] = 1;
-        work.push_back(q);
-      }
-    };
-    for (std::size_t c = 0; c < cands.size(); ++c)
-      if (missing[c] == 0) reach(cands[c].target);
-    for (uint32_t id = 0; id < m; ++id)
-      if (constant_pairs(id) != 0) reach(id);
-    while (!work.empty()) {
-      const uint32_t q = work.back();
-      work.pop_back();
-      for (const uint32_t* e = eps_out.first(q); e != eps_out.last(q); ++e)
-        reach(*e);
-      for (const uint32_t* c = waiting.first(q); c != waiting.last(q); ++c)
-        if (--missing[*c] == 0) reach(cands[*c].target);
-    }
-  }
-
-  // Backward over the reached candidates, from the reached final pairs.
-  void mark_useful() {
-    const std::size_t m = ids.size();
-    std::vector<uint32_t> work;
-    std::vector<std::pair<uint32_t, uint32_t>> eps_back_edges;
-    for (const auto& [p, q] : cand_eps)
-      if (reached[p] && reached[q]) eps_back_edges.emplace_back(q, p);
-    const Lists eps_back = Lists::of_edges(m, eps_back_edges);
-    useful.assign(m, 0);
-    auto mark = [&](uint32_t q) {
-      if (!useful[q]) {
-        useful[q] = 1;
-        work.push_back(q);
-      }
-    };
-    for (uint32_t f : finals)
-      if (reached[f]) mark(f);
-    while (!work.empty()) {
-      const uint32_t q = work.back();
-      work.pop_back();
-      for (const uint32_t* p = eps_back.first(q); p != eps_back.last(q); ++p)
-        mark(*p);
-      for (uint32_t c = cand_range[q].first; c < cand_range[q].second; ++c)
-        if (missing[c] == 0)
-          for (uint32_t k = cands[c].arg_begin; k < args_end(c); ++k)
-            mark(cand_args[k]);
-    }
-  }
+  Any_rule_pairs(const automata_detail::Dense_rules<Symbol>& da,
+                 const automata_detail::Dense_rules<Symbol>& db, std::size_t n)
+      : da_(da), db_(db), ta0_(by_target(da, n, true)), ta1_(by_target(da, n, false)),
+        tb0_(by_target(db, n, true)), tb1_(by_target(db, n, false)) {}
 
   // The rule pairs of a pair state with an argument, in one order for every pass.
   template <class Fn>
-  void each_pair(uint32_t x, uint32_t y, const Fn& fn) const {
+  void rule_pairs(uint32_t x, uint32_t y, const Fn& fn) const {
     if (x != kNone && y != kNone) {
-      each_product(ta1, tb0, x, y, fn);
-      each_product(ta1, tb1, x, y, fn);
-      each_product(ta0, tb1, x, y, fn);
+      each_product(ta1_, tb0_, x, y, fn);
+      each_product(ta1_, tb1_, x, y, fn);
+      each_product(ta0_, tb1_, x, y, fn);
     } else {
-      each_product(ta1, tb1, x, y, fn);
+      each_product(ta1_, tb1_, x, y, fn);
     }
   }
-  // The rule pairs of constants into pair state `id`: they need no candidate, since they have no
-  // argument (a root-step automaton of a ground system is mostly such pairs).
-  template <class Fn>
-  void each_constant_pair(uint32_t id, const Fn& fn) const {
-    const auto [x, y] = ids.halves(id);
-    each_product(ta0, tb0, x, y, fn);
+  template <class Each>
+  void children(uint32_t ra, uint32_t rb, const Each& each) const {
+    dense::padded_children(da_, db_, ra, rb, each);
   }
-  // How many rule pairs of constants lead into pair state `id`.
-  std::size_t constant_pairs(uint32_t id) const {
-    const auto [x, y] = ids.halves(id);
-    if (x == kNone) return tb0.size(y);
-    if (y == kNone) return ta0.size(x);
-    return ta0.size(x) * tb0.size(y);
+  bool seeded(uint32_t x, uint32_t y) const {
+    const bool a = x != kNone && ta0_.size(x) > 0, b = y != kNone && tb0_.size(y) > 0;
+    return x == kNone ? b : y == kNone ? a : a && b;
+  }
+  // The rule pairs of constants into (x, y).
+  template <class Fn>
+  void constant_pairs(uint32_t x, uint32_t y, const Fn& fn) const {
+    each_product(ta0_, tb0_, x, y, fn);
+  }
+  // How many rule pairs of constants lead into (x, y).
+  std::size_t constant_pair_count(uint32_t x, uint32_t y) const {
+    if (x == kNone) return tb0_.size(y);
+    if (y == kNone) return ta0_.size(x);
+    return ta0_.size(x) * tb0_.size(y);
+  }
+  // The constants of A and of B by target.
+  const Lists& constants_a() const { return ta0_; }
+  const Lists& constants_b() const { return tb0_; }
+
+private:
+  // Constants and the other rules apart, by target.
+  static Lists by_target(const automata_detail::Dense_rules<Symbol>& d, std::size_t n,
+                         bool constants) {
+    return Lists::build(n, [&d, constants](const auto& add) {
+      for (std::size_t r = 0; r < d.size(); ++r)
+        if ((d.arity(r) == 0) == constants) add(d.target[r], static_cast<uint32_t>(r));
+    });
   }
   // The pairs of a rule of `la` into x and a rule of `lb` into y, or one side's rules alone
   // (the other kNone) when the other half is absent.
@@ -310,20 +108,60 @@ struct Trim_core {
         fn(kNone, *s);
     }
   }
-  bool kept_pair(uint32_t id) const { return reached[id] && useful[id]; }
 
-  // The end of candidate c's arguments in `cand_args` (the candidates' arguments follow each
-  // other there in the candidates' order).
-  uint32_t args_end(std::size_t c) const {
-    return c + 1 < cands.size() ? cands[c + 1].arg_begin : static_cast<uint32_t>(cand_args.size());
+  const automata_detail::Dense_rules<Symbol>& da_;
+  const automata_detail::Dense_rules<Symbol>& db_;
+  Lists ta0_, ta1_, tb0_, tb1_;
+};
+
+// The candidate rules and epsilon pairs of the trimmed root-step automaton, found by the product
+// search from the final pairs (q, q), with the marks of the trim.
+struct Trim_core {
+  State_numbering<Nat> num;
+  automata_detail::Dense_rules<Symbol> da, db;
+  std::unique_ptr<Any_rule_pairs> match;
+  dense::Product_candidates found;
+
+  // The policy refers to the rule sets here: the core stays where it was built.
+  Trim_core(const Trim_core&) = delete;
+  Trim_core& operator=(const Trim_core&) = delete;
+  explicit Trim_core(const Gtt& g) {
+    const auto& [a, b] = g;
+    std::vector<Nat> occurring = ta_state_list(a.rules, a.eps);
+    {
+      std::vector<Nat> sb = ta_state_list(b.rules, b.eps);
+      occurring.insert(occurring.end(), sb.begin(), sb.end());
+    }
+    num = State_numbering<Nat>(std::move(occurring));
+    const std::size_t n = num.size();
+    da = automata_detail::dense_rules(a.rules, num);
+    db = automata_detail::dense_rules(b.rules, num);
+    match = std::make_unique<Any_rule_pairs>(da, db, n);
+    auto eps_into = [this, n](const FSet<std::pair<Nat, Nat>>& eps) {
+      return Lists::build(n, [&](const auto& add) {
+        for (const auto& [p, q] : eps)
+          add(static_cast<uint32_t>(num.index(q)), static_cast<uint32_t>(num.index(p)));
+      });
+    };
+    const Lists ea = eps_into(a.eps), eb = eps_into(b.eps);
+    dense::Product_search<Any_rule_pairs> search(*match, n, n, &ea, &eb);
+    for (uint32_t q = 0; q < n; ++q)
+      search.start(q, q);
+    search.run(std::numeric_limits<std::size_t>::max());
+    found = std::move(search).take();
+    dense::mark_kept(found);
   }
 
-  bool kept(std::size_t c) const {
-    return missing[c] == 0 && reached[cands[c].target] && useful[cands[c].target];
+  // The rule pairs of constants into the pair state `id`.
+  template <class Fn>
+  void each_constant_pair(uint32_t id, const Fn& fn) const {
+    const auto [x, y] = found.pairs.halves(id);
+    match->constant_pairs(x, y, fn);
   }
-  bool kept(const Candidate& c) const { return kept(static_cast<std::size_t>(&c - cands.data())); }
-  bool kept_eps(const std::pair<uint32_t, uint32_t>& e) const {
-    return reached[e.first] && reached[e.second] && useful[e.second];
+  // How many rule pairs of constants lead into the pair state `id`.
+  std::size_t constant_pairs(uint32_t id) const {
+    const auto [x, y] = found.pairs.halves(id);
+    return match->constant_pair_count(x, y);
   }
 };
 
@@ -377,18 +215,18 @@ Root_step_reg trimmed_root_step_automaton(const Gtt& g) {
     else
       rules.push_back(pair_rule(as[ra], bs[rb]));
   };
-  for (const Candidate& c : t.cands)
-    if (t.kept(c)) add(c.ra, c.rb);
-  for (uint32_t id = 0; id < t.ids.size(); ++id)
-    if (t.kept_pair(id)) t.each_constant_pair(id, add);
+  for (std::size_t c = 0; c < t.found.cands.size(); ++c)
+    if (t.found.kept(c)) add(t.found.cands[c].ra, t.found.cands[c].rb);
+  for (uint32_t id = 0; id < t.found.pairs.size(); ++id)
+    if (t.found.kept_pair(id)) t.each_constant_pair(id, add);
   auto state_of = [&t](uint32_t id) {
-    const auto [x, y] = t.ids.halves(id);
+    const auto [x, y] = t.found.pairs.halves(id);
     return RS(x == kNone ? Opt<Nat>() : Opt<Nat>(t.num.state(x)),
               y == kNone ? Opt<Nat>() : Opt<Nat>(t.num.state(y)));
   };
   std::vector<std::pair<RS, RS>> eps;
-  for (const auto& e : t.cand_eps)
-    if (t.kept_eps(e)) eps.emplace_back(state_of(e.first), state_of(e.second));
+  for (const auto& e : t.found.eps)
+    if (t.found.kept_eps(e)) eps.emplace_back(state_of(e.first), state_of(e.second));
   std::vector<RS> fin;
   for (std::size_t q = 0; q < t.num.size(); ++q)
     fin.emplace_back(Opt<Nat>(t.num.state(q)), Opt<Nat>(t.num.state(q)));
@@ -411,15 +249,17 @@ sink_constant_pairs(const Trim_core& t, Rule_pair_syms& sym_of,
   std::vector<dense::Sym> rank_of_column;
   std::vector<std::pair<dense::Sym, uint32_t>> by_rank; // (rank in A, sink index)
   for (uint32_t i = 0; i < sinks.size(); ++i) {
-    const uint32_t q = t.ids.halves(sinks[i]).first; // a sink is (q, q)
-    for (const uint32_t* rb = t.tb0.first(q); rb != t.tb0.last(q); ++rb) {
+    const uint32_t q = t.found.pairs.halves(sinks[i]).first; // a sink is (q, q)
+    for (const uint32_t* rb = t.match->constants_b().first(q); rb != t.match->constants_b().last(q);
+         ++rb) {
       const dense::Sym g = sym_of(kNone, *rb)[1];
       if (column[g] == kNone) {
         column[g] = static_cast<uint32_t>(rank_of_column.size());
         rank_of_column.push_back(g);
       }
     }
-    for (const uint32_t* ra = t.ta0.first(q); ra != t.ta0.last(q); ++ra)
+    for (const uint32_t* ra = t.match->constants_a().first(q); ra != t.match->constants_a().last(q);
+         ++ra)
       by_rank.emplace_back(sym_of(*ra, kNone)[0], i);
   }
   std::sort(by_rank.begin(), by_rank.end());
@@ -429,8 +269,9 @@ sink_constant_pairs(const Trim_core& t, Rule_pair_syms& sym_of,
   std::vector<uint32_t> stamp(bits ? 0 : rank_of_column.size(), kNone);
   if (bits)
     for (uint32_t i = 0; i < sinks.size(); ++i) {
-      const uint32_t q = t.ids.halves(sinks[i]).first;
-      for (const uint32_t* rb = t.tb0.first(q); rb != t.tb0.last(q); ++rb) {
+      const uint32_t q = t.found.pairs.halves(sinks[i]).first;
+      for (const uint32_t* rb = t.match->constants_b().first(q);
+           rb != t.match->constants_b().last(q); ++rb) {
         const uint32_t c = column[sym_of(kNone, *rb)[1]];
         rows[i * words + c / 64] |= uint64_t{1} << (c % 64);
       }
@@ -447,8 +288,9 @@ sink_constant_pairs(const Trim_core& t, Rule_pair_syms& sym_of,
           acc[w] |= rows[i * words + w];
         continue;
       }
-      const uint32_t q = t.ids.halves(sinks[i]).first;
-      for (const uint32_t* rb = t.tb0.first(q); rb != t.tb0.last(q); ++rb) {
+      const uint32_t q = t.found.pairs.halves(sinks[i]).first;
+      for (const uint32_t* rb = t.match->constants_b().first(q);
+           rb != t.match->constants_b().last(q); ++rb) {
         const uint32_t c = column[sym_of(kNone, *rb)[1]];
         if (stamp[c] != f) {
           stamp[c] = f;
@@ -475,15 +317,15 @@ namespace dense_steps {
 dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig, bool merge_sinks) {
   Trim_core t(g);
   Rule_pair_syms sym_of(t, sig);
-  const std::size_t m = t.ids.size();
+  const std::size_t m = t.found.pairs.size();
   const uint64_t w = t.num.size() + 1;
   auto key = [&t, w](uint32_t id) {
-    const auto [x, y] = t.ids.halves(id);
+    const auto [x, y] = t.found.pairs.halves(id);
     return (static_cast<uint64_t>(x + 1) * w) + (y + 1); // kNone + 1 wraps to 0
   };
   std::vector<uint32_t> kept_ids;
   for (uint32_t id = 0; id < m; ++id)
-    if (t.reached[id] && t.useful[id]) kept_ids.push_back(id);
+    if (t.found.reached[id] && t.found.useful[id]) kept_ids.push_back(id);
   std::sort(kept_ids.begin(), kept_ids.end(),
             [&key](uint32_t x, uint32_t y) { return key(x) < key(y); });
   std::vector<uint32_t> pos(m, kNone);
@@ -495,11 +337,11 @@ dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig, bool merge_s
   std::vector<char> sink(merge_sinks ? m : 0, 0);
   if (merge_sinks) {
     std::vector<char> argument(m, 0);
-    for (std::size_t c = 0; c < t.cands.size(); ++c)
-      if (t.kept(c))
-        for (uint32_t k = t.cands[c].arg_begin; k < t.args_end(c); ++k)
-          argument[t.cand_args[k]] = 1;
-    for (uint32_t f : t.finals)
+    for (std::size_t c = 0; c < t.found.cands.size(); ++c)
+      if (t.found.kept(c))
+        for (uint32_t k = t.found.cands[c].arg_begin; k < t.found.args_end(c); ++k)
+          argument[t.found.args[k]] = 1;
+    for (uint32_t f : t.found.finals)
       if (pos[f] != kNone && !argument[f]) sinks.push_back(f);
     if (sinks.size() < 2) sinks.clear();
     for (uint32_t f : sinks)
@@ -514,8 +356,8 @@ dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig, bool merge_s
   ta.states = static_cast<uint32_t>(kept_ids.size() + (merged ? 1 : 0));
   {
     std::size_t rules = sink_pairs.size();
-    for (std::size_t c = 0; c < t.cands.size(); ++c)
-      if (t.kept(c)) ++rules;
+    for (std::size_t c = 0; c < t.found.cands.size(); ++c)
+      if (t.found.kept(c)) ++rules;
     for (const uint32_t id : kept_ids)
       if (!merged || !sink[id]) rules += t.constant_pairs(id);
     // Room for the rules the step constructions add over the signature (an identity and the
@@ -535,12 +377,12 @@ dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig, bool merge_s
   }
   // R's arguments are the kept candidates' arguments renamed, written over the candidates' own
   // list (never ahead of where it is read): the two lists are never held at once.
-  std::vector<uint32_t>& args = t.cand_args;
+  std::vector<uint32_t>& args = t.found.args;
   std::size_t written = 0;
-  for (std::size_t c = 0; c < t.cands.size(); ++c) {
-    if (!t.kept(c)) continue;
-    const Candidate& cand = t.cands[c];
-    const uint32_t end = t.args_end(c);
+  for (std::size_t c = 0; c < t.found.cands.size(); ++c) {
+    if (!t.found.kept(c)) continue;
+    const dense::Candidate& cand = t.found.cands[c];
+    const uint32_t end = t.found.args_end(c);
     charge_work(3 + end - cand.arg_begin);
     for (uint32_t k = cand.arg_begin; k < end; ++k)
       args[written++] = pos[args[k]];
@@ -559,7 +401,7 @@ dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig, bool merge_s
     const dense::Sym pair[2] = {f, gs};
     ta.add_rule(pair, nullptr, 0, merged_state);
   }
-  for (uint32_t f : t.finals)
+  for (uint32_t f : t.found.finals)
     if (pos[f] != kNone && !(merged && sink[f])) ta.finals.push_back(pos[f]);
   if (merged) ta.finals.push_back(merged_state);
   std::sort(ta.finals.begin(), ta.finals.end());
@@ -587,10 +429,10 @@ Rr2_reg any_parallel_eps_reg(const Signature& sig, const Gtt& g) {
   const Trim_core t(g);
   Rule_pair_syms sym_of(t, &sig);
   dense::Symbol_table& syms = *sym_of.table();
-  std::vector<uint32_t> number(t.ids.size(), kNone);
+  std::vector<uint32_t> number(t.found.pairs.size(), kNone);
   uint32_t next = 1;
-  for (uint32_t id = 0; id < t.ids.size(); ++id)
-    if (t.kept_pair(id)) number[id] = next++;
+  for (uint32_t id = 0; id < t.found.pairs.size(); ++id)
+    if (t.found.kept_pair(id)) number[id] = next++;
 
   using Rule = Ta_rule<Nat, Pair_symbol>;
   std::vector<Rule> rules;
@@ -601,16 +443,16 @@ Rr2_reg any_parallel_eps_reg(const Signature& sig, const Gtt& g) {
   auto add = [&](const dense::Sym* pair, uint32_t target) {
     rules.push_back(Rule{Pair_symbol(half(pair[0]), half(pair[1])), args, Nat(target)});
   };
-  for (std::size_t c = 0; c < t.cands.size(); ++c) {
-    if (!t.kept(c)) continue;
+  for (std::size_t c = 0; c < t.found.cands.size(); ++c) {
+    if (!t.found.kept(c)) continue;
     args.clear();
-    for (uint32_t k = t.cands[c].arg_begin; k < t.args_end(c); ++k)
-      args.emplace_back(number[t.cand_args[k]]);
-    add(sym_of(t.cands[c].ra, t.cands[c].rb), number[t.cands[c].target]);
+    for (uint32_t k = t.found.cands[c].arg_begin; k < t.found.args_end(c); ++k)
+      args.emplace_back(number[t.found.args[k]]);
+    add(sym_of(t.found.cands[c].ra, t.found.cands[c].rb), number[t.found.cands[c].target]);
   }
   args.clear();
-  for (uint32_t id = 0; id < t.ids.size(); ++id)
-    if (t.kept_pair(id))
+  for (uint32_t id = 0; id < t.found.pairs.size(); ++id)
+    if (t.found.kept_pair(id))
       t.each_constant_pair(id, [&](uint32_t ra, uint32_t rb) { add(sym_of(ra, rb), number[id]); });
   bool marker = false;
   for (const auto& [f, k] : sig.elements()) {
@@ -621,10 +463,10 @@ Rr2_reg any_parallel_eps_reg(const Signature& sig, const Gtt& g) {
     marker = marker || k.is_zero();
   }
   std::vector<std::pair<Nat, Nat>> eps;
-  for (const auto& e : t.cand_eps)
-    if (t.kept_eps(e)) eps.emplace_back(Nat(number[e.first]), Nat(number[e.second]));
-  for (uint32_t f : t.finals)
-    if (t.kept_pair(f)) {
+  for (const auto& e : t.found.eps)
+    if (t.found.kept_eps(e)) eps.emplace_back(Nat(number[e.first]), Nat(number[e.second]));
+  for (uint32_t f : t.found.finals)
+    if (t.found.kept_pair(f)) {
       eps.emplace_back(Nat(number[f]), Nat(0));
       marker = true;
     }

@@ -1,0 +1,293 @@
+// The product search the pair constructions share: the pair states of two automata from which
+// a final pair is reached, found top-down, and the rule pairs into them.
+//
+// A pair state is (x, y), a state of A and a state of B, either half kNone when the product
+// lets that side be absent. From the final pairs the search takes each pair state off one
+// worklist, asks a match policy for the rule pairs into it (a rule of A or none, a rule of B or
+// none) and enters their argument pairs; epsilon pairs of either side are followed backwards.
+// The constructions differ only in which rule pairs match: equal symbols (the product of two
+// regular sets), equal symbols on the shared tracks (the join of two tuple automata), or every
+// pair of rules with one side possibly absent (the root step of a transducer). They pass that
+// as the policy, a class with
+//   template <class Emit> void rule_pairs(x, y, const Emit& emit) const
+//       calls emit(ra, rb) for every rule pair listed into (x, y);
+//   template <class Each> void children(ra, rb, const Each& each) const
+//       calls each(x', y') for the argument pairs of a rule pair, in argument order;
+//   bool seeded(x, y) const
+//       whether an unlisted rule pair without arguments reaches (x, y): a policy may leave out
+//       rule pairs of constants, which need no record of their own.
+//
+// What the search records (the candidates) is then run bottom-up with a counter of unreached
+// arguments per candidate, and backwards over the reached ones: the two passes of a trim, on
+// the candidates, which hold every rule pair the trimmed product keeps. A search that only needs
+// the set of pair states (a bound for another search) records nothing and keeps one bit per
+// pair state.
+#pragma once
+
+#include "base/work_budget.hpp"
+#include "checker/automata/dense/dense_ta.hpp"
+#include "checker/automata/dense/lists.hpp"
+#include "checker/automata/dense/pair_numbers.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace quorlin::zep::dense {
+
+// Pair states (x, y) of automata of na and nb states, either half kNone when absent, numbered in
+// the order they are first met. A set that is `numbered` false answers only whether a pair state
+// is known (`find` is kNone or not): it takes one bit per pair state where the space allows.
+class Pair_states {
+public:
+  Pair_states(std::size_t na, std::size_t nb, bool numbered = true)
+      : width_(static_cast<std::uint64_t>(nb) + 1),
+        ids_((static_cast<std::uint64_t>(na) + 1) * width_, numbered,
+             numbered ? kDenseNumbers : kDenseBits) {}
+
+  // The id of (x, y), and whether it is new.
+  std::pair<std::uint32_t, bool> insert(std::uint32_t x, std::uint32_t y) {
+    auto r = ids_.insert(key(x, y), static_cast<std::uint32_t>(halves_.size()));
+    if (r.second) halves_.emplace_back(x, y);
+    return r;
+  }
+  std::uint32_t find(std::uint32_t x, std::uint32_t y) const { return ids_.find(key(x, y)); }
+  bool contains(std::uint32_t x, std::uint32_t y) const { return find(x, y) != kNone; }
+  const std::pair<std::uint32_t, std::uint32_t>& halves(std::uint32_t id) const {
+    return halves_[id];
+  }
+  std::size_t size() const noexcept { return halves_.size(); }
+
+private:
+  // A search meets few of the pair states of a large space, and a dense set costs its whole
+  // space in memory written at once: dense sets only up to a few megabytes, hash sets above.
+  static constexpr std::uint64_t kDenseNumbers = std::uint64_t{1} << 22; // 16 MB of numbers
+  static constexpr std::uint64_t kDenseBits = std::uint64_t{1} << 26;    // 8 MB of bits
+
+  // An absent half (kNone) wraps to 0, a state q to q + 1.
+  std::uint64_t key(std::uint32_t x, std::uint32_t y) const {
+    return static_cast<std::uint64_t>(x + 1) * width_ + static_cast<std::uint32_t>(y + 1);
+  }
+
+  std::uint64_t width_;
+  Pair_numbers ids_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> halves_;
+};
+
+// A rule pair into a pair state: A's rule or kNone, B's rule or kNone, the target's id, and
+// where its argument ids start.
+struct Candidate {
+  std::uint32_t ra, rb, target, arg_begin;
+};
+
+// What a recording search found, and after `mark_kept` what the trimmed product keeps.
+struct Product_candidates {
+  Pair_states pairs{0, 0};
+  std::vector<std::uint32_t> finals; // ids of the final pairs, in the order they were given
+  std::vector<Candidate> cands;      // each pair state's candidates together
+  std::vector<std::uint32_t> args;   // the candidates' argument ids, one after another
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> eps;   // (from id, to id)
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> range; // each pair state's candidates
+  std::vector<std::uint8_t> seeded; // reached by a rule pair of constants not listed
+  // Set by `mark_kept`: unreached arguments per candidate, and the two marks per pair state.
+  std::vector<std::uint32_t> missing;
+  std::vector<std::uint8_t> reached, useful;
+
+  // The end of candidate c's arguments in `args`.
+  std::uint32_t args_end(std::size_t c) const {
+    return c + 1 < cands.size() ? cands[c + 1].arg_begin : static_cast<std::uint32_t>(args.size());
+  }
+  bool kept_pair(std::uint32_t id) const { return reached[id] && useful[id]; }
+  bool kept(std::size_t c) const { return missing[c] == 0 && kept_pair(cands[c].target); }
+  bool kept_eps(const std::pair<std::uint32_t, std::uint32_t>& e) const {
+    return reached[e.first] && kept_pair(e.second);
+  }
+};
+
+// Marks what the trimmed product keeps: the pair states reached bottom-up over the candidates
+// (and seeds, and epsilon pairs), then those of them a reached final pair is reached from.
+void mark_kept(Product_candidates& found);
+
+// Whether a search records its candidates, or only marks the pair states it meets.
+enum class Search_record { candidates, marks_only };
+
+// The top-down search over the pair states, resumable in slices of bounded work so that it can
+// alternate with another search that it bounds. `eps_back_a` and `eps_back_b` list each state's
+// epsilon predecessors (either may be null: no epsilon pairs on that side).
+template <class Match>
+class Product_search {
+public:
+  Product_search(const Match& match, std::size_t na, std::size_t nb, const Lists* eps_back_a,
+                 const Lists* eps_back_b, Search_record record = Search_record::candidates)
+      : match_(match), eps_a_(eps_back_a), eps_b_(eps_back_b),
+        record_(record == Search_record::candidates) {
+    out_.pairs = Pair_states(na, nb, record_);
+  }
+
+  // Enters a final pair state.
+  void start(std::uint32_t x, std::uint32_t y) {
+    const std::uint32_t id = enter(x, y);
+    if (record_) out_.finals.push_back(id);
+  }
+
+  // Searches for about `slice` units of work at most; whether the search has ended.
+  bool run(std::size_t slice) {
+    std::size_t budget = slice;
+    auto spend = [&budget] { budget -= budget > 0; };
+    while (!work_.empty()) {
+      if (budget == 0) return false;
+      spend();
+      const std::uint32_t id = work_.back();
+      work_.pop_back();
+      const auto [x, y] = out_.pairs.halves(id);
+      const std::size_t first = out_.cands.size();
+      match_.rule_pairs(x, y, [&](std::uint32_t ra, std::uint32_t rb) {
+        spend();
+        if (record_)
+          out_.cands.push_back(Candidate{ra, rb, id, static_cast<std::uint32_t>(out_.args.size())});
+        match_.children(ra, rb, [&](std::uint32_t cx, std::uint32_t cy) {
+          const std::uint32_t child = enter(cx, cy);
+          if (record_) out_.args.push_back(child);
+        });
+      });
+      if (record_) {
+        charge_work(out_.cands.size() - first);
+        out_.range.resize(out_.pairs.size());
+        out_.range[id] = {static_cast<std::uint32_t>(first),
+                          static_cast<std::uint32_t>(out_.cands.size())};
+        out_.seeded.resize(out_.pairs.size());
+        out_.seeded[id] = match_.seeded(x, y) ? 1 : 0;
+      }
+      follow_eps(id, x, y);
+    }
+    return true;
+  }
+
+  // The pair states met so far.
+  const Pair_states& pairs() const noexcept { return out_.pairs; }
+  std::size_t count() const noexcept { return out_.pairs.size(); }
+
+  // The candidates (after a search that recorded them), unmarked.
+  Product_candidates take() && {
+    out_.range.resize(out_.pairs.size());
+    out_.seeded.resize(out_.pairs.size());
+    return std::move(out_);
+  }
+
+private:
+  std::uint32_t enter(std::uint32_t x, std::uint32_t y) {
+    auto [id, fresh] = out_.pairs.insert(x, y);
+    if (fresh) {
+      work_.push_back(id);
+      if ((out_.pairs.size() & 1023) == 0) charge_work(1024);
+    }
+    return id;
+  }
+  // The epsilon pairs into (x, y) of either side.
+  void follow_eps(std::uint32_t id, std::uint32_t x, std::uint32_t y) {
+    auto edge = [&](std::uint32_t px, std::uint32_t py) {
+      const std::uint32_t from = enter(px, py);
+      if (record_) out_.eps.emplace_back(from, id);
+    };
+    if (eps_a_ && x != kNone)
+      for (const std::uint32_t* p = eps_a_->first(x); p != eps_a_->last(x); ++p)
+        edge(*p, y);
+    if (eps_b_ && y != kNone)
+      for (const std::uint32_t* q = eps_b_->first(y); q != eps_b_->last(y); ++q)
+        edge(x, *q);
+  }
+
+  const Match& match_;
+  const Lists* eps_a_;
+  const Lists* eps_b_;
+  bool record_;
+  std::vector<std::uint32_t> work_;
+  Product_candidates out_;
+};
+
+// The rules of an automaton by target, each with a match key (kNone: the rule matches nothing
+// and is left out), sorted by key within a target.
+struct Keyed_rules {
+  Lists by_target;
+  std::vector<std::uint32_t> key;
+
+  // `targets` and `keys` per rule; keys below `key_count`.
+  Keyed_rules(std::size_t states, const std::vector<std::uint32_t>& targets,
+              std::vector<std::uint32_t> keys, std::size_t key_count);
+};
+
+// Calls emit(r, s) for the rules r into x of `ka` and s into y of `kb` with equal keys, by key
+// and then in list order. The two target lists are merged; a side behind skips ahead by binary
+// search (one operand's list may be hundreds of times longer than the other's).
+template <class Emit>
+void matching_rules(const Keyed_rules& ka, std::uint32_t x, const Keyed_rules& kb, std::uint32_t y,
+                    const Emit& emit) {
+  const std::uint32_t *i = ka.by_target.first(x), *ie = ka.by_target.last(x);
+  const std::uint32_t *j = kb.by_target.first(y), *je = kb.by_target.last(y);
+  while (i != ie && j != je) {
+    if (ka.key[*i] < kb.key[*j]) {
+      i = std::lower_bound(i, ie, kb.key[*j],
+                           [&ka](std::uint32_t r, std::uint32_t k) { return ka.key[r] < k; });
+    } else if (kb.key[*j] < ka.key[*i]) {
+      j = std::lower_bound(j, je, ka.key[*i],
+                           [&kb](std::uint32_t r, std::uint32_t k) { return kb.key[r] < k; });
+    } else {
+      const std::uint32_t k = ka.key[*i];
+      const std::uint32_t* j0 = j;
+      for (; i != ie && ka.key[*i] == k; ++i)
+        for (j = j0; j != je && kb.key[*j] == k; ++j)
+          emit(*i, *j);
+    }
+  }
+}
+
+// The argument pairs of a rule pair of A's rule ra and B's rule rb (either kNone), in argument
+// order: the shorter side's half is absent past its arguments. Both rule sets answer
+// `arity(r)` and `args_of(r)`.
+template <class A, class B, class Each>
+void padded_children(const A& a, const B& b, std::uint32_t ra, std::uint32_t rb, const Each& each) {
+  const std::size_t na = ra == kNone ? 0 : a.arity(ra);
+  const std::size_t nb = rb == kNone ? 0 : b.arity(rb);
+  for (std::size_t i = 0; i < std::max(na, nb); ++i)
+    each(i < na ? a.args_of(ra)[i] : kNone, i < nb ? b.args_of(rb)[i] : kNone);
+}
+
+// The match policy of rules with equal keys (equal symbols and arities; equal symbols on the
+// shared tracks of two tuple automata). A side is absent only under the other side's rules whose
+// key is `absent_key` (kNone: never). A and B answer `arity(r)` and `args_of(r)`.
+template <class A, class B>
+class Equal_keys {
+public:
+  Equal_keys(const A& a, const Keyed_rules& ka, const B& b, const Keyed_rules& kb,
+             std::uint32_t absent_key = kNone)
+      : a_(a), b_(b), ka_(ka), kb_(kb), absent_key_(absent_key) {}
+
+  template <class Emit>
+  void rule_pairs(std::uint32_t x, std::uint32_t y, const Emit& emit) const {
+    if (x == kNone) {
+      for (const std::uint32_t* r = kb_.by_target.first(y); r != kb_.by_target.last(y); ++r)
+        if (kb_.key[*r] == absent_key_) emit(kNone, *r);
+    } else if (y == kNone) {
+      for (const std::uint32_t* r = ka_.by_target.first(x); r != ka_.by_target.last(x); ++r)
+        if (ka_.key[*r] == absent_key_) emit(*r, kNone);
+    } else {
+      matching_rules(ka_, x, kb_, y, emit);
+    }
+  }
+  template <class Each>
+  void children(std::uint32_t ra, std::uint32_t rb, const Each& each) const {
+    padded_children(a_, b_, ra, rb, each);
+  }
+  bool seeded(std::uint32_t, std::uint32_t) const { return false; }
+
+private:
+  const A& a_;
+  const B& b_;
+  const Keyed_rules& ka_;
+  const Keyed_rules& kb_;
+  std::uint32_t absent_key_;
+};
+
+} // namespace quorlin::zep::dense
