@@ -86,6 +86,27 @@ Rr2_rel random_product_relation(std::mt19937& gen) {
   }
 }
 
+// A random term set of the system: normal forms, all terms, a projection or the terms with
+// infinitely many related terms of a relation, or a union, intersection or difference of two.
+Rr1_rel random_term_set(std::mt19937& gen, int depth) {
+  switch (gen() % (depth > 0 ? 7 : 4)) {
+  case 0:
+    return R1NF({gen() % 3 ? Fwd(0) : Bwd(0)});
+  case 1:
+    return R1Terms();
+  case 2:
+    return R1Proj(Nat(gen() % 2), random_relation(gen));
+  case 3:
+    return R1Inf(random_relation(gen));
+  case 4:
+    return R1Union(random_term_set(gen, depth - 1), random_term_set(gen, depth - 1));
+  case 5:
+    return R1Inter(random_term_set(gen, depth - 1), random_term_set(gen, depth - 1));
+  default:
+    return R1Diff(random_term_set(gen, depth - 1), random_term_set(gen, depth - 1));
+  }
+}
+
 // A random well-formed tuple automaton over n (1 or 2) tracks.
 Tuple_reg random_tuple_reg(std::mt19937& gen, int n) {
   if (n == 1) return single_track(random_reg(gen, 3, 2, gen() % 2 == 0));
@@ -356,6 +377,8 @@ struct Generator {
 
   // Whether binary atoms are now and then relations built from products of term sets.
   bool products = false;
+  // Whether unary atoms are any term sets, not only normal forms and all terms.
+  bool sets = false;
 
   explicit Generator(unsigned seed, bool with_products = false)
       : gen(seed), products(with_products) {}
@@ -365,6 +388,7 @@ struct Generator {
     if (products && gen() % 2) return FRR2(random_product_relation(gen), x, Nat(gen() % k));
     switch (gen() % 3) {
     case 0:
+      if (sets) return FRR1(random_term_set(gen, 2), x);
       return FRR1(gen() % 2 ? R1NF({Fwd(0)}) : R1Terms(), x);
     default:
       return FRR2(random_relation(gen), x, Nat(gen() % k));
@@ -540,6 +564,29 @@ TEST_P(DenseVerdicts, AgreeWithTheReferenceReplay) {
   }
   // Most certificates are valid: the derivation is plain and the verdict is exercised.
   EXPECT_GT(counts.checked, counts.cases / 2);
+}
+
+// Both claims of random certificates whose unary atoms are random term-set expressions (built
+// straight in dense form by the dense replay), replayed both ways.
+TEST(DenseVerdicts, TermSetsAgreeWithTheReferenceReplay) {
+  const Signature sig = signature_of(bsig());
+  Verdict_counts counts;
+#if defined(__SANITIZE_ADDRESS__)
+  const int n = 60;
+#else
+  const int n = 300;
+#endif
+  for (int i = 0; i < n; ++i) {
+    Generator g(5000u + static_cast<unsigned>(i));
+    g.sets = true;
+    const Rule_sets systems{random_system(g.gen)};
+    const Formula phi = g.formula(3, 0);
+    const std::size_t last = g.derive(phi);
+    g.add(INNFPlus(Nat(last)), phi);
+    expect_same_verdicts(sig, systems, phi, g.steps, i, counts);
+  }
+  EXPECT_GT(counts.checked, counts.cases / 2);
+  EXPECT_GT(counts.yes, counts.cases / 8); // both verdicts occur
 }
 
 } // namespace
