@@ -13,7 +13,6 @@
 #include "checker/automata/pair_automaton.hpp"
 #include "checker/automata/product.hpp"
 #include "checker/automata/reach.hpp"
-#include "checker/automata/restrict.hpp"
 #include "checker/automata/rule_builders.hpp"
 #include "checker/automata/rule_relabel.hpp"
 #include "checker/automata/state_pairs.hpp"

@@ -1,8 +1,9 @@
 // Terms with bottom: term patterns whose variables have been forgotten.
 //
 // `Bot` stands for any subterm. Two patterns are compatible when some term matches both; their
-// join (`bot_term_sup`) is the least pattern that both lie below. The term-set automata use the
-// joins of the proper subterms of left-hand sides as states.
+// join (`Pattern_dag::sup`; `bot_term_sup` in bot_term_named.hpp) is the least pattern that both
+// lie below. The term-set automata use the joins of the proper subterms of left-hand sides as
+// states.
 //
 // Every operation here walks terms with an explicit stack: a term nested a million deep is
 // converted, compared and joined without deep recursion.
@@ -16,48 +17,13 @@
 
 namespace quorlin::zep {
 
-using Bot_term_opt = std::optional<Bot_term<>>;
-
 // Var becomes Bot, Fun f ts becomes BFun f (converted ts).
 Bot_term<> term_to_bot_term(const Term<>& t);
-std::pair<Bot_term<>, Bot_term<>> term_pair_to_bot_terms(const std::pair<Term<>, Term<>>& rule);
 
-// For each term in order, its proper subterms in pre-order, converted; repeats stay.
-std::vector<Bot_term<>> proper_subterms_bot(const std::vector<Term<>>& ts);
-inline std::vector<Bot_term<>> proper_subterm_bot_terms(const std::vector<Term<>>& ts) {
-  return proper_subterms_bot(ts);
-}
-
-// Whether a and b have a least upper bound.
-bool bot_term_compatible(const Bot_term<>& a, const Bot_term<>& b);
-
-// The least upper bound; fatal error "undefined" when a and b are not compatible. The whole
-// result is checked at once (no part of an incompatible join is ever handed out).
-Bot_term<> bot_term_sup(const Bot_term<>& a, const Bot_term<>& b);
-
-// Nothing when either side is Nothing or the two are not compatible.
-Bot_term_opt bot_term_sup_opt(const Bot_term_opt& x, const Bot_term_opt& y);
-
-// All joins of non-empty sub-lists, built from the back (see the .cpp for the exact order).
-std::vector<Bot_term_opt> bot_term_sup_saturate(const std::vector<Bot_term_opt>& xs);
-
-// The states of the normal-form automaton of left-hand sides ts: Bot and every join of
-// compatible proper subterms, each once.
-std::vector<Bot_term<>> bot_term_list_helper(const std::vector<Term<>>& ts);
-
-// The instance order: s <= t when every term matching t also matches s (Bot below everything;
-// BFun f ss <= BFun f ts position by position).
-bool bot_term_instance_le(const Bot_term<>& s, const Bot_term<>& t);
-
-// The join, from Bot, of the members p of ps with p <= c. All such p lie below c and so are
-// pairwise compatible: the join always exists. (Filtering by mere compatibility with c would
-// join patterns such as f(a) and f(b), which are each compatible with f(Bot) but not with each
-// other.)
-Bot_term<> bot_term_sup_below(const std::vector<Bot_term<>>& ps, const Bot_term<>& c);
-
-// Removes repeats, keeping the last occurrence of each value; the kept elements stay in order.
-std::vector<Bot_term_opt> remove_repeats_keep_last(const std::vector<Bot_term_opt>& xs);
-std::vector<Bot_term<>> remove_repeats_keep_last(const std::vector<Bot_term<>>& xs);
+namespace bot_term_detail {
+// The positions of t in pre-order (a node standing at several positions is listed at each).
+std::vector<const Term<>*> preorder_positions(const Term<>& t);
+} // namespace bot_term_detail
 
 } // namespace quorlin::zep
 

@@ -13,7 +13,7 @@
 //   symbol per term read in parallel) and a list symbol (one optional symbol per track).
 //
 // Operations live one family per header beside this one: reach.hpp (search, reachable states,
-// emptiness), restrict.hpp (restriction, image under a relation), combine.hpp (rule combination),
+// emptiness), restrict_named.hpp (restriction, image), combine.hpp (rule combination),
 // rule_relabel.hpp (relabelling, map_ta), and further headers named after their family.
 #pragma once
 

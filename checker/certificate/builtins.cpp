@@ -1,5 +1,6 @@
 // The built-in rewrite relations and the structural map of formulas.
 #include "checker/certificate/builtins.hpp"
+#include "checker/certificate/builtins_named.hpp"
 
 #include <cstddef>
 #include <memory>

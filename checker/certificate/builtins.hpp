@@ -58,9 +58,6 @@ Rr1_rel r1Fin(const Rr2_rel& x);
 using Ftrs_map = std::function<Ftrs(const Ftrs&)>;
 
 Formula map_formula(const Ftrs_map& f, const Formula& phi);
-Rr2_rel map_rr2_rel(const Ftrs_map& f, const Rr2_rel& r);
-Rr1_rel map_rr1_rel(const Ftrs_map& f, const Rr1_rel& s);
-Gtt_rel map_gtt_rel(const Ftrs_map& f, const Gtt_rel& g);
 
 // Inside phi, rewrite system i stands for system xs[i] (0 when i is past the end of xs);
 // directions are kept.

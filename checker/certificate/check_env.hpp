@@ -35,6 +35,11 @@ public:
   std::shared_ptr<const Flat_ta>& dense_pair_slot(const Rr2_rel& r, bool reversed) {
     return dense_pair_memo_[{r, reversed}];
   }
+  // The dense automaton of a term-set step, kept per distinct expression: unset until built,
+  // then null for an invalid reference.
+  std::optional<std::shared_ptr<const Flat_ta>>& dense_set_slot(const Rr1_rel& s) {
+    return dense_set_memo_[s];
+  }
   // The rewrite systems, shared by constructions that may run after this environment is gone.
   const std::shared_ptr<const Rule_sets>& shared_systems();
   const std::shared_ptr<const Tracked_reg>& zero_track_result() const noexcept { return zero_; }
@@ -53,6 +58,7 @@ private:
   std::map<std::pair<Rr2_rel, bool>, std::shared_ptr<const Flat_ta>,
            LessBy<std::pair<Rr2_rel, bool>>>
       dense_pair_memo_;
+  std::map<Rr1_rel, std::optional<std::shared_ptr<const Flat_ta>>, LessBy<Rr1_rel>> dense_set_memo_;
   std::map<Gtt_rel, std::shared_ptr<Lazy_pair>, LessBy<Gtt_rel>> gtt_pair_memo_;
   std::map<Rr2_rel, std::shared_ptr<Lazy_pair>, LessBy<Rr2_rel>> pair_memo_;
   std::shared_ptr<const Rule_sets> shared_systems_;

@@ -199,14 +199,9 @@ std::optional<std::optional<Step_result>> split_relation(Check_env& env, const F
     if (p.is_set) {
       auto it = sets.find(p.set);
       if (it == sets.end()) {
-        const std::optional<Rr1_reg>& a = env.rr1_reg(p.set);
+        std::shared_ptr<const Flat_ta> a = dense_term_set(env, p.set);
         if (!a) return std::optional<Step_result>{};
-        stats::Scope scope("replay.irr2.set");
-        Flat_ta f = reduced_operand(flat_of_rr1_reg(*a, env.symbols()));
-        scope.size(f.states, f.rule_count());
-        it = sets.emplace(p.set,
-                          std::make_shared<Lazy_reg>(std::make_shared<const Flat_ta>(std::move(f))))
-                 .first;
+        it = sets.emplace(p.set, std::make_shared<Lazy_reg>(std::move(a))).first;
       }
       reg = it->second;
       tracks = {p.swapped ? y : x};

@@ -53,11 +53,24 @@ Step_result dense_step(const Formula& stated, std::vector<Nat> tracks, Flat_ta a
                          std::move(relation)})};
 }
 
-Step_result dense_irr1(Check_env& env, const Formula& stated, const Rr1_reg& a, const Nat& x) {
-  stats::Scope scope("replay.irr1");
-  Flat_ta f = reduced_operand(flat_of_rr1_reg(a, env.symbols()));
-  scope.size(f.states, f.rule_count());
-  return dense_step(stated, {x}, std::move(f));
+std::shared_ptr<const Flat_ta> dense_term_set(Check_env& env, const Rr1_rel& s) {
+  std::optional<std::shared_ptr<const Flat_ta>>& slot = env.dense_set_slot(s);
+  if (!slot) {
+    stats::Scope scope("replay.irr1");
+    std::optional<Flat_ta> f = build_rr1_dense(env.sig(), env.systems(), s, env.symbols());
+    if (f) {
+      slot = std::make_shared<const Flat_ta>(reduced_operand(std::move(*f)));
+      scope.size((*slot)->states, (*slot)->rule_count());
+    } else {
+      slot = std::shared_ptr<const Flat_ta>();
+    }
+  }
+  return *slot;
+}
+
+Step_result dense_irr1(const Formula& stated, std::shared_ptr<const Flat_ta> a, const Nat& x) {
+  return Step_result{stated, std::make_shared<const Tracked_reg>(Tracked_reg{
+                                 {x}, std::make_shared<Lazy_reg>(std::move(a)), nullptr, {}, {}})};
 }
 
 Step_result dense_inot(Check_env& env, const Formula& stated, const Record& src) {

@@ -48,7 +48,11 @@ std::vector<Flat_operand> dense_operands(const Dense_env& env, const std::vector
 Step_result dense_step(const Formula& stated, std::vector<Nat> tracks, Flat_ta a,
                        std::optional<Pair_view> relation = std::nullopt);
 
-Step_result dense_irr1(Check_env& env, const Formula& stated, const Rr1_reg& a, const Nat& x);
+// The automaton of a term set as the replay keeps it (reduced), built straight in dense form once
+// per distinct expression of a check; null for an invalid reference.
+std::shared_ptr<const Flat_ta> dense_term_set(Check_env& env, const Rr1_rel& s);
+
+Step_result dense_irr1(const Formula& stated, std::shared_ptr<const Flat_ta> a, const Nat& x);
 Step_result dense_inot(Check_env& env, const Formula& stated, const Record& src);
 // At least one premise.
 Step_result dense_ior(Check_env& env, const Formula& stated, const Premise_steps& ps);

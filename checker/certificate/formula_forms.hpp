@@ -28,9 +28,6 @@ Form neg_nnf_form(const Form& f);
 // Flat duplicate-free conjunctions and disjunctions with the constants absorbed; the input must
 // be in negation normal form ("undefined" otherwise).
 Form_list_aci form_to_aci(const Form& f);
-// The two merges of form_to_aci on converted operands.
-Form_list_aci merge_and_aci(const Form_list_aci& x, const Form_list_aci& y);
-Form_list_aci merge_or_aci(const Form_list_aci& x, const Form_list_aci& y);
 // Every list sorted, recursively, in the order comparator_form_list_aci.
 Form_list_aci aci_sort(const Form_list_aci& f);
 

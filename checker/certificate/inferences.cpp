@@ -61,9 +61,14 @@ Check_result check_irr1(Check_env& env, const Nat&, const Formula& stated, const
   if (stated.alt() != Formula_alt::FRR1) return std::nullopt;
   if (!equal_rr1_rel(stated.rr1(), s)) return std::nullopt;
   if (!(stated.var() == x)) return std::nullopt;
+  if (env.dense()) {
+    std::shared_ptr<const Flat_ta> a = dense_term_set(env, s);
+    if (!a) return std::nullopt;
+    return dense_irr1(stated, std::move(a), x);
+  }
   const std::optional<Rr1_reg>& a = env.rr1_reg(s);
   if (!a) return std::nullopt;
-  return env.dense() ? dense_irr1(env, stated, *a, x) : plain_irr1(stated, *a, x);
+  return plain_irr1(stated, *a, x);
 }
 
 Check_result check_irr2(Check_env& env, const Nat&, const Formula& stated, const Rr2_rel& r,

@@ -11,7 +11,7 @@
 //   is numbered as if the states had been tagged Inl / Inr and relabelled jointly.
 // - The interface-pair searches and closures run as worklists over dense state numbers with
 //   indexes of the rules by symbol, arity, position and argument state; they compute the least
-//   fixpoints that the successor functions below describe, pair for pair.
+//   fixpoints that the successor functions (gtt_named.hpp) describe, pair for pair.
 #pragma once
 
 #include "checker/automata/reach.hpp"
@@ -25,16 +25,6 @@ namespace quorlin::zep {
 
 using Nat_pair = std::pair<Nat, Nat>;
 using Nat_pairs = FSet<Nat_pair>;
-
-// term_to_ta_rule(BFun f ps) = f(ps) -> BFun f ps: the pattern's arguments are the argument
-// states and the pattern itself the target. `Bot` is an impossible case: fatal error
-// "function term_to_ta_rule".
-Ta_rule<Bot_term<>, Symbol> term_to_ta_rule(const Bot_term<>& p);
-
-// pattern_automaton(F, P): states are the patterns of the subterms of P (variables forgotten,
-// `Bot` removed) plus `Bot`, which accepts every ground term over F; a pattern state accepts the
-// ground instances of its pattern over F. No epsilon pairs.
-Ta<Bot_term<>, Symbol> pattern_automaton(const Signature& sig, const std::vector<Term<>>& terms);
 
 // The root-step pair of a rule set: s related to t when some rule (l, r) has s an instance of l
 // and t an instance of r (the two sides instantiated independently).
@@ -52,19 +42,10 @@ Gtt gtt_union(const Gtt& g1, const Gtt& g2);
 // reaches q in B and p in A.
 Nat_pairs gtt_interface_pairs(const Gtt& g);
 
-// anchored_closure_step(S0, (a, b), V): the pairs (a, c) for (b, m) in S0 and (m, c) in V or equal
-// to (a, b), and the pairs (c, b) for (c, m) in V or equal to (a, b) and (m, a) in S0; ascending.
-std::vector<Nat_pair> anchored_closure_step(const Nat_pairs& s0, const Nat_pair& x,
-                                            const Visited<Nat_pair>& visited);
 // anchored_closure_pairs(A, B): the least set holding (q, q) for every state q of both A and B,
-// closed under anchored_closure_step with S0 the interface pairs of (B, A).
+// closed under anchored_closure_step (gtt_named.hpp) with S0 the interface pairs of (B, A).
 Nat_pairs anchored_closure_pairs(const Gtt& g);
 
-// gtt_closure_step(A, B, (x0, x1), V): the interface-pair successors of (x0, x1) (match_rules
-// over (B, A)) followed by the pairs (x0, c) for (x1, c) in V or equal to x and (c, x1) for
-// (c, x0) in V; each list ascending.
-std::vector<Nat_pair> gtt_closure_step(const Gtt& g, const Nat_pair& x,
-                                       const Visited<Nat_pair>& visited);
 // gtt_closure_pairs(A, B): the least set holding the interface start pairs of (B, A), closed
 // under the interface-pair successors and under transitivity.
 Nat_pairs gtt_closure_pairs(const Gtt& g);

@@ -10,6 +10,7 @@
 #include "checker/automata/relabel.hpp"
 #include "checker/automata/state_pairs.hpp"
 #include "checker/relations/gtt_detail.hpp"
+#include "checker/relations/gtt_named.hpp" // the closure steps defined here
 
 #include <algorithm>
 #include <cstddef>

@@ -12,9 +12,14 @@
 // arguments do not matter. A path of classes whose tuples are few is written out tuple by tuple
 // (which gives the one-rule-per-tuple automaton on small inputs); a larger class becomes one
 // state of its own, reached by an epsilon pair from each member.
+//
+// The rules come out as values (`build`, the named construction) or straight into the replay's
+// dense form (`build_dense`), where the epsilon pairs are folded: a rule into a member also goes
+// into each of its class states.
 #pragma once
 
 #include "checker/automata/bot_term.hpp"
+#include "checker/automata/dense/dense_ta.hpp"
 #include "checker/automata/dense/ids.hpp"
 #include "checker/relations/relations.hpp"
 
@@ -98,6 +103,9 @@ public:
   Nf_builder(const Signature& sig, const FSet<Trs_rule>& rules, std::size_t expand_limit);
 
   Rr1_reg build();
+  // The same language over `table`, without epsilon pairs: the states and rules of `build`, each
+  // rule into a member copied into the member's class states.
+  dense::Dense_ta build_dense(const std::shared_ptr<dense::Symbol_table>& table);
 
 private:
   // ---- Patterns below a pattern (nf_states.cpp)
@@ -181,7 +189,19 @@ private:
 
   // ---- Rules (nf_rules.cpp)
 
+  // Calls add(group, args, target) for every rule, states numbered as in the result; returns
+  // the number of pattern states (the class states follow them).
+  template <class Add>
+  std::size_t emit(const Add& add);
   Rr1_reg emit_rules();
+  dense::Dense_ta emit_dense(const std::shared_ptr<dense::Symbol_table>& table);
+  // The class states of each of the nq pattern states, ascending: those of member m are
+  // `into[start[m] .. start[m + 1])`.
+  struct Class_states_of {
+    std::vector<std::size_t> start;
+    std::vector<Id> into;
+  };
+  Class_states_of class_states_of(std::size_t nq) const;
   // The automaton of the rules `out` over the nq pattern states and the class states: the
   // epsilon pairs from the members into their class states, every state final.
   Rr1_reg with_class_states(std::vector<Rule>&& out, std::size_t nq) const;

@@ -4,7 +4,8 @@
 
 namespace quorlin::zep::nf {
 
-Rr1_reg Nf_builder::emit_rules() {
+template <class Add>
+std::size_t Nf_builder::emit(const Add& add) {
   const std::size_t nq = states_.size();
   // Pattern states numbered in the pattern order.
   std::vector<Pid> sorted = states_;
@@ -30,7 +31,6 @@ Rr1_reg Nf_builder::emit_rules() {
     everything[i] = i;
   const Id top = class_of(everything);
 
-  std::vector<Rule> out;
   std::vector<Id> args, odometer, pos;
   for (const auto& g : groups_) {
     // Every value has a member (values are made for states), so each part is a class.
@@ -63,7 +63,7 @@ Rr1_reg Nf_builder::emit_rules() {
           args.clear();
           for (std::size_t i = 0; i < g.arity; ++i)
             args.push_back(class_member(pos[i], odometer[i]));
-          out.push_back(rule_of(g, args, number[target]));
+          add(g, args, number[target]);
           more = false;
           for (std::size_t i = g.arity; i-- > 0;) {
             if (++odometer[i] < class_size(pos[i])) {
@@ -77,16 +77,52 @@ Rr1_reg Nf_builder::emit_rules() {
         args.clear();
         for (Id c : pos)
           args.push_back(class_state(c, nq));
-        out.push_back(rule_of(g, args, number[target]));
+        add(g, args, number[target]);
       }
     });
   }
+  return nq;
+}
+
+Rr1_reg Nf_builder::emit_rules() {
+  std::vector<Rule> out;
+  const std::size_t nq = emit([&out](const Nf_group& g, const std::vector<Id>& args, Id target) {
+    out.push_back(rule_of(g, args, target));
+  });
   return with_class_states(std::move(out), nq);
 }
 
-Rr1_reg Nf_builder::with_class_states(std::vector<Rule>&& out, std::size_t nq) const {
-  // The epsilon pairs (member, class state) in order: bucketed by member, each bucket filled
-  // in class-state order.
+dense::Dense_ta Nf_builder::emit_dense(const std::shared_ptr<dense::Symbol_table>& table) {
+  dense::Dense_ta out(table, 1);
+  std::vector<dense::Sym> entry(groups_.size(), dense::kAbsent);
+  const std::size_t nq = emit([&](const Nf_group& g, const std::vector<Id>& args, Id target) {
+    dense::Sym& e = entry[static_cast<std::size_t>(&g - groups_.data())];
+    if (e == dense::kAbsent) e = table->entry(g.sym);
+    out.add_rule(&e, args.data(), args.size(), target);
+  });
+  // The epsilon pairs folded: every rule into a member also goes into the member's class
+  // states (class states have no epsilon pairs of their own, so one step is the closure).
+  const Class_states_of cs = class_states_of(nq);
+  const std::size_t pattern_rules = out.rule_count();
+  std::vector<dense::State> args;
+  for (std::size_t r = 0; r < pattern_rules; ++r) {
+    const dense::State t = out.targets[r];
+    if (cs.start[t] == cs.start[t + 1]) continue;
+    const dense::Sym sym = out.sym(r)[0];
+    args.assign(out.args_of(r), out.args_of(r) + out.arity(r));
+    for (std::size_t i = cs.start[t]; i < cs.start[t + 1]; ++i)
+      out.add_rule(&sym, args.data(), args.size(), cs.into[i]);
+  }
+  out.states = static_cast<dense::State>(nq + class_states_.size());
+  out.finals.resize(out.states);
+  for (dense::State q = 0; q < out.states; ++q)
+    out.finals[q] = q;
+  dense::debug_check(out);
+  return out;
+}
+
+Nf_builder::Class_states_of Nf_builder::class_states_of(std::size_t nq) const {
+  // Bucketed by member, each bucket filled in class-state order.
   std::vector<std::size_t> start(nq + 1, 0);
   for (Id c : class_states_)
     for (Id m : classes_[c])
@@ -94,14 +130,21 @@ Rr1_reg Nf_builder::with_class_states(std::vector<Rule>&& out, std::size_t nq) c
   for (std::size_t m = 0; m < nq; ++m)
     start[m + 1] += start[m];
   std::vector<Id> into(start[nq]);
+  std::vector<std::size_t> fill(start.begin(), start.end() - 1);
   for (std::size_t k = 0; k < class_states_.size(); ++k)
     for (Id m : classes_[class_states_[k]])
-      into[start[m]++] = static_cast<Id>(nq + k);
+      into[fill[m]++] = static_cast<Id>(nq + k);
+  return {std::move(start), std::move(into)};
+}
+
+Rr1_reg Nf_builder::with_class_states(std::vector<Rule>&& out, std::size_t nq) const {
+  // The epsilon pairs (member, class state) in order.
+  const Class_states_of cs = class_states_of(nq);
   std::vector<std::pair<Nat, Nat>> eps;
-  eps.reserve(into.size());
-  for (Id m = 0, i = 0; m < nq; ++m)
-    for (; i < start[m]; ++i)
-      eps.emplace_back(Nat(m), Nat(into[i]));
+  eps.reserve(cs.into.size());
+  for (Id m = 0; m < nq; ++m)
+    for (std::size_t i = cs.start[m]; i < cs.start[m + 1]; ++i)
+      eps.emplace_back(Nat(m), Nat(cs.into[i]));
   std::vector<Nat> fin;
   fin.reserve(nq + class_states_.size());
   for (std::size_t i = 0; i < nq + class_states_.size(); ++i)

@@ -105,6 +105,16 @@ Rr1_reg Nf_builder::build() {
   return out;
 }
 
+dense::Dense_ta Nf_builder::build_dense(const std::shared_ptr<dense::Symbol_table>& table) {
+  stats::Scope scope("relations.nf_dense");
+  if (blocked_everywhere_) return dense::Dense_ta(table, 1);
+  find_states();
+  if (states_.empty()) return dense::Dense_ta(table, 1);
+  dense::Dense_ta out = emit_dense(table);
+  scope.size(out.states, out.rule_count());
+  return out;
+}
+
 // ---- Patterns below a pattern
 
 const Set& Nf_builder::below(Pid root) {

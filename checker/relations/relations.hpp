@@ -66,4 +66,11 @@ std::optional<Gtt_rel> gtt_parallel_form(const Rr2_rel& r);
 // The automaton of a set of ground terms; absent for an invalid reference.
 std::optional<Rr1_reg> build_rr1_reg(const Signature& sig, const Rule_sets& rs, const Rr1_rel& s);
 
+// The same set in the replay's dense form over `table` (one track, no epsilon pairs), built
+// without value automata but where a relation inside has no dense construction: the language of
+// `build_rr1_reg`, not its automaton (term_sets_dense.hpp). Absent exactly when it is.
+std::optional<dense::Dense_ta> build_rr1_dense(const Signature& sig, const Rule_sets& rs,
+                                               const Rr1_rel& s,
+                                               const std::shared_ptr<dense::Symbol_table>& table);
+
 } // namespace quorlin::zep

@@ -22,21 +22,6 @@
 
 namespace quorlin::zep {
 
-// ---- The automaton of all terms over a rule signature (`rule_signature`: rule_builders.hpp)
-// ---------------------------------------------
-
-// universal_rules(S): f((), ..., ()) -> () for every (f, n) of S; with the final state () they
-// accept every term built from S.
-template <class F>
-FSet<Ta_rule<Unit, F>> universal_rules(const FSet<std::pair<F, Nat>>& sig) {
-  std::vector<Ta_rule<Unit, F>> out;
-  out.reserve(sig.size());
-  for (const auto& [f, n] : sig.elements())
-    out.push_back(TA_rule(f, std::vector<Unit>(n.to_size()), Unit{}));
-  // Ordered by symbol, then by the all-unit argument list, that is by arity: already sorted.
-  return FSet<Ta_rule<Unit, F>>::from_sorted_unique(std::move(out));
-}
-
 namespace subset_detail {
 
 // A rule set as the subset engine (checker/automata/dense/subset.hpp) reads it: its shape over

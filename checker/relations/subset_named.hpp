@@ -8,6 +8,18 @@
 
 namespace quorlin::zep {
 
+// universal_rules(S): f((), ..., ()) -> () for every (f, n) of S; with the final state () they
+// accept every term built from S (a rule signature: `rule_signature`, rule_builders.hpp).
+template <class F>
+FSet<Ta_rule<Unit, F>> universal_rules(const FSet<std::pair<F, Nat>>& sig) {
+  std::vector<Ta_rule<Unit, F>> out;
+  out.reserve(sig.size());
+  for (const auto& [f, n] : sig.elements())
+    out.push_back(TA_rule(f, std::vector<Unit>(n.to_size()), Unit{}));
+  // Ordered by symbol, then by the all-unit argument list, that is by arity: already sorted.
+  return FSet<Ta_rule<Unit, F>>::from_sorted_unique(std::move(out));
+}
+
 // subset_reachable_sets(rules, E): the nonempty state sets that some ground term reaches.
 template <class Q, class F>
 FSet<Subset_state<Q>> subset_reachable_sets(const FSet<Ta_rule<Q, F>>& rules,

@@ -2,6 +2,7 @@
 #include "checker/values/expr_node.hpp"
 #include "checker/values/formulas.hpp"
 #include "checker/values/relations.hpp"
+#include "checker/values/relations_named.hpp" // comparator_predicate, defined beside pred_ptr
 
 #include "base/node_pool.hpp"
 
@@ -406,14 +407,6 @@ Formula fFalse() {
 }
 Formula::Formula() : Expr_handle(fTrue().ptr()) {}
 
-bool equal_formula_fand(const std::vector<Formula>& list, const Formula& b) {
-  if (b.alt() != Formula_alt::FAnd) return false;
-  if (b.node().kid_count() != list.size()) return false;
-  for (std::size_t i = 0; i < list.size(); ++i)
-    if (!detail::expr_equal(&list[i].node(), b.node().kid(i).get())) return false;
-  return true;
-}
-
 // ---- Form ---------------------------------------------------------------------------------------
 
 Form FF() {
@@ -481,16 +474,6 @@ Form_list_aci Forall_aci(const Form_list_aci& f) {
 }
 Form_list_aci Exists_aci(const Form_list_aci& f) {
   return Form_list_aci::from_node(new_node(Family::Aci, alt_byte(Aci_alt::Exists_aci), {f.ptr()}));
-}
-
-bool equal_form_list_aci_pred(bool pol1, const Predicate& p1, const std::vector<Terma<>>& args1,
-                              bool pol2, const Predicate& p2, const std::vector<Terma<>>& args2) {
-  if (pol1 != pol2) return false;
-  if (!(p1 == p2)) return false;
-  if (args1.size() != args2.size()) return false;
-  for (std::size_t i = 0; i < args1.size(); ++i)
-    if (!(args1[i] == args2[i])) return false;
-  return true;
 }
 
 // ---- Inference ----------------------------------------------------------------------------------

@@ -146,17 +146,7 @@ Form_list_aci Exists_aci(const Form_list_aci& f);
 // ---- Equality --------------------------------------------------------------------------------
 
 inline bool equal_formula(const Formula& a, const Formula& b) { return a == b; }
-inline bool not_equal_formula(const Formula& a, const Formula& b) { return !(a == b); }
-// The given-list form: equal_formula(FAnd(list), b) without building the FAnd.
-bool equal_formula_fand(const std::vector<Formula>& list, const Formula& b);
-inline bool equal_form(const Form& a, const Form& b) { return a == b; }
 inline bool equal_form_list_aci(const Form_list_aci& a, const Form_list_aci& b) { return a == b; }
-inline bool not_equal_form_list_aci(const Form_list_aci& a, const Form_list_aci& b) {
-  return !(a == b);
-}
-// The six-field form: equal_form_list_aci of two Pred_aci values given by their fields.
-bool equal_form_list_aci_pred(bool pol1, const Predicate& p1, const std::vector<Terma<>>& args1,
-                              bool pol2, const Predicate& p2, const std::vector<Terma<>>& args2);
 
 // ---- Order of ACI formulas -------------------------------------------------------------------
 
@@ -165,12 +155,6 @@ inline Ordera comparator_form_list_aci(const Form_list_aci& a, const Form_list_a
 }
 inline bool less_form_list_aci(const Form_list_aci& a, const Form_list_aci& b) {
   return comparator_form_list_aci(a, b) == Ordera::Lt;
-}
-inline bool less_eq_form_list_aci(const Form_list_aci& a, const Form_list_aci& b) {
-  return comparator_form_list_aci(a, b) != Ordera::Gt;
-}
-inline Ord<Form_list_aci> ord_form_list_aci() {
-  return Ord<Form_list_aci>{&less_eq_form_list_aci, &less_form_list_aci};
 }
 
 // ---- Certificates -------------------------------------------------------------------------------

@@ -145,11 +145,8 @@ Rr2_rel r2Eq();
 
 // ---- Equality and order ------------------------------------------------------------------------
 
-inline bool equal_gtt_rel(const Gtt_rel& a, const Gtt_rel& b) { return a == b; }
 inline bool equal_rr1_rel(const Rr1_rel& a, const Rr1_rel& b) { return a == b; }
 inline bool equal_rr2_rel(const Rr2_rel& a, const Rr2_rel& b) { return a == b; }
-inline bool not_equal_rr1_rel(const Rr1_rel& a, const Rr1_rel& b) { return !(a == b); }
-inline bool not_equal_rr2_rel(const Rr2_rel& a, const Rr2_rel& b) { return !(a == b); }
 
 // The checker's comparators (reference comparator `compare_ftrs`).
 inline Ordera comparator_gtt_rel(const Gtt_rel& a, const Gtt_rel& b) {
@@ -164,9 +161,6 @@ inline Ordera comparator_rr2_rel(const Rr2_rel& a, const Rr2_rel& b) {
 
 // Predicates of `Pred` / `Pred_aci`: Inl a set, Inr a relation.
 using Predicate = Sum<Rr1_rel, Rr2_rel>;
-
-// comparator_predicate: Inl before Inr, then the side's comparator.
-Ordera comparator_predicate(const Predicate& x, const Predicate& y);
 
 } // namespace quorlin::zep
 

@@ -1,4 +1,4 @@
-#include "checker/automata/bot_term.hpp"
+#include "checker/automata/bot_term_named.hpp"
 
 #include "checker/automata/lists_of_length.hpp"
 #include "checker/automata/term_signature.hpp"

@@ -2,7 +2,7 @@
 
 #include "checker/automata/lift_maybe.hpp"
 #include "checker/automata/reach.hpp"
-#include "checker/automata/restrict.hpp"
+#include "checker/automata/restrict_named.hpp"
 #include "checker/automata/trim.hpp"
 #include "tests/checker/automata/term_run.hpp"
 

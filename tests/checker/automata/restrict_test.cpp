@@ -1,4 +1,4 @@
-#include "checker/automata/restrict.hpp"
+#include "checker/automata/restrict_named.hpp"
 
 #include "tests/checker/automata/term_run.hpp"
 

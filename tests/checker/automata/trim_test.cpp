@@ -1,7 +1,7 @@
 #include "checker/automata/trim.hpp"
 
 #include "checker/automata/reach.hpp"
-#include "checker/automata/restrict.hpp"
+#include "checker/automata/restrict_named.hpp"
 
 #include "tests/checker/automata/term_run.hpp"
 

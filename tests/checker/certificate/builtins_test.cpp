@@ -1,5 +1,6 @@
 // Built-in rewrite relations, the structural map of formulas and fRestrict.
 #include "checker/certificate/builtins.hpp"
+#include "checker/certificate/builtins_named.hpp"
 
 #include <gtest/gtest.h>
 

@@ -298,11 +298,9 @@ TEST(DenseConstructions, DifferenceWitnessedOnlyDeep) {
     }
 }
 
-// Both claims of random certificates replayed both ways; the second row's atoms are often
-// products of term sets (split into conjuncts by the dense replay) inside conjunctions.
-class DenseVerdicts : public ::testing::TestWithParam<bool> {};
-
-TEST_P(DenseVerdicts, AgreeWithTheReferenceReplay) {
+// Both claims of random certificates (seeds from `seed`) replayed both ways, unary atoms any
+// term sets when `sets`.
+Verdict_counts replay_random_certificates(unsigned seed, bool products, bool sets) {
   const Signature sig = signature_of(bsig());
   Verdict_counts counts;
 #if defined(__SANITIZE_ADDRESS__)
@@ -311,15 +309,33 @@ TEST_P(DenseVerdicts, AgreeWithTheReferenceReplay) {
   const int n = 300;
 #endif
   for (int i = 0; i < n; ++i) {
-    Generator g(1000u + static_cast<unsigned>(i), GetParam());
+    Generator g(seed + static_cast<unsigned>(i), products);
+    g.sets = sets;
     const Rule_sets systems{random_system(g.gen)};
     const Formula phi = g.formula(3, 0);
     const std::size_t last = g.derive(phi);
     g.add(INNFPlus(Nat(last)), phi);
     expect_same_verdicts(sig, systems, phi, g.steps, i, counts);
   }
+  return counts;
+}
+
+// The second row's atoms are often products of term sets (split into conjuncts by the dense
+// replay) inside conjunctions.
+class DenseVerdicts : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DenseVerdicts, AgreeWithTheReferenceReplay) {
+  const Verdict_counts counts = replay_random_certificates(1000u, GetParam(), false);
   // Most certificates are valid: the derivation is plain and the verdict is exercised.
   EXPECT_GT(counts.checked, counts.cases / 2);
+}
+
+// Unary atoms that are random term-set expressions (built straight in dense form by the dense
+// replay).
+TEST(DenseVerdicts, TermSetsAgreeWithTheReferenceReplay) {
+  const Verdict_counts counts = replay_random_certificates(5000u, false, true);
+  EXPECT_GT(counts.checked, counts.cases / 2);
+  EXPECT_GT(counts.yes, counts.cases / 8); // both verdicts occur
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The forms of formulas: predicate form, negation normal form and ACI normal form.
 #include "checker/certificate/formula_forms.hpp"
+#include "checker/certificate/formula_forms_named.hpp"
+#include "checker/values/formulas_named.hpp"
 
 #include "base/fatal.hpp"
 

@@ -85,6 +85,26 @@ inline Rr2_rel random_product_relation(std::mt19937& gen) {
     return R2Inter(p, R2Inv(R2Inter(R2Prod(set(), set()), random_relation(gen))));
   }
 }
+// A random term set of the system: normal forms, all terms, a projection or the terms with
+// infinitely many related terms of a relation, or a union, intersection or difference of two.
+inline Rr1_rel random_term_set(std::mt19937& gen, int depth) {
+  switch (gen() % (depth > 0 ? 7 : 4)) {
+  case 0:
+    return R1NF({gen() % 3 ? Fwd(0) : Bwd(0)});
+  case 1:
+    return R1Terms();
+  case 2:
+    return R1Proj(Nat(gen() % 2), random_relation(gen));
+  case 3:
+    return R1Inf(random_relation(gen));
+  case 4:
+    return R1Union(random_term_set(gen, depth - 1), random_term_set(gen, depth - 1));
+  case 5:
+    return R1Inter(random_term_set(gen, depth - 1), random_term_set(gen, depth - 1));
+  default:
+    return R1Diff(random_term_set(gen, depth - 1), random_term_set(gen, depth - 1));
+  }
+}
 
 // A random well-formed tuple automaton over n (1 or 2) tracks.
 inline Tuple_reg random_tuple_reg(std::mt19937& gen, int n) {
@@ -101,6 +121,8 @@ struct Generator : Derivation {
 
   // Whether binary atoms are now and then relations built from products of term sets.
   bool products = false;
+  // Whether unary atoms are any term sets, not only normal forms and all terms.
+  bool sets = false;
 
   explicit Generator(unsigned seed, bool with_products = false)
       : gen(seed), products(with_products) {}
@@ -110,6 +132,7 @@ struct Generator : Derivation {
     if (products && gen() % 2) return FRR2(random_product_relation(gen), x, Nat(gen() % k));
     switch (gen() % 3) {
     case 0:
+      if (sets) return FRR1(random_term_set(gen, 2), x);
       return FRR1(gen() % 2 ? R1NF({Fwd(0)}) : R1Terms(), x);
     default:
       return FRR2(random_relation(gen), x, Nat(gen() % k));

@@ -5,6 +5,7 @@
 #include "checker/automata/bot_term.hpp"
 #include "checker/automata/relabel.hpp"
 #include "checker/relations/gtt.hpp"
+#include "checker/relations/gtt_named.hpp"
 
 #include <vector>
 

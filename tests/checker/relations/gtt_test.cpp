@@ -2,6 +2,7 @@
 // case against brute-force rewriting, the closure searches against their successor functions,
 // and absent results for references to systems that do not exist.
 #include "checker/relations/gtt.hpp"
+#include "checker/relations/gtt_named.hpp"
 
 #include "base/fatal.hpp"
 #include "checker/automata/gtt_lookup.hpp"

@@ -3,7 +3,7 @@
 // known states for every symbol.
 #pragma once
 
-#include "checker/automata/bot_term.hpp"
+#include "checker/automata/bot_term_named.hpp"
 #include "checker/relations/relations.hpp"
 #include "checker/relations/subset.hpp"
 

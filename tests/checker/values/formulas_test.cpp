@@ -1,4 +1,5 @@
 // Formulas, ACI formulas and certificates: construction, equality and order.
+#include "checker/values/formulas_named.hpp"
 #include "test_util.hpp"
 
 #include <algorithm>
@@ -46,7 +47,8 @@ TEST(Formulas, AccessorsGiveTheFieldsBack) {
   EXPECT_EQ(g.list()[0].var(), Nat(3));
   EXPECT_EQ(g.list()[1].body().var(), Nat(4));
   int count = 0;
-  for (Formula m : g.list()) count += m.alt() == Formula_alt::FRR1;
+  for (Formula m : g.list())
+    count += m.alt() == Formula_alt::FRR1;
   EXPECT_EQ(count, 1);
   EXPECT_EQ(g.list().to_vector().size(), 2u);
 }
@@ -54,7 +56,8 @@ TEST(Formulas, AccessorsGiveTheFieldsBack) {
 TEST(Form, ConstantsOrderAndEquality) {
   EXPECT_EQ(compare(FF(), TT()), Lt) << "FF is declared before TT";
   Form p = Pred(Predicate::Inr(r2Eq()), {Vara(0), Vara(1)});
-  EXPECT_TRUE(equal_form(And(p, TT()), And(Pred(Predicate::Inr(r2Eq()), {Vara(0), Vara(1)}), TT())));
+  EXPECT_TRUE(
+      equal_form(And(p, TT()), And(Pred(Predicate::Inr(r2Eq()), {Vara(0), Vara(1)}), TT())));
   EXPECT_FALSE(equal_form(And(p, TT()), Or(p, TT())));
   EXPECT_FALSE(equal_form(Impl(p, FF()), Impl(FF(), p)));
   EXPECT_TRUE(p.pred().is_inr());
@@ -117,14 +120,15 @@ TEST(Aci, Order) {
 }
 
 TEST(Aci, SortingGivesOneResultWhateverTheMethod) {
-  std::vector<Form_list_aci> fs{Or_aci({}), pa(true, 2), TT_aci(), pa(false, 1), And_aci({}),
-                                Exists_aci(FF_aci()), FF_aci(), pa(true, 1)};
+  std::vector<Form_list_aci> fs{Or_aci({}),  pa(true, 2),          TT_aci(), pa(false, 1),
+                                And_aci({}), Exists_aci(FF_aci()), FF_aci(), pa(true, 1)};
   auto a = fs, b = fs;
   std::sort(a.begin(), a.end(), less_form_list_aci);
   std::reverse(b.begin(), b.end());
   std::stable_sort(b.begin(), b.end(), less_form_list_aci);
   ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(a[i] == b[i]) << i;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    EXPECT_TRUE(a[i] == b[i]) << i;
   EXPECT_TRUE(a.front() == TT_aci());
   EXPECT_TRUE(a.back() == Exists_aci(FF_aci()));
 }
@@ -146,7 +150,8 @@ TEST(Certificates, InferencesAndSteps) {
 
   Certificate cert{{make_step(0, IRR1(R1Terms(), 0), FRR1(R1Terms(), 0), {Size(1, 2, 3)}),
                     make_step(1, INot(0), FNot(FRR1(R1Terms(), 0)), {})},
-                   Nonempty, 1};
+                   Nonempty,
+                   1};
   EXPECT_EQ(cert.steps[1].second.first.alt, Inference_alt::INot);
   EXPECT_TRUE(cert.steps[1].second.second.first == FNot(FRR1(R1Terms(), 0)));
   Certificate copy = cert;

@@ -1,5 +1,6 @@
 // Finite sets as ordered values (lexicographic order of wrapped sets).
 #include "checker/values/basic_named.hpp"
+#include "checker/values/lex_set_named.hpp"
 #include "test_util.hpp"
 
 namespace quorlin::zep {

@@ -1,4 +1,5 @@
 // Equality and order of relation expressions: Gtt_rel, Rr1_rel, Rr2_rel.
+#include "checker/values/relations_named.hpp"
 #include "test_util.hpp"
 
 namespace quorlin::zep {
@@ -15,8 +16,8 @@ TEST(Relations, EqualityCases) {
   Rr2_rel r = step(root({Fwd(0)}));
   EXPECT_FALSE(equal_rr1_rel(R1Proj(0, r), R1Proj(1, r)));
   EXPECT_TRUE(equal_rr1_rel(R1Terms(), R1Terms()));
-  EXPECT_FALSE(equal_rr2_rel(step(root({Fwd(0)}), PAny, ESingle),
-                             step(root({Fwd(0)}), PAny, EParallel)));
+  EXPECT_FALSE(
+      equal_rr2_rel(step(root({Fwd(0)}), PAny, ESingle), step(root({Fwd(0)}), PAny, EParallel)));
   EXPECT_FALSE(equal_rr2_rel(step(root({Fwd(0)})), step(root({Bwd(0)}))));
   EXPECT_FALSE(equal_gtt_rel(root({Fwd(0), Bwd(0)}), root({Bwd(0), Fwd(0)})));
   EXPECT_FALSE(equal_gtt_rel(root({Fwd(0)}), root({Fwd(0), Fwd(0)})));
@@ -60,8 +61,8 @@ TEST(Relations, Rr2Order) {
   expect_order(QUORLIN_FN(comparator_rr2_rel), R2Diff(a, b), R2Comp(a, b), Lt, "Diff before Comp");
   expect_order(QUORLIN_FN(comparator_rr2_rel), R2Inter(b, b), R2Diff(a, a), Lt,
                "Inter before Diff");
-  for (Rr2_rel other : {a, R2Diag(R1Terms()), R2Prod(R1Terms(), R1Terms()), R2Inv(a),
-                        R2Union(a, a), R2Inter(a, a), R2Diff(a, a)})
+  for (Rr2_rel other : {a, R2Diag(R1Terms()), R2Prod(R1Terms(), R1Terms()), R2Inv(a), R2Union(a, a),
+                        R2Inter(a, a), R2Diff(a, a)})
     expect_order(QUORLIN_FN(comparator_rr2_rel), R2Comp(a, a), other, Gt, "Comp last");
   expect_order(QUORLIN_FN(comparator_rr2_rel), step(root({}), PRoot, EStrictParallel),
                step(root({}), PAny, ESingle), Lt, "position before extension");

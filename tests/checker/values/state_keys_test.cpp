@@ -1,5 +1,6 @@
 // Orders of automaton state keys, symbol kinds and composite keys.
 #include "checker/values/basic_named.hpp"
+#include "checker/values/lex_set_named.hpp"
 #include "test_util.hpp"
 
 namespace quorlin::zep {

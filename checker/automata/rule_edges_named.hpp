@@ -1,4 +1,5 @@
-// The set of all bot terms but Bot, and the argument-to-target edges of automaton rules.
+// The set of all bot terms but Bot, and the argument-to-target edges of automaton rules: named
+// operations the checker does not call, kept for tests and callers that want them by name.
 #pragma once
 
 #include "checker/automata/ta.hpp"

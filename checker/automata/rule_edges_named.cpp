@@ -1,4 +1,4 @@
-#include "checker/automata/rule_edges.hpp"
+#include "checker/automata/rule_edges_named.hpp"
 
 namespace quorlin::zep {
 

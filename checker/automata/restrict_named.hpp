@@ -1,5 +1,6 @@
 // Restriction of an automaton to a set of states, and the one-step image of a state set under a
-// relation on states.
+// relation on states: named operations the checker does not call, kept for tests and callers
+// that want them by name.
 #pragma once
 
 #include "checker/automata/ta.hpp"
