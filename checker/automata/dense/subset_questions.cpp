@@ -32,10 +32,8 @@ Subset_questions::Subset_questions(const Dense_ta& p, std::vector<std::uint32_t>
   for (std::uint32_t k = 0; k < keys; ++k)
     key_begin_[k + 1] += key_begin_[k];
   charge_work(by_slot.size());
-  if (!n.eps.empty()) {
-    n_eps_ = Lists::of_edges(n.states, n.eps);
-    stamp_.assign(n.states, 0);
-  }
+  stamp_.assign(n.states, 0);
+  if (!n.eps.empty()) n_eps_ = Lists::of_edges(n.states, n.eps);
   if (options.relevant_only && p.eps.empty()) relevance_of_ = relevance(p);
 }
 
@@ -160,9 +158,9 @@ std::uint32_t Subset_questions::compute(std::uint32_t key, const std::vector<std
   return sets_.intern(target_);
 }
 
-// Adds to the target every state its states reach through N's epsilon pairs.
+// Drops repeated states from the target, then adds every state its states reach through N's
+// epsilon pairs. Many rules may share a target: the sort after it then sees each state once.
 void Subset_questions::close_under_epsilons() {
-  if (n_eps_.items.empty()) return;
   if (++clock_ == 0) {
     std::fill(stamp_.begin(), stamp_.end(), 0);
     clock_ = 1;
@@ -174,6 +172,7 @@ void Subset_questions::close_under_epsilons() {
       target_[kept++] = x;
     }
   target_.resize(kept);
+  if (n_eps_.items.empty()) return;
   for (std::size_t i = 0; i < target_.size(); ++i)
     for (const std::uint32_t* e = n_eps_.first(target_[i]); e != n_eps_.last(target_[i]); ++e)
       if (stamp_[*e] != clock_) {
