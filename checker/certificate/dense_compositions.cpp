@@ -4,6 +4,7 @@
 #include "checker/certificate/dense_compositions.hpp"
 
 #include "base/stats.hpp"
+#include "checker/automata/dense/tracks.hpp"
 #include "checker/relations/composition_dense.hpp"
 
 #include <utility>
@@ -12,14 +13,6 @@
 namespace quorlin::zep {
 
 namespace {
-
-// The relation read backwards: its two tracks exchanged in every rule.
-Flat_ta swapped_tracks(const Flat_ta& a) {
-  Flat_ta out = a;
-  for (std::size_t r = 0; r < out.rule_count(); ++r)
-    std::swap(out.syms[2 * r], out.syms[2 * r + 1]);
-  return out;
-}
 
 // The dense automaton of a relation that is no intersection: straight from its transducer where
 // it has one, otherwise from its value automaton; reduced. Absent for an invalid reference.
@@ -101,7 +94,8 @@ std::shared_ptr<const Flat_ta> relation_operand(Check_env& env, const Rr2_rel& r
     scope.size(forwards->states, forwards->rule_count());
   }
   if (backwards)
-    env.dense_pair_slot(inner, true) = std::make_shared<const Flat_ta>(swapped_tracks(*forwards));
+    env.dense_pair_slot(inner, true) =
+        std::make_shared<const Flat_ta>(dense::swapped_tracks(*forwards));
   return env.dense_pair_slot(inner, backwards);
 }
 
@@ -118,14 +112,15 @@ std::optional<std::shared_ptr<Lazy_pair>> dense_composed_pair(Check_env& env, co
                                             return *build_rr2_reg(sig, *systems, r);
                                           });
   // Read backwards, (R ; S) is (S^-1 ; R^-1).
-  pair->set_dense([sig = env.sig(), first, second](const std::shared_ptr<Symbol_table>&,
-                                                   bool reversed) {
-    stats::Scope scope("replay.composition");
-    Flat_ta out = reversed ? dense_composition(sig, swapped_tracks(*second), swapped_tracks(*first))
-                           : dense_composition(sig, *first, *second);
-    scope.size(out.states, out.rule_count());
-    return out;
-  });
+  pair->set_dense(
+      [sig = env.sig(), first, second](const std::shared_ptr<Symbol_table>&, bool reversed) {
+        stats::Scope scope("replay.composition");
+        Flat_ta out = reversed ? dense_composition(sig, dense::swapped_tracks(*second),
+                                                   dense::swapped_tracks(*first))
+                               : dense_composition(sig, *first, *second);
+        scope.size(out.states, out.rule_count());
+        return out;
+      });
   pair->set_difference_empty(
       [sig = env.sig(), table = env.symbols(), first, second](Lazy_reg& neg, bool reversed) {
         stats::Scope scope("replay.composition.difference");

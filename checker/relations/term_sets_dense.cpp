@@ -6,6 +6,7 @@
 #include "checker/automata/dense/difference.hpp"
 #include "checker/automata/dense/drop_track.hpp"
 #include "checker/automata/dense/join.hpp"
+#include "checker/automata/dense/tracks.hpp"
 #include "checker/automata/dense/trim.hpp"
 #include "checker/automata/dense/tuples.hpp"
 #include "checker/automata/dense/union.hpp"
@@ -20,26 +21,9 @@
 
 namespace quorlin::zep {
 
-namespace {
-
 using dense::Dense_ta;
 using dense::State;
 using dense::Sym;
-
-// The two tracks exchanged.
-Dense_ta swapped(const Dense_ta& a) {
-  Dense_ta out(a.table, 2);
-  out.states = a.states;
-  out.reserve(a.rule_count(), a.args.size());
-  for (std::size_t r = 0; r < a.rule_count(); ++r) {
-    const Sym sym[2] = {a.sym(r)[1], a.sym(r)[0]};
-    out.add_rule(sym, a.args_of(r), a.arity(r), a.targets[r]);
-  }
-  out.finals = a.finals;
-  return out;
-}
-
-} // namespace
 
 Dense_ta nf_dense(const Signature& sig, const FSet<Trs_rule>& rules,
                   const std::shared_ptr<dense::Symbol_table>& table, std::size_t expand_limit) {
@@ -49,8 +33,8 @@ Dense_ta nf_dense(const Signature& sig, const FSet<Trs_rule>& rules,
 Dense_ta proj_dense(const Nat& k, const Dense_ta& pairs) {
   stats::Scope scope("relations.proj_dense");
   // Dropping the other component is dropping the first track once it stands first.
-  Dense_ta out =
-      k.is_zero() ? dense::drop_first_track(swapped(pairs)) : dense::drop_first_track(pairs);
+  Dense_ta out = k.is_zero() ? dense::drop_first_track(dense::swapped_tracks(pairs))
+                             : dense::drop_first_track(pairs);
   scope.size(out.states, out.rule_count());
   return out;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace quorlin::zep::dense {
@@ -22,6 +23,14 @@ inline std::vector<std::uint32_t> positions_in(const std::vector<Nat>& all,
                                               : kNone);
   }
   return out;
+}
+
+// A two-track automaton read backwards: the tracks exchanged in every rule; states, finals and
+// epsilon pairs as they are.
+inline Dense_ta swapped_tracks(Dense_ta a) {
+  for (std::size_t r = 0; r < a.rule_count(); ++r)
+    std::swap(a.syms[2 * r], a.syms[2 * r + 1]);
+  return a;
 }
 
 } // namespace quorlin::zep::dense
