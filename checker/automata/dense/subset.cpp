@@ -202,10 +202,10 @@ Subset_product Subset_engine::Impl::run(bool record, const Enter& enter, const D
     std::size_t last = m; // the first position without a number below k
     for (std::size_t i = 0; i < m; ++i) {
       const auto& ids = entered_at[as[i]];
-      below[i] =
-          static_cast<std::size_t>(std::lower_bound(ids.begin(), ids.end(), k) - ids.begin());
       upto[i] = static_cast<std::size_t>(std::upper_bound(ids.begin(), ids.end(), k) - ids.begin());
       if (upto[i] == 0) return false; // at another state than q: no pair there yet
+      // Pair k is entered at q alone: the pairs at q up to k hold it, those elsewhere do not.
+      below[i] = as[i] == q ? upto[i] - 1 : upto[i];
       if (below[i] == 0 && last == m) last = i;
     }
     for (std::size_t i = 0; i <= last && i < m; ++i)
