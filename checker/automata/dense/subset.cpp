@@ -166,22 +166,16 @@ Subset_product Subset_engine::Impl::run(bool record, const Enter& enter, const D
     run.p_rule.push_back(static_cast<std::uint32_t>(r));
   };
   // Every choice of entered pairs for the arguments of rule r whose largest number is k, taken
-  // at position `fixed`: numbers below k before it, up to k after it.
-  std::vector<std::size_t> pick, limit;
-  auto fire_all = [&](std::size_t r, std::size_t fixed, std::uint32_t k) {
+  // at its first position holding k: numbers below k before that position, up to k after it.
+  // `below[i]` and `upto[i]` count the entered pairs at argument i under k and up to k, counted
+  // once per rule, so that a rule of large arity costs its arity per pair and not its square.
+  std::vector<std::size_t> pick, limit, below, upto;
+  auto fire_at = [&](std::size_t r, std::size_t fixed, std::uint32_t k) {
     const std::size_t m = p.arity(r);
     const std::uint32_t* as = p.args_of(r);
+    for (std::size_t i = 0; i < m; ++i)
+      limit[i] = i == fixed ? 1 : i < fixed ? below[i] : upto[i];
     pick.assign(m, 0);
-    limit.assign(m, 1);
-    for (std::size_t i = 0; i < m; ++i) {
-      if (i == fixed) continue;
-      const auto& ids = entered_at[as[i]];
-      limit[i] =
-          static_cast<std::size_t>((i < fixed ? std::lower_bound(ids.begin(), ids.end(), k)
-                                              : std::upper_bound(ids.begin(), ids.end(), k)) -
-                                   ids.begin());
-      if (limit[i] == 0) return false;
-    }
     child_pairs.resize(m);
     child_sets.resize(m);
     while (true) {
@@ -196,6 +190,27 @@ Subset_product Subset_engine::Impl::run(bool record, const Enter& enter, const D
         pick[i++] = 0;
       if (i == m) return false;
     }
+  };
+  // Pair k taken at each position of rule r that holds its state q and has only numbers below k
+  // before it (past the first position without one, no choice remains).
+  auto fire_all = [&](std::size_t r, std::uint32_t q, std::uint32_t k) {
+    const std::size_t m = p.arity(r);
+    const std::uint32_t* as = p.args_of(r);
+    below.resize(m);
+    upto.resize(m);
+    limit.resize(m);
+    std::size_t last = m; // the first position without a number below k
+    for (std::size_t i = 0; i < m; ++i) {
+      const auto& ids = entered_at[as[i]];
+      upto[i] = static_cast<std::size_t>(std::upper_bound(ids.begin(), ids.end(), k) - ids.begin());
+      if (upto[i] == 0) return false; // at another state than q: no pair there yet
+      // Pair k is entered at q alone: the pairs at q up to k hold it, those elsewhere do not.
+      below[i] = as[i] == q ? upto[i] - 1 : upto[i];
+      if (below[i] == 0 && last == m) last = i;
+    }
+    for (std::size_t i = 0; i <= last && i < m; ++i)
+      if (as[i] == q && fire_at(r, i, k)) return true;
+    return false;
   };
   child_pairs.clear();
   child_sets.clear();
@@ -213,8 +228,7 @@ Subset_product Subset_engine::Impl::run(bool record, const Enter& enter, const D
       if (done()) return run;
     }
     for (const std::uint32_t* r = p_by_arg.first(q); r != p_by_arg.last(q); ++r)
-      for (std::size_t i = 0; i < p.arity(*r); ++i)
-        if (p.args_of(*r)[i] == q && fire_all(*r, i, k)) return run;
+      if (fire_all(*r, q, k)) return run;
   }
   return run;
 }

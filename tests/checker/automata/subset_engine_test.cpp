@@ -136,5 +136,31 @@ TEST(SubsetEngine, PlainSubsetConstructionIsDeterministic) {
   }
 }
 
+// Rules of larger arity whose argument states repeat and hold several pairs each: every choice of
+// pairs for the arguments forms the rule exactly once (none twice, none left out).
+TEST(SubsetEngine, WideRulesFormEachChoiceOnce) {
+  const auto table = std::make_shared<dense::Symbol_table>();
+  // P: state 0 meets N's sets {0} and {1}, state 1 the set {2}; h and k reach 2, where N has
+  // nothing (the empty set).
+  const Dense_ta p =
+      dense::of_term_reg(reg({2}, {rule("a", {}, 0), rule("b", {}, 0), rule("c", {}, 1),
+                                   rule("h", {0, 1, 0, 0, 1, 0}, 2), rule("k", {2, 0, 2}, 2)}),
+                         table, dense::Epsilons::keep);
+  const Dense_ta n =
+      dense::of_term_reg(reg({0}, {rule("a", {}, 0), rule("b", {}, 1), rule("c", {}, 2)}), table,
+                         dense::Epsilons::keep);
+  const dense::Subset_product prod = dense::Subset_engine(p, keys_of(p), n, keys_of(n)).explore();
+  std::set<std::vector<std::uint32_t>> distinct;
+  for (std::size_t r = 0; r < prod.out.rule_count(); ++r) {
+    std::vector<std::uint32_t> key{prod.out.sym(r)[0], prod.out.targets[r]};
+    key.insert(key.end(), prod.out.args_of(r), prod.out.args_of(r) + prod.out.arity(r));
+    distinct.insert(key);
+  }
+  // Three constants, 2^4 choices for h, 2 for k.
+  EXPECT_EQ(prod.out.rule_count(), 3u + 16u + 2u);
+  EXPECT_EQ(distinct.size(), prod.out.rule_count());
+  EXPECT_EQ(dense::Subset_engine(p, keys_of(p), n, keys_of(n)).empty(), std::optional<bool>(false));
+}
+
 } // namespace
 } // namespace quorlin::zep::test
