@@ -1,6 +1,7 @@
 // What the parts of the dense replay share, and its IRR1, INot and IOr steps.
 #include "checker/certificate/dense_replay.hpp"
 
+#include "checker/automata/dense/forward_reduce.hpp"
 #include "checker/automata/dense/reduce.hpp"
 
 #include "base/stats.hpp"
@@ -35,11 +36,20 @@ Flat_ta reduced_operand(Flat_ta a) {
   // told apart cost only the refinement, which stops once every state is a block of its own.
   constexpr std::uint32_t kSmall = 8;
   constexpr std::size_t kLarge = std::size_t{1} << 20;
-  if (a.states < kSmall || a.rule_count() > kLarge) return a;
-  stats::Scope scope("replay.reduce");
-  Flat_ta out = dense::reduced(std::move(a));
-  scope.size(out.states, out.rule_count());
-  return out;
+  if (a.rule_count() > kLarge) return a;
+  if (a.states >= kSmall) {
+    stats::Scope scope("replay.reduce");
+    a = dense::reduced(std::move(a));
+    scope.size(a.states, a.rule_count());
+  }
+  // Then from above: a few rounds over the argument positions, each a fraction of the backward
+  // refinement's cost; given up past a budget of rounds.
+  constexpr std::uint64_t kForwardRounds = 32;
+  if (a.states < 3) return a;
+  stats::Scope scope("replay.reduce.forward");
+  a = dense::forward_reduced(std::move(a), kForwardRounds * (a.args.size() + a.states));
+  scope.size(a.states, a.rule_count());
+  return a;
 }
 
 Step_result dense_step(const Formula& stated, std::vector<Nat> tracks, Flat_ta a,
