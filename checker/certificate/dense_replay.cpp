@@ -42,10 +42,13 @@ Flat_ta reduced_operand(Flat_ta a) {
     a = dense::reduced(std::move(a));
     scope.size(a.states, a.rule_count());
   }
-  // Then from above: a few rounds over the argument positions, each a fraction of the backward
-  // refinement's cost; given up past a budget of rounds.
-  constexpr std::uint64_t kForwardRounds = 32;
-  if (a.states < 3) return a;
+  // Then from above, on term sets of moderate size: normal-form sets shrink by far the most there
+  // (their states split within a round or two per level of the left sides). Relations were seen
+  // to merge nothing (190k rules: a third of a second), and a chain of n states splits one state
+  // a round: given up past a few rounds over the argument positions.
+  constexpr std::uint64_t kForwardRounds = 6;
+  constexpr std::size_t kForwardLarge = std::size_t{1} << 16;
+  if (a.tracks != 1 || a.states < 3 || a.rule_count() > kForwardLarge) return a;
   stats::Scope scope("replay.reduce.forward");
   a = dense::forward_reduced(std::move(a), kForwardRounds * (a.args.size() + a.states));
   scope.size(a.states, a.rule_count());

@@ -88,7 +88,9 @@ std::optional<Bisimulation> forward_bisimulation_within(const Dense_ta& a, std::
         sig.push_back(c);
         sig.push_back(b);
       }
-      next[q] = signatures.intern(sig);
+      // Looked up first: a copy of the signature is kept only for a new block.
+      const std::uint32_t known = signatures.find(sig);
+      next[q] = known != kNone ? known : signatures.intern(sig);
     }
     const State fresh = static_cast<State>(signatures.size());
     block = std::move(next);
