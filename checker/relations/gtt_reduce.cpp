@@ -72,15 +72,12 @@ Gtt reduced_gtt(const Gtt& g) {
 std::optional<dense::Dense_ta>
 build_rr2_dense_reduced(const Signature& sig, const Rule_sets& rs, const Rr2_rel& r,
                         const std::shared_ptr<dense::Symbol_table>& table, bool swapped) {
-  Rr2_rel e = r;
-  while (e.alt() == Rr2_alt::R2Inv) {
-    swapped = !swapped;
-    e = e.arg();
-  }
-  if (e.alt() != Rr2_alt::R2GTT_Rel) return std::nullopt;
+  const auto step = gtt_step_below_inverses(r);
+  if (!step) return std::nullopt;
+  const auto& [e, inverted] = *step;
   const std::optional<Gtt> g = build_gtt_pair(sig, rs, e.gtt());
   if (!g) return std::nullopt;
-  return gtt_step_dense(sig, reduced_gtt(*g), e.pos(), e.ext(), table, swapped);
+  return gtt_step_dense(sig, reduced_gtt(*g), e.pos(), e.ext(), table, swapped != inverted);
 }
 
 } // namespace quorlin::zep
