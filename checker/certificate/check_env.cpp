@@ -4,6 +4,7 @@
 #include "base/stats.hpp"
 #include "checker/certificate/track_automata.hpp"
 #include "checker/relations/gtt.hpp"
+#include "checker/relations/gtt_reduce.hpp"
 #include "checker/relations/steps.hpp"
 
 #include <utility>
@@ -90,7 +91,7 @@ std::shared_ptr<Lazy_pair> Check_env::gtt_parallel_pair(const Gtt_rel& g) {
           [sig = sig_, gtt]() { return gtt_step_reg(sig, *gtt, PAny, EParallel); }, g,
           std::move(with_epsilons));
       pair->set_dense([sig = sig_, gtt](const std::shared_ptr<Symbol_table>& table, bool reversed) {
-        return gtt_step_dense(sig, *gtt, PAny, EParallel, table, reversed);
+        return gtt_step_dense(sig, reduced_gtt(*gtt), PAny, EParallel, table, reversed);
       });
     }
     it = gtt_pair_memo_.emplace(g, std::move(pair)).first;

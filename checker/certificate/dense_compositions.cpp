@@ -6,6 +6,7 @@
 #include "base/stats.hpp"
 #include "checker/automata/dense/tracks.hpp"
 #include "checker/relations/composition_dense.hpp"
+#include "checker/relations/gtt_reduce.hpp"
 
 #include <utility>
 #include <vector>
@@ -17,7 +18,8 @@ namespace {
 // The dense automaton of a relation that is no intersection: straight from its transducer where
 // it has one, otherwise from its value automaton; reduced. Absent for an invalid reference.
 std::optional<Flat_ta> direct_operand(Check_env& env, const Rr2_rel& r) {
-  std::optional<Flat_ta> f = build_rr2_dense(env.sig(), env.systems(), r, env.symbols(), false);
+  std::optional<Flat_ta> f =
+      build_rr2_dense_reduced(env.sig(), env.systems(), r, env.symbols(), false);
   if (!f) {
     const std::optional<Rr2_reg>& a = env.rr2_reg(r);
     if (!a) return std::nullopt;

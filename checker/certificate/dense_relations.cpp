@@ -10,6 +10,7 @@
 #include "checker/relations/composition.hpp"
 #include "checker/relations/difference.hpp"
 #include "checker/relations/gtt.hpp"
+#include "checker/relations/gtt_reduce.hpp"
 #include "checker/relations/pair_ops.hpp"
 
 #include <map>
@@ -303,7 +304,7 @@ const std::shared_ptr<const Flat_ta>& dense_transducer_step(Check_env& env, cons
   std::shared_ptr<const Flat_ta>& dense = env.dense_pair_slot(r, reversed);
   if (!dense)
     if (std::optional<Flat_ta> f =
-            build_rr2_dense(env.sig(), env.systems(), r, env.symbols(), reversed))
+            build_rr2_dense_reduced(env.sig(), env.systems(), r, env.symbols(), reversed))
       dense = std::make_shared<const Flat_ta>(reduced_operand(std::move(*f)));
   return dense;
 }

@@ -1,6 +1,7 @@
 // What the parts of the dense replay share, and its IRR1, INot and IOr steps.
 #include "checker/certificate/dense_replay.hpp"
 
+#include "checker/automata/dense/forward_reduce.hpp"
 #include "checker/automata/dense/reduce.hpp"
 
 #include "base/stats.hpp"
@@ -35,11 +36,23 @@ Flat_ta reduced_operand(Flat_ta a) {
   // told apart cost only the refinement, which stops once every state is a block of its own.
   constexpr std::uint32_t kSmall = 8;
   constexpr std::size_t kLarge = std::size_t{1} << 20;
-  if (a.states < kSmall || a.rule_count() > kLarge) return a;
-  stats::Scope scope("replay.reduce");
-  Flat_ta out = dense::reduced(std::move(a));
-  scope.size(out.states, out.rule_count());
-  return out;
+  if (a.rule_count() > kLarge) return a;
+  if (a.states >= kSmall) {
+    stats::Scope scope("replay.reduce");
+    a = dense::reduced(std::move(a));
+    scope.size(a.states, a.rule_count());
+  }
+  // Then from above, on term sets of moderate size: normal-form sets shrink by far the most there
+  // (their states split within a round or two per level of the left sides). Relations were seen
+  // to merge nothing (190k rules: a third of a second), and a chain of n states splits one state
+  // a round: given up past a few rounds over the argument positions.
+  constexpr std::uint64_t kForwardRounds = 6;
+  constexpr std::size_t kForwardLarge = std::size_t{1} << 16;
+  if (a.tracks != 1 || a.states < 3 || a.rule_count() > kForwardLarge) return a;
+  stats::Scope scope("replay.reduce.forward");
+  a = dense::forward_reduced(std::move(a), kForwardRounds * (a.args.size() + a.states));
+  scope.size(a.states, a.rule_count());
+  return a;
 }
 
 Step_result dense_step(const Formula& stated, std::vector<Nat> tracks, Flat_ta a,

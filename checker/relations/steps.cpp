@@ -299,19 +299,27 @@ Rr2_reg gtt_step_reg(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step 
   return step_reg(sig, g, pos, ext);
 }
 
+std::optional<std::pair<Rr2_rel, bool>> gtt_step_below_inverses(const Rr2_rel& r) {
+  Rr2_rel e = r;
+  bool inverted = false;
+  while (e.alt() == Rr2_alt::R2Inv) {
+    inverted = !inverted;
+    e = e.arg();
+  }
+  if (e.alt() != Rr2_alt::R2GTT_Rel) return std::nullopt;
+  return std::make_pair(e, inverted);
+}
+
 std::optional<dense::Dense_ta> build_rr2_dense(const Signature& sig, const Rule_sets& rs,
                                                const Rr2_rel& r,
                                                const std::shared_ptr<dense::Symbol_table>& table,
                                                bool swapped) {
-  Rr2_rel e = r;
-  while (e.alt() == Rr2_alt::R2Inv) {
-    swapped = !swapped;
-    e = e.arg();
-  }
-  if (e.alt() != Rr2_alt::R2GTT_Rel) return std::nullopt;
+  const auto step = gtt_step_below_inverses(r);
+  if (!step) return std::nullopt;
+  const auto& [e, inverted] = *step;
   const std::optional<Gtt> g = build_gtt_pair(sig, rs, e.gtt());
   if (!g) return std::nullopt;
-  return gtt_step_dense(sig, *g, e.pos(), e.ext(), table, swapped);
+  return gtt_step_dense(sig, *g, e.pos(), e.ext(), table, swapped != inverted);
 }
 
 dense::Dense_ta gtt_step_dense(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext,

@@ -21,6 +21,8 @@
 #include "checker/relations/relations.hpp"
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace quorlin::zep {
 
@@ -66,5 +68,9 @@ Rr2_reg gtt_step_reg(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step 
 // without `Ta_rule` values; where R's final states stay final, the same language (see above).
 dense::Dense_ta gtt_step_dense(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext,
                                const std::shared_ptr<dense::Symbol_table>& table, bool swapped);
+
+// A GTT relation (`R2GTT_Rel`) below any number of inverses, and whether they exchange its
+// tracks; absent for every other shape.
+std::optional<std::pair<Rr2_rel, bool>> gtt_step_below_inverses(const Rr2_rel& r);
 
 } // namespace quorlin::zep

@@ -11,6 +11,7 @@
 #include "checker/automata/dense/tuples.hpp"
 #include "checker/automata/dense/union.hpp"
 #include "checker/automata/gtt_lookup.hpp"
+#include "checker/relations/gtt_reduce.hpp"
 #include "checker/relations/nf_builder.hpp"
 #include "checker/relations/pumpable.hpp"
 
@@ -85,7 +86,7 @@ namespace {
 // the relation has that shape, else converted from its value automaton.
 std::optional<Dense_ta> pairs_dense(const Signature& sig, const Rule_sets& rs, const Rr2_rel& r,
                                     const std::shared_ptr<dense::Symbol_table>& table) {
-  if (std::optional<Dense_ta> d = build_rr2_dense(sig, rs, r, table, false)) return d;
+  if (std::optional<Dense_ta> d = build_rr2_dense_reduced(sig, rs, r, table, false)) return d;
   const std::optional<Rr2_reg> a = build_rr2_reg(sig, rs, r);
   if (!a) return std::nullopt;
   return dense::of_pair_reg(*a, false, table);

@@ -1,5 +1,6 @@
 // The bisimulation quotient keeps the language of the automaton (every term up to a depth is
 // accepted by both or by neither), merges copies, and leaves reduced automata as they are.
+#include "checker/automata/dense/forward_reduce.hpp"
 #include "checker/automata/dense/hashed_refinement.hpp"
 #include "checker/automata/dense/reduce.hpp"
 #include "checker/automata/dense/refine.hpp"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <vector>
@@ -286,6 +288,73 @@ TEST(DenseReduce, EmptyAndStatelessAutomata) {
   const Dense_ta r = reduce_bisimilar(unreached);
   EXPECT_EQ(r.states, 1u); // three states of the empty language
   EXPECT_EQ(r.finals, std::vector<State>{0});
+}
+
+// The forward quotient, alone and after the backward one, keeps the language of random
+// nondeterministic automata; with a budget too small it gives up, and it never takes epsilon
+// pairs.
+TEST(DenseForwardReduce, QuotientKeepsTheLanguageOfRandomAutomata) {
+  std::mt19937 rng(29);
+  struct Shape {
+    std::uint32_t tracks, states;
+    std::size_t rules;
+  };
+  const Shape shapes[] = {{1, 4, 10}, {1, 8, 30}, {2, 6, 25}, {2, 10, 60}, {1, 3, 40}};
+  int merged = 0;
+  for (const Shape& s : shapes)
+    for (int round = 0; round < 40; ++round) {
+      Dense_ta a = random_dense(rng, s.tracks, s.states, s.rules, 0);
+      if (round % 3 == 2) a = doubled(a);
+      const Dense_ta f = forward_reduced(a, std::uint64_t{1} << 30);
+      const Dense_ta bf = forward_reduced(reduce_bisimilar(a), std::uint64_t{1} << 30);
+      merged += f.states < a.states;
+      const Alphabet sigma = alphabet_of(a);
+      const std::vector<Term> terms = all_terms(sigma, 3, 4000);
+      const std::vector<bool> want = accepts(a, sigma, terms);
+      ASSERT_EQ(accepts(f, sigma, terms), want) << "tracks " << s.tracks << " round " << round;
+      ASSERT_EQ(accepts(bf, sigma, terms), want) << "tracks " << s.tracks << " round " << round;
+    }
+  EXPECT_GT(merged, 10);
+  std::mt19937 again(29);
+  Dense_ta a = doubled(random_dense(again, 1, 8, 30, 0));
+  EXPECT_FALSE(forward_bisimulation_within(a, 1));
+  EXPECT_EQ(forward_reduced(a, 1).states, a.states);
+  a.eps.emplace_back(0, 1);
+  EXPECT_FALSE(forward_bisimulation_within(a, std::uint64_t{1} << 30));
+}
+
+// Normal forms of f(a) -> b, g(c, x) -> b: a and c stand apart only because a left side names
+// them. Under f only a is blocked, under g's first argument only c: a, b and c stay three
+// states; f(_) and g(_, _) terms, blocked nowhere, stand together with b.
+TEST(DenseForwardReduce, MergesStatesThatStandInTheSamePlaces) {
+  auto table = std::make_shared<Symbol_table>();
+  const Sym a = table->entry(Symbol::from_utf8("a")), b = table->entry(Symbol::from_utf8("b")),
+            c = table->entry(Symbol::from_utf8("c")), f = table->entry(Symbol::from_utf8("f")),
+            g = table->entry(Symbol::from_utf8("g"));
+  // States: 0 a, 1 b, 2 c, 3 f(..), 4 g(..); all final.
+  Dense_ta t(table, 1);
+  t.states = 5;
+  t.add_rule(&a, nullptr, 0, 0);
+  t.add_rule(&b, nullptr, 0, 1);
+  t.add_rule(&c, nullptr, 0, 2);
+  for (State x : {1u, 2u, 3u, 4u})
+    t.add_rule(&f, &x, 1, 3);
+  for (State x : {0u, 1u, 3u, 4u})
+    for (State y = 0; y < 5; ++y) {
+      const State args[] = {x, y};
+      t.add_rule(&g, args, 2, 4);
+    }
+  t.finals = {0, 1, 2, 3, 4};
+  const std::optional<Bisimulation> bis = forward_bisimulation_within(t, 1000);
+  ASSERT_TRUE(bis);
+  EXPECT_EQ(bis->count, 3u);
+  EXPECT_NE(bis->block[0], bis->block[1]);
+  EXPECT_NE(bis->block[2], bis->block[1]);
+  EXPECT_EQ(bis->block[1], bis->block[3]);
+  EXPECT_EQ(bis->block[1], bis->block[4]);
+  const Dense_ta r = forward_reduced(t, 1000);
+  EXPECT_EQ(r.states, 3u);
+  EXPECT_EQ(r.finals.size(), 3u);
 }
 
 } // namespace

@@ -320,6 +320,40 @@ Verdict_counts replay_random_certificates(unsigned seed, bool products, bool set
   return counts;
 }
 
+// The normal-form properties of random systems, ground or with variables (NFP and UNC: normal
+// forms joined with conversion, then identity or reduction subtracted; the conversion's transducer
+// is reduced before its step automaton is built, normal forms from above), both claims replayed
+// both ways.
+TEST(DenseVerdicts, NormalFormPropertiesAgreeWithTheReferenceReplay) {
+  const Signature sig = signature_of(bsig());
+  const Ftrs_list fwd{Fwd(0)};
+  const Rr2_rel conv = R2GTT_Rel(GTrancl(ARoot({Fwd(Nat(0)), Bwd(Nat(0))})), PAny, EParallel);
+  const Rr2_rel steps = R2GTT_Rel(GTrancl(ARoot({Fwd(Nat(0))})), PAny, EParallel);
+  const Nat x(1), y(0);
+  const Formula nf_x = FRR1(R1NF(fwd), x), nf_y = FRR1(R1NF(fwd), y);
+  const Formula nfp =
+      FForall(FForall(FOr({FNot(FAnd({nf_y, FNot(FRR2(steps, x, y))})), FNot(FRR2(conv, x, y))})));
+  const Formula unc = FForall(
+      FForall(FNot(FAnd({FAnd({nf_x, nf_y, FNot(FRR2(r2Eq(), x, y))}), FRR2(conv, x, y)}))));
+  Verdict_counts counts;
+#if defined(__SANITIZE_ADDRESS__)
+  const int n = 20;
+#else
+  const int n = 80;
+#endif
+  for (int i = 0; i < n; ++i) {
+    Generator g(4400u + static_cast<unsigned>(i));
+    const Rule_sets systems{random_system(g.gen)};
+    const Formula& phi = i % 2 ? unc : nfp;
+    const std::size_t last = g.derive(phi);
+    g.add(INNFPlus(Nat(last)), phi);
+    expect_same_verdicts(sig, systems, phi, g.steps, i, counts);
+  }
+  EXPECT_GT(counts.checked, counts.cases / 2);
+  EXPECT_GT(counts.yes, 0);
+  EXPECT_LT(counts.yes, counts.checked);
+}
+
 // The second row's atoms are often products of term sets (split into conjuncts by the dense
 // replay) inside conjunctions.
 class DenseVerdicts : public ::testing::TestWithParam<bool> {};

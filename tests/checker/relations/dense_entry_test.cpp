@@ -2,6 +2,8 @@
 // dense form are the automata the value path gives after the replay's conversion.
 #include "checker/automata/reach.hpp"
 #include "checker/certificate/flat_ta.hpp"
+#include "checker/relations/gtt.hpp"
+#include "checker/relations/gtt_reduce.hpp"
 #include "checker/relations/relations.hpp"
 #include "checker/relations/steps.hpp"
 #include "tests/checker/relations/brute.hpp"
@@ -139,6 +141,60 @@ TEST(DenseEntry, SameLanguageAsTheConvertedValueAutomaton) {
         }
       }
   }
+}
+
+// The step automata of the reduced transducer: every position and extension, inverted or not,
+// the tracks exchanged or not, the language of the value automaton of the whole transducer. The
+// closures over both directions (joins of normal forms meet those) merge states most often.
+TEST(DenseEntry, ReducedTransducersKeepEveryStepLanguage) {
+  const Brute_signature bsig{{"a", 0}, {"b", 0}, {"f", 1}, {"g", 2}};
+  const Signature sig = signature_of(bsig);
+  const Universe u(bsig, 3);
+  std::mt19937 rng(777);
+  const Gtt_rel step = ARoot({Fwd(Nat(0))});
+  const Gtt_rel closure = GTrancl(step);
+  const Gtt_rel both = GTrancl(ARoot({Fwd(Nat(0)), Bwd(Nat(0))}));
+  const Gtt_rel join = GComp(closure, GInv(closure));
+  const Gtt_rel gtts[] = {step, closure, both, join};
+  int merged = 0;
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    const Rule_sets rs{trs(random_step_rules(rng, 2, round % 2 == 1))};
+    const Gtt_rel& g = gtts[round % 4];
+    const Gtt whole = *build_gtt_pair(sig, rs, g);
+    const Gtt reduced = reduced_gtt(whole);
+    auto states = [](const Gtt& t) {
+      std::vector<Nat> qs = ta_state_list(t.first.rules, t.first.eps);
+      const std::vector<Nat> qb = ta_state_list(t.second.rules, t.second.eps);
+      qs.insert(qs.end(), qb.begin(), qb.end());
+      return State_numbering<Nat>(std::move(qs)).size();
+    };
+    EXPECT_LE(states(reduced), states(whole));
+    merged += states(reduced) < states(whole);
+    for (Pos_step pos : kPositions)
+      for (Ext_step ext : kExtensions) {
+        SCOPED_TRACE(std::to_string(int(pos)) + " " + std::to_string(int(ext)));
+        const bool inverted = (round / 4 + int(pos) + int(ext)) % 2 == 1;
+        const Rr2_rel r = inverted ? R2Inv(R2GTT_Rel(g, pos, ext)) : R2GTT_Rel(g, pos, ext);
+        const Rr2_reg value = *build_rr2_reg(sig, rs, r);
+        for (bool swapped : {false, true}) {
+          const auto table = std::make_shared<dense::Symbol_table>();
+          const std::optional<dense::Dense_ta> got =
+              build_rr2_dense_reduced(sig, rs, r, table, swapped);
+          ASSERT_TRUE(got);
+          dense::check_well_formed(*got);
+          const dense::Dense_ta want =
+              flat_of_rr2_reg(value, swapped, std::make_shared<dense::Symbol_table>());
+          EXPECT_EQ(rel_of_dense(u, *got), rel_of_dense(u, want));
+          EXPECT_EQ(flat_empty(*got), reg_language_empty(value));
+        }
+      }
+  }
+  EXPECT_GT(merged, 4);
+  // Transducers with epsilon pairs are left as they are.
+  const Rule_sets rs{trs({trs_rule(tfun("f", {tvar("x")}), tfun("a"))})};
+  const Gtt with_eps = *build_gtt_pair_eps(sig, rs, both);
+  EXPECT_TRUE(reduced_gtt(with_eps) == with_eps);
 }
 
 // The runs above read dense automata as the value automata are read.
