@@ -4,8 +4,9 @@
 //
 // `Rule_pair_index` holds the indexes one step of the search needs (rules of the first automaton
 // by argument state, rules of the second by symbol, arity, position and argument state), so a step
-// looks only at rule pairs that can use the new pair. The whole search runs on dense numbers, as
-// the accessible part of the product of the two automata.
+// looks only at rule pairs that can use the new pair. `reachable_state_pairs` runs the whole
+// search on dense numbers instead: the product's bottom-up search (`dense::Bottom_up_search`),
+// which keeps only the pair states it reaches.
 #pragma once
 
 #include "checker/automata/dense/product_search.hpp"
@@ -182,8 +183,8 @@ match_rules(const FSet<Ta_rule<Q1, F>>& rules_a, const FSet<std::pair<Q1, Q1>>& 
 }
 
 // reachable_state_pairs(rulesA, epsA, rulesB, epsB): every pair (p, q) such that some ground term
-// reaches p in A and q in B. Runs the closure on dense state numbers (the accessible part of the
-// product of A and B) and lists its pairs in pair order.
+// reaches p in A and q in B. Runs the closure on the dense shapes of A and B (the pair states of
+// the accessible part of their product) and lists its pairs in pair order.
 template <class Q1, class Q2, class F>
 FSet<std::pair<Q1, Q2>>
 reachable_state_pairs(const FSet<Ta_rule<Q1, F>>& rules_a, const FSet<std::pair<Q1, Q1>>& eps_a,
