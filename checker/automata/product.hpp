@@ -10,12 +10,12 @@
 
 #include "base/stats.hpp"
 #include "base/work_budget.hpp"
-#include "checker/automata/accessible_product.hpp"
-#include "checker/automata/co_reachable_product.hpp"
 #include "checker/automata/combine.hpp"
 #include "checker/automata/dense/dense_ta.hpp"
 #include "checker/automata/dense/lists.hpp"
+#include "checker/automata/dense/product_search.hpp"
 #include "checker/automata/dense/reach.hpp"
+#include "checker/automata/product_index.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/ta.hpp"
 
@@ -185,10 +185,9 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b,
   stats::Scope scope("automata.product_reg_step");
   const State_numbering<QA> na = number_states(a.ta);
   const State_numbering<QB> nb = number_states(b.ta);
-  const auto ra = dense_rules(a.ta.rules, na);
-  const auto rb = dense_rules(b.ta.rules, nb);
-  const auto ea = dense_pairs(a.ta.eps, na);
-  const auto eb = dense_pairs(b.ta.eps, nb);
+  const dense::Dense_ta da = dense_shape(a.ta.rules, a.ta.eps, na);
+  const dense::Dense_ta db = dense_shape(b.ta.rules, b.ta.eps, nb);
+  const Rule_keys keys = equal_symbol_keys(a.ta.rules, b.ta.rules);
   std::vector<bool> fin_a(na.size(), false), fin_b(nb.size(), false);
   std::vector<std::uint32_t> fa, fb;
   for (const QA& p : a.fin.elements())
@@ -201,15 +200,17 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b,
       fin_b[j] = true;
       fb.push_back(static_cast<std::uint32_t>(j));
     }
-  Accessible_search<F> search(ra, na.size(), ea, rb, nb.size(), eb, Product_parts::with_edges);
+  dense::Bottom_up_search search(da, keys.a, db, keys.b, dense::Search_record::candidates);
   if (co_reachable_first) {
     // The two searches alternate until the bottom-up one ends; once the marking has ended the
     // bottom-up search enters marked pairs only.
-    using Match = dense::Equal_keys<Dense_rules<F>, Dense_rules<F>>;
-    const auto [ka, kb] = equal_symbol_keys(ra, na.size(), rb, nb.size(), symbol_runs(ra, rb));
-    const Match match(ra, ka, rb, kb);
-    const dense::Lists back_a = epsilon_back(na.size(), ea), back_b = epsilon_back(nb.size(), eb);
-    charge_work(ea.size() + eb.size() + fa.size() * fb.size());
+    using Match = dense::Equal_keys<dense::Dense_ta, dense::Dense_ta>;
+    const dense::Keyed_rules ka(da.states, da.targets, keys.a, keys.count);
+    const dense::Keyed_rules kb(db.states, db.targets, keys.b, keys.count);
+    const Match match(da, ka, db, kb);
+    const dense::Lists back_a = epsilon_back(da.states, da.eps);
+    const dense::Lists back_b = epsilon_back(db.states, db.eps);
+    charge_work(da.eps.size() + db.eps.size() + fa.size() * fb.size());
     dense::Product_search<Match> marking(match, na.size(), nb.size(), &back_a, &back_b,
                                          dense::Search_record::marks_only);
     for (std::uint32_t i : fa)
@@ -226,26 +227,29 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b,
   } else {
     search.run(std::numeric_limits<std::size_t>::max(), nullptr);
   }
-  const Accessible_product<F> acc = std::move(search).finish();
-  stats::intermediate("automata.product_reg_step", acc.keys.size(), acc.rules.size());
-  const std::size_t n = acc.keys.size();
-  // Final pairs among the reached pairs.
+  dense::Product_candidates found = std::move(search).take();
+  stats::intermediate("automata.product_reg_step", found.pairs.size(), found.cands.size());
+  const std::size_t n = found.pairs.size();
+  // Final pairs among the reached pairs, and the pairs' order.
   std::vector<std::uint32_t> fin;
-  for (std::uint32_t x = 0; x < n; ++x)
-    if (fin_a[acc.keys[x] / acc.width] && fin_b[acc.keys[x] % acc.width]) fin.push_back(x);
-  // The accessible product's shape on pair numbers.
+  std::vector<std::uint64_t> order(n);
+  for (std::uint32_t x = 0; x < n; ++x) {
+    const auto [i, j] = found.pairs.halves(x);
+    if (fin_a[i] && fin_b[j]) fin.push_back(x);
+    order[x] = static_cast<std::uint64_t>(i) * nb.size() + j;
+  }
+  // The accessible product's shape on pair numbers: the candidates as they were recorded.
   dense::Dense_ta rec;
   rec.states = static_cast<dense::State>(n);
-  rec.targets.reserve(acc.rules.size());
-  rec.arg_start.reserve(acc.rules.size() + 1);
-  for (const auto& [r, s] : acc.rules) {
-    for (std::uint32_t m = 0; m < ra.arity(r); ++m)
-      rec.args.push_back(acc.find(ra.args_of(r)[m], rb.args_of(s)[m]));
-    rec.arg_start.push_back(static_cast<std::uint32_t>(rec.args.size()));
-    rec.targets.push_back(acc.find(ra.target[r], rb.target[s]));
+  rec.targets.reserve(found.cands.size());
+  rec.arg_start.reserve(found.cands.size() + 1);
+  for (std::size_t c = 1; c <= found.cands.size(); ++c) {
+    rec.arg_start.push_back(found.args_end(c - 1));
+    rec.targets.push_back(found.cands[c - 1].target);
   }
-  rec.eps = acc.eps;
-  const Productive_part kept = productive_part(rec, fin, acc.keys);
+  rec.args = std::move(found.args);
+  rec.eps = std::move(found.eps);
+  const Productive_part kept = productive_part(rec, fin, order);
   std::vector<Ta_rule<Nat, F>> out_rules;
   out_rules.reserve(kept.rules.size());
   for (std::uint32_t k : kept.rules) {
@@ -253,8 +257,8 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b,
     args.reserve(rec.arity(k));
     for (std::uint32_t m = rec.arg_start[k]; m < rec.arg_start[k + 1]; ++m)
       args.emplace_back(kept.number[rec.args[m]]);
-    out_rules.push_back(Ta_rule<Nat, F>{*rb.sym[acc.rules[k].second], std::move(args),
-                                        Nat(kept.number[rec.targets[k]])});
+    out_rules.push_back(Ta_rule<Nat, F>{b.ta.rules.elements()[found.cands[k].rb].sym,
+                                        std::move(args), Nat(kept.number[rec.targets[k]])});
   }
   std::vector<std::pair<Nat, Nat>> out_eps;
   out_eps.reserve(kept.eps.size());

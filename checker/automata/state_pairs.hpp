@@ -4,11 +4,14 @@
 //
 // `Rule_pair_index` holds the indexes one step of the search needs (rules of the first automaton
 // by argument state, rules of the second by symbol, arity, position and argument state), so a step
-// looks only at rule pairs that can use the new pair. The whole search runs on dense numbers, as
-// the accessible part of the product of the two automata.
+// looks only at rule pairs that can use the new pair. `reachable_state_pairs` runs the whole
+// search on dense numbers instead: the product's bottom-up search (`dense::Bottom_up_search`),
+// which keeps only the pair states it reaches.
 #pragma once
 
+#include "checker/automata/dense/product_search.hpp"
 #include "checker/automata/product.hpp"
+#include "checker/automata/product_index.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/ta.hpp"
 
@@ -180,24 +183,29 @@ match_rules(const FSet<Ta_rule<Q1, F>>& rules_a, const FSet<std::pair<Q1, Q1>>& 
 }
 
 // reachable_state_pairs(rulesA, epsA, rulesB, epsB): every pair (p, q) such that some ground term
-// reaches p in A and q in B. Runs the closure on dense state numbers (the accessible part of the
-// product of A and B) and lists its pairs in pair order.
+// reaches p in A and q in B. Runs the closure on the dense shapes of A and B (the pair states of
+// the accessible part of their product) and lists its pairs in pair order.
 template <class Q1, class Q2, class F>
 FSet<std::pair<Q1, Q2>>
 reachable_state_pairs(const FSet<Ta_rule<Q1, F>>& rules_a, const FSet<std::pair<Q1, Q1>>& eps_a,
                       const FSet<Ta_rule<Q2, F>>& rules_b, const FSet<std::pair<Q2, Q2>>& eps_b) {
   const State_numbering<Q1> na(ta_state_list(rules_a, eps_a));
   const State_numbering<Q2> nb(ta_state_list(rules_b, eps_b));
-  const auto acc = automata_detail::accessible_product(
-      automata_detail::dense_rules(rules_a, na), na.size(), automata_detail::dense_pairs(eps_a, na),
-      automata_detail::dense_rules(rules_b, nb), nb.size(), automata_detail::dense_pairs(eps_b, nb),
-      automata_detail::Product_parts::pairs_only);
-  std::vector<std::uint64_t> keys = acc.keys;
-  std::sort(keys.begin(), keys.end()); // ascends with the pair order
+  const dense::Dense_ta da = automata_detail::dense_shape(rules_a, eps_a, na);
+  const dense::Dense_ta db = automata_detail::dense_shape(rules_b, eps_b, nb);
+  const automata_detail::Rule_keys keys = automata_detail::equal_symbol_keys(rules_a, rules_b);
+  dense::Bottom_up_search search(da, keys.a, db, keys.b, dense::Search_record::marks_only);
+  search.run(std::numeric_limits<std::size_t>::max(), nullptr);
+  const dense::Pair_states& reached = search.pairs();
+  std::vector<std::uint64_t> order(reached.size());
+  for (std::uint32_t x = 0; x < reached.size(); ++x)
+    order[x] =
+        static_cast<std::uint64_t>(reached.halves(x).first) * nb.size() + reached.halves(x).second;
+  std::sort(order.begin(), order.end()); // ascends with the pair order
   std::vector<std::pair<Q1, Q2>> out;
-  out.reserve(keys.size());
-  for (std::uint64_t k : keys)
-    out.emplace_back(na.state(k / acc.width), nb.state(k % acc.width));
+  out.reserve(order.size());
+  for (std::uint64_t k : order)
+    out.emplace_back(na.state(k / nb.size()), nb.state(k % nb.size()));
   return FSet<std::pair<Q1, Q2>>::from_sorted_unique(std::move(out));
 }
 

@@ -12,8 +12,9 @@
 
 #include "base/stats.hpp"
 #include "base/work_budget.hpp"
+#include "checker/automata/dense/convert.hpp"
 #include "checker/automata/dense/product_search.hpp"
-#include "checker/automata/product.hpp"
+#include "checker/automata/product_index.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/relabel.hpp"
 #include "checker/automata/rule_builders.hpp"
@@ -44,8 +45,7 @@ using dense::kNone; // an absent half of a pair state, or no rule on that side
 // are listed again when the result is written.
 class Any_rule_pairs {
 public:
-  Any_rule_pairs(const automata_detail::Dense_rules<Symbol>& da,
-                 const automata_detail::Dense_rules<Symbol>& db, std::size_t n)
+  Any_rule_pairs(const dense::Dense_ta& da, const dense::Dense_ta& db, std::size_t n)
       : da_(da), db_(db), ta0_(by_target(da, n, true)), ta1_(by_target(da, n, false)),
         tb0_(by_target(db, n, true)), tb1_(by_target(db, n, false)) {}
 
@@ -85,11 +85,10 @@ public:
 
 private:
   // Constants and the other rules apart, by target.
-  static Lists by_target(const automata_detail::Dense_rules<Symbol>& d, std::size_t n,
-                         bool constants) {
+  static Lists by_target(const dense::Dense_ta& d, std::size_t n, bool constants) {
     return Lists::build(n, [&d, constants](const auto& add) {
-      for (std::size_t r = 0; r < d.size(); ++r)
-        if ((d.arity(r) == 0) == constants) add(d.target[r], static_cast<uint32_t>(r));
+      for (std::size_t r = 0; r < d.rule_count(); ++r)
+        if ((d.arity(r) == 0) == constants) add(d.targets[r], static_cast<uint32_t>(r));
     });
   }
   // The pairs of a rule of `la` into x and a rule of `lb` into y, or one side's rules alone
@@ -109,8 +108,8 @@ private:
     }
   }
 
-  const automata_detail::Dense_rules<Symbol>& da_;
-  const automata_detail::Dense_rules<Symbol>& db_;
+  const dense::Dense_ta& da_;
+  const dense::Dense_ta& db_;
   Lists ta0_, ta1_, tb0_, tb1_;
 };
 
@@ -118,7 +117,9 @@ private:
 // search from the final pairs (q, q), with the marks of the trim.
 struct Trim_core {
   State_numbering<Nat> num;
-  automata_detail::Dense_rules<Symbol> da, db;
+  // A's and B's rules over one numbering of their states, one track of symbols in one table.
+  std::shared_ptr<dense::Symbol_table> table = std::make_shared<dense::Symbol_table>();
+  dense::Dense_ta da, db;
   std::unique_ptr<Any_rule_pairs> match;
   dense::Product_candidates found;
 
@@ -134,16 +135,18 @@ struct Trim_core {
     }
     num = State_numbering<Nat>(std::move(occurring));
     const std::size_t n = num.size();
-    da = automata_detail::dense_rules(a.rules, num);
-    db = automata_detail::dense_rules(b.rules, num);
-    match = std::make_unique<Any_rule_pairs>(da, db, n);
-    auto eps_into = [this, n](const FSet<std::pair<Nat, Nat>>& eps) {
-      return Lists::build(n, [&](const auto& add) {
-        for (const auto& [p, q] : eps)
-          add(static_cast<uint32_t>(num.index(q)), static_cast<uint32_t>(num.index(p)));
-      });
+    auto dense_of = [this, n](const Ta<Nat, Symbol>& ta) {
+      return dense::dense_of_rules(
+          ta.rules, ta.eps, static_cast<uint32_t>(n),
+          [this](const Nat& q) { return static_cast<uint32_t>(num.index(q)); }, 1, table,
+          dense::Epsilons::keep,
+          [this](const Symbol& f, dense::Sym* e) { e[0] = table->entry(f); });
     };
-    const Lists ea = eps_into(a.eps), eb = eps_into(b.eps);
+    da = dense_of(a);
+    db = dense_of(b);
+    match = std::make_unique<Any_rule_pairs>(da, db, n);
+    const Lists ea = automata_detail::epsilon_back(n, da.eps);
+    const Lists eb = automata_detail::epsilon_back(n, db.eps);
     dense::Product_search<Any_rule_pairs> search(*match, n, n, &ea, &eb);
     for (uint32_t q = 0; q < n; ++q)
       search.start(q, q);
@@ -170,19 +173,22 @@ struct Trim_core {
 class Rule_pair_syms {
 public:
   Rule_pair_syms(const Trim_core& t, const Signature* sig)
-      : rank_a_(t.da.size()), rank_b_(t.db.size()) {
+      : rank_a_(t.da.rule_count()), rank_b_(t.db.rule_count()) {
+    const dense::Symbol_table& core = *t.table;
     std::vector<Symbol> syms;
-    for (const auto* d : {&t.da, &t.db})
-      for (const Symbol* f : d->sym)
-        syms.push_back(*f);
+    for (dense::Sym e = 1; e <= core.size(); ++e)
+      syms.push_back(core.symbol(e));
     if (sig)
       for (const auto& [f, k] : sig->elements())
         syms.push_back(f);
     table_ = dense_steps::ranked_table(std::move(syms));
-    for (std::size_t r = 0; r < t.da.size(); ++r)
-      rank_a_[r] = dense_steps::rank_of(*table_, *t.da.sym[r]);
-    for (std::size_t r = 0; r < t.db.size(); ++r)
-      rank_b_[r] = dense_steps::rank_of(*table_, *t.db.sym[r]);
+    std::vector<dense::Sym> rank(core.size() + 1, dense::kAbsent); // the core's entry -> rank
+    for (dense::Sym e = 1; e <= core.size(); ++e)
+      rank[e] = dense_steps::rank_of(*table_, core.symbol(e));
+    for (std::size_t r = 0; r < t.da.rule_count(); ++r)
+      rank_a_[r] = rank[t.da.sym(r)[0]];
+    for (std::size_t r = 0; r < t.db.rule_count(); ++r)
+      rank_b_[r] = rank[t.db.sym(r)[0]];
   }
   const std::shared_ptr<dense::Symbol_table>& table() const { return table_; }
   // The entries of A's rule ra with B's rule rb (kNone: that half is absent).

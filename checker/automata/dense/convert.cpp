@@ -46,8 +46,8 @@ bool number_small_states(const Reg<Nat, F>& a, Small_numbering& out) {
   return true;
 }
 
-// The one conversion into the dense form: `write(sym, out)` writes the track entries of a rule
-// symbol. Runs of rules with one symbol (the rules are sorted by symbol first) write it once.
+// A regular set into the dense form: its states (finals included) numbered in ascending order,
+// then `dense_of_rules`, then its finals.
 template <class F, class Write>
 Dense_ta dense_of_reg(const Reg<Nat, F>& a, std::uint32_t tracks,
                       const std::shared_ptr<Symbol_table>& table, Epsilons mode,
@@ -64,49 +64,8 @@ Dense_ta dense_of_reg(const Reg<Nat, F>& a, std::uint32_t tracks,
     return by_table ? small.number[static_cast<std::size_t>(*q.to_u64())]
                     : static_cast<std::uint32_t>(num.index(q));
   };
-  const auto& rules = a.ta.rules.elements();
-  Dense_ta out(table, tracks);
-  out.states = by_table ? small.count : static_cast<std::uint32_t>(num.size());
-  std::vector<Epsilon> eps;
-  for (const auto& [p, q] : a.ta.eps)
-    eps.emplace_back(index(p), index(q));
-  const bool fold = mode == Epsilons::fold && !eps.empty();
-  if (!fold) {
-    std::size_t arguments = 0;
-    for (const auto& rule : rules)
-      arguments += rule.args.size();
-    out.reserve(rules.size(), arguments);
-  }
-  const Lists succ = fold ? Lists::of_edges(out.states, eps) : Lists{};
-  std::vector<std::uint32_t> sym(tracks), args, closure, mark(fold ? out.states : 0, kNone);
-  const F* last_sym = nullptr;
-  for (std::size_t r = 0; r < rules.size(); ++r) {
-    const auto& rule = rules[r];
-    if (last_sym == nullptr || !(rule.sym == *last_sym)) {
-      std::fill(sym.begin(), sym.end(), kAbsent);
-      write(rule.sym, sym.data());
-      last_sym = &rule.sym;
-    }
-    args.clear();
-    for (const Nat& q : rule.args)
-      args.push_back(index(q));
-    const std::uint32_t t = index(rule.target);
-    if (!fold) {
-      out.add_rule(sym.data(), args.data(), args.size(), t);
-      continue;
-    }
-    closure.assign(1, t);
-    mark[t] = static_cast<std::uint32_t>(r);
-    for (std::size_t i = 0; i < closure.size(); ++i)
-      for (const std::uint32_t* s = succ.first(closure[i]); s != succ.last(closure[i]); ++s)
-        if (mark[*s] != r) {
-          mark[*s] = static_cast<std::uint32_t>(r);
-          closure.push_back(*s);
-        }
-    for (std::uint32_t q : closure)
-      out.add_rule(sym.data(), args.data(), args.size(), q);
-  }
-  if (!fold) out.eps = std::move(eps);
+  const std::uint32_t states = by_table ? small.count : static_cast<std::uint32_t>(num.size());
+  Dense_ta out = dense_of_rules(a.ta.rules, a.ta.eps, states, index, tracks, table, mode, write);
   for (const Nat& f : a.fin)
     out.finals.push_back(index(f));
   std::sort(out.finals.begin(), out.finals.end());

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -42,10 +43,17 @@ namespace quorlin::zep::dense {
 // is known (`find` is kNone or not): it takes one bit per pair state where the space allows.
 class Pair_states {
 public:
-  Pair_states(std::size_t na, std::size_t nb, bool numbered = true)
+  // A search from the final pairs meets few of the pair states of a large space (`sparse`); a
+  // search from the constants meets a fair share of them, and a dense set pays for itself up to
+  // the bounds of `Pair_numbers` (`dense`).
+  enum class Space { sparse, dense };
+
+  Pair_states(std::size_t na, std::size_t nb, bool numbered = true, Space space = Space::sparse)
       : width_(static_cast<std::uint64_t>(nb) + 1),
         ids_((static_cast<std::uint64_t>(na) + 1) * width_, numbered,
-             numbered ? kDenseNumbers : kDenseBits) {}
+             space == Space::dense ? std::numeric_limits<std::uint64_t>::max()
+             : numbered            ? kDenseNumbers
+                                   : kDenseBits) {}
 
   // The id of (x, y), and whether it is new.
   std::pair<std::uint32_t, bool> insert(std::uint32_t x, std::uint32_t y) {
@@ -204,6 +212,66 @@ private:
   const Lists* eps_b_;
   bool record_;
   std::vector<std::uint32_t> work_;
+  Product_candidates out_;
+};
+
+// The product search run the other way, upwards from the rule pairs of constants: the pair
+// states some term reaches in both automata. Rule pairs match on equal keys (the keys
+// `Equal_keys` takes; kNone: the rule matches nothing) and pair states are never absent. A rule
+// pair is looked up when one of its argument pairs is taken off the worklist, through an index
+// of B's rules by key, argument position and argument state; epsilon pairs are followed
+// forwards. A search that records its candidates lists each rule pair whose argument pairs are
+// all reached once (when the last of them is taken), ordered by rule pair rather than grouped by
+// target (`range` and `finals` stay empty), and the epsilon pairs between reached pair states.
+// `a` and `b` are the automata's shapes, their epsilon pairs kept.
+class Bottom_up_search {
+public:
+  Bottom_up_search(const Dense_ta& a, const std::vector<std::uint32_t>& key_a, const Dense_ta& b,
+                   const std::vector<std::uint32_t>& key_b, Search_record record);
+
+  // Searches for about `slice` units of work at most, entering only the pair states `allowed`
+  // holds (all of them when null); whether the search has ended. The product bounds its search
+  // so by the pair states its top-down marking has found, once that has ended.
+  bool run(std::size_t slice, const Pair_states* allowed);
+
+  const Pair_states& pairs() const noexcept { return out_.pairs; }
+  Product_candidates take() &&;
+
+private:
+  // B's rules by (key, argument position, argument state).
+  struct Entry {
+    std::uint32_t key, pos, state, rule;
+  };
+  static bool entry_less(const Entry& x, const Entry& y) {
+    if (x.key != y.key) return x.key < y.key;
+    if (x.pos != y.pos) return x.pos < y.pos;
+    return x.state < y.state;
+  }
+  bool admitted(std::uint32_t i, std::uint32_t j) const {
+    return !allowed_ || allowed_->contains(i, j);
+  }
+  std::uint32_t reach(std::uint32_t i, std::uint32_t j);
+  // Records A's rule r with B's rule s, if its target is admitted; `args_` holds the argument
+  // ids.
+  void fire(std::uint32_t r, std::uint32_t s);
+  // Fires A's rule r with B's rule s, found through the pair state x at position k, if every
+  // argument pair is reached (taken, when recording, and x at no earlier position).
+  void try_fire(std::uint32_t r, std::uint32_t s, std::uint32_t x, std::uint32_t k);
+
+  const Dense_ta& a_;
+  const Dense_ta& b_;
+  const std::vector<std::uint32_t>& key_a_;
+  const std::vector<std::uint32_t>& key_b_;
+  bool record_;
+  std::vector<Entry> index_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> consts_b_; // (key, rule), ascending
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> rule_pos_; // (rule of A, position)
+  Lists by_arg_, eps_a_, eps_b_;                                  // over A's, B's states
+  const Pair_states* allowed_ = nullptr;
+  std::size_t next_constant_ = 0;
+  std::vector<std::uint32_t> work_;
+  std::vector<std::uint8_t> taken_; // per pair state, when recording
+  std::vector<std::uint32_t> args_; // the argument ids of the rule pair being fired
   Product_candidates out_;
 };
 

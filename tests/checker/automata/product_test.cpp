@@ -2,7 +2,9 @@
 
 #include "checker/automata/pair_automaton.hpp"
 #include "checker/automata/reach.hpp"
+#include "checker/automata/relabel.hpp"
 #include "checker/automata/rule_relabel_named.hpp"
+#include "checker/automata/trim.hpp"
 #include "tests/checker/automata/membership.hpp"
 #include "tests/checker/automata/random_ta.hpp"
 
@@ -93,6 +95,17 @@ TEST(ProductRegStep, CoReachableFirstBuildsTheSameAutomaton) {
     ASSERT_EQ(product_reg_step(single_track(a), single_track(b)),
               automata_detail::product_reg_step_dense(single_track(a), single_track(b), false))
         << round;
+  }
+}
+
+// The product's own search against the plain construction: every rule pair, trimmed, states
+// numbered in pair order. Epsilon pairs on either side, loops and repeated arguments included.
+TEST(ProductRegStep, AgreesWithTheTrimmedRawProduct) {
+  std::mt19937 gen(57);
+  for (int round = 0; round < 300; ++round) {
+    const Reg<Nat, Symbol> a = random_reg(gen, 2 + round % 5, 1 + round % 3, round % 2 == 0);
+    const Reg<Nat, Symbol> b = random_reg(gen, 2 + round % 4, 1 + round % 2, round % 3 != 0);
+    ASSERT_EQ(product_reg_step(a, b), relabel_ta(trim_reg(product_states_ta(a, b)))) << round;
   }
 }
 
