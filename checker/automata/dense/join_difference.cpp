@@ -13,11 +13,11 @@
 #include "base/stats.hpp"
 #include "base/work_budget.hpp"
 #include "checker/automata/dense/ids.hpp"
+#include "checker/automata/dense/lists.hpp"
 #include "checker/automata/dense/tracks.hpp"
 
 #include <algorithm>
 #include <cstddef>
-#include <tuple>
 #include <utility>
 
 namespace quorlin::zep::dense {
@@ -33,50 +33,68 @@ constexpr std::uint32_t kAbsentSet = kNone;
 constexpr std::uint32_t kNoSet = kNone - 1;
 
 // One operand's rules keyed by their symbols on the shared tracks, by argument state and by key.
+// The operand may have millions of rules (a relation over a large signature): the indexes are
+// flat lists filled in their order, without sorting.
 struct Side {
   struct Use {
     std::uint32_t pos, key, rule;
-    bool operator<(const Use& o) const {
-      return std::tie(pos, key, rule) < std::tie(o.pos, o.key, o.rule);
-    }
   };
   const Dense_ta& ta;
-  std::vector<std::uint32_t> key;                 // per rule
-  std::vector<std::vector<Use>> uses;             // per state, as an argument, sorted
-  std::vector<std::vector<std::uint32_t>> by_key; // per key: its rules, by arity
+  std::vector<std::uint32_t> key;         // per rule
+  std::vector<std::uint32_t> rule_of_arg; // per entry of `ta.args`
+  Lists uses;   // per state: the entries of `ta.args` that are it, by position and key
+  Lists by_key; // per key: its rules, by arity
   std::vector<char> final;
 
   Side(const Dense_ta& a, const std::vector<std::uint32_t>& shared, Vec_ids& keys)
-      : ta(a), key(a.rule_count()), uses(a.states), final(a.states, 0) {
+      : ta(a), key(a.rule_count()), rule_of_arg(a.args.size()), final(a.states, 0) {
     std::vector<std::uint32_t> k(shared.size());
     for (std::uint32_t r = 0; r < a.rule_count(); ++r) {
       for (std::size_t i = 0; i < shared.size(); ++i)
         k[i] = a.sym(r)[shared[i]];
-      key[r] = keys.intern(k);
-      for (std::uint32_t i = 0; i < a.arity(r); ++i)
-        uses[a.args_of(r)[i]].push_back(Use{i, key[r], r});
+      // Most rules repeat a key already seen: look it up before interning a copy.
+      const std::uint32_t seen = keys.find(k);
+      key[r] = seen != kNone ? seen : keys.intern(k);
+      std::fill(rule_of_arg.begin() + a.arg_start[r], rule_of_arg.begin() + a.arg_start[r + 1], r);
+      max_arity_ = std::max(max_arity_, a.arity(r));
     }
-    for (auto& u : uses)
-      std::sort(u.begin(), u.end());
     for (State f : a.finals)
       final[f] = 1;
     charge_work(a.rule_count() + a.args.size());
   }
   // Keys are numbered once both sides are read.
   void index_keys(std::size_t key_count) {
-    by_key.assign(key_count, {});
-    for (std::uint32_t r = 0; r < ta.rule_count(); ++r)
-      by_key[key[r]].push_back(r);
-    for (auto& rs : by_key)
-      std::stable_sort(rs.begin(), rs.end(), [this](std::uint32_t x, std::uint32_t y) {
-        return ta.arity(x) < ta.arity(y);
-      });
+    const Lists by_arity = Lists::build(max_arity_ + 1, [this](const auto& add) {
+      for (std::uint32_t r = 0; r < ta.rule_count(); ++r)
+        add(static_cast<std::uint32_t>(ta.arity(r)), r);
+    });
+    by_key = Lists::build(key_count, [&](const auto& add) {
+      for (std::uint32_t r : by_arity.items)
+        add(key[r], r);
+    });
+    uses = Lists::build(ta.states, [this, key_count](const auto& add) {
+      for (std::size_t pos = 0; pos < max_arity_; ++pos)
+        for (std::uint32_t k = 0; k < key_count; ++k)
+          for (const std::uint32_t* r = by_key.first(k); r != by_key.last(k); ++r)
+            if (pos < ta.arity(*r)) {
+              const std::uint32_t entry = ta.arg_start[*r] + static_cast<std::uint32_t>(pos);
+              add(ta.args[entry], entry);
+            }
+    });
+    charge_work(max_arity_ * ta.rule_count() + ta.args.size());
+  }
+  Use use(std::uint32_t entry) const {
+    const std::uint32_t r = rule_of_arg[entry];
+    return Use{entry - ta.arg_start[r], key[r], r};
   }
   std::size_t arity(std::uint32_t r) const { return r == kNone ? 0 : ta.arity(r); }
   std::uint32_t arg(std::uint32_t r, std::size_t i) const {
     return i < arity(r) ? ta.args_of(r)[i] : kOut;
   }
   std::uint32_t target(std::uint32_t r) const { return r == kNone ? kOut : ta.targets[r]; }
+
+private:
+  std::size_t max_arity_ = 0;
 };
 
 // The subset construction of N on demand, with absent tracks: the set a node reaches from its
@@ -207,14 +225,16 @@ private:
     for (std::uint32_t ra = 0; ra < a_.ta.rule_count(); ++ra) {
       if (a_.arity(ra) != 0) continue;
       if (a_.key[ra] == absent_key_) form(ra, kNone, kNone, kNone);
-      for (std::uint32_t rb : b_.by_key[a_.key[ra]]) {
-        if (b_.arity(rb) != 0) break;
-        form(ra, rb, kNone, kNone);
+      const std::uint32_t k = a_.key[ra];
+      for (const std::uint32_t* rb = b_.by_key.first(k); rb != b_.by_key.last(k); ++rb) {
+        if (b_.arity(*rb) != 0) break;
+        form(ra, *rb, kNone, kNone);
       }
     }
-    for (std::uint32_t rb : b_.by_key[absent_key_]) {
-      if (b_.arity(rb) != 0) break;
-      form(kNone, rb, kNone, kNone);
+    for (const std::uint32_t* rb = b_.by_key.first(absent_key_); rb != b_.by_key.last(absent_key_);
+         ++rb) {
+      if (b_.arity(*rb) != 0) break;
+      form(kNone, *rb, kNone, kNone);
     }
   }
 
@@ -224,19 +244,24 @@ private:
     done_[pair].push_back(p);
     const std::uint32_t x = pairs_.pair(pair).first - 1, y = pairs_.pair(pair).second - 1;
     if (x != kOut && y != kOut) {
-      const auto& ua = a_.uses[x];
-      const auto& ub = b_.uses[y];
-      auto before = [](const Side::Use& u, const Side::Use& v) {
-        return std::tie(u.pos, u.key) < std::tie(v.pos, v.key);
-      };
       // Runs of A's uses with one position and key, each against B's run of the same.
-      for (auto i = ua.begin(); i != ua.end() && !found_;) {
-        const auto [lo, hi] = std::equal_range(ub.begin(), ub.end(), *i, before);
-        auto next = i;
-        for (; next != ua.end() && !before(*i, *next); ++next)
-          for (auto j = lo; j != hi && !found_; ++j)
-            form(next->rule, j->rule, next->pos, p);
-        i = next;
+      const std::uint32_t *i = a_.uses.first(x), *ie = a_.uses.last(x);
+      const std::uint32_t *j = b_.uses.first(y), *je = b_.uses.last(y);
+      auto order = [](const Side::Use& u) { return std::make_pair(u.pos, u.key); };
+      while (i != ie && j != je && !found_) {
+        const auto oi = order(a_.use(*i)), oj = order(b_.use(*j));
+        if (oi < oj) {
+          ++i;
+        } else if (oj < oi) {
+          ++j;
+        } else {
+          const std::uint32_t* j0 = j;
+          for (; i != ie && order(a_.use(*i)) == oi; ++i)
+            for (j = j0; j != je && order(b_.use(*j)) == oi && !found_; ++j)
+              form(a_.use(*i).rule, b_.use(*j).rule, oi.first, p);
+          while (j != je && order(b_.use(*j)) == oi)
+            ++j;
+        }
       }
     } else if (y == kOut) {
       with_other_out(x, p, false);
@@ -249,15 +274,16 @@ private:
   void with_other_out(std::uint32_t s, std::uint32_t p, bool b_present) {
     const Side& present = b_present ? b_ : a_;
     const Side& other = b_present ? a_ : b_;
-    for (const Side::Use& u : present.uses[s]) {
+    for (const std::uint32_t* e = present.uses.first(s); e != present.uses.last(s); ++e) {
       if (found_) return;
+      const Side::Use u = present.use(*e);
       auto pair_with = [&](std::uint32_t r) {
         b_present ? form(r, u.rule, u.pos, p) : form(u.rule, r, u.pos, p);
       };
       if (u.key == absent_key_) pair_with(kNone);
-      for (std::uint32_t r : other.by_key[u.key]) {
-        if (other.arity(r) > u.pos || found_) break;
-        pair_with(r);
+      for (const std::uint32_t* r = other.by_key.first(u.key); r != other.by_key.last(u.key); ++r) {
+        if (other.arity(*r) > u.pos || found_) break;
+        pair_with(*r);
       }
     }
   }
