@@ -32,6 +32,46 @@ constexpr std::uint32_t kAbsentSet = kNone;
 // accepted).
 constexpr std::uint32_t kNoSet = kNone - 1;
 
+// The keys of the operands' rules: their symbols on the shared tracks, numbered. Where the
+// symbols allow, a key's packed symbols index a flat table: no hashing per rule of an operand of
+// millions of rules.
+class Keys {
+public:
+  Keys(std::size_t shared, std::size_t symbols) : radix_(symbols + 1), k_(shared) {
+    std::uint64_t space = 1;
+    for (std::size_t i = 0; i < shared && !hashed_; ++i) {
+      space *= radix_;
+      hashed_ = space > kFlat;
+    }
+    if (!hashed_) flat_.assign(space, kNone);
+  }
+  // The number of the symbols s[pos[0]], s[pos[1]], ...; kNone for a new key unless `add`.
+  std::uint32_t get(const Sym* s, const std::vector<std::uint32_t>& pos, bool add) {
+    if (!hashed_) {
+      std::uint64_t k = 0;
+      for (std::uint32_t i : pos)
+        k = k * radix_ + s[i];
+      std::uint32_t& id = flat_[k];
+      if (id == kNone && add) id = count_++;
+      return id;
+    }
+    for (std::size_t i = 0; i < pos.size(); ++i)
+      k_[i] = s[pos[i]];
+    const std::uint32_t id = ids_.find(k_);
+    return id != kNone || !add ? id : ids_.intern(k_);
+  }
+  std::size_t size() const { return hashed_ ? ids_.size() : count_; }
+
+private:
+  static constexpr std::uint64_t kFlat = std::uint64_t{1} << 20;
+  std::uint64_t radix_;
+  bool hashed_ = false;
+  std::vector<std::uint32_t> flat_;
+  std::uint32_t count_ = 0;
+  Vec_ids ids_;
+  std::vector<std::uint32_t> k_;
+};
+
 // One operand's rules keyed by their symbols on the shared tracks, by argument state and by key.
 // The operand may have millions of rules (a relation over a large signature): the indexes are
 // flat lists filled in their order, without sorting.
@@ -46,21 +86,23 @@ struct Side {
   Lists by_key; // per key: its rules, by arity
   std::vector<char> final;
 
-  Side(const Dense_ta& a, const std::vector<std::uint32_t>& shared, Vec_ids& keys)
+  // With `add` false, a rule whose key is new is left out (kNone): it matches no rule of the
+  // operand read first.
+  Side(const Dense_ta& a, const std::vector<std::uint32_t>& shared, Keys& keys, bool add)
       : ta(a), key(a.rule_count()), rule_of_arg(a.args.size()), final(a.states, 0) {
-    std::vector<std::uint32_t> k(shared.size());
     for (std::uint32_t r = 0; r < a.rule_count(); ++r) {
-      for (std::size_t i = 0; i < shared.size(); ++i)
-        k[i] = a.sym(r)[shared[i]];
-      // Most rules repeat a key already seen: look it up before interning a copy.
-      const std::uint32_t seen = keys.find(k);
-      key[r] = seen != kNone ? seen : keys.intern(k);
+      key[r] = keys.get(a.sym(r), shared, add);
       std::fill(rule_of_arg.begin() + a.arg_start[r], rule_of_arg.begin() + a.arg_start[r + 1], r);
       max_arity_ = std::max(max_arity_, a.arity(r));
     }
     for (State f : a.finals)
       final[f] = 1;
     charge_work(a.rule_count() + a.args.size());
+  }
+  // Leaves out the rules whose key is not `kept`.
+  void keep(const std::vector<char>& kept) {
+    for (std::uint32_t& k : key)
+      if (k != kNone && !kept[k]) k = kNone;
   }
   // Keys are numbered once both sides are read.
   void index_keys(std::size_t key_count) {
@@ -70,7 +112,7 @@ struct Side {
     });
     by_key = Lists::build(key_count, [&](const auto& add) {
       for (std::uint32_t r : by_arity.items)
-        add(key[r], r);
+        if (key[r] != kNone) add(key[r], r);
     });
     uses = Lists::build(ta.states, [this, key_count](const auto& add) {
       for (std::size_t pos = 0; pos < max_arity_; ++pos)
@@ -176,9 +218,17 @@ public:
   Search(const Dense_ta& a, const std::vector<Nat>& ta, const Dense_ta& b,
          const std::vector<Nat>& tb, const Dense_ta& n, const std::vector<Nat>& tn,
          std::uint64_t work)
-      : a_(a, shared_positions(ta, tb), keys_), b_(b, shared_positions(tb, ta), keys_), subsets_(n),
-        work_(work) {
-    absent_key_ = keys_.intern(std::vector<std::uint32_t>(shared_positions(ta, tb).size(), 0));
+      : keys_(shared_positions(ta, tb).size(), std::max(a.table->size(), b.table->size())),
+        absent_key_(
+            keys_.get(std::vector<Sym>(ta.size(), kAbsent).data(), shared_positions(ta, tb), true)),
+        a_(a, shared_positions(ta, tb), keys_, true), b_(b, shared_positions(tb, ta), keys_, false),
+        subsets_(n), work_(work) {
+    // A's rules whose key no rule of B has pair only with B out, under the absent key.
+    std::vector<char> b_has(keys_.size(), 0);
+    b_has[absent_key_] = 1;
+    for (std::uint32_t k : b_.key)
+      if (k != kNone) b_has[k] = 1;
+    a_.keep(b_has);
     a_.index_keys(keys_.size());
     b_.index_keys(keys_.size());
     // Where each of N's tracks is read: A's track, else B's.
@@ -223,7 +273,7 @@ private:
   // The rule pairs without arguments.
   void seed() {
     for (std::uint32_t ra = 0; ra < a_.ta.rule_count(); ++ra) {
-      if (a_.arity(ra) != 0) continue;
+      if (a_.arity(ra) != 0 || a_.key[ra] == kNone) continue;
       if (a_.key[ra] == absent_key_) form(ra, kNone, kNone, kNone);
       const std::uint32_t k = a_.key[ra];
       for (const std::uint32_t* rb = b_.by_key.first(k); rb != b_.by_key.last(k); ++rb) {
@@ -333,10 +383,10 @@ private:
     }
   }
 
-  Vec_ids keys_;
+  Keys keys_;
+  std::uint32_t absent_key_;
   Side a_, b_;
   Subsets subsets_;
-  std::uint32_t absent_key_ = kNone;
   std::vector<std::pair<int, std::uint32_t>> from_; // per track of N: (side, its track there)
   Pair_ids pairs_;                                  // (x + 1, y + 1)
   Pair_ids items_;                                  // (pair, set)
