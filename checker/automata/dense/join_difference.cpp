@@ -157,13 +157,15 @@ public:
     charge_work(n.rule_count());
   }
 
-  // `sym` holds N's symbols, then the children's sets.
+  // `question` holds N's symbols, then the children's sets.
   std::uint32_t target(const std::vector<std::uint32_t>& question) {
     const auto [q, fresh] = questions_.insert(question);
     if (!fresh) return answers_[q];
     answers_.push_back(answer(question));
     return answers_.back();
   }
+  // The steps the answers took so far.
+  std::uint64_t work() const { return work_; }
   bool rejecting(std::uint32_t set) {
     if (set == kAbsentSet || set == kNoSet) return false;
     const std::vector<std::uint32_t>& v = sets_.value(set);
@@ -188,7 +190,8 @@ private:
     key_.assign(question.begin(), question.begin() + static_cast<std::ptrdiff_t>(t));
     key_.push_back(static_cast<std::uint32_t>(arity));
     std::vector<std::uint32_t> out;
-    if (const std::uint32_t g = groups_.find(key_); g != kNone)
+    const std::uint32_t g = groups_.find(key_);
+    if (g != kNone)
       for (std::uint32_t r : rules_[g]) {
         bool fits = true;
         for (std::size_t i = 0; i < arity && fits; ++i) {
@@ -200,6 +203,7 @@ private:
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     charge_work(question.size() + out.size());
+    work_ += question.size() + (g == kNone ? 0 : rules_[g].size());
     return sets_.intern(out);
   }
 
@@ -209,6 +213,7 @@ private:
   std::vector<std::vector<std::uint32_t>> rules_;
   Vec_ids sets_, questions_;
   std::vector<std::uint32_t> answers_, key_;
+  std::uint64_t work_ = 0;
 };
 
 class Search {
@@ -239,13 +244,14 @@ public:
 
   Outcome run() {
     seed();
-    while (head_ < queue_.size() && !found_ && spent_ <= work_)
+    while (head_ < queue_.size() && !found_ && !over())
       take(queue_[head_++]);
-    return found_ ? Outcome::found : spent_ > work_ ? Outcome::over_budget : Outcome::exhausted;
+    return found_ ? Outcome::found : over() ? Outcome::over_budget : Outcome::exhausted;
   }
   std::size_t items() const { return items_.size(); }
 
 private:
+  bool over() const { return spent_ + subsets_.work() > work_; }
   // The positions in `t` of the tracks that `u` has too.
   static std::vector<std::uint32_t> shared_positions(const std::vector<Nat>& t,
                                                      const std::vector<Nat>& u) {
@@ -365,7 +371,7 @@ private:
     const std::size_t t = question_.size();
     question_.resize(t + m);
     pick_.assign(m, 0);
-    for (bool more = true; more && !found_;) {
+    for (bool more = true; more && !found_ && !over();) {
       for (std::size_t j = 0; j < m; ++j)
         question_[t + j] = items_.pair(j == pos ? p : done_[choices_[j]][pick_[j]]).second;
       spent_ += m + 1;
@@ -411,6 +417,9 @@ std::optional<bool> join_difference_empty_within(const Dense_ta& a, const std::v
   debug_check(a);
   debug_check(b);
   debug_check(n);
+  const std::vector<std::uint32_t> in_a = positions_in(ta, tn), in_b = positions_in(tb, tn);
+  for (std::size_t t = 0; t < tn.size(); ++t)
+    if (in_a[t] == kNone && in_b[t] == kNone) return std::nullopt;
   stats::Scope scope("automata.join_difference");
   Search search(a, ta, b, tb, n, tn, work);
   const Search::Outcome outcome = search.run();
