@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <utility>
 
 namespace quorlin::zep::dense {
@@ -80,8 +81,10 @@ struct Side {
     std::uint32_t pos, key, rule;
   };
   const Dense_ta& ta;
-  std::vector<std::uint32_t> key;         // per rule
-  std::vector<std::uint32_t> rule_of_arg; // per entry of `ta.args`
+  std::vector<std::uint32_t> key; // per rule
+  // Per entry of `ta.args` that `uses` lists, its rule (the others are never written: an operand
+  // of millions of rules may keep few of them).
+  std::unique_ptr<std::uint32_t[]> rule_of_arg;
   Lists uses;   // per state: the entries of `ta.args` that are it, by position and key
   Lists by_key; // per key: its rules, by arity
   std::vector<char> final;
@@ -89,10 +92,10 @@ struct Side {
   // With `add` false, a rule whose key is new is left out (kNone): it matches no rule of the
   // operand read first.
   Side(const Dense_ta& a, const std::vector<std::uint32_t>& shared, Keys& keys, bool add)
-      : ta(a), key(a.rule_count()), rule_of_arg(a.args.size()), final(a.states, 0) {
+      : ta(a), key(a.rule_count()), rule_of_arg(new std::uint32_t[a.args.size()]),
+        final(a.states, 0) {
     for (std::uint32_t r = 0; r < a.rule_count(); ++r) {
       key[r] = keys.get(a.sym(r), shared, add);
-      std::fill(rule_of_arg.begin() + a.arg_start[r], rule_of_arg.begin() + a.arg_start[r + 1], r);
       max_arity_ = std::max(max_arity_, a.arity(r));
     }
     for (State f : a.finals)
@@ -106,14 +109,15 @@ struct Side {
   }
   // Keys are numbered once both sides are read.
   void index_keys(std::size_t key_count) {
-    const Lists by_arity = Lists::build(max_arity_ + 1, [this](const auto& add) {
-      for (std::uint32_t r = 0; r < ta.rule_count(); ++r)
-        add(static_cast<std::uint32_t>(ta.arity(r)), r);
+    by_key = Lists::build(key_count, [this](const auto& add) {
+      for (std::size_t arity = 0; arity <= max_arity_; ++arity)
+        for (std::uint32_t r = 0; r < ta.rule_count(); ++r)
+          if (key[r] != kNone && ta.arity(r) == arity) add(key[r], r);
     });
-    by_key = Lists::build(key_count, [&](const auto& add) {
-      for (std::uint32_t r : by_arity.items)
-        if (key[r] != kNone) add(key[r], r);
-    });
+    for (std::uint32_t k = 0; k < key_count; ++k)
+      for (const std::uint32_t* r = by_key.first(k); r != by_key.last(k); ++r)
+        std::fill(rule_of_arg.get() + ta.arg_start[*r], rule_of_arg.get() + ta.arg_start[*r + 1],
+                  *r);
     uses = Lists::build(ta.states, [this, key_count](const auto& add) {
       for (std::size_t pos = 0; pos < max_arity_; ++pos)
         for (std::uint32_t k = 0; k < key_count; ++k)
