@@ -36,6 +36,13 @@ std::optional<bool> flat_join_difference_empty_within(const std::vector<Flat_ope
     tracks = std::move(merged);
     if (joined.rule_count() > largest.ta->rule_count()) return std::nullopt;
   }
+  // The smaller operands minus N, when they cover N's tracks, hold the whole conjunction's
+  // restrictions to their tracks: often empty already (normal forms that every term reaches),
+  // and cheap to ask, where the search indexes the largest operand whole.
+  if (std::includes(tracks.begin(), tracks.end(), neg.tracks->begin(), neg.tracks->end(),
+                    LessBy<Nat>{}) &&
+      flat_difference_empty(*rest, tracks, *neg.ta, *neg.tracks))
+    return true;
   return dense::join_difference_empty_within(*rest, tracks, *largest.ta, *largest.tracks, *neg.ta,
                                              *neg.tracks, work);
 }
