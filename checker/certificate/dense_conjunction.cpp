@@ -119,13 +119,20 @@ independent_parts(const std::vector<Record>& pos, const std::vector<Record>& neg
 // operands, before the planned joins answer instead: a small multiple of what reading them
 // costs, so a search that does not end soon adds little to the joins after it.
 constexpr std::uint64_t kWitnessWork = 4;
+// The same for a search of the positive operands minus one negative, per rule and argument of
+// them all: where the joins and the difference would be built in full first, a tuple of the
+// difference is often near the leaves.
+constexpr std::uint64_t kJoinDifferenceWork = 4;
 // At most this many operands are searched at once (the order of the search is quadratic in them).
 constexpr std::size_t kMaxWitnessOperands = 64;
 
 // Whether the conjunction of `pos` minus `neg`, sharing no track with anything else, is empty.
 // Three or more positive conjuncts alone are searched for a witness first: their joins may hold
 // every combination of their tuples (relations over the same few tracks, each conjoined with
-// all the others), where one accepted tuple answers.
+// all the others), where one accepted tuple answers. Two or more minus one negative are searched
+// for a tuple of the difference first, for the same reason: the joins and the difference hold
+// every pair state the operands share (sets of terms times a large relation), the search only
+// those it meets.
 bool part_empty(const Dense_env& env, const std::vector<Record>& pos,
                 const std::vector<Record>& neg) {
   if (const std::optional<bool> e = relation_difference_empty(pos, neg)) return *e;
@@ -140,6 +147,15 @@ bool part_empty(const Dense_env& env, const std::vector<Record>& pos,
       size += o.ta->rule_count() * (o.ta->tracks + 1) + o.ta->args.size();
     }
     if (const std::optional<bool> e = dense::join_empty_within(as, tracks, kWitnessWork * size))
+      return *e;
+  }
+  if (ps.size() >= 2 && ns.size() == 1) {
+    std::uint64_t size = 1;
+    for (const std::vector<Flat_operand>* os : {&ps, &ns})
+      for (const Flat_operand& o : *os)
+        size += o.ta->rule_count() * (o.ta->tracks + 1) + o.ta->args.size();
+    if (const std::optional<bool> e =
+            flat_join_difference_empty_within(ps, ns.front(), kJoinDifferenceWork * size))
       return *e;
   }
   return flat_conjunction_empty(ps, ns);

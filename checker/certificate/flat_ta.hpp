@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -97,5 +98,10 @@ Flat_ta flat_conjunction(const std::vector<Flat_operand>& pos,
 // any, stops once its emptiness is decided.
 bool flat_conjunction_empty(const std::vector<Flat_operand>& pos,
                             const std::vector<Flat_operand>& neg);
+// Whether the conjunction of at least two positive operands minus one negative is empty, found by
+// a search for one of its tuples that builds neither the last join nor the difference. Absent
+// when the search would do more than `work` steps, or the operands are of no shape it takes.
+std::optional<bool> flat_join_difference_empty_within(const std::vector<Flat_operand>& pos,
+                                                      const Flat_operand& neg, std::uint64_t work);
 
 } // namespace quorlin::zep

@@ -1,0 +1,50 @@
+// The emptiness of a conjunction with one subtracted operand, searched for a tuple without building
+// its last join or its difference.
+#include "checker/certificate/flat_ta.hpp"
+
+#include "checker/automata/dense/join_difference.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <numeric>
+
+namespace quorlin::zep {
+
+std::optional<bool> flat_join_difference_empty_within(const std::vector<Flat_operand>& pos,
+                                                      const Flat_operand& neg, std::uint64_t work) {
+  if (pos.size() < 2 || neg.tracks->empty()) return std::nullopt;
+  for (const Flat_operand& o : pos)
+    if (o.tracks->empty()) return std::nullopt;
+  // The largest operand is searched as it is; the others, smaller, are joined first, smallest
+  // first, as long as what they make stays below it (sets over single tracks, say).
+  std::vector<std::size_t> order(pos.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&pos](std::size_t i, std::size_t j) {
+    return pos[i].ta->rule_count() < pos[j].ta->rule_count();
+  });
+  const Flat_operand& largest = pos[order.back()];
+  Flat_ta joined;
+  const Flat_ta* rest = pos[order.front()].ta;
+  std::vector<Nat> tracks = *pos[order.front()].tracks;
+  for (std::size_t k = 1; k + 1 < order.size(); ++k) {
+    const Flat_operand& o = pos[order[k]];
+    joined = flat_join(*rest, tracks, *o.ta, *o.tracks);
+    rest = &joined;
+    std::vector<Nat> merged;
+    std::set_union(tracks.begin(), tracks.end(), o.tracks->begin(), o.tracks->end(),
+                   std::back_inserter(merged), LessBy<Nat>{});
+    tracks = std::move(merged);
+    if (joined.rule_count() > largest.ta->rule_count()) return std::nullopt;
+  }
+  // The smaller operands minus N, when they cover N's tracks, hold the whole conjunction's
+  // restrictions to their tracks: often empty already (normal forms that every term reaches),
+  // and cheap to ask, where the search indexes the largest operand whole.
+  if (std::includes(tracks.begin(), tracks.end(), neg.tracks->begin(), neg.tracks->end(),
+                    LessBy<Nat>{}) &&
+      flat_difference_empty(*rest, tracks, *neg.ta, *neg.tracks))
+    return true;
+  return dense::join_difference_empty_within(*rest, tracks, *largest.ta, *largest.tracks, *neg.ta,
+                                             *neg.tracks, work);
+}
+
+} // namespace quorlin::zep
