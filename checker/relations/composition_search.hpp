@@ -36,6 +36,23 @@ struct Key_space {
   bool t3(std::uint64_t k) const { return (k / ns1 / 2) % 2 == 1; }
   bool t1(std::uint64_t k) const { return (k / ns1) % 2 == 1; }
   std::uint32_t s(std::uint64_t k) const { return static_cast<std::uint32_t>(k % ns1); }
+
+  // A key as a pair state of two halves, x for (R state, track 3) and y for (track 1, S state),
+  // each numbered from 0 with the half where both are absent as dense::kNone: the key is then
+  // the pair state's place in the order of pairs, (x + 1) * (y's count + 1) + (y + 1).
+  std::uint32_t x_half(std::uint32_t r, bool t3) const { return r * 2 + t3 - 1; }
+  std::uint32_t y_half(bool t1, std::uint32_t s) const {
+    return static_cast<std::uint32_t>(t1 * ns1 + s - 1);
+  }
+  std::uint64_t x_halves(std::uint64_t r_states) const { return 2 * r_states + 1; }
+  std::uint64_t y_halves() const { return 2 * ns1 - 1; }
+  std::pair<std::uint32_t, std::uint32_t> halves(std::uint64_t k) const {
+    return {static_cast<std::uint32_t>(k / (2 * ns1)) - 1,
+            static_cast<std::uint32_t>(k % (2 * ns1)) - 1};
+  }
+  std::uint64_t of_halves(std::uint32_t x, std::uint32_t y) const {
+    return static_cast<std::uint64_t>(x + 1) * (2 * ns1) + static_cast<std::uint32_t>(y + 1);
+  }
 };
 
 // The rules of the product that fired bottom-up, flat: per rule the R rule and S rule it joins
