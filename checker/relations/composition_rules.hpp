@@ -60,9 +60,11 @@ public:
                       static_cast<std::uint32_t>(s_.states)) +
            1;
   }
-  // The most arities one symbol has in the signature (at least 1), and the largest arity of a
-  // product rule.
-  std::uint32_t choices() const noexcept { return choices_; }
+  // The most arities one symbol has in the signature, rounded up to a power of two (choices of
+  // one outer arity are numbered in `choice_bits()` bits), and the largest arity of a product
+  // rule.
+  std::uint32_t choices() const noexcept { return std::uint32_t{1} << choice_bits_; }
+  std::uint32_t choice_bits() const noexcept { return choice_bits_; }
   std::uint32_t max_arity() const noexcept { return max_arity_; }
   // An empty signature has no terms: the product has no final keys.
   bool sig_empty() const noexcept { return sig_empty_; }
@@ -90,8 +92,16 @@ public:
     for (std::uint32_t c1 = 0; c1 < ks1.size(); ++c1)
       for (std::uint32_t c3 = 0; c3 < ks3.size(); ++c3) {
         const std::uint32_t n = std::max(nr, ks3[c3]);
-        if (n == std::max(ks1[c1], ns)) emit(ks1[c1], ks3[c3], n, c1 * choices_ + c3);
+        if (n == std::max(ks1[c1], ns)) emit(ks1[c1], ks3[c3], n, c1 << choice_bits_ | c3);
       }
+  }
+  // The arities (k1, k3) of the choice c of a rule for_each_arity gave for rr and sr.
+  std::pair<std::uint32_t, std::uint32_t> outer_arities(std::uint32_t rr, std::uint32_t sr,
+                                                        std::uint32_t c) const {
+    constexpr std::uint32_t kNone = dense::kNone;
+    const std::uint32_t f1 = rr == kNone ? 0 : r_.sym(rr)[0];
+    const std::uint32_t f3 = sr == kNone ? 0 : s_.sym(sr)[1];
+    return {f1 ? arities_[f1][c >> choice_bits_] : 0, f3 ? arities_[f3][c & (choices() - 1)] : 0};
   }
   std::uint64_t target_key(std::uint32_t rr, std::uint32_t sr) const {
     constexpr std::uint32_t kNone = dense::kNone;
@@ -105,13 +115,22 @@ public:
     const std::uint32_t b = sr != kNone && i < s_.arity(sr) ? s_.args_of(sr)[i] + 1 : 0;
     return space_.key(a, i < k3, i < k1, b);
   }
+  // arg_key as the halves of a pair state (Key_space::halves).
+  std::pair<std::uint32_t, std::uint32_t> arg_halves(std::uint32_t rr, std::uint32_t sr,
+                                                     std::uint32_t k1, std::uint32_t k3,
+                                                     std::uint32_t i) const {
+    constexpr std::uint32_t kNone = dense::kNone;
+    const std::uint32_t a = rr != kNone && i < r_.arity(rr) ? r_.args_of(rr)[i] + 1 : 0;
+    const std::uint32_t b = sr != kNone && i < s_.arity(sr) ? s_.args_of(sr)[i] + 1 : 0;
+    return {space_.x_half(a, i < k3), space_.y_half(i < k1, b)};
+  }
 
 private:
   const dense::Dense_ta& r_;
   const dense::Dense_ta& s_;
   Key_space space_;
   std::vector<std::vector<std::uint32_t>> arities_; // by symbol entry
-  std::uint32_t max_arity_ = 0, choices_ = 1;
+  std::uint32_t max_arity_ = 0, choice_bits_ = 0;
   bool sig_empty_ = true;
 };
 

@@ -29,6 +29,7 @@
 
 #include "base/work_budget.hpp"
 #include "checker/automata/dense/lists.hpp"
+#include "checker/automata/dense/pair_numbers.hpp"
 #include "checker/automata/dense/product_search.hpp"
 #include "checker/relations/composition_rules.hpp"
 
@@ -92,8 +93,8 @@ constexpr std::size_t kNoBound = std::numeric_limits<std::size_t>::max();
 
 // A set of keys in 0 .. space-1: one bit per key while that stays small, a hash set of the keys
 // met otherwise.
-automata_detail::Pair_numbers key_set(std::uint64_t space) {
-  return automata_detail::Pair_numbers(space, false, kDenseMarks);
+dense::Pair_numbers key_set(std::uint64_t space) {
+  return dense::Pair_numbers(space, false, kDenseMarks);
 }
 
 // The arities each symbol of the table has in the signature, by symbol entry (ascending, as the
@@ -120,7 +121,8 @@ Product_rules::Product_rules(const Signature& sig, const dense::Dense_ta& r,
     : r_(r), s_(s), space_{static_cast<std::uint64_t>(s.states) + 1},
       arities_(signature_arities(sig, *r.table)), sig_empty_(sig.empty()) {
   for (const auto& ks : arities_) {
-    choices_ = std::max(choices_, static_cast<std::uint32_t>(ks.size()));
+    while ((std::size_t{1} << choice_bits_) < ks.size())
+      ++choice_bits_;
     for (std::uint32_t k : ks)
       max_arity_ = std::max(max_arity_, k);
   }
@@ -135,7 +137,7 @@ namespace {
 // The top-down marking's match policy: the rule pairs into a key are the product's rules into
 // it. The search's rule numbers are those of the two three-track automata: (R rule or none,
 // choice of the track-3 arity) and (S rule or none, choice of the track-1 arity), each as
-// (rule + 1 or 0) * choices + choice.
+// (rule + 1 or 0) * choices + choice, the choice in the low bits.
 class Marking_match {
 public:
   explicit Marking_match(const Product_rules& p) : p_(p) {
@@ -165,18 +167,24 @@ public:
   const dense::Lists& eps_back_x() const noexcept { return eps_back_x_; }
   const dense::Lists& eps_back_y() const noexcept { return eps_back_y_; }
 
+  // Returns the rule pairs tried in vain: a key with an absent side tries every rule of the
+  // other.
   template <class Emit>
-  void rule_pairs(std::uint32_t x, std::uint32_t y, const Emit& emit) const {
+  std::size_t rule_pairs(std::uint32_t x, std::uint32_t y, const Emit& emit) const {
+    std::size_t in_vain = 0;
     const std::uint64_t key = p_.space().of_halves(x, y);
-    const std::uint32_t rs = p_.space().r(key), ss = p_.space().s(key);
-    const std::uint32_t choices = p_.choices();
+    const std::uint32_t rs = (x + 1) / 2, ss = (y + 1) % p_.space().ns1;
+    const std::uint32_t bits = p_.choice_bits(), low = p_.choices() - 1;
     auto with_r = [&](std::uint32_t rr) {
       auto join = [&](std::uint32_t sr) {
-        if (p_.target_key(rr, sr) != key) return;
-        p_.for_each_arity(
-            rr, sr, [&](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t c) {
-              emit((rr + 1) * choices + c % choices, (sr + 1) * choices + c / choices);
-            });
+        bool listed = false;
+        if (p_.target_key(rr, sr) == key)
+          p_.for_each_arity(rr, sr,
+                            [&](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t c) {
+                              listed = true;
+                              emit((rr + 1) << bits | (c & low), (sr + 1) << bits | c >> bits);
+                            });
+        in_vain += 1;
       };
       if (ss == 0) return join(dense::kNone);
       const Entry lo{ss - 1, 0, p_.mid_r(rr), 0};
@@ -184,23 +192,24 @@ public:
            it != s_by_target_.end() && it->a == ss - 1 && it->c == lo.c; ++it)
         join(it->rule);
     };
-    if (rs == 0) return with_r(dense::kNone);
-    for (const std::uint32_t* e = r_by_target_.first(rs - 1); e != r_by_target_.last(rs - 1); ++e)
-      with_r(*e);
+    if (rs == 0) {
+      with_r(dense::kNone);
+    } else {
+      for (const std::uint32_t* e = r_by_target_.first(rs - 1); e != r_by_target_.last(rs - 1); ++e)
+        with_r(*e);
+    }
+    return in_vain;
   }
   template <class Each>
   void children(std::uint32_t ra, std::uint32_t rb, const Each& each) const {
-    const std::uint32_t choices = p_.choices();
-    const std::uint32_t rr = ra / choices - 1, sr = rb / choices - 1;
-    const std::uint32_t choice = rb % choices * choices + ra % choices;
-    p_.for_each_arity(rr, sr,
-                      [&](std::uint32_t k1, std::uint32_t k3, std::uint32_t n, std::uint32_t c) {
-                        if (c != choice) return;
-                        for (std::uint32_t i = 0; i < n; ++i) {
-                          const auto [cx, cy] = p_.space().halves(p_.arg_key(rr, sr, k1, k3, i));
-                          each(cx, cy);
-                        }
-                      });
+    const std::uint32_t bits = p_.choice_bits(), low = p_.choices() - 1;
+    const std::uint32_t rr = (ra >> bits) - 1, sr = (rb >> bits) - 1;
+    const auto [k1, k3] = p_.outer_arities(rr, sr, (rb & low) << bits | (ra & low));
+    const std::uint32_t n = std::max(rr == dense::kNone ? 0 : arity32(p_.r(), rr), k3);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const auto [cx, cy] = p_.arg_halves(rr, sr, k1, k3, i);
+      each(cx, cy);
+    }
   }
   bool seeded(std::uint32_t, std::uint32_t) const { return false; }
 
@@ -284,8 +293,7 @@ private:
   };
   void index_marked(std::uint32_t x, std::uint32_t y) {
     if (!marked_indexed_) return;
-    const std::uint64_t key = space_.of_halves(x, y);
-    marked_by_r_[space_.r(key)].push_back(key);
+    marked_by_r_[(x + 1) / 2].push_back(space_.of_halves(x, y)); // by R state + 1
     if (++marked_listed_ >= kMarkIndex) {
       // A marking this large costs more kept as lists than the pairs it would save.
       marked_indexed_ = false;
@@ -336,6 +344,7 @@ private:
       spend(kReachCost);
       reached_by_r_[space_.r(key)].push_back(static_cast<std::uint32_t>(out_.keys.size()));
       out_.keys.push_back(key);
+      ++out_.fired.states;
       if ((out_.keys.size() & 1023) == 0) charge_work(1024);
     }
     return id;
@@ -366,9 +375,9 @@ private:
           const std::uint32_t target = reach(t);
           out_.rule_r.push_back(rr);
           out_.rule_s.push_back(sr);
-          out_.rules.target.push_back(target);
-          out_.rules.args.insert(out_.rules.args.end(), args_.begin(), args_.end());
-          out_.rules.arg_begin.push_back(static_cast<std::uint32_t>(out_.rules.args.size()));
+          out_.fired.targets.push_back(target);
+          out_.fired.args.insert(out_.fired.args.end(), args_.begin(), args_.end());
+          out_.fired.arg_start.push_back(static_cast<std::uint32_t>(out_.fired.args.size()));
           charge_work(n + 1);
         });
   }
@@ -465,7 +474,7 @@ private:
     const std::uint32_t rs = space_.r(x), ss = space_.s(x);
     const bool t3 = space_.t3(x), t1 = space_.t1(x);
     auto follow = [&](std::uint64_t y) {
-      if (admitted(y)) out_.eps.emplace_back(id, reach(y));
+      if (admitted(y)) out_.fired.eps.emplace_back(id, reach(y));
     };
     if (rs > 0)
       for (const std::uint32_t* p = r_eps_.first(rs - 1); p != r_eps_.last(rs - 1); ++p)
@@ -521,9 +530,9 @@ private:
   const dense::Dense_ta& r_;
   const dense::Dense_ta& s_;
   Key_space space_;
-  automata_detail::Pair_numbers ids_;
+  dense::Pair_numbers ids_;
   Middle_free_classes r_class_, s_class_;
-  automata_detail::Pair_numbers fired_{0}; // class pairs (and arity choices) that fired
+  dense::Pair_numbers fired_{0}; // class pairs (and arity choices) that fired
   Marking_match match_;
   std::optional<dense::Product_search<Marking_match, Index_marked>> marking_;
   bool marking_done_ = false;

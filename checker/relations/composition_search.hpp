@@ -4,7 +4,6 @@
 #pragma once
 
 #include "checker/automata/dense/dense_ta.hpp"
-#include "checker/automata/product.hpp"
 #include "checker/relations/composition.hpp"
 #include "checker/relations/relations.hpp"
 
@@ -55,18 +54,17 @@ struct Key_space {
   }
 };
 
-// The rules of the product that fired bottom-up, flat: per rule the R rule and S rule it joins
-// (dense::kNone for none), its target and argument keys as numbers of reached keys. Rules equal
-// up to the middle symbol are recorded once. The symbols of these rules are rule references,
-// not symbols of a table, so they are kept beside plain recorded rules.
+// The rules of the product that fired bottom-up: per rule the R rule and S rule it joins
+// (dense::kNone for none), and in `fired` (no tracks: the symbols of these rules are rule
+// references, not symbols of a table) its target and argument keys as numbers of reached keys,
+// with the epsilon pairs between them. Rules equal up to the middle symbol are recorded once.
 struct Fired_product {
   std::vector<std::uint64_t> keys; // number -> key, reached keys only
   std::vector<std::uint32_t> rule_r, rule_s;
-  automata_detail::Recorded_rules rules;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> eps; // (from, to) numbers
-  std::vector<std::uint32_t> fin;                           // numbers of the final keys
-  std::size_t marked = 0;                                   // keys marked top-down
-  bool stopped = false; // a checkpoint ended the search: `fin` is not filled in
+  dense::Dense_ta fired;          // states: the reached keys; no finals (those are `fin`)
+  std::vector<std::uint32_t> fin; // numbers of the final keys
+  std::size_t marked = 0;         // keys marked top-down
+  bool stopped = false;           // a checkpoint ended the search: `fin` is not filled in
 };
 
 // Asked between turns of the bottom-up search, with what has fired so far (every rule recorded

@@ -10,7 +10,9 @@
 // pair of rules with one side possibly absent (the root step of a transducer). They pass that
 // as the policy, a class with
 //   template <class Emit> void rule_pairs(x, y, const Emit& emit) const
-//       calls emit(ra, rb) for every rule pair listed into (x, y);
+//       calls emit(ra, rb) for every rule pair listed into (x, y); a policy that tries many
+//       more rule pairs than it lists returns the units of work the others cost (std::size_t),
+//       so that a search of bounded slices stays bounded in time;
 //   template <class Each> void children(ra, rb, const Each& each) const
 //       calls each(x', y') for the argument pairs of a rule pair, in argument order;
 //   bool seeded(x, y) const
@@ -38,6 +40,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -147,9 +150,9 @@ public:
   // Searches for about `slice` units of work at most; whether the search has ended.
   bool run(std::size_t slice) {
     std::size_t budget = slice;
-    auto spend = [this, &budget] {
-      budget -= budget > 0;
-      ++work_done_;
+    auto spend = [this, &budget](std::size_t units = 1) {
+      budget -= std::min(budget, units);
+      work_done_ += units;
     };
     while (!work_.empty()) {
       if (budget == 0) return false;
@@ -158,7 +161,7 @@ public:
       work_.pop_back();
       const auto [x, y] = out_.pairs.halves(id);
       const std::size_t first = out_.cands.size();
-      match_.rule_pairs(x, y, [&](std::uint32_t ra, std::uint32_t rb) {
+      auto emit = [&](std::uint32_t ra, std::uint32_t rb) {
         spend();
         if (record_)
           out_.cands.push_back(Candidate{ra, rb, id, static_cast<std::uint32_t>(out_.args.size())});
@@ -166,7 +169,11 @@ public:
           const std::uint32_t child = enter(cx, cy);
           if (record_) out_.args.push_back(child);
         });
-      });
+      };
+      if constexpr (std::is_void_v<decltype(match_.rule_pairs(x, y, emit))>)
+        match_.rule_pairs(x, y, emit);
+      else
+        spend(match_.rule_pairs(x, y, emit));
       if (record_) {
         charge_work(out_.cands.size() - first);
         out_.range.resize(out_.pairs.size());
