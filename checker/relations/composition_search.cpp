@@ -167,24 +167,56 @@ public:
   const dense::Lists& eps_back_x() const noexcept { return eps_back_x_; }
   const dense::Lists& eps_back_y() const noexcept { return eps_back_y_; }
 
-  // Returns the rule pairs tried in vain: a key with an absent side tries every rule of the
-  // other.
+  // Rule pairs without arguments are left out: they enter no pair state, and `seeded` tells
+  // whether there are any. Returns the rule pairs tried and not listed: a key with an absent
+  // side tries every rule of the other, and a ground system lists almost only constants.
   template <class Emit>
   std::size_t rule_pairs(std::uint32_t x, std::uint32_t y, const Emit& emit) const {
-    std::size_t in_vain = 0;
+    const std::uint32_t bits = p_.choice_bits(), low = p_.choices() - 1;
+    std::size_t listed = 0;
+    const std::size_t tried = product_rules_into(
+        x, y, [&](std::uint32_t rr, std::uint32_t sr, std::uint32_t n, std::uint32_t c) {
+          if (n == 0) return;
+          ++listed;
+          emit((rr + 1) << bits | (c & low), (sr + 1) << bits | c >> bits);
+        });
+    return tried - std::min(tried, listed);
+  }
+  template <class Each>
+  void children(std::uint32_t ra, std::uint32_t rb, const Each& each) const {
+    const std::uint32_t bits = p_.choice_bits(), low = p_.choices() - 1;
+    const std::uint32_t rr = (ra >> bits) - 1, sr = (rb >> bits) - 1;
+    const auto [k1, k3] = p_.outer_arities(rr, sr, (rb & low) << bits | (ra & low));
+    const std::uint32_t n = std::max(rr == dense::kNone ? 0 : arity32(p_.r(), rr), k3);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const auto [cx, cy] = p_.arg_halves(rr, sr, k1, k3, i);
+      each(cx, cy);
+    }
+  }
+  bool seeded(std::uint32_t x, std::uint32_t y) const {
+    bool constant = false;
+    product_rules_into(x, y, [&](std::uint32_t, std::uint32_t, std::uint32_t n, std::uint32_t) {
+      constant = constant || n == 0;
+    });
+    return constant;
+  }
+
+private:
+  // Calls f(rr, sr, n, c) for the product's rules into the key of (x, y) (for_each_arity's n
+  // and c); returns the pairs of an R and an S rule tried.
+  template <class F>
+  std::size_t product_rules_into(std::uint32_t x, std::uint32_t y, const F& f) const {
+    std::size_t tried = 0;
     const std::uint64_t key = p_.space().of_halves(x, y);
     const std::uint32_t rs = (x + 1) / 2, ss = (y + 1) % p_.space().ns1;
-    const std::uint32_t bits = p_.choice_bits(), low = p_.choices() - 1;
     auto with_r = [&](std::uint32_t rr) {
       auto join = [&](std::uint32_t sr) {
-        bool listed = false;
-        if (p_.target_key(rr, sr) == key)
-          p_.for_each_arity(rr, sr,
-                            [&](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t c) {
-                              listed = true;
-                              emit((rr + 1) << bits | (c & low), (sr + 1) << bits | c >> bits);
-                            });
-        in_vain += 1;
+        ++tried;
+        if (p_.target_key(rr, sr) != key) return;
+        p_.for_each_arity(rr, sr,
+                          [&](std::uint32_t, std::uint32_t, std::uint32_t n, std::uint32_t c) {
+                            f(rr, sr, n, c);
+                          });
       };
       if (ss == 0) return join(dense::kNone);
       const Entry lo{ss - 1, 0, p_.mid_r(rr), 0};
@@ -198,22 +230,9 @@ public:
       for (const std::uint32_t* e = r_by_target_.first(rs - 1); e != r_by_target_.last(rs - 1); ++e)
         with_r(*e);
     }
-    return in_vain;
+    return tried;
   }
-  template <class Each>
-  void children(std::uint32_t ra, std::uint32_t rb, const Each& each) const {
-    const std::uint32_t bits = p_.choice_bits(), low = p_.choices() - 1;
-    const std::uint32_t rr = (ra >> bits) - 1, sr = (rb >> bits) - 1;
-    const auto [k1, k3] = p_.outer_arities(rr, sr, (rb & low) << bits | (ra & low));
-    const std::uint32_t n = std::max(rr == dense::kNone ? 0 : arity32(p_.r(), rr), k3);
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const auto [cx, cy] = p_.arg_halves(rr, sr, k1, k3, i);
-      each(cx, cy);
-    }
-  }
-  bool seeded(std::uint32_t, std::uint32_t) const { return false; }
 
-private:
   const Product_rules& p_;
   dense::Lists r_by_target_;
   std::vector<Entry> s_by_target_;
@@ -282,6 +301,8 @@ public:
           if (std::uint32_t f = ids_.find(space_.key(p + 1, true, true, q + 1)); f != kNone)
             out_.fin.push_back(f);
     out_.marked = marking_->count();
+    fprintf(stderr, "marked %zu markwork %zu done %d keys %zu rules %zu\n", marking_->count(),
+            marking_->work_done(), (int)marking_done_, out_.keys.size(), out_.fired.rule_count());
     return std::move(out_);
   }
 
