@@ -36,9 +36,11 @@ struct Key_space {
   bool t1(std::uint64_t k) const { return (k / ns1) % 2 == 1; }
   std::uint32_t s(std::uint64_t k) const { return static_cast<std::uint32_t>(k % ns1); }
 
-  // A key as a pair state of two halves, x for (R state, track 3) and y for (track 1, S state),
-  // each numbered from 0 with the half where both are absent as dense::kNone: the key is then
-  // the pair state's place in the order of pairs, (x + 1) * (y's count + 1) + (y + 1).
+  // A key as a pair state of two halves, x for (R state, track 3) and y for (track 1, S state)
+  // (r and s as in `key`: a state + 1, or 0 when absent), each numbered from 0 with the half
+  // where both are absent as dense::kNone: the key is then the pair state's place in the order
+  // of pairs, (x + 1) * (y's count + 1) + (y + 1). `x_halves` and `y_halves` count the halves
+  // besides kNone.
   std::uint32_t x_half(std::uint32_t r, bool t3) const { return r * 2 + t3 - 1; }
   std::uint32_t y_half(bool t1, std::uint32_t s) const {
     return static_cast<std::uint32_t>(t1 * ns1 + s - 1);
