@@ -301,8 +301,6 @@ public:
           if (std::uint32_t f = ids_.find(space_.key(p + 1, true, true, q + 1)); f != kNone)
             out_.fin.push_back(f);
     out_.marked = marking_->count();
-    fprintf(stderr, "marked %zu markwork %zu done %d keys %zu rules %zu\n", marking_->count(),
-            marking_->work_done(), (int)marking_done_, out_.keys.size(), out_.fired.rule_count());
     return std::move(out_);
   }
 
