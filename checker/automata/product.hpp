@@ -111,17 +111,6 @@ Reg<std::pair<QA, QB>, F> product_states_ta(const Reg<QA, F>& a, const Reg<QB, F
 
 namespace automata_detail {
 
-// Rules a search recorded on dense state numbers, for callers that record their own: per rule
-// its argument states (flat, in order) and its target.
-struct Recorded_rules {
-  std::vector<std::uint32_t> arg_begin{0}; // the arguments of rule r: args[arg_begin[r] ..]
-  std::vector<std::uint32_t> args;
-  std::vector<std::uint32_t> target;
-
-  std::size_t size() const noexcept { return target.size(); }
-  std::uint32_t arity(std::size_t r) const { return arg_begin[r + 1] - arg_begin[r]; }
-};
-
 // The productive part of an automaton whose states were all reached and whose rules all fired,
 // renumbered 0 .. states-1 in ascending order of the states' keys.
 struct Productive_part {

@@ -80,12 +80,13 @@ Rr2_reg rr2_composition(const Signature& sig, const Rr2_reg& r, const Rr2_reg& s
   const auto table = std::make_shared<dense::Symbol_table>();
   const dense::Dense_ta dr = dense_pair_ta(r, table);
   const dense::Dense_ta ds = dense_pair_ta(s, table);
-  const Fired_product fired = fire_product(sig, dr, ds, schedule);
+  const Fired_product found = fire_product(sig, dr, ds, schedule);
   phase.reset();
-  stats::intermediate("relations.rr2_composition.marked", fired.marked, fired.marked);
-  stats::intermediate("relations.rr2_composition.reached", fired.keys.size(), fired.rules.size());
+  stats::intermediate("relations.rr2_composition.marked", found.marked, found.marked);
+  stats::intermediate("relations.rr2_composition.reached", found.keys.size(),
+                      found.fired.rule_count());
   std::size_t product_rules = 0;
-  Rr2_reg out = composition_result(dr, ds, fired, product_rules);
+  Rr2_reg out = composition_result(dr, ds, found, product_rules);
   stats::intermediate("relations.rr2_composition.product", 0, product_rules);
   scope.size(out.fin.size(), out.ta.rules.size());
   return out;

@@ -12,6 +12,7 @@
 #include "base/stats.hpp"
 #include "base/work_budget.hpp"
 #include "checker/automata/dense/ids.hpp"
+#include "checker/automata/dense/lists.hpp"
 #include "checker/automata/dense/trim.hpp"
 #include "checker/relations/composition_search.hpp"
 
@@ -48,9 +49,10 @@ public:
                                sr == kNone ? dense::kAbsent : s_.sym(sr)[1]};
     if (sym[0] == dense::kAbsent && sym[1] == dense::kAbsent) return;
     args_.clear();
-    for (std::uint32_t a = m.rules.arg_begin[k]; a < m.rules.arg_begin[k + 1]; ++a)
-      if (kept(m, m.rules.args[a])) args_.push_back(m.rules.args[a]);
-    out(sym, args_.data(), args_.size(), m.rules.target[k]);
+    const dense::Dense_ta& f = m.fired;
+    for (std::uint32_t a = f.arg_start[k]; a < f.arg_start[k + 1]; ++a)
+      if (kept(m, f.args[a])) args_.push_back(f.args[a]);
+    out(sym, args_.data(), args_.size(), f.targets[k]);
   }
 
 private:
@@ -168,12 +170,12 @@ public:
       rules_at_.resize(m.keys.size());
       eps_at_.resize(m.keys.size());
     }
-    for (; rules_taken_ < m.rules.size() && !found_; ++rules_taken_)
+    for (; rules_taken_ < m.fired.rule_count() && !found_; ++rules_taken_)
       erasure_.rule(m, static_cast<std::uint32_t>(rules_taken_),
                     [&](const dense::Sym* sym, const std::uint32_t* args, std::size_t n,
                         std::uint32_t target) { take_rule(m, sym, args, n, target); });
-    for (; eps_taken_ < m.eps.size() && !found_; ++eps_taken_) {
-      const auto [p, q] = m.eps[eps_taken_];
+    for (; eps_taken_ < m.fired.eps.size() && !found_; ++eps_taken_) {
+      const auto [p, q] = m.fired.eps[eps_taken_];
       if (!erasure_.kept(m, p)) continue;
       for (std::size_t i = 0; i < done_by_key_[p].size() && !found_; ++i)
         reach(m, q, pairs_.pair(done_by_key_[p][i]).second);
@@ -298,11 +300,11 @@ dense::Dense_ta dense_composition(const Signature& sig, const dense::Dense_ta& r
   Erasure erasure(r, s);
   dense::Dense_ta out(r.table, 2);
   out.states = static_cast<dense::State>(m.keys.size());
-  for (std::uint32_t k = 0; k < m.rules.size(); ++k)
+  for (std::uint32_t k = 0; k < m.fired.rule_count(); ++k)
     erasure.rule(m, k,
                  [&out](const dense::Sym* sym, const std::uint32_t* args, std::size_t n,
                         std::uint32_t target) { out.add_rule(sym, args, n, target); });
-  for (const auto& [p, q] : m.eps)
+  for (const auto& [p, q] : m.fired.eps)
     if (erasure.kept(m, p)) out.eps.emplace_back(p, q);
   out.finals = m.fin;
   std::sort(out.finals.begin(), out.finals.end());

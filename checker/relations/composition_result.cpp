@@ -11,6 +11,7 @@
 #include "base/stats.hpp"
 #include "base/work_budget.hpp"
 #include "checker/automata/dense/lists.hpp"
+#include "checker/automata/dense/reach.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -42,28 +43,6 @@ void close_marks(std::vector<std::uint8_t>& marks, const dense::Lists& next) {
   }
 }
 
-// Marks, from the given states, every state from which one of them is reached: through the rules
-// selected by `rule_ok` from target to arguments, and through the epsilon pairs selected by
-// `eps_ok` backwards.
-template <class RuleOk, class EpsOk>
-std::vector<std::uint8_t>
-co_reachable(std::size_t n, const automata_detail::Recorded_rules& rules,
-             const std::vector<std::pair<std::uint32_t, std::uint32_t>>& eps,
-             const std::vector<std::uint32_t>& from, const RuleOk& rule_ok, const EpsOk& eps_ok) {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
-  for (std::uint32_t k = 0; k < rules.size(); ++k)
-    if (rule_ok(k))
-      for (std::uint32_t a = rules.arg_begin[k]; a < rules.arg_begin[k + 1]; ++a)
-        edges.emplace_back(rules.target[k], rules.args[a]);
-  for (std::uint32_t e = 0; e < eps.size(); ++e)
-    if (eps_ok(e)) edges.emplace_back(eps[e].second, eps[e].first);
-  std::vector<std::uint8_t> marks(n, 0);
-  for (std::uint32_t q : from)
-    marks[q] = 1;
-  close_marks(marks, dense::Lists::of_edges(n, edges));
-  return marks;
-}
-
 // Symbol entries of the table -> ranks in ascending symbol order (0 stays absent).
 std::vector<std::uint32_t> symbol_ranks(const dense::Symbol_table& syms,
                                         std::vector<Symbol>& sorted) {
@@ -76,11 +55,12 @@ std::vector<std::uint32_t> symbol_ranks(const dense::Symbol_table& syms,
   return rank;
 }
 
-// The erased automaton: per rule its outer symbol pair as ranks (first << 32 | second), its
-// arguments and its target, states as key numbers.
+// The erased automaton: per rule its outer symbol pair as ranks (first << 32 | second), and in
+// `rules` (no tracks) its arguments and target, states as key numbers, with the productive
+// epsilon pairs of the product.
 struct Erased {
   std::vector<std::uint64_t> sym;
-  automata_detail::Recorded_rules rules;
+  dense::Dense_ta rules;
 };
 
 // The middle track of the productive rules erased.
@@ -88,7 +68,7 @@ Erased erase_middle(const dense::Dense_ta& r, const dense::Dense_ta& s, const Fi
                     const std::vector<std::uint8_t>& useful,
                     const std::vector<std::uint32_t>& rank) {
   const std::size_t n = m.keys.size();
-  const automata_detail::Recorded_rules& rules = m.rules;
+  const dense::Dense_ta& rules = m.fired;
   auto outer = [&](std::uint32_t k) {
     const std::uint32_t rr = m.rule_r[k], sr = m.rule_s[k];
     const std::uint32_t f1 = rr == kNone ? 0 : rank[r.sym(rr)[0]];
@@ -98,24 +78,24 @@ Erased erase_middle(const dense::Dense_ta& r, const dense::Dense_ta& s, const Fi
   // The states absent-symbol rules reach and those present-symbol rules reach, each closed
   // under the productive epsilon pairs.
   std::vector<std::uint8_t> absent(n, 0), present(n, 0);
-  for (std::uint32_t k = 0; k < rules.size(); ++k)
-    if (useful[rules.target[k]]) (outer(k) == 0 ? absent : present)[rules.target[k]] = 1;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> forward;
-  for (const auto& [p, q] : m.eps)
-    if (useful[q]) forward.emplace_back(p, q);
-  const dense::Lists next = dense::Lists::of_edges(n, forward);
+  for (std::uint32_t k = 0; k < rules.rule_count(); ++k)
+    if (useful[rules.targets[k]]) (outer(k) == 0 ? absent : present)[rules.targets[k]] = 1;
+  Erased out;
+  out.rules.states = static_cast<dense::State>(n);
+  for (const auto& [p, q] : rules.eps)
+    if (useful[q]) out.rules.eps.emplace_back(p, q);
+  const dense::Lists next = dense::Lists::of_edges(n, out.rules.eps);
   close_marks(absent, next);
   close_marks(present, next);
 
-  Erased out;
   std::vector<std::uint32_t> args;
   std::vector<std::uint8_t> pick; // per position: 0 erased, 1 kept
-  for (std::uint32_t k = 0; k < rules.size(); ++k) {
-    if (!useful[rules.target[k]]) continue;
+  for (std::uint32_t k = 0; k < rules.rule_count(); ++k) {
+    if (!useful[rules.targets[k]]) continue;
     const std::uint64_t f = outer(k);
     if (f == 0) continue;
-    const std::uint32_t* xs = rules.args.data() + rules.arg_begin[k];
-    const std::uint32_t arity = rules.arity(k);
+    const std::uint32_t* xs = rules.args_of(k);
+    const auto arity = static_cast<std::uint32_t>(rules.arity(k));
     // Every choice of erasing (state in `absent`) or keeping (state in `present`) each position.
     pick.assign(arity, 0);
     bool any = true;
@@ -129,8 +109,8 @@ Erased erase_middle(const dense::Dense_ta& r, const dense::Dense_ta& s, const Fi
         if (pick[i]) args.push_back(xs[i]);
       out.sym.push_back(f);
       out.rules.args.insert(out.rules.args.end(), args.begin(), args.end());
-      out.rules.arg_begin.push_back(static_cast<std::uint32_t>(out.rules.args.size()));
-      out.rules.target.push_back(rules.target[k]);
+      out.rules.arg_start.push_back(static_cast<std::uint32_t>(out.rules.args.size()));
+      out.rules.targets.push_back(rules.targets[k]);
       // Next choice: the last position that can still go from erased to kept, later ones reset.
       std::uint32_t i = arity;
       while (i > 0 && !(pick[i - 1] == 0 && present[xs[i - 1]]))
@@ -141,47 +121,8 @@ Erased erase_middle(const dense::Dense_ta& r, const dense::Dense_ta& s, const Fi
         pick[j] = absent[xs[j]] ? 0 : 1;
     }
   }
-  charge_work(out.rules.size() + out.rules.args.size());
+  charge_work(out.rules.rule_count() + out.rules.args.size());
   return out;
-}
-
-// The states reached bottom-up through the erased rules and the epsilon pairs selected by
-// `eps_in`.
-std::vector<std::uint8_t>
-reached_states(std::size_t n, const automata_detail::Recorded_rules& rules,
-               const std::vector<std::pair<std::uint32_t, std::uint32_t>>& eps,
-               const std::vector<std::uint8_t>& eps_in) {
-  std::vector<std::uint8_t> reached(n, 0);
-  std::vector<std::uint32_t> missing(rules.size());
-  std::vector<std::uint32_t> work;
-  auto reach = [&](std::uint32_t q) {
-    if (!reached[q]) {
-      reached[q] = 1;
-      work.push_back(q);
-    }
-  };
-  for (std::uint32_t k = 0; k < rules.size(); ++k)
-    missing[k] = rules.arity(k);
-  const dense::Lists by_arg = dense::Lists::build(n, [&rules](const auto& add) {
-    for (std::uint32_t k = 0; k < rules.size(); ++k)
-      for (std::uint32_t a = rules.arg_begin[k]; a < rules.arg_begin[k + 1]; ++a)
-        add(rules.args[a], k);
-  });
-  const dense::Lists next = dense::Lists::build(n, [&](const auto& add) {
-    for (std::uint32_t x = 0; x < eps.size(); ++x)
-      if (eps_in[x]) add(eps[x].first, eps[x].second);
-  });
-  for (std::uint32_t k = 0; k < rules.size(); ++k)
-    if (missing[k] == 0) reach(rules.target[k]);
-  while (!work.empty()) {
-    const std::uint32_t q = work.back();
-    work.pop_back();
-    for (const std::uint32_t* k = by_arg.first(q); k != by_arg.last(q); ++k)
-      if (--missing[*k] == 0) reach(rules.target[*k]);
-    for (const std::uint32_t* p = next.first(q); p != next.last(q); ++p)
-      reach(*p);
-  }
-  return reached;
 }
 
 // The erased automaton trimmed: the rules kept, the states they and the epsilon pairs kept use
@@ -199,40 +140,35 @@ struct Trimmed {
 Trimmed trim_erased(const Fired_product& m, const Erased& e,
                     const std::vector<std::uint8_t>& useful) {
   const std::size_t n = m.keys.size();
-  const automata_detail::Recorded_rules& rules = e.rules;
-  std::vector<std::uint8_t> eps_in(m.eps.size(), 0);
-  for (std::uint32_t x = 0; x < m.eps.size(); ++x)
-    eps_in[x] = useful[m.eps[x].second];
-  const std::vector<std::uint8_t> reached = reached_states(n, rules, m.eps, eps_in);
-  auto rule_reached = [&](std::uint32_t k) {
-    for (std::uint32_t a = rules.arg_begin[k]; a < rules.arg_begin[k + 1]; ++a)
-      if (!reached[rules.args[a]]) return false;
-    return true;
-  };
-  auto eps_reached = [&](std::uint32_t x) {
-    return eps_in[x] && reached[m.eps[x].first] && reached[m.eps[x].second];
-  };
+  const dense::Dense_ta& rules = e.rules;
+  const std::vector<std::uint8_t> reached = dense::reachable_marks(rules);
+  std::vector<std::uint8_t> rule_reached(rules.rule_count(), 1), eps_reached(rules.eps.size());
+  for (std::uint32_t k = 0; k < rules.rule_count(); ++k)
+    for (std::uint32_t a = rules.arg_start[k]; a < rules.arg_start[k + 1]; ++a)
+      if (!reached[rules.args[a]]) rule_reached[k] = 0;
+  for (std::uint32_t x = 0; x < rules.eps.size(); ++x)
+    eps_reached[x] = reached[rules.eps[x].first] && reached[rules.eps[x].second];
   std::vector<std::uint32_t> fin;
   for (std::uint32_t f : m.fin)
     if (useful[f]) fin.push_back(f);
   const std::vector<std::uint8_t> productive =
-      co_reachable(n, rules, m.eps, fin, rule_reached, eps_reached);
+      dense::co_reachable_marks(rules, fin, &rule_reached, &eps_reached);
 
   // The states the remaining rules and epsilon pairs use, numbered in key order.
   Trimmed t;
   std::vector<std::uint8_t> used(n, 0);
-  for (std::uint32_t k = 0; k < rules.size(); ++k)
-    if (productive[rules.target[k]] && rule_reached(k)) {
+  for (std::uint32_t k = 0; k < rules.rule_count(); ++k)
+    if (productive[rules.targets[k]] && rule_reached[k]) {
       t.kept.push_back(k);
-      used[rules.target[k]] = 1;
-      for (std::uint32_t a = rules.arg_begin[k]; a < rules.arg_begin[k + 1]; ++a)
+      used[rules.targets[k]] = 1;
+      for (std::uint32_t a = rules.arg_start[k]; a < rules.arg_start[k + 1]; ++a)
         used[rules.args[a]] = 1;
     }
   std::vector<std::pair<std::uint32_t, std::uint32_t>> eps;
-  for (std::uint32_t x = 0; x < m.eps.size(); ++x)
-    if (eps_reached(x) && productive[m.eps[x].second]) {
-      eps.push_back(m.eps[x]);
-      used[m.eps[x].first] = used[m.eps[x].second] = 1;
+  for (std::uint32_t x = 0; x < rules.eps.size(); ++x)
+    if (eps_reached[x] && productive[rules.eps[x].second]) {
+      eps.push_back(rules.eps[x]);
+      used[rules.eps[x].first] = used[rules.eps[x].second] = 1;
     }
   std::vector<std::uint32_t> order;
   for (std::uint32_t q = 0; q < n; ++q)
@@ -262,14 +198,14 @@ Trimmed trim_erased(const Fired_product& m, const Erased& e,
 // The kept rules in rule order (outer symbols, arguments (a list before its extensions),
 // target), each once; `symbols` is the number of symbol ranks.
 void sort_kept(const Erased& e, Trimmed& t, std::size_t symbols) {
-  const automata_detail::Recorded_rules& rules = e.rules;
+  const dense::Dense_ta& rules = e.rules;
   const std::vector<std::uint32_t>& number = t.number;
   std::vector<std::uint32_t>& kept = t.kept;
   // One integer per rule when its fields fit in 64 bits: the symbol ranks, each argument's
   // number + 1 padded with 0, the target's number.
   std::uint32_t arity_max = 0;
   for (std::uint32_t k : kept)
-    arity_max = std::max(arity_max, rules.arity(k));
+    arity_max = std::max(arity_max, static_cast<std::uint32_t>(rules.arity(k)));
   const auto sym_bits = static_cast<unsigned>(std::bit_width(symbols));
   const auto state_bits = static_cast<unsigned>(std::bit_width(t.states));
   if (2 * sym_bits + (arity_max + 1) * state_bits <= 64) {
@@ -278,9 +214,8 @@ void sort_kept(const Erased& e, Trimmed& t, std::size_t symbols) {
     for (std::uint32_t k : kept) {
       std::uint64_t key = ((e.sym[k] >> 32) << sym_bits) | (e.sym[k] & 0xffffffffu);
       for (std::uint32_t i = 0; i < arity_max; ++i)
-        key = (key << state_bits) |
-              (i < rules.arity(k) ? number[rules.args[rules.arg_begin[k] + i]] + 1 : 0);
-      keyed.emplace_back((key << state_bits) | number[rules.target[k]], k);
+        key = (key << state_bits) | (i < rules.arity(k) ? number[rules.args_of(k)[i]] + 1 : 0);
+      keyed.emplace_back((key << state_bits) | number[rules.targets[k]], k);
     }
     std::sort(keyed.begin(), keyed.end());
     kept.clear();
@@ -290,13 +225,13 @@ void sort_kept(const Erased& e, Trimmed& t, std::size_t symbols) {
   }
   auto less = [&](std::uint32_t x, std::uint32_t y) {
     if (e.sym[x] != e.sym[y]) return e.sym[x] < e.sym[y];
-    const std::uint32_t nx = rules.arity(x), ny = rules.arity(y);
-    const std::uint32_t* px = rules.args.data() + rules.arg_begin[x];
-    const std::uint32_t* py = rules.args.data() + rules.arg_begin[y];
-    for (std::uint32_t i = 0; i < nx && i < ny; ++i)
+    const std::size_t nx = rules.arity(x), ny = rules.arity(y);
+    const std::uint32_t* px = rules.args_of(x);
+    const std::uint32_t* py = rules.args_of(y);
+    for (std::size_t i = 0; i < nx && i < ny; ++i)
       if (px[i] != py[i]) return number[px[i]] < number[py[i]];
     if (nx != ny) return nx < ny;
-    return number[rules.target[x]] < number[rules.target[y]];
+    return number[rules.targets[x]] < number[rules.targets[y]];
   };
   auto same = [&](std::uint32_t x, std::uint32_t y) { return !less(x, y) && !less(y, x); };
   std::sort(kept.begin(), kept.end(), less);
@@ -305,7 +240,7 @@ void sort_kept(const Erased& e, Trimmed& t, std::size_t symbols) {
 
 // The sorted kept rules as values.
 Rr2_reg result_values(const Erased& e, Trimmed& t, const std::vector<Symbol>& sorted) {
-  const automata_detail::Recorded_rules& rules = e.rules;
+  const dense::Dense_ta& rules = e.rules;
   std::vector<Ta_rule<Nat, Pair_symbol>> out_rules;
   out_rules.reserve(t.kept.size());
   auto opt = [&sorted](std::uint64_t r) {
@@ -320,10 +255,10 @@ Rr2_reg result_values(const Erased& e, Trimmed& t, const std::vector<Symbol>& so
     }
     std::vector<Nat> args;
     args.reserve(rules.arity(k));
-    for (std::uint32_t a = rules.arg_begin[k]; a < rules.arg_begin[k + 1]; ++a)
+    for (std::uint32_t a = rules.arg_start[k]; a < rules.arg_start[k + 1]; ++a)
       args.emplace_back(t.number[rules.args[a]]);
     out_rules.push_back(
-        Ta_rule<Nat, Pair_symbol>{last, std::move(args), Nat(t.number[rules.target[k]])});
+        Ta_rule<Nat, Pair_symbol>{last, std::move(args), Nat(t.number[rules.targets[k]])});
   }
   return make_reg(FSet<Nat>::from_sorted_unique(std::move(t.fin)),
                   TA(FSet<Ta_rule<Nat, Pair_symbol>>::from_sorted_unique(std::move(out_rules)),
@@ -336,12 +271,10 @@ Rr2_reg composition_result(const dense::Dense_ta& r, const dense::Dense_ta& s,
                            const Fired_product& m, std::size_t& product_rules) {
   std::optional<stats::Scope> phase(std::in_place, "relations.rr2_composition.erase");
   // The productive part of the product (every state that fired was reached).
-  const std::vector<std::uint8_t> useful = co_reachable(
-      m.keys.size(), m.rules, m.eps, m.fin, [](std::uint32_t) { return true; },
-      [](std::uint32_t) { return true; });
+  const std::vector<std::uint8_t> useful = dense::co_reachable_marks(m.fired, m.fin);
   product_rules = 0;
-  for (std::uint32_t k = 0; k < m.rules.size(); ++k)
-    product_rules += useful[m.rules.target[k]];
+  for (std::uint32_t k = 0; k < m.fired.rule_count(); ++k)
+    product_rules += useful[m.fired.targets[k]];
   std::vector<Symbol> sorted;
   const std::vector<std::uint32_t> rank = symbol_ranks(*r.table, sorted);
   const Erased e = erase_middle(r, s, m, useful, rank);

@@ -1,24 +1,22 @@
 // The search of the dense composition.
 //
-// The three-track automata of the composition (R beside all terms, all terms beside S) are never
-// built: a rule of their product is one rule of R or none, one rule of S or none, and an arity of
-// the outer symbols in the signature; the automaton of all terms has one state, so it contributes
-// only a presence bit per outer track. The product's states are therefore tuples
-// (R state or absent, track 3 present, track 1 present, S state or absent) packed into one integer
-// key in the order of the product's pair states, and its rules are formed on symbol ids and
-// state numbers before any `Ta_rule` exists.
+// The product's rules are formed on demand (composition_rules.hpp): its states are keys
+// (R state or absent, track 3 present, track 1 present, S state or absent) in the order of the
+// product's pair states, and its rules are formed on symbol ids and state numbers before any
+// `Ta_rule` exists.
 //
 // Two searches run over the keys, alternating a bounded amount of work each. Top-down from the
-// final keys one marks, one bit per key, every key from which a final key is reached; bottom-up
-// the other fires rules from the keys reached and records what fired in flat arrays. Each alone
-// can meet a quadratic number of keys where the other meets few (deep compositions: the marking
-// meets every pair of depths when the first operand's terms synchronise from the leaves, the
-// bottom-up search when the second's do), so whichever ends first bounds the other: once the
-// marking has ended the bottom-up search enters marked keys only, and once the bottom-up search
-// has ended the marking is dropped. The productive part of what fired is the trimmed product,
-// numbered in key order, exactly as the product of the two three-track automata would give it;
-// the erasure of the middle track, the last trimming and the relabelling then run on it
-// unchanged.
+// final keys the shared product search marks, one bit per key, every key from which a final key
+// is reached: a key is a pair state of two halves, (R state, track 3) and (track 1, S state), and
+// its rule pairs are the product's rules into it. Bottom-up the other fires rules from the keys
+// reached and records what fired in flat arrays. Each alone can meet a quadratic number of keys
+// where the other meets few (deep compositions: the marking meets every pair of depths when the
+// first operand's terms synchronise from the leaves, the bottom-up search when the second's do),
+// so whichever ends first bounds the other: once the marking has ended the bottom-up search
+// enters marked keys only, and once the bottom-up search has ended the marking is dropped. The
+// productive part of what fired is the trimmed product, numbered in key order, exactly as the
+// product of the two three-track automata would give it; the erasure of the middle track, the
+// last trimming and the relabelling then run on it unchanged.
 //
 // Product rules that differ only in the middle symbol become one rule once the middle track is
 // erased, and a product joining R and S on many middle symbols has almost only such rules (a
@@ -31,11 +29,15 @@
 
 #include "base/work_budget.hpp"
 #include "checker/automata/dense/lists.hpp"
+#include "checker/automata/dense/pair_numbers.hpp"
+#include "checker/automata/dense/product_search.hpp"
+#include "checker/relations/composition_rules.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -91,8 +93,8 @@ constexpr std::size_t kNoBound = std::numeric_limits<std::size_t>::max();
 
 // A set of keys in 0 .. space-1: one bit per key while that stays small, a hash set of the keys
 // met otherwise.
-automata_detail::Pair_numbers key_set(std::uint64_t space) {
-  return automata_detail::Pair_numbers(space, false, kDenseMarks);
+dense::Pair_numbers key_set(std::uint64_t space) {
+  return dense::Pair_numbers(space, false, kDenseMarks);
 }
 
 // The arities each symbol of the table has in the signature, by symbol entry (ascending, as the
@@ -112,65 +114,166 @@ std::vector<std::vector<std::uint32_t>> signature_arities(const Signature& sig,
   }
   return arities;
 }
+} // namespace
 
-std::uint32_t arity32(const dense::Dense_ta& t, std::uint32_t rule) {
-  return static_cast<std::uint32_t>(t.arity(rule));
+Product_rules::Product_rules(const Signature& sig, const dense::Dense_ta& r,
+                             const dense::Dense_ta& s)
+    : r_(r), s_(s), space_{static_cast<std::uint64_t>(s.states) + 1},
+      arities_(signature_arities(sig, *r.table)), sig_empty_(sig.empty()) {
+  for (const auto& ks : arities_) {
+    while ((std::size_t{1} << choice_bits_) < ks.size())
+      ++choice_bits_;
+    for (std::uint32_t k : ks)
+      max_arity_ = std::max(max_arity_, k);
+  }
+  for (std::uint32_t x = 0; x < r_.rule_count(); ++x)
+    max_arity_ = std::max(max_arity_, arity32(r_, x));
+  for (std::uint32_t y = 0; y < s_.rule_count(); ++y)
+    max_arity_ = std::max(max_arity_, arity32(s_, y));
 }
+
+namespace {
+
+// The top-down marking's match policy: the rule pairs into a key are the product's rules into
+// it. The search's rule numbers are those of the two three-track automata: (R rule or none,
+// choice of the track-3 arity) and (S rule or none, choice of the track-1 arity), each as
+// (rule + 1 or 0) * choices + choice, the choice in the low bits.
+class Marking_match {
+public:
+  explicit Marking_match(const Product_rules& p) : p_(p) {
+    const dense::Dense_ta &r = p.r(), &s = p.s();
+    // R's rules by target; S's rules by (target, middle symbol).
+    r_by_target_ = dense::Lists::build(r.states, [&r](const auto& add) {
+      for (std::uint32_t x = 0; x < r.rule_count(); ++x)
+        add(r.targets[x], x);
+    });
+    for (std::uint32_t y = 0; y < s.rule_count(); ++y)
+      s_by_target_.push_back(Entry{s.targets[y], 0, s.sym(y)[0], y});
+    std::sort(s_by_target_.begin(), s_by_target_.end());
+    // The epsilon predecessors of each half: a state's, with the half's track bit unchanged.
+    const Key_space& k = p.space();
+    eps_back_x_ = dense::Lists::build(k.x_halves(r.states), [&](const auto& add) {
+      for (const auto& [from, to] : r.eps)
+        for (bool t3 : {false, true})
+          add(k.x_half(to + 1, t3), k.x_half(from + 1, t3));
+    });
+    eps_back_y_ = dense::Lists::build(k.y_halves(), [&](const auto& add) {
+      for (const auto& [from, to] : s.eps)
+        for (bool t1 : {false, true})
+          add(k.y_half(t1, to + 1), k.y_half(t1, from + 1));
+    });
+  }
+
+  const dense::Lists& eps_back_x() const noexcept { return eps_back_x_; }
+  const dense::Lists& eps_back_y() const noexcept { return eps_back_y_; }
+
+  // Rule pairs without arguments are left out: they enter no pair state, and `seeded` tells
+  // whether there are any. Returns the rule pairs tried and not listed: a key with an absent
+  // side tries every rule of the other, and a ground system lists almost only constants.
+  template <class Emit>
+  std::size_t rule_pairs(std::uint32_t x, std::uint32_t y, const Emit& emit) const {
+    const std::uint32_t bits = p_.choice_bits(), low = p_.choices() - 1;
+    std::size_t listed = 0;
+    const std::size_t tried = product_rules_into(
+        x, y, [&](std::uint32_t rr, std::uint32_t sr, std::uint32_t n, std::uint32_t c) {
+          if (n == 0) return;
+          ++listed;
+          emit((rr + 1) << bits | (c & low), (sr + 1) << bits | c >> bits);
+        });
+    return tried - std::min(tried, listed);
+  }
+  template <class Each>
+  void children(std::uint32_t ra, std::uint32_t rb, const Each& each) const {
+    const std::uint32_t bits = p_.choice_bits(), low = p_.choices() - 1;
+    const std::uint32_t rr = (ra >> bits) - 1, sr = (rb >> bits) - 1;
+    const auto [k1, k3] = p_.outer_arities(rr, sr, (rb & low) << bits | (ra & low));
+    const std::uint32_t n = std::max(rr == dense::kNone ? 0 : arity32(p_.r(), rr), k3);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const auto [cx, cy] = p_.arg_halves(rr, sr, k1, k3, i);
+      each(cx, cy);
+    }
+  }
+  bool seeded(std::uint32_t x, std::uint32_t y) const {
+    bool constant = false;
+    product_rules_into(x, y, [&](std::uint32_t, std::uint32_t, std::uint32_t n, std::uint32_t) {
+      constant = constant || n == 0;
+    });
+    return constant;
+  }
+
+private:
+  // Calls f(rr, sr, n, c) for the product's rules into the key of (x, y) (for_each_arity's n
+  // and c); returns the pairs of an R and an S rule tried.
+  template <class F>
+  std::size_t product_rules_into(std::uint32_t x, std::uint32_t y, const F& f) const {
+    std::size_t tried = 0;
+    const std::uint64_t key = p_.space().of_halves(x, y);
+    const std::uint32_t rs = (x + 1) / 2, ss = (y + 1) % p_.space().ns1;
+    auto with_r = [&](std::uint32_t rr) {
+      auto join = [&](std::uint32_t sr) {
+        ++tried;
+        if (p_.target_key(rr, sr) != key) return;
+        p_.for_each_arity(rr, sr,
+                          [&](std::uint32_t, std::uint32_t, std::uint32_t n, std::uint32_t c) {
+                            f(rr, sr, n, c);
+                          });
+      };
+      if (ss == 0) return join(dense::kNone);
+      const Entry lo{ss - 1, 0, p_.mid_r(rr), 0};
+      for (auto it = std::lower_bound(s_by_target_.begin(), s_by_target_.end(), lo);
+           it != s_by_target_.end() && it->a == ss - 1 && it->c == lo.c; ++it)
+        join(it->rule);
+    };
+    if (rs == 0) {
+      with_r(dense::kNone);
+    } else {
+      for (const std::uint32_t* e = r_by_target_.first(rs - 1); e != r_by_target_.last(rs - 1); ++e)
+        with_r(*e);
+    }
+    return tried;
+  }
+
+  const Product_rules& p_;
+  dense::Lists r_by_target_;
+  std::vector<Entry> s_by_target_;
+  dense::Lists eps_back_x_, eps_back_y_;
+};
 
 class Composition_search {
 public:
   // R and S are two-track automata over one symbol table.
   Composition_search(const Signature& sig, const dense::Dense_ta& r, const dense::Dense_ta& s)
-      : r_(r), s_(s), space_{static_cast<std::uint64_t>(s_.states) + 1},
-        size_(space_.key(static_cast<std::uint32_t>(r_.states), true, true,
-                         static_cast<std::uint32_t>(s_.states)) +
-              1),
-        marked_(size_, false, kDenseMarks), ids_(size_, true, kDenseNumbers),
-        r_class_(middle_free_classes(r_, 0)), s_class_(middle_free_classes(s_, 1)),
-        arities_(signature_arities(sig, *r.table)) {
-    sig_nonempty_ = !sig.empty();
-    for (const auto& ks : arities_) {
-      choices_ = std::max(choices_, static_cast<std::uint32_t>(ks.size()));
-      for (std::uint32_t k : ks)
-        max_arity_ = std::max(max_arity_, k);
-    }
-    for (std::uint32_t x = 0; x < r_.rule_count(); ++x)
-      max_arity_ = std::max(max_arity_, arity32(r_, x));
-    for (std::uint32_t y = 0; y < s_.rule_count(); ++y)
-      max_arity_ = std::max(max_arity_, arity32(s_, y));
+      : rules_(sig, r, s), r_(r), s_(s), space_(rules_.space()),
+        ids_(rules_.size(), true, kDenseNumbers), r_class_(middle_free_classes(r_, 0)),
+        s_class_(middle_free_classes(s_, 1)), match_(rules_) {
     fired_ = key_set((static_cast<std::uint64_t>(r_class_.count) + 1) * (s_class_.count + 1) *
-                     choices_ * choices_);
-    // R's rules by target; S's rules by (target, middle symbol); both by (argument state,
-    // position, middle symbol) and by (middle symbol, arity).
-    r_by_target_ = dense::Lists::build(r_.states, [this](const auto& add) {
-      for (std::uint32_t x = 0; x < r_.rule_count(); ++x)
-        add(r_.targets[x], x);
-    });
-    for (std::uint32_t y = 0; y < s_.rule_count(); ++y)
-      s_by_target_.push_back(Entry{s_.targets[y], 0, s_.sym(y)[0], y});
-    std::sort(s_by_target_.begin(), s_by_target_.end());
+                     rules_.choices() * rules_.choices());
+    // Both operands' rules by (argument state, position, middle symbol) and by (middle symbol,
+    // arity).
     r_by_arg_ = by_arg(r_, 1);
     s_by_arg_ = by_arg(s_, 0);
     r_by_mid_ = by_middle(r_, 1);
     s_by_mid_ = by_middle(s_, 0);
-    r_eps_back_ = edges_of(r_, true);
-    s_eps_back_ = edges_of(s_, true);
-    r_eps_ = edges_of(r_, false);
-    s_eps_ = edges_of(s_, false);
+    r_eps_ = edges_of(r_);
+    s_eps_ = edges_of(s_);
     marked_by_r_.resize(r_.states + 1);
     reached_by_r_.resize(r_.states + 1);
     charge_work(4 * (r_.rule_count() + s_.rule_count()));
+    marking_.emplace(match_, space_.x_halves(r_.states), space_.y_halves(), &match_.eps_back_x(),
+                     &match_.eps_back_y(), dense::Search_record::marks_only, Index_marked{this});
   }
+  Composition_search(const Composition_search&) = delete;
+  Composition_search& operator=(const Composition_search&) = delete;
 
   // The two searches alternate, `slice` units of work each, until the bottom-up one ends. Once
   // the marking has ended, the bottom-up search enters marked keys only; before, it enters every
   // key it reaches, and the productive trimming drops what the marking would have kept out.
   Fired_product run(composition_detail::Schedule schedule, const Checkpoint& checkpoint) {
     pair_up_from_ = schedule.pair_up_from;
-    if (sig_nonempty_)
+    if (!rules_.sig_empty())
       for (std::uint32_t p : r_.finals)
         for (std::uint32_t q : s_.finals)
-          mark(space_.key(p + 1, true, true, q + 1));
+          marking_->start(space_.x_half(p + 1, true), space_.y_half(true, q + 1));
     // A turn ends only between keys, and one key can cost far more than a slice (a key of an
     // absent side meets every rule of the other): each side's next turn is as long as the work
     // the other side's last turn did, so the two advance at the same real pace.
@@ -184,40 +287,39 @@ public:
           out_.stopped = true;
           return std::move(out_);
         }
-      } else
-        marking_done_ = top_down(std::max(schedule.slice, owed));
+      } else {
+        const std::size_t before = marking_->work_done();
+        marking_done_ = marking_->run(std::max(schedule.slice, owed));
+        used_ = marking_->work_done() - before;
+      }
       owed = used_;
       up_turn = !up_turn;
     }
-    if (sig_nonempty_)
+    if (!rules_.sig_empty())
       for (std::uint32_t p : r_.finals)
         for (std::uint32_t q : s_.finals)
           if (std::uint32_t f = ids_.find(space_.key(p + 1, true, true, q + 1)); f != kNone)
             out_.fin.push_back(f);
-    out_.marked = marked_count_;
+    out_.marked = marking_->count();
     return std::move(out_);
   }
 
 private:
-  // (state or symbol, position, middle symbol, rule), ordered field by field.
-  struct Entry {
-    std::uint32_t a, b, c, rule;
-    friend bool operator<(const Entry& x, const Entry& y) {
-      if (x.a != y.a) return x.a < y.a;
-      if (x.b != y.b) return x.b < y.b;
-      if (x.c != y.c) return x.c < y.c;
-      return x.rule < y.rule;
-    }
+  // The hook of the marking: lists the marked keys by R state while that stays affordable.
+  struct Index_marked {
+    Composition_search* self;
+    void operator()(std::uint32_t x, std::uint32_t y) const { self->index_marked(x, y); }
   };
-  // The entries of `index` whose first fields equal (a, b, c), or (a, b) when c is kNone.
-  static std::pair<const Entry*, const Entry*>
-  range(const std::vector<Entry>& index, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    const Entry lo{a, b, c == kNone ? 0 : c, 0};
-    const Entry hi = c == kNone ? Entry{a, b + 1, 0, 0} : Entry{a, b, c + 1, 0};
-    const Entry* first = std::lower_bound(index.data(), index.data() + index.size(), lo);
-    const Entry* last = std::lower_bound(first, index.data() + index.size(), hi);
-    return {first, last};
+  void index_marked(std::uint32_t x, std::uint32_t y) {
+    if (!marked_indexed_) return;
+    marked_by_r_[(x + 1) / 2].push_back(space_.of_halves(x, y)); // by R state + 1
+    if (++marked_listed_ >= kMarkIndex) {
+      // A marking this large costs more kept as lists than the pairs it would save.
+      marked_indexed_ = false;
+      std::vector<std::vector<std::uint64_t>>(marked_by_r_.size()).swap(marked_by_r_);
+    }
   }
+
   // The middle symbol of a rule is on track `mid`.
   static std::vector<Entry> by_arg(const dense::Dense_ta& t, std::size_t mid) {
     std::vector<Entry> out;
@@ -234,114 +336,23 @@ private:
     std::sort(out.begin(), out.end());
     return out;
   }
-  static dense::Lists edges_of(const dense::Dense_ta& t, bool backwards) {
-    return dense::Lists::build(t.states, [&t, backwards](const auto& add) {
+  static dense::Lists edges_of(const dense::Dense_ta& t) {
+    return dense::Lists::build(t.states, [&t](const auto& add) {
       for (const auto& [p, q] : t.eps)
-        add(backwards ? q : p, backwards ? p : q);
+        add(p, q);
     });
   }
 
-  std::uint32_t mid_r(std::uint32_t rr) const { return rr == kNone ? 0 : r_.sym(rr)[1]; }
-  std::uint32_t mid_s(std::uint32_t sr) const { return sr == kNone ? 0 : s_.sym(sr)[0]; }
-
-  // Calls emit(k1, k3, n, c) for every rule of the product joining rr and sr (either may be
-  // none): k1 and k3 the arities of the outer symbols (0 when absent), n the rule's arity, c the
-  // number of the choice of (k1, k3) among the outer symbols' arities.
-  template <class Emit>
-  void for_each_arity(std::uint32_t rr, std::uint32_t sr, const Emit& emit) const {
-    if (rr == kNone && sr == kNone) return;
-    if (mid_r(rr) != mid_s(sr)) return;
-    const std::uint32_t f1 = rr == kNone ? 0 : r_.sym(rr)[0]; // outer symbol of track 1
-    const std::uint32_t f3 = sr == kNone ? 0 : s_.sym(sr)[1]; // outer symbol of track 3
-    // The side of R needs all terms on track 3 when it has no rule, the side of S on track 1.
-    if ((rr == kNone && f3 == 0) || (sr == kNone && f1 == 0)) return;
-    const std::uint32_t nr = rr == kNone ? 0 : arity32(r_, rr);
-    const std::uint32_t ns = sr == kNone ? 0 : arity32(s_, sr);
-    static const std::vector<std::uint32_t> absent{0};
-    const std::vector<std::uint32_t>& ks1 = f1 ? arities_[f1] : absent;
-    const std::vector<std::uint32_t>& ks3 = f3 ? arities_[f3] : absent;
-    for (std::uint32_t c1 = 0; c1 < ks1.size(); ++c1)
-      for (std::uint32_t c3 = 0; c3 < ks3.size(); ++c3) {
-        const std::uint32_t n = std::max(nr, ks3[c3]);
-        if (n == std::max(ks1[c1], ns)) emit(ks1[c1], ks3[c3], n, c1 * choices_ + c3);
-      }
+  bool is_marked(std::uint64_t key) const {
+    const auto [x, y] = space_.halves(key);
+    return marking_->pairs().contains(x, y);
   }
-  std::uint64_t target_key(std::uint32_t rr, std::uint32_t sr) const {
-    return space_.key(rr == kNone ? 0 : r_.targets[rr] + 1, sr != kNone && s_.sym(sr)[1] != 0,
-                      rr != kNone && r_.sym(rr)[0] != 0, sr == kNone ? 0 : s_.targets[sr] + 1);
-  }
-  std::uint64_t arg_key(std::uint32_t rr, std::uint32_t sr, std::uint32_t k1, std::uint32_t k3,
-                        std::uint32_t i) const {
-    const std::uint32_t a = rr != kNone && i < r_.arity(rr) ? r_.args_of(rr)[i] + 1 : 0;
-    const std::uint32_t b = sr != kNone && i < s_.arity(sr) ? s_.args_of(sr)[i] + 1 : 0;
-    return space_.key(a, i < k3, i < k1, b);
-  }
-  bool is_marked(std::uint64_t key) const { return marked_.find(key) != kNone; }
   // Whether the bottom-up search may enter `key`: a key the finished marking left out is never
   // productive.
   bool admitted(std::uint64_t key) const { return !marking_done_ || is_marked(key); }
   void spend(std::size_t units) {
     budget_ -= std::min(budget_, units);
     used_ += units;
-  }
-
-  // ---- Top-down: the keys from which a final key is reached, one bit each.
-
-  void mark(std::uint64_t key) {
-    if (marked_.insert(key, 0).second) {
-      work_.push_back(key);
-      if (marked_indexed_) {
-        marked_by_r_[space_.r(key)].push_back(key);
-        if (marked_count_ >= kMarkIndex) {
-          // A marking this large costs more kept as lists than the pairs it would save.
-          marked_indexed_ = false;
-          std::vector<std::vector<std::uint64_t>>(marked_by_r_.size()).swap(marked_by_r_);
-        }
-      }
-      if ((++marked_count_ & 1023) == 0) charge_work(1024);
-    }
-  }
-  // Marks for at most about `slice` units of work; whether the marking has ended.
-  bool top_down(std::size_t slice) {
-    budget_ = slice;
-    while (!work_.empty()) {
-      if (budget_ == 0) return false;
-      spend(1);
-      const std::uint64_t key = work_.back();
-      work_.pop_back();
-      const std::uint32_t rs = space_.r(key), ss = space_.s(key);
-      const bool t3 = space_.t3(key), t1 = space_.t1(key);
-      if (rs > 0)
-        for (const std::uint32_t* p = r_eps_back_.first(rs - 1); p != r_eps_back_.last(rs - 1); ++p)
-          mark(space_.key(*p + 1, t3, t1, ss));
-      if (ss > 0)
-        for (const std::uint32_t* q = s_eps_back_.first(ss - 1); q != s_eps_back_.last(ss - 1); ++q)
-          mark(space_.key(rs, t3, t1, *q + 1));
-      auto with_r = [&](std::uint32_t rr) {
-        auto join = [&](std::uint32_t sr) {
-          spend(1);
-          if (target_key(rr, sr) != key) return;
-          for_each_arity(rr, sr,
-                         [&](std::uint32_t k1, std::uint32_t k3, std::uint32_t n, std::uint32_t) {
-                           for (std::uint32_t i = 0; i < n; ++i)
-                             mark(arg_key(rr, sr, k1, k3, i));
-                         });
-        };
-        if (ss == 0) return join(kNone);
-        const Entry lo{ss - 1, 0, mid_r(rr), 0};
-        for (auto it = std::lower_bound(s_by_target_.begin(), s_by_target_.end(), lo);
-             it != s_by_target_.end() && it->a == ss - 1 && it->c == lo.c; ++it)
-          join(it->rule);
-      };
-      if (rs == 0) {
-        with_r(kNone);
-      } else {
-        for (const std::uint32_t* e = r_by_target_.first(rs - 1); e != r_by_target_.last(rs - 1);
-             ++e)
-          with_r(*e);
-      }
-    }
-    return true;
   }
 
   // ---- Bottom-up, recording the rules that fire.
@@ -352,6 +363,7 @@ private:
       spend(kReachCost);
       reached_by_r_[space_.r(key)].push_back(static_cast<std::uint32_t>(out_.keys.size()));
       out_.keys.push_back(key);
+      ++out_.fired.states;
       if ((out_.keys.size() & 1023) == 0) charge_work(1024);
     }
     return id;
@@ -364,17 +376,17 @@ private:
     spend(1);
     const std::uint64_t classes =
         (static_cast<std::uint64_t>(r_class_(rr)) * (s_class_.count + 1) + s_class_(sr)) *
-        choices_ * choices_;
-    for_each_arity(
+        rules_.choices() * rules_.choices();
+    rules_.for_each_arity(
         rr, sr, [&](std::uint32_t k1, std::uint32_t k3, std::uint32_t n, std::uint32_t choice) {
-          if (i == kNone ? n != 0 : (i >= n || arg_key(rr, sr, k1, k3, i) != x)) return;
+          if (i == kNone ? n != 0 : (i >= n || rules_.arg_key(rr, sr, k1, k3, i) != x)) return;
           const std::uint64_t once = classes + choice;
           if (fired_.find(once) != kNone) return;
-          const std::uint64_t t = target_key(rr, sr);
+          const std::uint64_t t = rules_.target_key(rr, sr);
           if (!admitted(t)) return;
           args_.clear();
           for (std::uint32_t m = 0; m < n; ++m) {
-            const std::uint32_t id = ids_.find(arg_key(rr, sr, k1, k3, m));
+            const std::uint32_t id = ids_.find(rules_.arg_key(rr, sr, k1, k3, m));
             if (id == kNone) return;
             args_.push_back(id);
           }
@@ -382,9 +394,9 @@ private:
           const std::uint32_t target = reach(t);
           out_.rule_r.push_back(rr);
           out_.rule_s.push_back(sr);
-          out_.rules.target.push_back(target);
-          out_.rules.args.insert(out_.rules.args.end(), args_.begin(), args_.end());
-          out_.rules.arg_begin.push_back(static_cast<std::uint32_t>(out_.rules.args.size()));
+          out_.fired.targets.push_back(target);
+          out_.fired.args.insert(out_.fired.args.end(), args_.begin(), args_.end());
+          out_.fired.arg_start.push_back(static_cast<std::uint32_t>(out_.fired.args.size()));
           charge_work(n + 1);
         });
   }
@@ -471,7 +483,7 @@ private:
   void fire_constants(std::uint32_t rr) {
     const std::uint32_t left_rule = rr == r_.rule_count() ? kNone : rr;
     if (left_rule != kNone && r_.arity(left_rule) != 0) return;
-    short_rules(s_by_mid_, mid_r(left_rule), 0,
+    short_rules(s_by_mid_, rules_.mid_r(left_rule), 0,
                 [&](std::uint32_t sr) { try_fire(left_rule, sr, 0, kNone); });
   }
   // The rules that take the key numbered `id` as an argument, and its epsilon moves.
@@ -481,7 +493,7 @@ private:
     const std::uint32_t rs = space_.r(x), ss = space_.s(x);
     const bool t3 = space_.t3(x), t1 = space_.t1(x);
     auto follow = [&](std::uint64_t y) {
-      if (admitted(y)) out_.eps.emplace_back(id, reach(y));
+      if (admitted(y)) out_.fired.eps.emplace_back(id, reach(y));
     };
     if (rs > 0)
       for (const std::uint32_t* p = r_eps_.first(rs - 1); p != r_eps_.last(rs - 1); ++p)
@@ -491,29 +503,29 @@ private:
         follow(space_.key(rs, t3, t1, *q + 1));
     // Rules that take x at position i. A present side's rule takes its state there; an absent
     // side's rule is none or a rule shorter than i + 1.
-    for (std::uint32_t i = 0; i < max_arity_; ++i) {
+    for (std::uint32_t i = 0; i < rules_.max_arity(); ++i) {
       if (rs > 0 && ss > 0) {
-        auto [r0, r1] = range(r_by_arg_, rs - 1, i, kNone);
+        auto [r0, r1] = entry_range(r_by_arg_, rs - 1, i, kNone);
         for (const Entry* e = r0; e != r1;) {
           const Entry* group = e;
           while (e != r1 && e->c == group->c)
             ++e;
-          auto [s0, s1] = range(s_by_arg_, ss - 1, i, group->c);
+          auto [s0, s1] = entry_range(s_by_arg_, ss - 1, i, group->c);
           pair_up(group, e, s0, s1, x, i);
         }
       } else if (rs > 0) {
-        auto [r0, r1] = range(r_by_arg_, rs - 1, i, kNone);
+        auto [r0, r1] = entry_range(r_by_arg_, rs - 1, i, kNone);
         for (const Entry* e = r0; e != r1; ++e)
           short_rules(s_by_mid_, e->c, i, [&](std::uint32_t sr) { try_fire(e->rule, sr, x, i); });
       } else if (ss > 0) {
-        auto [s0, s1] = range(s_by_arg_, ss - 1, i, kNone);
+        auto [s0, s1] = entry_range(s_by_arg_, ss - 1, i, kNone);
         for (const Entry* f = s0; f != s1; ++f)
           short_rules(r_by_mid_, f->c, i, [&](std::uint32_t rr) { try_fire(rr, f->rule, x, i); });
       } else {
         for (std::uint32_t rr = 0; rr <= r_.rule_count(); ++rr) {
           const std::uint32_t left_rule = rr == r_.rule_count() ? kNone : rr;
           if (left_rule != kNone && r_.arity(left_rule) > i) continue;
-          short_rules(s_by_mid_, mid_r(left_rule), i,
+          short_rules(s_by_mid_, rules_.mid_r(left_rule), i,
                       [&](std::uint32_t sr) { try_fire(left_rule, sr, x, i); });
         }
       }
@@ -533,30 +545,27 @@ private:
     }
   }
 
+  Product_rules rules_;
   const dense::Dense_ta& r_;
   const dense::Dense_ta& s_;
   Key_space space_;
-  std::uint64_t size_;
-  automata_detail::Pair_numbers marked_, ids_;
+  dense::Pair_numbers ids_;
   Middle_free_classes r_class_, s_class_;
-  automata_detail::Pair_numbers fired_{0}; // class pairs (and arity choices) that fired
-  std::size_t marked_count_ = 0;
+  dense::Pair_numbers fired_{0}; // class pairs (and arity choices) that fired
+  Marking_match match_;
+  std::optional<dense::Product_search<Marking_match, Index_marked>> marking_;
   bool marking_done_ = false;
   // Lists of rules sharing an argument shorter than this are paired directly.
   std::size_t pair_up_from_ = 16;
-  std::vector<std::uint64_t> work_;
   std::uint32_t next_constant_ = 0, next_key_ = 0;
   std::size_t budget_ = 0;
   std::size_t used_ = 0; // work done in the current turn, past its budget too
   std::vector<std::uint32_t> args_;
-  std::vector<std::vector<std::uint32_t>> arities_;
-  std::uint32_t max_arity_ = 0, choices_ = 1;
-  bool sig_nonempty_ = false;
-  dense::Lists r_by_target_;
-  std::vector<Entry> s_by_target_, r_by_arg_, s_by_arg_, r_by_mid_, s_by_mid_;
-  dense::Lists r_eps_back_, s_eps_back_, r_eps_, s_eps_;
+  std::vector<Entry> r_by_arg_, s_by_arg_, r_by_mid_, s_by_mid_;
+  dense::Lists r_eps_, s_eps_;
   // Marked keys and numbers of reached keys by their R state + 1 (0: absent).
   std::vector<std::vector<std::uint64_t>> marked_by_r_;
+  std::size_t marked_listed_ = 0;
   bool marked_indexed_ = true;
   std::vector<std::vector<std::uint32_t>> reached_by_r_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> by_target_, by_other_;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "checker/automata/dense/dense_ta.hpp"
-#include "checker/automata/product.hpp"
 #include "checker/relations/composition.hpp"
 #include "checker/relations/relations.hpp"
 
@@ -36,20 +35,38 @@ struct Key_space {
   bool t3(std::uint64_t k) const { return (k / ns1 / 2) % 2 == 1; }
   bool t1(std::uint64_t k) const { return (k / ns1) % 2 == 1; }
   std::uint32_t s(std::uint64_t k) const { return static_cast<std::uint32_t>(k % ns1); }
+
+  // A key as a pair state of two halves, x for (R state, track 3) and y for (track 1, S state)
+  // (r and s as in `key`: a state + 1, or 0 when absent), each numbered from 0 with the half
+  // where both are absent as dense::kNone: the key is then the pair state's place in the order
+  // of pairs, (x + 1) * (y's count + 1) + (y + 1). `x_halves` and `y_halves` count the halves
+  // besides kNone.
+  std::uint32_t x_half(std::uint32_t r, bool t3) const { return r * 2 + t3 - 1; }
+  std::uint32_t y_half(bool t1, std::uint32_t s) const {
+    return static_cast<std::uint32_t>(t1 * ns1 + s - 1);
+  }
+  std::uint64_t x_halves(std::uint64_t r_states) const { return 2 * r_states + 1; }
+  std::uint64_t y_halves() const { return 2 * ns1 - 1; }
+  std::pair<std::uint32_t, std::uint32_t> halves(std::uint64_t k) const {
+    return {static_cast<std::uint32_t>(k / (2 * ns1)) - 1,
+            static_cast<std::uint32_t>(k % (2 * ns1)) - 1};
+  }
+  std::uint64_t of_halves(std::uint32_t x, std::uint32_t y) const {
+    return static_cast<std::uint64_t>(x + 1) * (2 * ns1) + static_cast<std::uint32_t>(y + 1);
+  }
 };
 
-// The rules of the product that fired bottom-up, flat: per rule the R rule and S rule it joins
-// (dense::kNone for none), its target and argument keys as numbers of reached keys. Rules equal
-// up to the middle symbol are recorded once. The symbols of these rules are rule references,
-// not symbols of a table, so they are kept beside plain recorded rules.
+// The rules of the product that fired bottom-up: per rule the R rule and S rule it joins
+// (dense::kNone for none), and in `fired` (no tracks: the symbols of these rules are rule
+// references, not symbols of a table) its target and argument keys as numbers of reached keys,
+// with the epsilon pairs between them. Rules equal up to the middle symbol are recorded once.
 struct Fired_product {
   std::vector<std::uint64_t> keys; // number -> key, reached keys only
   std::vector<std::uint32_t> rule_r, rule_s;
-  automata_detail::Recorded_rules rules;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> eps; // (from, to) numbers
-  std::vector<std::uint32_t> fin;                           // numbers of the final keys
-  std::size_t marked = 0;                                   // keys marked top-down
-  bool stopped = false; // a checkpoint ended the search: `fin` is not filled in
+  dense::Dense_ta fired;          // states: the reached keys; no finals (those are `fin`)
+  std::vector<std::uint32_t> fin; // numbers of the final keys
+  std::size_t marked = 0;         // keys marked top-down
+  bool stopped = false;           // a checkpoint ended the search: `fin` is not filled in
 };
 
 // Asked between turns of the bottom-up search, with what has fired so far (every rule recorded

@@ -10,12 +10,20 @@
 // pair of rules with one side possibly absent (the root step of a transducer). They pass that
 // as the policy, a class with
 //   template <class Emit> void rule_pairs(x, y, const Emit& emit) const
-//       calls emit(ra, rb) for every rule pair listed into (x, y);
+//       calls emit(ra, rb) for every rule pair listed into (x, y); a policy that tries many
+//       more rule pairs than it lists returns the units of work the others cost (std::size_t),
+//       so that a search of bounded slices stays bounded in time;
 //   template <class Each> void children(ra, rb, const Each& each) const
 //       calls each(x', y') for the argument pairs of a rule pair, in argument order;
 //   bool seeded(x, y) const
 //       whether an unlisted rule pair without arguments reaches (x, y): a policy may leave out
 //       rule pairs of constants, which need no record of their own.
+// The rule numbers ra and rb are the policy's own: the search only hands them back. A policy
+// whose product rules carry more than a rule of each side (the composition: a choice of outer
+// arities) numbers the rules of the product's operands as it likes.
+//
+// A search that bounds another may keep an index of its own over the pair states met: it passes
+// a hook, called as entered(x, y) once for every pair state when it is first met.
 //
 // What the search records (the candidates) is then run bottom-up with a counter of unreached
 // arguments per candidate, and backwards over the reached ones: the two passes of a trim, on
@@ -33,6 +41,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -121,16 +130,22 @@ void mark_kept(Product_candidates& found);
 // Whether a search records its candidates, or only marks the pair states it meets.
 enum class Search_record { candidates, marks_only };
 
+// The hook of a search that keeps no index of the pair states it meets.
+struct Ignore_entered {
+  void operator()(std::uint32_t, std::uint32_t) const {}
+};
+
 // The top-down search over the pair states, resumable in slices of bounded work so that it can
 // alternate with another search that it bounds. `eps_back_a` and `eps_back_b` list each state's
 // epsilon predecessors (either may be null: no epsilon pairs on that side).
-template <class Match>
+template <class Match, class Entered = Ignore_entered>
 class Product_search {
 public:
   Product_search(const Match& match, std::size_t na, std::size_t nb, const Lists* eps_back_a,
-                 const Lists* eps_back_b, Search_record record = Search_record::candidates)
+                 const Lists* eps_back_b, Search_record record = Search_record::candidates,
+                 Entered entered = {})
       : match_(match), eps_a_(eps_back_a), eps_b_(eps_back_b),
-        record_(record == Search_record::candidates) {
+        record_(record == Search_record::candidates), entered_(std::move(entered)) {
     out_.pairs = Pair_states(na, nb, record_);
   }
 
@@ -143,7 +158,10 @@ public:
   // Searches for about `slice` units of work at most; whether the search has ended.
   bool run(std::size_t slice) {
     std::size_t budget = slice;
-    auto spend = [&budget] { budget -= budget > 0; };
+    auto spend = [this, &budget](std::size_t units = 1) {
+      budget -= std::min(budget, units);
+      work_done_ += units;
+    };
     while (!work_.empty()) {
       if (budget == 0) return false;
       spend();
@@ -151,7 +169,7 @@ public:
       work_.pop_back();
       const auto [x, y] = out_.pairs.halves(id);
       const std::size_t first = out_.cands.size();
-      match_.rule_pairs(x, y, [&](std::uint32_t ra, std::uint32_t rb) {
+      auto emit = [&](std::uint32_t ra, std::uint32_t rb) {
         spend();
         if (record_)
           out_.cands.push_back(Candidate{ra, rb, id, static_cast<std::uint32_t>(out_.args.size())});
@@ -159,7 +177,11 @@ public:
           const std::uint32_t child = enter(cx, cy);
           if (record_) out_.args.push_back(child);
         });
-      });
+      };
+      if constexpr (std::is_void_v<decltype(match_.rule_pairs(x, y, emit))>)
+        match_.rule_pairs(x, y, emit);
+      else
+        spend(match_.rule_pairs(x, y, emit));
       if (record_) {
         charge_work(out_.cands.size() - first);
         out_.range.resize(out_.pairs.size());
@@ -176,6 +198,9 @@ public:
   // The pair states met so far.
   const Pair_states& pairs() const noexcept { return out_.pairs; }
   std::size_t count() const noexcept { return out_.pairs.size(); }
+  // The units of work done so far, past the slices' budgets too: a search that alternates with
+  // another can give it turns as long as its own.
+  std::size_t work_done() const noexcept { return work_done_; }
 
   // The candidates (after a search that recorded them), unmarked.
   Product_candidates take() && {
@@ -188,6 +213,7 @@ private:
   std::uint32_t enter(std::uint32_t x, std::uint32_t y) {
     auto [id, fresh] = out_.pairs.insert(x, y);
     if (fresh) {
+      entered_(x, y);
       work_.push_back(id);
       if ((out_.pairs.size() & 1023) == 0) charge_work(1024);
     }
@@ -211,6 +237,8 @@ private:
   const Lists* eps_a_;
   const Lists* eps_b_;
   bool record_;
+  Entered entered_;
+  std::size_t work_done_ = 0;
   std::vector<std::uint32_t> work_;
   Product_candidates out_;
 };

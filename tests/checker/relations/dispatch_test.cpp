@@ -13,6 +13,7 @@
 #include "tests/checker/relations/composition_reference.hpp"
 #include "tests/checker/relations/print.hpp"
 #include "tests/checker/relations/random_pair.hpp"
+#include "tests/checker/relations/random_trs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -310,6 +311,37 @@ TEST(Rr2Composition, ManyMiddleSymbolsAndDeepRules) {
       expect_literal(sig, *ra, *rb, "system " + std::to_string(k) + ", pair " + std::to_string(p));
       EXPECT_FALSE(reg_language_empty(rr2_composition(sig, *ra, *rb)));
     }
+}
+
+// The marking of the composition runs on the shared product search: on the step relations of
+// random systems (unary and binary symbols, variables, transducers keeping their epsilon pairs,
+// normal forms) every schedule, the marking first to its end among them, builds the automaton of
+// the literal construction.
+TEST(Rr2Composition, SameAutomatonAsThroughThreeTracksOnRandomSystems) {
+  std::mt19937 gen(59);
+  const Signature sig = signature_of(small_sig());
+  int nonempty = 0;
+  for (int round = 0; round < 30; ++round) {
+    const Rule_sets rs = {trs(random_step_rules(gen, 2, round % 3 != 0))};
+    const Gtt_rel root = ARoot({Fwd(Nat(0))});
+    const auto g = build_gtt_pair_eps(sig, rs, GTrancl(root));
+    ASSERT_TRUE(g);
+    std::vector<Rr2_reg> ops = {any_parallel_eps_reg(sig, *g)};
+    for (const Rr2_rel& rel : {step(0), steps(0), R2Inv(steps(0)), step(0, PRoot),
+                               R2Inter(steps(0), R2Prod(R1Terms(), R1NF({Fwd(Nat(0))})))}) {
+      const auto a = build_rr2_reg(sig, rs, rel);
+      ASSERT_TRUE(a);
+      ops.push_back(*a);
+    }
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+      const std::size_t j = (i + static_cast<std::size_t>(round)) % ops.size();
+      expect_literal(sig, ops[i], ops[j],
+                     "round " + std::to_string(round) + ", " + std::to_string(i) + " ; " +
+                         std::to_string(j));
+      nonempty += !reg_language_empty(rr2_composition(sig, ops[i], ops[j]));
+    }
+  }
+  EXPECT_GT(nonempty, 60); // the cases are not mostly empty
 }
 
 // The composition of two transducer relations (any-parallel steps, under any inverses) is the
