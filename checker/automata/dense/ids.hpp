@@ -38,7 +38,11 @@ public:
     }
     return {it->second, fresh};
   }
-  std::uint32_t intern(const std::vector<std::uint32_t>& v) { return insert(v).first; }
+  // Copies `v` only when it is new.
+  std::uint32_t intern(const std::vector<std::uint32_t>& v) {
+    if (auto it = ids_.find(v); it != ids_.end()) return it->second;
+    return insert(v).first;
+  }
   // The id of `v`, or kNone.
   std::uint32_t find(const std::vector<std::uint32_t>& v) const {
     auto it = ids_.find(v);
