@@ -81,9 +81,9 @@ std::uint32_t Subset_questions::answer(std::size_t r, const std::vector<std::uin
     short_key = false;
   }
   if (short_key) {
-    if (auto it = answered_short_.find(word); it != answered_short_.end()) return it->second;
+    if (const std::uint32_t* known = answered_short_.find(word)) return *known;
     const std::uint32_t s = compute(key, cs);
-    answered_short_.emplace(word, s);
+    answered_short_.insert(word, s);
     return s;
   }
   question_.assign(1, key);

@@ -97,7 +97,7 @@ private:
   std::vector<char> shared_;
   bool remember_all_ = false;
   // Answers of shared keys by (key, child sets): one word when that fits, a vector otherwise.
-  std::unordered_map<std::uint64_t, std::uint32_t> answered_short_;
+  Word_map answered_short_;
   std::unordered_map<std::vector<std::uint32_t>, std::uint32_t, Ids_hash> answered_;
   std::vector<std::uint32_t> question_, target_;
   std::vector<std::uint32_t> stamp_; // per N state: the question that last gathered it
