@@ -63,23 +63,16 @@ struct Operands {
 };
 
 // The kept pairs' numbers in the order (state of A, set in lexicographic order).
-inline std::vector<dense::State> difference_numbers(const dense::Subset_product& prod,
-                                                    const std::vector<std::uint8_t>& kept,
-                                                    const dense::Subset_engine& engine) {
-  std::vector<dense::State> order;
-  for (dense::State p = 0; p < prod.pairs.size(); ++p)
-    if (kept[p]) order.push_back(p);
-  std::sort(order.begin(), order.end(), [&](dense::State x, dense::State y) {
-    const auto& px = prod.pairs.pair(x);
-    const auto& py = prod.pairs.pair(y);
-    if (px.first != py.first) return px.first < py.first;
-    return engine.set(px.second) < engine.set(py.second);
-  });
-  std::vector<dense::State> number(prod.pairs.size(), dense::kNone);
-  for (std::size_t i = 0; i < order.size(); ++i)
-    number[order[i]] = static_cast<dense::State>(i);
-  return number;
-}
+std::vector<dense::State> difference_numbers(const dense::Subset_product& prod,
+                                             const std::vector<std::uint8_t>& kept,
+                                             const dense::Subset_engine& engine);
+
+// The kept product rules in value order: by `sym_rank` of their rule of A (equal ranks for equal
+// symbols, ascending with them), then arguments and target by their new numbers.
+std::vector<std::uint32_t> difference_rule_order(const std::vector<std::uint32_t>& sym_rank,
+                                                 const dense::Subset_product& prod,
+                                                 const std::vector<std::uint8_t>& kept,
+                                                 const std::vector<dense::State>& number);
 
 // The kept rules as values, in rule order. They come out in rule order without comparing
 // symbols: A's rules are ordered by symbol first, so the first rule of A with a rule's symbol
@@ -96,23 +89,10 @@ difference_rules(const std::vector<const F*>& sym, const dense::Subset_product& 
     sym_rank[r] = r > 0 && cf(*sym[r - 1], *sym[r]) == Ordera::Eqa ? sym_rank[r - 1]
                                                                    : static_cast<std::uint32_t>(r);
   const dense::Dense_ta& out = prod.out;
-  std::vector<std::size_t> out_order;
-  for (std::size_t k = 0; k < out.rule_count(); ++k)
-    if (kept[k]) out_order.push_back(k);
-  std::sort(out_order.begin(), out_order.end(), [&](std::size_t x, std::size_t y) {
-    if (sym_rank[prod.p_rule[x]] != sym_rank[prod.p_rule[y]])
-      return sym_rank[prod.p_rule[x]] < sym_rank[prod.p_rule[y]];
-    const std::size_t nx = out.arity(x), ny = out.arity(y);
-    for (std::size_t i = 0; i < nx && i < ny; ++i) {
-      const dense::State ax = number[out.args_of(x)[i]], ay = number[out.args_of(y)[i]];
-      if (ax != ay) return ax < ay;
-    }
-    if (nx != ny) return nx < ny;
-    return number[out.targets[x]] < number[out.targets[y]];
-  });
+  const std::vector<std::uint32_t> order = difference_rule_order(sym_rank, prod, kept, number);
   std::vector<Ta_rule<Nat, F>> rules;
-  rules.reserve(out_order.size());
-  for (std::size_t k : out_order) {
+  rules.reserve(order.size());
+  for (std::uint32_t k : order) {
     std::vector<Nat> args;
     args.reserve(out.arity(k));
     for (std::size_t i = 0; i < out.arity(k); ++i)

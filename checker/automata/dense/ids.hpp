@@ -38,7 +38,11 @@ public:
     }
     return {it->second, fresh};
   }
-  std::uint32_t intern(const std::vector<std::uint32_t>& v) { return insert(v).first; }
+  // Copies `v` only when it is new.
+  std::uint32_t intern(const std::vector<std::uint32_t>& v) {
+    if (auto it = ids_.find(v); it != ids_.end()) return it->second;
+    return insert(v).first;
+  }
   // The id of `v`, or kNone.
   std::uint32_t find(const std::vector<std::uint32_t>& v) const {
     auto it = ids_.find(v);
@@ -108,6 +112,55 @@ private:
   std::vector<Slot> slots_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs_;
   std::size_t mask_ = 0;
+  unsigned shift_ = 64;
+};
+
+// A map from 64-bit words to 32-bit values in one flat open-addressing array, as `Pair_ids` and
+// for the same reason: lookups by the million, where a node per entry cost an allocation each
+// (and as many frees at the end) and a cache miss per probe.
+class Word_map {
+public:
+  // The value of `k`, or null.
+  const std::uint32_t* find(std::uint64_t k) const {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t h = slot(k); slots_[h].used; h = (h + 1) & mask_)
+      if (slots_[h].key == k) return &slots_[h].value;
+    return nullptr;
+  }
+  // Adds `k` (not yet in the map) with the value `v`.
+  void insert(std::uint64_t k, std::uint32_t v) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    place(Slot{k, v, true});
+    ++size_;
+  }
+  std::size_t size() const noexcept { return size_; }
+
+private:
+  struct Slot {
+    std::uint64_t key;
+    std::uint32_t value;
+    bool used;
+  };
+  std::size_t slot(std::uint64_t k) const {
+    k = (k ^ (k >> 33)) * 0xff51afd7ed558ccdULL;
+    return static_cast<std::size_t>(((k ^ (k >> 33)) * 0x9E3779B97F4A7C15ULL) >> shift_);
+  }
+  void place(const Slot& s) {
+    std::size_t h = slot(s.key);
+    while (slots_[h].used)
+      h = (h + 1) & mask_;
+    slots_[h] = s;
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.empty() ? 16 : 2 * slots_.size(), Slot{0, 0, false});
+    old.swap(slots_);
+    mask_ = slots_.size() - 1;
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
+    for (const Slot& s : old)
+      if (s.used) place(s);
+  }
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0, mask_ = 0;
   unsigned shift_ = 64;
 };
 

@@ -298,6 +298,7 @@ Subset_product Subset_engine::explore() {
 Subset_product Subset_engine::useful() {
   Impl& e = *impl_;
   if (!e.options.prune) return explore();
+  e.qs.remember_every_answer(); // a second pass asks the first one's questions again
   Subsets_at below;
   std::vector<std::uint32_t> cover; // per pair: an entered pair below it, kNone if entered
   Subset_product first = e.finish(e.run(

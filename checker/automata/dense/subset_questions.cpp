@@ -32,6 +32,16 @@ Subset_questions::Subset_questions(const Dense_ta& p, std::vector<std::uint32_t>
   for (std::uint32_t k = 0; k < keys; ++k)
     key_begin_[k + 1] += key_begin_[k];
   charge_work(by_slot.size());
+  std::vector<char> seen; // per key: met on a rule of P
+  for (std::uint32_t k : p_keys_)
+    if (k != kNone) {
+      if (k >= seen.size()) {
+        seen.resize(k + 1, 0);
+        shared_.resize(k + 1, 0);
+      }
+      shared_[k] = seen[k];
+      seen[k] = 1;
+    }
   stamp_.assign(n.states, 0);
   if (!n.eps.empty()) n_eps_ = Lists::of_edges(n.states, n.eps);
   if (options.relevant_only && p.eps.empty()) relevance_of_ = relevance(p);
@@ -58,6 +68,7 @@ std::uint32_t Subset_questions::relevant(std::uint32_t s, std::uint32_t q) {
 
 std::uint32_t Subset_questions::answer(std::size_t r, const std::vector<std::uint32_t>& cs) {
   const std::uint32_t key = p_keys_[r];
+  if (!remember_all_ && (key >= shared_.size() || !shared_[key])) return compute(key, cs);
   // Most questions are about one or two children: their key fits one word.
   std::uint64_t word = 0;
   bool short_key = true;
@@ -70,9 +81,9 @@ std::uint32_t Subset_questions::answer(std::size_t r, const std::vector<std::uin
     short_key = false;
   }
   if (short_key) {
-    if (auto it = answered_short_.find(word); it != answered_short_.end()) return it->second;
+    if (const std::uint32_t* known = answered_short_.find(word)) return *known;
     const std::uint32_t s = compute(key, cs);
-    answered_short_.emplace(word, s);
+    answered_short_.insert(word, s);
     return s;
   }
   question_.assign(1, key);
@@ -153,13 +164,14 @@ std::uint32_t Subset_questions::compute(std::uint32_t key, const std::vector<std
   }
   close_under_epsilons();
   work_ += target_.size() + 1;
+  if (target_.empty()) return empty_set_; // most tuples of a subset construction
   std::sort(target_.begin(), target_.end());
-  target_.erase(std::unique(target_.begin(), target_.end()), target_.end());
   return sets_.intern(target_);
 }
 
 // Drops repeated states from the target, then adds every state its states reach through N's
-// epsilon pairs. Many rules may share a target: the sort after it then sees each state once.
+// epsilon pairs, each once. Many rules may share a target: the sort after it then sees each state
+// once.
 void Subset_questions::close_under_epsilons() {
   if (++clock_ == 0) {
     std::fill(stamp_.begin(), stamp_.end(), 0);

@@ -33,6 +33,10 @@ public:
   // The states gathered into targets so far: with the tuples and pairs, the engine's work.
   std::uint64_t work() const noexcept { return work_; }
 
+  // Keeps every answer, not only those of keys that two rules of P share: for an engine that
+  // runs more than once, where later runs ask the questions of earlier ones again.
+  void remember_every_answer() noexcept { remember_all_ = true; }
+
   // The part of the set s that can matter above P state q (see `relevant_only`).
   std::uint32_t relevant(std::uint32_t s, std::uint32_t q);
   // The answer for P's rule r over the child sets cs.
@@ -87,8 +91,13 @@ private:
   std::vector<std::uint32_t> key_begin_, order_, first_;
   Vec_ids sets_;
   std::uint32_t empty_set_ = 0;
-  // Answers by (key, child sets): one word when that fits, a vector otherwise.
-  std::unordered_map<std::uint64_t, std::uint32_t> answered_short_;
+  // Per key of P's rules: whether two rules share it. Within one run a rule meets each tuple of
+  // child sets once (its child pairs are then distinct), so only a shared key is asked a
+  // question twice.
+  std::vector<char> shared_;
+  bool remember_all_ = false;
+  // Answers of shared keys by (key, child sets): one word when that fits, a vector otherwise.
+  Word_map answered_short_;
   std::unordered_map<std::vector<std::uint32_t>, std::uint32_t, Ids_hash> answered_;
   std::vector<std::uint32_t> question_, target_;
   std::vector<std::uint32_t> stamp_; // per N state: the question that last gathered it

@@ -15,11 +15,14 @@ inline const std::vector<std::pair<const char*, int>>& small_signature() {
   return sig;
 }
 
-// An automaton with states 0 .. n-1, about `density` rules per symbol and a few epsilon pairs.
-inline Reg<Nat, Symbol> random_reg(std::mt19937& gen, int n, int density, bool with_eps) {
+// An automaton over `sig` with states 0 .. n-1, about `density` rules per (symbol, arity) and a
+// few epsilon pairs.
+inline Reg<Nat, Symbol> random_reg_over(std::mt19937& gen,
+                                        const std::vector<std::pair<const char*, int>>& sig, int n,
+                                        int density, bool with_eps) {
   std::uniform_int_distribution<int> st(0, n - 1);
   std::vector<NRule> rs;
-  for (const auto& [f, arity] : small_signature())
+  for (const auto& [f, arity] : sig)
     for (int k = 0; k < density; ++k) {
       std::vector<int> args;
       for (int i = 0; i < arity; ++i)
@@ -33,6 +36,11 @@ inline Reg<Nat, Symbol> random_reg(std::mt19937& gen, int n, int density, bool w
   std::vector<int> fin{st(gen)};
   if (gen() % 2) fin.push_back(st(gen));
   return reg(fin, rs, ps);
+}
+
+// The same over a, b, f and g.
+inline Reg<Nat, Symbol> random_reg(std::mt19937& gen, int n, int density, bool with_eps) {
+  return random_reg_over(gen, small_signature(), n, density, with_eps);
 }
 
 inline const std::vector<Tm<Symbol>>& small_terms() {

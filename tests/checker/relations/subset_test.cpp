@@ -186,47 +186,59 @@ TEST(RegDifference, AcceptsTheDifference) {
   }
 }
 
-// The construction from the full complement, exactly as the steps of the definition run, gives
-// the very same automaton (numbering included) as the one that builds only the reachable part
-// of the product.
+// The construction from the full complement, exactly as the steps of the definition run.
+Reg<Nat, Symbol> full_difference(const Reg<Nat, Symbol>& a, const Reg<Nat, Symbol>& b) {
+  using C = Sum<Unit, Nat>;
+  const auto sig = rule_signature(a.ta.rules);
+  std::vector<Ta_rule<C, Symbol>> rc;
+  for (const auto& u : universal_rules(sig))
+    rc.push_back(TA_rule(u.sym, std::vector<C>(u.args.size(), C::Inl(Unit{})), C::Inl(Unit{})));
+  for (const auto& r : b.ta.rules)
+    if (sig.contains({r.sym, Nat(r.args.size())})) {
+      std::vector<C> args;
+      for (const Nat& q : r.args)
+        args.push_back(C::Inr(q));
+      rc.push_back(TA_rule(r.sym, args, C::Inr(r.target)));
+    }
+  std::vector<std::pair<C, C>> ec;
+  for (const auto& [p, q] : b.ta.eps)
+    ec.emplace_back(C::Inr(p), C::Inr(q));
+  const auto [sets, rd] = subset_automaton(FSet<Ta_rule<C, Symbol>>::from_list(rc),
+                                           FSet<std::pair<C, C>>::from_list(ec));
+  std::vector<Subset_state<C>> fd;
+  for (const auto& x : sets)
+    if (!bex(x.set, [&](const C& c) { return c.is_inr() && b.fin.contains(c.right()); }))
+      fd.push_back(x);
+  const auto comp = trim_reg(make_reg(FSet<Subset_state<C>>::from_list(fd),
+                                      TA(rd, FSet<std::pair<Subset_state<C>, Subset_state<C>>>())));
+  const auto prod = product_automaton(a.ta, comp.ta);
+  using P = std::pair<Nat, Subset_state<C>>;
+  std::vector<P> fp;
+  for (const Nat& q : a.fin)
+    for (const auto& x : fd)
+      fp.emplace_back(q, x);
+  return relabel_ta(trim_reg(make_reg(FSet<P>::from_list(fp), prod)));
+}
+
+// The full construction gives the very same automaton (numbering and rule order included) as
+// the one that builds only the reachable part of the product. The second signature has rules
+// longer than the sort's packed key and one symbol at two arities.
 TEST(RegDifference, EqualsTheFullConstruction) {
-  std::mt19937 gen(5);
-  for (int round = 0; round < 40; ++round) {
-    SCOPED_TRACE(round);
-    const Reg<Nat, Symbol> a = random_reg(gen, 3, 2, round % 2 == 0);
-    const Reg<Nat, Symbol> b = random_reg(gen, 4, 2, round % 3 == 0);
-    using C = Sum<Unit, Nat>;
-    const auto sig = rule_signature(a.ta.rules);
-    std::vector<Ta_rule<C, Symbol>> rc;
-    for (const auto& u : universal_rules(sig))
-      rc.push_back(TA_rule(u.sym, std::vector<C>(u.args.size(), C::Inl(Unit{})), C::Inl(Unit{})));
-    for (const auto& r : b.ta.rules)
-      if (sig.contains({r.sym, Nat(r.args.size())})) {
-        std::vector<C> args;
-        for (const Nat& q : r.args)
-          args.push_back(C::Inr(q));
-        rc.push_back(TA_rule(r.sym, args, C::Inr(r.target)));
-      }
-    std::vector<std::pair<C, C>> ec;
-    for (const auto& [p, q] : b.ta.eps)
-      ec.emplace_back(C::Inr(p), C::Inr(q));
-    const auto [sets, rd] = subset_automaton(FSet<Ta_rule<C, Symbol>>::from_list(rc),
-                                             FSet<std::pair<C, C>>::from_list(ec));
-    std::vector<Subset_state<C>> fd;
-    for (const auto& x : sets)
-      if (!bex(x.set, [&](const C& c) { return c.is_inr() && b.fin.contains(c.right()); }))
-        fd.push_back(x);
-    const auto comp =
-        trim_reg(make_reg(FSet<Subset_state<C>>::from_list(fd),
-                          TA(rd, FSet<std::pair<Subset_state<C>, Subset_state<C>>>())));
-    const auto prod = product_automaton(a.ta, comp.ta);
-    using P = std::pair<Nat, Subset_state<C>>;
-    std::vector<P> fp;
-    for (const Nat& q : a.fin)
-      for (const auto& x : fd)
-        fp.emplace_back(q, x);
-    const auto full = relabel_ta(trim_reg(make_reg(FSet<P>::from_list(fp), prod)));
-    EXPECT_EQ(reg_difference(a, b), full);
+  const std::vector<std::pair<const char*, int>> wide = {
+      {"a", 0}, {"g", 1}, {"g", 2}, {"h", 3}, {"k", 4}};
+  const struct {
+    const std::vector<std::pair<const char*, int>>* sig;
+    unsigned seed;
+    int rounds;
+  } cases[] = {{&small_signature(), 5, 40}, {&wide, 9, 25}};
+  for (const auto& c : cases) {
+    std::mt19937 gen(c.seed);
+    for (int round = 0; round < c.rounds; ++round) {
+      SCOPED_TRACE(round);
+      const Reg<Nat, Symbol> a = random_reg_over(gen, *c.sig, 3, 2, round % 2 == 0);
+      const Reg<Nat, Symbol> b = random_reg_over(gen, *c.sig, 4, 2, round % 3 == 0);
+      EXPECT_EQ(reg_difference(a, b), full_difference(a, b));
+    }
   }
 }
 
