@@ -5,8 +5,8 @@
 #include "checker/certificate/dense_relations.hpp"
 
 #include "base/stats.hpp"
+#include "checker/automata/dense/tracks.hpp"
 #include "checker/certificate/dense_compositions.hpp"
-#include "checker/certificate/plain_replay.hpp"
 #include "checker/relations/composition.hpp"
 #include "checker/relations/difference.hpp"
 #include "checker/relations/gtt.hpp"
@@ -212,13 +212,9 @@ std::optional<std::optional<Step_result>> split_relation(Check_env& env, const F
       const bool reversed = p.swapped != (y < x);
       auto it = rels.find({p.rel, reversed});
       if (it == rels.end()) {
-        const std::optional<Rr2_reg>& a = env.rr2_reg(p.rel);
+        std::shared_ptr<const Flat_ta> a = dense_relation(env, p.rel, reversed);
         if (!a) return std::optional<Step_result>{};
-        stats::Scope scope("replay.irr2");
-        Flat_ta f = reduced_operand(flat_of_rr2_reg(*a, reversed, env.symbols()));
-        scope.size(f.states, f.rule_count());
-        it = rels.emplace(std::make_pair(p.rel, reversed),
-                          std::make_shared<Lazy_reg>(std::make_shared<const Flat_ta>(std::move(f))))
+        it = rels.emplace(std::make_pair(p.rel, reversed), std::make_shared<Lazy_reg>(std::move(a)))
                  .first;
       }
       reg = it->second;
@@ -296,24 +292,29 @@ Flat_ta track_diagonal(const Flat_ta& a) {
   return flat_trim(d);
 }
 
-// The dense automaton of a transducer's step relation, built straight from the transducer and
-// reduced once per expression and orientation; null for other relations.
-const std::shared_ptr<const Flat_ta>& dense_transducer_step(Check_env& env, const Rr2_rel& r,
-                                                            bool reversed) {
-  std::shared_ptr<const Flat_ta>& dense = env.dense_pair_slot(r, reversed);
-  if (!dense)
-    if (std::optional<Flat_ta> f =
-            build_rr2_dense(env.sig(), env.systems(), r, env.symbols(), reversed))
-      dense = std::make_shared<const Flat_ta>(reduced_operand(std::move(*f)));
-  return dense;
+// The pair of a relation step kept as its reduced dense automaton: read in that form from it, its
+// value automaton built only if a step reads that. Once per distinct expression.
+std::shared_ptr<Lazy_pair> dense_relation_pair(Check_env& env, const Rr2_rel& r,
+                                               std::shared_ptr<const Flat_ta> forwards) {
+  std::shared_ptr<Lazy_pair>& pair = env.pair_slot(r);
+  if (!pair) {
+    pair = std::make_shared<Lazy_pair>(Lazy_pair::Deps{},
+                                       [sig = env.sig(), systems = env.shared_systems(), r]() {
+                                         return *build_rr2_reg(sig, *systems, r);
+                                       });
+    pair->set_dense(
+        [forwards = std::move(forwards)](const std::shared_ptr<Symbol_table>&, bool reversed) {
+          return reversed ? dense::swapped_tracks(*forwards) : *forwards;
+        });
+  }
+  return pair;
 }
 
-// x R x: the diagonal of the relation's dense automaton where it has one (a transducer's step
-// relation), else the plain replay's step, converted when read.
+// x R x: the diagonal of the relation's dense automaton.
 Check_result dense_diagonal(Check_env& env, const Formula& stated, const Rr2_rel& r, const Nat& x) {
   stats::Scope scope("replay.irr2.diagonal");
-  const std::shared_ptr<const Flat_ta>& dense = dense_transducer_step(env, r, false);
-  if (!dense) return plain_irr2(env, stated, r, x, x);
+  const std::shared_ptr<const Flat_ta> dense = dense_relation(env, r, false);
+  if (!dense) return std::nullopt;
   Flat_ta d = reduced_operand(track_diagonal(*dense));
   scope.size(d.states, d.rule_count());
   return dense_step(stated, {x}, std::move(d));
@@ -339,30 +340,20 @@ Check_result dense_irr2(Check_env& env, const Formula& stated, const Rr2_rel& r,
     return Step_result{stated, relation_record(Dense_env(env), std::move(tracks),
                                                Pair_view{std::move(*lazy), reversed})};
   }
-  // A step relation of a transducer is built straight into the dense form; its pair automaton
-  // only if a composition reads it.
+  // Any other relation is built straight into the dense form; its pair automaton only if a
+  // composition reads it.
   stats::Scope scope("replay.irr2");
-  if (const std::shared_ptr<const Flat_ta>& dense = dense_transducer_step(env, r, reversed)) {
-    scope.size(dense->states, dense->rule_count());
-    std::shared_ptr<Lazy_pair>& pair = env.pair_slot(r);
-    if (!pair)
-      pair = std::make_shared<Lazy_pair>(Lazy_pair::Deps{},
-                                         [sig = env.sig(), systems = env.shared_systems(), r]() {
-                                           return *build_rr2_reg(sig, *systems, r);
-                                         });
-    return Step_result{
-        stated, std::make_shared<const Tracked_reg>(Tracked_reg{std::move(tracks),
-                                                                std::make_shared<Lazy_reg>(dense),
-                                                                nullptr,
-                                                                {},
-                                                                Pair_view{pair, reversed}})};
-  }
-  const std::optional<Rr2_reg>& a = env.rr2_reg(r);
-  if (!a) return std::nullopt;
-  Flat_ta f = reduced_operand(flat_of_rr2_reg(*a, reversed, env.symbols()));
-  scope.size(f.states, f.rule_count());
-  return dense_step(stated, std::move(tracks), std::move(f),
-                    Pair_view{std::make_shared<Lazy_pair>(*a), reversed});
+  std::shared_ptr<const Flat_ta> dense = dense_relation(env, r, reversed);
+  if (!dense) return std::nullopt;
+  scope.size(dense->states, dense->rule_count());
+  return Step_result{
+      stated,
+      std::make_shared<const Tracked_reg>(Tracked_reg{
+          std::move(tracks),
+          std::make_shared<Lazy_reg>(dense),
+          nullptr,
+          {},
+          Pair_view{dense_relation_pair(env, r, dense_relation(env, r, false)), reversed}})};
 }
 
 } // namespace quorlin::zep
