@@ -8,6 +8,7 @@
 #include "checker/automata/dense/tracks.hpp"
 #include "checker/certificate/dense_compositions.hpp"
 #include "checker/relations/composition.hpp"
+#include "checker/relations/composition_dense.hpp"
 #include "checker/relations/difference.hpp"
 #include "checker/relations/gtt.hpp"
 #include "checker/relations/pair_ops.hpp"
@@ -23,6 +24,28 @@ namespace {
 // The track of a two-track relation record other than `w`.
 const Nat& outer_track(const Tracked_reg& t, const Nat& w) {
   return t.track_vars[0] == w ? t.track_vars[1] : t.track_vars[0];
+}
+
+// Has `pair`, the composition of `first` and `second` (each read backwards when `inv_*`), read in
+// dense form composed from their dense forms, reduced first, where reading those builds nothing
+// else first; a chain of compositions is built by value, deepest first, on the explicit stack of
+// `Lazy_pair::get`.
+void compose_dense_when_read(Lazy_pair& pair, const Signature& sig,
+                             const std::shared_ptr<Lazy_pair>& first, bool inv_first,
+                             const std::shared_ptr<Lazy_pair>& second, bool inv_second) {
+  if (first->has_pending_deps() || second->has_pending_deps()) return;
+  pair.set_dense([sig, first, second, inv_first,
+                  inv_second](const std::shared_ptr<Symbol_table>& table, bool reversed) {
+    stats::Scope scope("replay.relation.composition");
+    // Read backwards, (A ; B) is (B^-1 ; A^-1).
+    const Flat_ta a = reduced_operand(reversed ? second->dense(table, !inv_second)
+                                               : first->dense(table, inv_first));
+    const Flat_ta b = reduced_operand(reversed ? first->dense(table, !inv_first)
+                                               : second->dense(table, inv_second));
+    Flat_ta out = dense_composition(sig, a, b);
+    scope.size(out.states, out.rule_count());
+    return out;
+  });
 }
 
 } // namespace
@@ -71,6 +94,7 @@ std::pair<std::vector<Nat>, Pair_view> composed_relation(const Dense_env& env, c
                                inv_second ? inverse_reg(b) : b);
       },
       std::move(gtt), std::move(with_epsilons));
+  compose_dense_when_read(*pair, env.sig, first, inv_first, second, inv_second);
   return {tracks, Pair_view{std::move(pair), !straight}};
 }
 
@@ -265,7 +289,7 @@ std::optional<std::shared_ptr<Lazy_pair>> composed_transducer_pair(Check_env& en
   if (!first || !second) return std::shared_ptr<Lazy_pair>{};
   const Gtt_rel c = GComp(*f, *g);
   std::shared_ptr<Lazy_pair>& pair = env.pair_slot(r);
-  if (!pair)
+  if (!pair) {
     pair = std::make_shared<Lazy_pair>(
         Lazy_pair::Deps{first, second},
         [sig = env.sig(), first, second]() {
@@ -275,6 +299,8 @@ std::optional<std::shared_ptr<Lazy_pair>> composed_transducer_pair(Check_env& en
         first->with_epsilons() || second->with_epsilons()
             ? transducer_pair_with_epsilons(env.sig(), env.shared_systems(), c)
             : nullptr);
+    compose_dense_when_read(*pair, env.sig(), first, false, second, false);
+  }
   return pair;
 }
 
