@@ -6,108 +6,17 @@
 #include "base/stats.hpp"
 #include "checker/automata/dense/tracks.hpp"
 #include "checker/relations/composition_dense.hpp"
-#include "checker/relations/gtt_reduce.hpp"
 
 #include <utility>
 #include <vector>
 
 namespace quorlin::zep {
 
-namespace {
-
-// The dense automaton of a relation that is no intersection: straight from its transducer where
-// it has one, otherwise from its value automaton; reduced. Absent for an invalid reference.
-std::optional<Flat_ta> direct_operand(Check_env& env, const Rr2_rel& r) {
-  std::optional<Flat_ta> f =
-      build_rr2_dense_reduced(env.sig(), env.systems(), r, env.symbols(), false);
-  if (!f) {
-    const std::optional<Rr2_reg>& a = env.rr2_reg(r);
-    if (!a) return std::nullopt;
-    f = flat_of_rr2_reg(*a, false, env.symbols());
-  }
-  return reduced_operand(std::move(*f));
-}
-
-// An intersection of relations and products of term sets (rewriting restricted to normal forms,
-// say) as the conjunction of its parts, each reduced before they are joined: the relations over
-// both tracks, the sets of the products over their one track each (all terms left out). Absent
-// (`invalid` false) when it has no relation part, which the value automaton then serves;
-// `invalid` set for an invalid reference.
-std::optional<Flat_ta> intersection_operand(Check_env& env, const Rr2_rel& r, bool& invalid) {
-  static const std::vector<Nat> both{Nat(0), Nat(1)}, first{Nat(0)}, second{Nat(1)};
-  std::vector<Flat_ta> parts;
-  std::vector<const std::vector<Nat>*> tracks;
-  bool relation = false;
-  std::vector<Rr2_rel> stack{r};
-  while (!stack.empty() && !invalid) {
-    const Rr2_rel e = stack.back();
-    stack.pop_back();
-    if (e.alt() == Rr2_alt::R2Inter) {
-      stack.push_back(e.right());
-      stack.push_back(e.left());
-    } else if (e.alt() == Rr2_alt::R2Prod) {
-      for (const auto& [set, on] :
-           {std::make_pair(e.rr1_left(), &first), std::make_pair(e.rr1_right(), &second)}) {
-        if (set == R1Terms()) continue;
-        const std::optional<Rr1_reg>& a = env.rr1_reg(set);
-        invalid = invalid || !a;
-        if (invalid) break;
-        parts.push_back(reduced_operand(flat_of_rr1_reg(*a, env.symbols())));
-        tracks.push_back(on);
-      }
-    } else {
-      std::optional<Flat_ta> f = direct_operand(env, e);
-      invalid = !f;
-      if (f) parts.push_back(std::move(*f));
-      tracks.push_back(&both);
-      relation = true;
-    }
-  }
-  if (invalid || !relation) return std::nullopt;
-  std::vector<Flat_operand> ops;
-  for (std::size_t i = 0; i < parts.size(); ++i)
-    ops.push_back(Flat_operand{&parts[i], tracks[i]});
-  return reduced_operand(flat_conjunction(ops, {}));
-}
-
-// A relation's reduced dense automaton over the check's symbols, straight from its transducer
-// where it has one, otherwise from its value automaton; an inverse is its operand's read
-// backwards (the composition of a relation with its inverse builds that relation once). Kept
-// per distinct expression. Null for an invalid reference.
-std::shared_ptr<const Flat_ta> relation_operand(Check_env& env, const Rr2_rel& r) {
-  // The inverses around the relation, peeled on a loop: a certificate's nesting is unbounded.
-  Rr2_rel inner = r;
-  bool backwards = false;
-  while (inner.alt() == Rr2_alt::R2Inv) {
-    inner = inner.arg();
-    backwards = !backwards;
-  }
-  std::shared_ptr<const Flat_ta>& slot = env.dense_pair_slot(inner, backwards);
-  if (slot) return slot;
-  std::shared_ptr<const Flat_ta>& forwards = env.dense_pair_slot(inner, false);
-  if (!forwards) {
-    stats::Scope scope("replay.composition.operand");
-    bool invalid = false;
-    std::optional<Flat_ta> f =
-        inner.alt() == Rr2_alt::R2Inter ? intersection_operand(env, inner, invalid) : std::nullopt;
-    if (!f && !invalid) f = direct_operand(env, inner);
-    if (!f) return nullptr;
-    forwards = std::make_shared<const Flat_ta>(std::move(*f));
-    scope.size(forwards->states, forwards->rule_count());
-  }
-  if (backwards)
-    env.dense_pair_slot(inner, true) =
-        std::make_shared<const Flat_ta>(dense::swapped_tracks(*forwards));
-  return env.dense_pair_slot(inner, backwards);
-}
-
-} // namespace
-
 std::optional<std::shared_ptr<Lazy_pair>> dense_composed_pair(Check_env& env, const Rr2_rel& r) {
   if (r.alt() != Rr2_alt::R2Comp) return std::nullopt;
   if (const std::shared_ptr<Lazy_pair>& known = env.pair_slot(r)) return known;
-  std::shared_ptr<const Flat_ta> first = relation_operand(env, r.left());
-  std::shared_ptr<const Flat_ta> second = relation_operand(env, r.right());
+  std::shared_ptr<const Flat_ta> first = dense_relation(env, r.left(), false);
+  std::shared_ptr<const Flat_ta> second = dense_relation(env, r.right(), false);
   if (!first || !second) return std::shared_ptr<Lazy_pair>{};
   auto pair = std::make_shared<Lazy_pair>(Lazy_pair::Deps{},
                                           [sig = env.sig(), systems = env.shared_systems(), r]() {

@@ -5,12 +5,12 @@
 #include "checker/certificate/dense_relations.hpp"
 
 #include "base/stats.hpp"
+#include "checker/automata/dense/tracks.hpp"
 #include "checker/certificate/dense_compositions.hpp"
-#include "checker/certificate/plain_replay.hpp"
 #include "checker/relations/composition.hpp"
+#include "checker/relations/composition_dense.hpp"
 #include "checker/relations/difference.hpp"
 #include "checker/relations/gtt.hpp"
-#include "checker/relations/gtt_reduce.hpp"
 #include "checker/relations/pair_ops.hpp"
 
 #include <map>
@@ -24,6 +24,28 @@ namespace {
 // The track of a two-track relation record other than `w`.
 const Nat& outer_track(const Tracked_reg& t, const Nat& w) {
   return t.track_vars[0] == w ? t.track_vars[1] : t.track_vars[0];
+}
+
+// Has `pair`, the composition of `first` and `second` (each read backwards when `inv_*`), read in
+// dense form composed from their dense forms, reduced first, where reading those builds nothing
+// else first; a chain of compositions is built by value, deepest first, on the explicit stack of
+// `Lazy_pair::get`.
+void compose_dense_when_read(Lazy_pair& pair, const Signature& sig,
+                             const std::shared_ptr<Lazy_pair>& first, bool inv_first,
+                             const std::shared_ptr<Lazy_pair>& second, bool inv_second) {
+  if (first->has_pending_deps() || second->has_pending_deps()) return;
+  pair.set_dense([sig, first, second, inv_first,
+                  inv_second](const std::shared_ptr<Symbol_table>& table, bool reversed) {
+    stats::Scope scope("replay.relation.composition");
+    // Read backwards, (A ; B) is (B^-1 ; A^-1).
+    const Flat_ta a = reduced_operand(reversed ? second->dense(table, !inv_second)
+                                               : first->dense(table, inv_first));
+    const Flat_ta b = reduced_operand(reversed ? first->dense(table, !inv_first)
+                                               : second->dense(table, inv_second));
+    Flat_ta out = dense_composition(sig, a, b);
+    scope.size(out.states, out.rule_count());
+    return out;
+  });
 }
 
 } // namespace
@@ -72,6 +94,7 @@ std::pair<std::vector<Nat>, Pair_view> composed_relation(const Dense_env& env, c
                                inv_second ? inverse_reg(b) : b);
       },
       std::move(gtt), std::move(with_epsilons));
+  compose_dense_when_read(*pair, env.sig, first, inv_first, second, inv_second);
   return {tracks, Pair_view{std::move(pair), !straight}};
 }
 
@@ -213,13 +236,9 @@ std::optional<std::optional<Step_result>> split_relation(Check_env& env, const F
       const bool reversed = p.swapped != (y < x);
       auto it = rels.find({p.rel, reversed});
       if (it == rels.end()) {
-        const std::optional<Rr2_reg>& a = env.rr2_reg(p.rel);
+        std::shared_ptr<const Flat_ta> a = dense_relation(env, p.rel, reversed);
         if (!a) return std::optional<Step_result>{};
-        stats::Scope scope("replay.irr2");
-        Flat_ta f = reduced_operand(flat_of_rr2_reg(*a, reversed, env.symbols()));
-        scope.size(f.states, f.rule_count());
-        it = rels.emplace(std::make_pair(p.rel, reversed),
-                          std::make_shared<Lazy_reg>(std::make_shared<const Flat_ta>(std::move(f))))
+        it = rels.emplace(std::make_pair(p.rel, reversed), std::make_shared<Lazy_reg>(std::move(a)))
                  .first;
       }
       reg = it->second;
@@ -270,7 +289,7 @@ std::optional<std::shared_ptr<Lazy_pair>> composed_transducer_pair(Check_env& en
   if (!first || !second) return std::shared_ptr<Lazy_pair>{};
   const Gtt_rel c = GComp(*f, *g);
   std::shared_ptr<Lazy_pair>& pair = env.pair_slot(r);
-  if (!pair)
+  if (!pair) {
     pair = std::make_shared<Lazy_pair>(
         Lazy_pair::Deps{first, second},
         [sig = env.sig(), first, second]() {
@@ -280,6 +299,8 @@ std::optional<std::shared_ptr<Lazy_pair>> composed_transducer_pair(Check_env& en
         first->with_epsilons() || second->with_epsilons()
             ? transducer_pair_with_epsilons(env.sig(), env.shared_systems(), c)
             : nullptr);
+    compose_dense_when_read(*pair, env.sig(), first, false, second, false);
+  }
   return pair;
 }
 
@@ -297,24 +318,29 @@ Flat_ta track_diagonal(const Flat_ta& a) {
   return flat_trim(d);
 }
 
-// The dense automaton of a transducer's step relation, built straight from the transducer and
-// reduced once per expression and orientation; null for other relations.
-const std::shared_ptr<const Flat_ta>& dense_transducer_step(Check_env& env, const Rr2_rel& r,
-                                                            bool reversed) {
-  std::shared_ptr<const Flat_ta>& dense = env.dense_pair_slot(r, reversed);
-  if (!dense)
-    if (std::optional<Flat_ta> f =
-            build_rr2_dense_reduced(env.sig(), env.systems(), r, env.symbols(), reversed))
-      dense = std::make_shared<const Flat_ta>(reduced_operand(std::move(*f)));
-  return dense;
+// The pair of a relation step kept as its reduced dense automaton: read in that form from it, its
+// value automaton built only if a step reads that. Once per distinct expression.
+std::shared_ptr<Lazy_pair> dense_relation_pair(Check_env& env, const Rr2_rel& r,
+                                               std::shared_ptr<const Flat_ta> forwards) {
+  std::shared_ptr<Lazy_pair>& pair = env.pair_slot(r);
+  if (!pair) {
+    pair = std::make_shared<Lazy_pair>(Lazy_pair::Deps{},
+                                       [sig = env.sig(), systems = env.shared_systems(), r]() {
+                                         return *build_rr2_reg(sig, *systems, r);
+                                       });
+    pair->set_dense(
+        [forwards = std::move(forwards)](const std::shared_ptr<Symbol_table>&, bool reversed) {
+          return reversed ? dense::swapped_tracks(*forwards) : *forwards;
+        });
+  }
+  return pair;
 }
 
-// x R x: the diagonal of the relation's dense automaton where it has one (a transducer's step
-// relation), else the plain replay's step, converted when read.
+// x R x: the diagonal of the relation's dense automaton.
 Check_result dense_diagonal(Check_env& env, const Formula& stated, const Rr2_rel& r, const Nat& x) {
   stats::Scope scope("replay.irr2.diagonal");
-  const std::shared_ptr<const Flat_ta>& dense = dense_transducer_step(env, r, false);
-  if (!dense) return plain_irr2(env, stated, r, x, x);
+  const std::shared_ptr<const Flat_ta> dense = dense_relation(env, r, false);
+  if (!dense) return std::nullopt;
   Flat_ta d = reduced_operand(track_diagonal(*dense));
   scope.size(d.states, d.rule_count());
   return dense_step(stated, {x}, std::move(d));
@@ -340,30 +366,20 @@ Check_result dense_irr2(Check_env& env, const Formula& stated, const Rr2_rel& r,
     return Step_result{stated, relation_record(Dense_env(env), std::move(tracks),
                                                Pair_view{std::move(*lazy), reversed})};
   }
-  // A step relation of a transducer is built straight into the dense form; its pair automaton
-  // only if a composition reads it.
+  // Any other relation is built straight into the dense form; its pair automaton only if a
+  // composition reads it.
   stats::Scope scope("replay.irr2");
-  if (const std::shared_ptr<const Flat_ta>& dense = dense_transducer_step(env, r, reversed)) {
-    scope.size(dense->states, dense->rule_count());
-    std::shared_ptr<Lazy_pair>& pair = env.pair_slot(r);
-    if (!pair)
-      pair = std::make_shared<Lazy_pair>(Lazy_pair::Deps{},
-                                         [sig = env.sig(), systems = env.shared_systems(), r]() {
-                                           return *build_rr2_reg(sig, *systems, r);
-                                         });
-    return Step_result{
-        stated, std::make_shared<const Tracked_reg>(Tracked_reg{std::move(tracks),
-                                                                std::make_shared<Lazy_reg>(dense),
-                                                                nullptr,
-                                                                {},
-                                                                Pair_view{pair, reversed}})};
-  }
-  const std::optional<Rr2_reg>& a = env.rr2_reg(r);
-  if (!a) return std::nullopt;
-  Flat_ta f = reduced_operand(flat_of_rr2_reg(*a, reversed, env.symbols()));
-  scope.size(f.states, f.rule_count());
-  return dense_step(stated, std::move(tracks), std::move(f),
-                    Pair_view{std::make_shared<Lazy_pair>(*a), reversed});
+  std::shared_ptr<const Flat_ta> dense = dense_relation(env, r, reversed);
+  if (!dense) return std::nullopt;
+  scope.size(dense->states, dense->rule_count());
+  return Step_result{
+      stated,
+      std::make_shared<const Tracked_reg>(Tracked_reg{
+          std::move(tracks),
+          std::make_shared<Lazy_reg>(dense),
+          nullptr,
+          {},
+          Pair_view{dense_relation_pair(env, r, dense_relation(env, r, false)), reversed}})};
 }
 
 } // namespace quorlin::zep

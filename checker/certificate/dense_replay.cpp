@@ -3,6 +3,7 @@
 
 #include "checker/automata/dense/forward_reduce.hpp"
 #include "checker/automata/dense/reduce.hpp"
+#include "checker/automata/dense/tracks.hpp"
 
 #include "base/stats.hpp"
 
@@ -79,6 +80,82 @@ std::shared_ptr<const Flat_ta> dense_term_set(Check_env& env, const Rr1_rel& s) 
     }
   }
   return *slot;
+}
+
+namespace {
+
+// An intersection of relations and products of term sets (rewriting restricted to normal forms,
+// say) as the conjunction of its parts, each reduced before they are joined: the relations over
+// both tracks, the sets of the products over their one track each (all terms left out). Absent
+// (`invalid` false) when it has no relation part, which the dense dispatch then serves;
+// `invalid` set for an invalid reference.
+std::optional<Flat_ta> intersection_of_parts(Check_env& env, const Rr2_rel& r, bool& invalid) {
+  static const std::vector<Nat> both{Nat(0), Nat(1)}, first{Nat(0)}, second{Nat(1)};
+  std::vector<std::shared_ptr<const Flat_ta>> parts;
+  std::vector<const std::vector<Nat>*> tracks;
+  bool relation = false;
+  std::vector<Rr2_rel> stack{r};
+  while (!stack.empty() && !invalid) {
+    const Rr2_rel e = stack.back();
+    stack.pop_back();
+    if (e.alt() == Rr2_alt::R2Inter) {
+      stack.push_back(e.right());
+      stack.push_back(e.left());
+    } else if (e.alt() == Rr2_alt::R2Prod) {
+      for (const auto& [set, on] :
+           {std::make_pair(e.rr1_left(), &first), std::make_pair(e.rr1_right(), &second)}) {
+        if (set == R1Terms()) continue;
+        std::shared_ptr<const Flat_ta> a = dense_term_set(env, set);
+        invalid = !a;
+        if (invalid) break;
+        parts.push_back(std::move(a));
+        tracks.push_back(on);
+      }
+    } else {
+      std::optional<Flat_ta> f =
+          build_rr2_dense_any(env.sig(), env.systems(), e, env.symbols(), false);
+      invalid = !f;
+      if (f) parts.push_back(std::make_shared<const Flat_ta>(reduced_operand(std::move(*f))));
+      tracks.push_back(&both);
+      relation = true;
+    }
+  }
+  if (invalid || !relation) return std::nullopt;
+  std::vector<Flat_operand> ops;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    ops.push_back(Flat_operand{parts[i].get(), tracks[i]});
+  return reduced_operand(flat_conjunction(ops, {}));
+}
+
+} // namespace
+
+std::shared_ptr<const Flat_ta> dense_relation(Check_env& env, const Rr2_rel& r, bool reversed) {
+  // The inverses around the relation, peeled on a loop: a certificate's nesting is unbounded.
+  Rr2_rel inner = r;
+  while (inner.alt() == Rr2_alt::R2Inv) {
+    inner = inner.arg();
+    reversed = !reversed;
+  }
+  if (const std::shared_ptr<const Flat_ta>& known = env.dense_pair_slot(inner, reversed))
+    return known;
+  std::shared_ptr<const Flat_ta>& forwards = env.dense_pair_slot(inner, false);
+  if (!forwards) {
+    stats::Scope scope("replay.relation.operand");
+    bool invalid = false;
+    std::optional<Flat_ta> f =
+        inner.alt() == Rr2_alt::R2Inter ? intersection_of_parts(env, inner, invalid) : std::nullopt;
+    if (!f && !invalid)
+      if (std::optional<Flat_ta> d =
+              build_rr2_dense_any(env.sig(), env.systems(), inner, env.symbols(), false))
+        f = reduced_operand(std::move(*d));
+    if (!f) return nullptr;
+    forwards = std::make_shared<const Flat_ta>(std::move(*f));
+    scope.size(forwards->states, forwards->rule_count());
+  }
+  if (reversed)
+    env.dense_pair_slot(inner, true) =
+        std::make_shared<const Flat_ta>(dense::swapped_tracks(*forwards));
+  return env.dense_pair_slot(inner, reversed);
 }
 
 Step_result dense_irr1(const Formula& stated, std::shared_ptr<const Flat_ta> a, const Nat& x) {

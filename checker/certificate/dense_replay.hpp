@@ -52,6 +52,12 @@ Step_result dense_step(const Formula& stated, std::vector<Nat> tracks, Flat_ta a
 // per distinct expression of a check; null for an invalid reference.
 std::shared_ptr<const Flat_ta> dense_term_set(Check_env& env, const Rr1_rel& s);
 
+// The automaton of a relation as the replay keeps it (reduced), its tracks exchanged when
+// `reversed`, built straight in dense form once per distinct expression (inverses peeled) and
+// orientation of a check; null for an invalid reference. An intersection of relations and
+// products of term sets is the planned conjunction of its parts.
+std::shared_ptr<const Flat_ta> dense_relation(Check_env& env, const Rr2_rel& r, bool reversed);
+
 Step_result dense_irr1(const Formula& stated, std::shared_ptr<const Flat_ta> a, const Nat& x);
 Step_result dense_inot(Check_env& env, const Formula& stated, const Record& src);
 // At least one premise.

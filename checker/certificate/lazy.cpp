@@ -2,6 +2,7 @@
 #include "checker/certificate/lazy.hpp"
 
 #include "base/fatal.hpp"
+#include "base/stats.hpp"
 #include "checker/automata/reach.hpp"
 
 #include <vector>
@@ -141,6 +142,7 @@ const Rr2_reg& Lazy_pair::get() {
   build_deepest_first(
       this, [](Lazy_pair* p) -> const Deps& { return p->deps_; },
       [](Lazy_pair* top) {
+        stats::Scope scope("replay.pair_value"); // a relation's value automaton, when read
         top->value_ = top->build_();
         top->build_ = nullptr;
         top->difference_ = nullptr;

@@ -97,6 +97,8 @@ public:
   const Rr2_reg& get();
   bool is_built() const noexcept { return value_.has_value(); }
   const Rr2_reg& built() const { return *value_; }
+  // Whether reading it builds other relations first (those it is built from, not built yet).
+  bool has_pending_deps() const noexcept { return !value_ && !deps_.empty(); }
 
   // A builder of the relation's two-track dense automaton straight from its transducer (the
   // first track the pair's left side, or its right side when `reversed`), so that a replay that

@@ -5,6 +5,7 @@
 // the operands built first operand first. Absence travels up through every enclosing case, so
 // the first absent operand ends the whole evaluation. Results are remembered per shared node, so
 // an expression with shared subexpressions is compiled once per distinct node.
+#include "base/stats.hpp"
 #include "checker/automata/gtt_lookup.hpp"
 #include "checker/automata/lift_maybe.hpp"
 #include "checker/automata/product.hpp"
@@ -233,10 +234,12 @@ std::optional<Gtt_rel> gtt_parallel_form(const Rr2_rel& r) {
 }
 
 std::optional<Rr2_reg> build_rr2_reg(const Signature& sig, const Rule_sets& rs, const Rr2_rel& r) {
+  stats::Scope scope("relations.value_rr2"); // counts the value automata a replay builds
   return Evaluator(sig, rs).run(r);
 }
 
 std::optional<Rr1_reg> build_rr1_reg(const Signature& sig, const Rule_sets& rs, const Rr1_rel& s) {
+  stats::Scope scope("relations.value_rr1");
   return Evaluator(sig, rs).run(s);
 }
 

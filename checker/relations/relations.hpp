@@ -56,6 +56,14 @@ std::optional<dense::Dense_ta> build_rr2_dense(const Signature& sig, const Rule_
                                                const std::shared_ptr<dense::Symbol_table>& table,
                                                bool swapped);
 
+// The automaton of any relation in the replay's dense form over `table`, its two tracks exchanged
+// when `swapped`, built without value automata (dense_dispatch.cpp): `build_rr2_dense` where the
+// relation has that shape, else the language of `flat_of_rr2_reg(*build_rr2_reg(sig, rs, r),
+// swapped, table)`, not its automaton. No epsilon pairs. Absent exactly when `build_rr2_reg` is.
+std::optional<dense::Dense_ta>
+build_rr2_dense_any(const Signature& sig, const Rule_sets& rs, const Rr2_rel& r,
+                    const std::shared_ptr<dense::Symbol_table>& table, bool swapped);
+
 // The transducer G when the relation is that of `gtt G any parallel` (a ground tree transducer's
 // relation: every context with any number of holes, each filled by a pair the transducer relates),
 // seen through any number of inverses; absent for every other shape. Two such relations compose
@@ -67,8 +75,8 @@ std::optional<Gtt_rel> gtt_parallel_form(const Rr2_rel& r);
 std::optional<Rr1_reg> build_rr1_reg(const Signature& sig, const Rule_sets& rs, const Rr1_rel& s);
 
 // The same set in the replay's dense form over `table` (one track, no epsilon pairs), built
-// without value automata but where a relation inside has no dense construction: the language of
-// `build_rr1_reg`, not its automaton (term_sets_dense.hpp). Absent exactly when it is.
+// without value automata, relations inside it too: the language of `build_rr1_reg`, not its
+// automaton (term_sets_dense.hpp, dense_dispatch.cpp). Absent exactly when it is.
 std::optional<dense::Dense_ta> build_rr1_dense(const Signature& sig, const Rule_sets& rs,
                                                const Rr1_rel& s,
                                                const std::shared_ptr<dense::Symbol_table>& table);

@@ -1,22 +1,14 @@
-// Term-set automata straight into the replay's dense form, and their dispatch.
+// Term-set automata straight into the replay's dense form (their dispatch: dense_dispatch.cpp).
 #include "checker/relations/term_sets_dense.hpp"
 
 #include "base/stats.hpp"
-#include "checker/automata/dense/convert.hpp"
-#include "checker/automata/dense/difference.hpp"
 #include "checker/automata/dense/drop_track.hpp"
-#include "checker/automata/dense/join.hpp"
 #include "checker/automata/dense/tracks.hpp"
 #include "checker/automata/dense/trim.hpp"
-#include "checker/automata/dense/tuples.hpp"
-#include "checker/automata/dense/union.hpp"
-#include "checker/automata/gtt_lookup.hpp"
-#include "checker/relations/gtt_reduce.hpp"
 #include "checker/relations/nf_builder.hpp"
 #include "checker/relations/pumpable.hpp"
 
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -78,79 +70,6 @@ Dense_ta inf_dense(const Dense_ta& pairs) {
   Dense_ta out = dense::drop_first_track(m);
   scope.size(out.states, out.rule_count());
   return out;
-}
-
-namespace {
-
-// A relation's pair automaton over (s, t) in dense form: straight from its transducer where
-// the relation has that shape, else converted from its value automaton.
-std::optional<Dense_ta> pairs_dense(const Signature& sig, const Rule_sets& rs, const Rr2_rel& r,
-                                    const std::shared_ptr<dense::Symbol_table>& table) {
-  if (std::optional<Dense_ta> d = build_rr2_dense_reduced(sig, rs, r, table, false)) return d;
-  const std::optional<Rr2_reg> a = build_rr2_reg(sig, rs, r);
-  if (!a) return std::nullopt;
-  return dense::of_pair_reg(*a, false, table);
-}
-
-} // namespace
-
-std::optional<Dense_ta> build_rr1_dense(const Signature& sig, const Rule_sets& rs, const Rr1_rel& s,
-                                        const std::shared_ptr<dense::Symbol_table>& table) {
-  // Post-order over the expression on an explicit stack, each shared node once; the first
-  // absent result ends the evaluation.
-  struct Frame {
-    Rr1_rel e;
-    bool operands_pushed;
-  };
-  std::unordered_map<const detail::ExprNode*, Dense_ta> memo;
-  std::vector<Frame> stack{{s, false}};
-  auto value = [&memo](const Rr1_rel& e) -> const Dense_ta& { return memo.at(&e.node()); };
-  const std::vector<Nat> one{Nat(0)};
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    const Rr1_rel e = f.e;
-    if (memo.count(&e.node())) {
-      stack.pop_back();
-      continue;
-    }
-    const Rr1_alt alt = e.alt();
-    const bool binary =
-        alt == Rr1_alt::R1Union || alt == Rr1_alt::R1Inter || alt == Rr1_alt::R1Diff;
-    if (binary && !f.operands_pushed) {
-      f.operands_pushed = true;
-      stack.push_back({e.right(), false}); // the left one is built first
-      stack.push_back({e.left(), false});
-      continue;
-    }
-    stack.pop_back();
-    std::optional<Dense_ta> out;
-    switch (alt) {
-    case Rr1_alt::R1Terms:
-      out = dense::all_tuples(sig, table, 1);
-      break;
-    case Rr1_alt::R1NF:
-      if (const auto rules = gtt_index_lookup(rs, e.refs())) out = nf_dense(sig, *rules, table);
-      break;
-    case Rr1_alt::R1Proj:
-      if (const auto p = pairs_dense(sig, rs, e.rr2(), table)) out = proj_dense(e.component(), *p);
-      break;
-    case Rr1_alt::R1Inf:
-      if (const auto p = pairs_dense(sig, rs, e.rr2(), table)) out = inf_dense(*p);
-      break;
-    case Rr1_alt::R1Union:
-      out = dense::union_of({&value(e.left()), &value(e.right())}, table, 1);
-      break;
-    case Rr1_alt::R1Inter:
-      out = dense::join(value(e.left()), one, value(e.right()), one);
-      break;
-    case Rr1_alt::R1Diff:
-      out = dense::difference(value(e.left()), one, value(e.right()), one);
-      break;
-    }
-    if (!out) return std::nullopt;
-    memo.emplace(&e.node(), std::move(*out));
-  }
-  return std::move(memo.at(&s.node()));
 }
 
 } // namespace quorlin::zep

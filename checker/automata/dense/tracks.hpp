@@ -33,4 +33,23 @@ inline Dense_ta swapped_tracks(Dense_ta a) {
   return a;
 }
 
+// The pairs (t, t) of the terms of a one-track automaton: each rule over f read over (f, f), since
+// the encoding of (t, t) has a node (f, f) where t has f. States, finals and epsilon pairs as
+// they are.
+inline Dense_ta diagonal_tracks(const Dense_ta& a) {
+  Dense_ta d(a.table, 2);
+  d.states = a.states;
+  d.syms.reserve(2 * a.syms.size());
+  for (const Sym s : a.syms) {
+    d.syms.push_back(s);
+    d.syms.push_back(s);
+  }
+  d.arg_start = a.arg_start;
+  d.args = a.args;
+  d.targets = a.targets;
+  d.finals = a.finals;
+  d.eps = a.eps;
+  return d;
+}
+
 } // namespace quorlin::zep::dense

@@ -299,8 +299,9 @@ TEST(DenseConstructions, DifferenceWitnessedOnlyDeep) {
 }
 
 // Both claims of random certificates (seeds from `seed`) replayed both ways, unary atoms any
-// term sets when `sets`.
-Verdict_counts replay_random_certificates(unsigned seed, bool products, bool sets) {
+// term sets when `sets`, binary ones relations with term sets nested in them when `nested`.
+Verdict_counts replay_random_certificates(unsigned seed, bool products, bool sets,
+                                          bool nested = false) {
   const Signature sig = signature_of(bsig());
   Verdict_counts counts;
 #if defined(__SANITIZE_ADDRESS__)
@@ -311,6 +312,7 @@ Verdict_counts replay_random_certificates(unsigned seed, bool products, bool set
   for (int i = 0; i < n; ++i) {
     Generator g(seed + static_cast<unsigned>(i), products);
     g.sets = sets;
+    g.nested = nested;
     const Rule_sets systems{random_system(g.gen)};
     const Formula phi = g.formula(3, 0);
     const std::size_t last = g.derive(phi);
@@ -368,6 +370,14 @@ TEST_P(DenseVerdicts, AgreeWithTheReferenceReplay) {
 // replay).
 TEST(DenseVerdicts, TermSetsAgreeWithTheReferenceReplay) {
   const Verdict_counts counts = replay_random_certificates(5000u, false, true);
+  EXPECT_GT(counts.checked, counts.cases / 2);
+  EXPECT_GT(counts.yes, counts.cases / 8); // both verdicts occur
+}
+
+// Binary atoms that are relations with term sets nested in them (diagonals, products, under
+// compositions and the other operations), atoms over one variable twice among them.
+TEST(DenseVerdicts, NestedTermSetsAgreeWithTheReferenceReplay) {
+  const Verdict_counts counts = replay_random_certificates(9400u, false, false, true);
   EXPECT_GT(counts.checked, counts.cases / 2);
   EXPECT_GT(counts.yes, counts.cases / 8); // both verdicts occur
 }
@@ -457,8 +467,8 @@ struct Elimination_generator : Generator {
   using Generator::Generator;
 
   Formula rel(int x, int y) {
-    return gen() % 2 ? FRR2(random_relation(gen), Nat(x), Nat(y))
-                     : FRR2(random_relation(gen), Nat(y), Nat(x));
+    const Rr2_rel r = nested && gen() % 2 ? random_nested_relation(gen, 1) : random_relation(gen);
+    return gen() % 2 ? FRR2(r, Nat(x), Nat(y)) : FRR2(r, Nat(y), Nat(x));
   }
   // exists x0 (x0 ~ a and x0 ~ b and ...) over k free variables (1 to 3).
   Formula shared(int k) {
@@ -509,6 +519,26 @@ TEST(DenseReplay, EliminationVerdictsAgreeWithTheReferenceReplay) {
   const int n = 150;
 #endif
   const Verdict_counts counts = expect_same_verdicts_on_closed<Elimination_generator>(7100u, n);
+  EXPECT_GT(counts.checked, counts.cases / 2);
+  EXPECT_GT(counts.yes, counts.cases / 8); // both verdicts occur
+}
+
+// The same shapes with relations that have term sets nested in them: compositions of their
+// records through the shared track.
+struct Nested_elimination_generator : Elimination_generator {
+  explicit Nested_elimination_generator(unsigned seed) : Elimination_generator(seed) {
+    nested = true;
+  }
+};
+
+TEST(DenseReplay, EliminationOfNestedRelationsAgreesWithTheReferenceReplay) {
+#if defined(__SANITIZE_ADDRESS__)
+  const int n = 30;
+#else
+  const int n = 100;
+#endif
+  const Verdict_counts counts =
+      expect_same_verdicts_on_closed<Nested_elimination_generator>(8000u, n);
   EXPECT_GT(counts.checked, counts.cases / 2);
   EXPECT_GT(counts.yes, counts.cases / 8); // both verdicts occur
 }

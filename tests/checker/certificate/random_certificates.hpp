@@ -106,6 +106,30 @@ inline Rr1_rel random_term_set(std::mt19937& gen, int depth) {
   }
 }
 
+// A random relation with term sets nested in it: diagonals and products of term sets, under
+// inverses, unions, intersections, differences and compositions, beside the system's relations.
+inline Rr2_rel random_nested_relation(std::mt19937& gen, int depth) {
+  switch (gen() % (depth > 0 ? 9 : 3)) {
+  case 0:
+    return random_relation(gen);
+  case 1:
+    return R2Diag(random_term_set(gen, 1));
+  case 2:
+    return R2Prod(random_term_set(gen, 1), random_term_set(gen, 0));
+  case 3:
+    return R2Inv(random_nested_relation(gen, depth - 1));
+  case 4:
+    return R2Union(random_nested_relation(gen, depth - 1), random_nested_relation(gen, depth - 1));
+  case 5:
+  case 6:
+    return R2Inter(random_nested_relation(gen, depth - 1), random_nested_relation(gen, depth - 1));
+  case 7:
+    return R2Diff(random_nested_relation(gen, depth - 1), random_nested_relation(gen, depth - 1));
+  default:
+    return R2Comp(random_nested_relation(gen, depth - 1), random_nested_relation(gen, depth - 1));
+  }
+}
+
 // A random well-formed tuple automaton over n (1 or 2) tracks.
 inline Tuple_reg random_tuple_reg(std::mt19937& gen, int n) {
   if (n == 1) return single_track(random_reg(gen, 3, 2, gen() % 2 == 0));
@@ -123,6 +147,8 @@ struct Generator : Derivation {
   bool products = false;
   // Whether unary atoms are any term sets, not only normal forms and all terms.
   bool sets = false;
+  // Whether binary atoms are now and then relations with term sets nested in them.
+  bool nested = false;
 
   explicit Generator(unsigned seed, bool with_products = false)
       : gen(seed), products(with_products) {}
@@ -130,6 +156,7 @@ struct Generator : Derivation {
   Formula atom(int k) {
     const Nat x(gen() % k);
     if (products && gen() % 2) return FRR2(random_product_relation(gen), x, Nat(gen() % k));
+    if (nested && gen() % 2) return FRR2(random_nested_relation(gen, 1), x, Nat(gen() % k));
     switch (gen() % 3) {
     case 0:
       if (sets) return FRR1(random_term_set(gen, 2), x);

@@ -8,6 +8,7 @@
 #include "checker/relations/term_sets.hpp"
 #include "checker/relations/term_sets_dense.hpp"
 #include "tests/checker/relations/brute.hpp"
+#include "tests/checker/relations/random_exprs.hpp"
 #include "tests/checker/relations/random_trs.hpp"
 
 #include <gtest/gtest.h>
@@ -63,52 +64,6 @@ TEST(NfDense, IsTheFoldedValueAutomaton) {
   EXPECT_TRUE(dense::empty(nf_dense(sig, trs({trs_rule(tvar("x"), tfun("a"))}), table)));
 }
 
-// A random term-set expression over two systems: normal forms, all terms, projections and
-// infinite reducts of step relations, and their unions, intersections and differences.
-class Random_sets {
-public:
-  explicit Random_sets(std::mt19937& rng) : rng_(rng) {}
-
-  Rr1_rel set(int depth) {
-    const int pick = static_cast<int>(rng_() % (depth == 0 ? 4 : 7));
-    switch (pick) {
-    case 0:
-      return R1NF({ref()});
-    case 1:
-      return rng_() % 4 == 0 ? R1Terms() : R1NF({ref(), ref()});
-    case 2:
-      return R1Proj(Nat(rng_() % 2), relation());
-    case 3:
-      return R1Inf(relation());
-    case 4:
-      return R1Union(set(depth - 1), set(depth - 1));
-    case 5:
-      return R1Inter(set(depth - 1), set(depth - 1));
-    default:
-      return R1Diff(set(depth - 1), set(depth - 1));
-    }
-  }
-
-private:
-  Ftrs ref() { return rng_() % 2 ? Fwd(Nat(rng_() % 2)) : Bwd(Nat(rng_() % 2)); }
-  Rr2_rel relation() {
-    const Gtt_rel g = rng_() % 3 == 0 ? GTrancl(ARoot({ref()})) : ARoot({ref()});
-    const Pos_step pos = std::vector<Pos_step>{PRoot, PNonRoot, PAny}[rng_() % 3];
-    const Ext_step ext = std::vector<Ext_step>{ESingle, EStrictParallel, EParallel}[rng_() % 3];
-    const Rr2_rel r = R2GTT_Rel(g, pos, ext);
-    switch (rng_() % 4) {
-    case 0:
-      return R2Inv(r); // through the dense step entry under an inverse
-    case 1:
-      return R2Comp(r, R2GTT_Rel(ARoot({ref()}), PAny, ESingle)); // converted from its value
-    default:
-      return r;
-    }
-  }
-
-  std::mt19937& rng_;
-};
-
 // Random expressions over random systems of unary and binary symbols with variables: the dense
 // automaton accepts the terms of depth at most 3 that the value automaton accepts, is empty
 // exactly when it is, and is absent exactly when it is.
@@ -121,7 +76,7 @@ TEST(BuildRr1Dense, MatchesTheValueDispatch) {
     SCOPED_TRACE(round);
     const Rule_sets rs{trs(random_step_rules(rng, 2, true)),
                        trs(random_step_rules(rng, 2, round % 2 == 0))};
-    const Rr1_rel s = Random_sets(rng).set(2);
+    const Rr1_rel s = Random_exprs(rng).set(2);
     const std::optional<Rr1_reg> want = build_rr1_reg(sig, rs, s);
     const std::optional<dense::Dense_ta> got =
         build_rr1_dense(sig, rs, s, std::make_shared<dense::Symbol_table>());
