@@ -16,13 +16,18 @@ std::optional<bool> flat_join_difference_empty_within(const std::vector<Flat_ope
   for (const Flat_operand& o : pos)
     if (o.tracks->empty()) return std::nullopt;
   // The largest operand is searched as it is; the others, smaller, are joined first, smallest
-  // first, as long as what they make stays below it (sets over single tracks, say).
+  // first, as long as what they make stays below all the operands together (sets over single
+  // tracks, say). Not below the largest alone: once closures are reduced, a relation such as
+  // x <->* y can be a handful of states while the sets beside it are not.
   std::vector<std::size_t> order(pos.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&pos](std::size_t i, std::size_t j) {
     return pos[i].ta->rule_count() < pos[j].ta->rule_count();
   });
   const Flat_operand& largest = pos[order.back()];
+  std::size_t total = neg.ta->rule_count();
+  for (const Flat_operand& o : pos)
+    total += o.ta->rule_count();
   Flat_ta joined;
   const Flat_ta* rest = pos[order.front()].ta;
   std::vector<Nat> tracks = *pos[order.front()].tracks;
@@ -34,7 +39,7 @@ std::optional<bool> flat_join_difference_empty_within(const std::vector<Flat_ope
     std::set_union(tracks.begin(), tracks.end(), o.tracks->begin(), o.tracks->end(),
                    std::back_inserter(merged), LessBy<Nat>{});
     tracks = std::move(merged);
-    if (joined.rule_count() > largest.ta->rule_count()) return std::nullopt;
+    if (joined.rule_count() > total) return std::nullopt;
   }
   // The smaller operands minus N, when they cover N's tracks, hold the whole conjunction's
   // restrictions to their tracks: often empty already (normal forms that every term reaches),
