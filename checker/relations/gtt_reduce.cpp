@@ -5,6 +5,7 @@
 #include "checker/automata/ta.hpp"
 #include "checker/relations/steps.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -52,6 +53,30 @@ Ta<Nat, Symbol> quotient_side(const Ta<Nat, Symbol>& t, const State_numbering<Na
   return TA(FSet<Ta_rule<Nat, Symbol>>::from_list(std::move(rules)), FSet<std::pair<Nat, Nat>>());
 }
 
+// Whether the first refinement round already tells every state apart: states whose rules in
+// carry different sets of (symbols, arity) are never bisimilar, and when no two states share
+// such a set, the refinement can only confirm what is known. The closures of chains are like
+// that (each state is reached from its own set of constants), with hundreds of thousands of
+// rules that the refinement would index for nothing. Hash collisions only make states look
+// alike, which lets the refinement run.
+bool first_round_discrete(const dense::Dense_ta& a) {
+  std::vector<std::pair<State, std::uint64_t>> keys;
+  keys.reserve(a.rule_count());
+  for (std::size_t r = 0; r < a.rule_count(); ++r) {
+    const Sym* sym = a.sym(r);
+    const std::uint64_t key = (std::uint64_t{sym[0]} << 32 | sym[1]) * 0x9E3779B97F4A7C15ull ^
+                              (a.arity(r) + 1) * 0xC2B2AE3D27D4EB4Full;
+    keys.emplace_back(a.targets[r], key);
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::vector<std::uint64_t> signature(a.states, 0);
+  for (const auto& [q, key] : keys)
+    signature[q] = (signature[q] ^ key) * 0x100000001B3ull + key;
+  std::sort(signature.begin(), signature.end());
+  return std::adjacent_find(signature.begin(), signature.end()) == signature.end();
+}
+
 } // namespace
 
 Gtt reduced_gtt(const Gtt& g) {
@@ -63,7 +88,9 @@ Gtt reduced_gtt(const Gtt& g) {
     states.insert(states.end(), sb.begin(), sb.end());
   }
   const State_numbering<Nat> num(std::move(states));
-  const dense::Bisimulation b = dense::backward_bisimulation(joint_automaton(g, num));
+  const dense::Dense_ta joint = joint_automaton(g, num);
+  if (first_round_discrete(joint)) return g;
+  const dense::Bisimulation b = dense::backward_bisimulation(joint);
   scope.size(b.count, g.first.rules.size() + g.second.rules.size());
   if (b.count == num.size()) return g;
   return Gtt(quotient_side(g.first, num, b), quotient_side(g.second, num, b));
