@@ -107,27 +107,44 @@ struct Side {
     for (std::uint32_t& k : key)
       if (k != kNone && !kept[k]) k = kNone;
   }
-  // Keys are numbered once both sides are read.
+  // Keys are numbered once both sides are read. Both indexes come from counting sorts, linear
+  // in the rules, their arguments and the largest arity: one symbol of a huge declared arity
+  // beside many small rules must not cost arity x rules.
   void index_keys(std::size_t key_count) {
-    by_key = Lists::build(key_count, [this](const auto& add) {
-      for (std::size_t arity = 0; arity <= max_arity_; ++arity)
-        for (std::uint32_t r = 0; r < ta.rule_count(); ++r)
-          if (key[r] != kNone && ta.arity(r) == arity) add(key[r], r);
+    // The kept rules by arity, then by number.
+    std::vector<std::uint32_t> at(max_arity_ + 2, 0);
+    for (std::uint32_t r = 0; r < ta.rule_count(); ++r)
+      if (key[r] != kNone) ++at[ta.arity(r) + 1];
+    for (std::size_t i = 1; i < at.size(); ++i)
+      at[i] += at[i - 1];
+    std::vector<std::uint32_t> by_arity(at.back());
+    for (std::uint32_t r = 0; r < ta.rule_count(); ++r)
+      if (key[r] != kNone) by_arity[at[ta.arity(r)]++] = r;
+    by_key = Lists::build(key_count, [this, &by_arity](const auto& add) {
+      for (const std::uint32_t r : by_arity)
+        add(key[r], r);
     });
-    for (std::uint32_t k = 0; k < key_count; ++k)
-      for (const std::uint32_t* r = by_key.first(k); r != by_key.last(k); ++r)
-        std::fill(rule_of_arg.get() + ta.arg_start[*r], rule_of_arg.get() + ta.arg_start[*r + 1],
-                  *r);
-    uses = Lists::build(ta.states, [this, key_count](const auto& add) {
-      for (std::size_t pos = 0; pos < max_arity_; ++pos)
-        for (std::uint32_t k = 0; k < key_count; ++k)
-          for (const std::uint32_t* r = by_key.first(k); r != by_key.last(k); ++r)
-            if (pos < ta.arity(*r)) {
-              const std::uint32_t entry = ta.arg_start[*r] + static_cast<std::uint32_t>(pos);
-              add(ta.args[entry], entry);
-            }
+    for (const std::uint32_t r : by_arity)
+      std::fill(rule_of_arg.get() + ta.arg_start[r], rule_of_arg.get() + ta.arg_start[r + 1], r);
+    // The argument entries by position, then by key and the order of `by_key`.
+    auto each_entry = [this, key_count](const auto& visit) {
+      for (std::uint32_t k = 0; k < key_count; ++k)
+        for (const std::uint32_t* r = by_key.first(k); r != by_key.last(k); ++r)
+          for (std::uint32_t pos = 0; pos < ta.arity(*r); ++pos)
+            visit(pos, ta.arg_start[*r] + pos);
+    };
+    std::fill(at.begin(), at.end(), 0);
+    each_entry([&at](std::uint32_t pos, std::uint32_t) { ++at[pos + 1]; });
+    for (std::size_t i = 1; i < at.size(); ++i)
+      at[i] += at[i - 1];
+    std::vector<std::uint32_t> by_pos(at.back());
+    each_entry(
+        [&at, &by_pos](std::uint32_t pos, std::uint32_t entry) { by_pos[at[pos]++] = entry; });
+    uses = Lists::build(ta.states, [this, &by_pos](const auto& add) {
+      for (const std::uint32_t entry : by_pos)
+        add(ta.args[entry], entry);
     });
-    charge_work(max_arity_ * ta.rule_count() + ta.args.size());
+    charge_work(ta.rule_count() + ta.args.size() + max_arity_);
   }
   Use use(std::uint32_t entry) const {
     const std::uint32_t r = rule_of_arg[entry];
