@@ -48,10 +48,21 @@ Places places_of(const Dense_ta& a) {
   return p;
 }
 
+// The units the places cost: each of a rule's n places is keyed by its other n - 1 arguments, so
+// n * n. Stops counting past `work`: one symbol of a huge declared arity must not cost its square.
+std::uint64_t places_cost(const Dense_ta& a, std::uint64_t work) {
+  std::uint64_t cost = 0;
+  for (std::size_t r = 0; r < a.rule_count() && cost <= work; ++r) {
+    const std::uint64_t n = a.arity(r);
+    cost += n * (n + a.tracks);
+  }
+  return cost;
+}
+
 } // namespace
 
 std::optional<Bisimulation> forward_bisimulation_within(const Dense_ta& a, std::uint64_t work) {
-  if (!a.eps.empty()) return std::nullopt;
+  if (!a.eps.empty() || places_cost(a, work) > work) return std::nullopt;
   const Places p = places_of(a);
   std::vector<char> final_state(a.states, 0);
   for (State f : a.finals)

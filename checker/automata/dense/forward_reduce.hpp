@@ -23,7 +23,8 @@ namespace quorlin::zep::dense {
 
 // The coarsest forward bisimulation of an automaton without epsilon pairs, blocks numbered in
 // the order of their least states; nothing when the refinement would do more than `work` units
-// (one per context entry of a state per round), or when `a` has epsilon pairs.
+// (one per context entry of a state per round, and n * n for the places of a rule of n
+// arguments), or when `a` has epsilon pairs.
 std::optional<Bisimulation> forward_bisimulation_within(const Dense_ta& a, std::uint64_t work);
 
 // `a`'s quotient by its coarsest forward bisimulation, or `a` itself when no two states are

@@ -357,5 +357,27 @@ TEST(DenseForwardReduce, MergesStatesThatStandInTheSamePlaces) {
   EXPECT_EQ(r.finals.size(), 3u);
 }
 
+// A rule of a huge declared arity: each of its places is keyed by all its other arguments, so the
+// places alone pass a budget linear in the automaton, and the refinement gives up before it
+// builds them (it once spent seconds and gigabytes on a normal-form set with one such symbol).
+TEST(DenseForwardReduce, GivesUpBeforeThePlacesOfAWideRule) {
+  auto table = std::make_shared<Symbol_table>();
+  const Sym a = table->entry(Symbol::from_utf8("a")), h = table->entry(Symbol::from_utf8("h"));
+  Dense_ta t(table, 1);
+  t.states = 3;
+  t.add_rule(&a, nullptr, 0, 0);
+  const std::vector<State> wide(5000, 0);
+  t.add_rule(&h, wide.data(), wide.size(), 1);
+  t.add_rule(&h, wide.data(), wide.size(), 2);
+  t.finals = {1, 2};
+  const std::uint64_t linear = 6 * (t.args.size() + t.states);
+  EXPECT_FALSE(forward_bisimulation_within(t, linear));
+  EXPECT_EQ(forward_reduced(t, linear).states, 3u);
+  // With room for the places, states 1 and 2 (the same rule into each, both final) merge.
+  const std::optional<Bisimulation> bis = forward_bisimulation_within(t, std::uint64_t{1} << 30);
+  ASSERT_TRUE(bis);
+  EXPECT_EQ(bis->block[1], bis->block[2]);
+}
+
 } // namespace
 } // namespace quorlin::zep::dense
