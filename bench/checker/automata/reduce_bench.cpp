@@ -1,4 +1,7 @@
 // The bisimulation quotient on growing automata: time for n and 4n should grow near n log n.
+// The random family runs at three sizes: its rules reach states in no order, so from 25000 to
+// 100000 the working set leaves the processor caches as well, and only the step from 100000 to
+// 400000 shows the algorithm's own growth.
 #include "checker/automata/dense/reduce.hpp"
 
 #include <benchmark/benchmark.h>
@@ -76,7 +79,11 @@ void BM_reduce_doubled_random(benchmark::State& state) {
     benchmark::DoNotOptimize(reduce_bisimilar(t));
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(t.rule_count()));
 }
-BENCHMARK(BM_reduce_doubled_random)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_reduce_doubled_random)
+    ->Arg(25000)
+    ->Arg(100000)
+    ->Arg(400000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace quorlin::zep::dense
