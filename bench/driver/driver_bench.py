@@ -362,6 +362,58 @@ def orthogonal_like(n, seed):
     return f"(VAR {' '.join(names)})\n(RULES\n" + "\n".join(rules) + "\n)\n"
 
 
+def terminating_like(n, seed):
+    """A terminating system of n rules over 10-40 symbols of arities 0-3: left sides linear with
+    a function symbol at the root (patterns of depth up to 2, fresh variables), right sides with
+    arguments. The checker reads rules variable-separated, so a variable on a right side could be
+    instantiated by the left side's own instance, and l -> C[x] would loop; the right sides are
+    therefore ground. Why the system terminates: the symbols are ranked (constants lowest) and a
+    right side uses only symbols ranked below its left side's root, so every rule decreases in
+    the recursive path order of that precedence (f above every symbol of a ground r gives
+    f(...) > r), which is well founded and closed under contexts and substitutions."""
+    rng = random.Random(seed * 15485863 + n)
+    count = min(40, max(10, 8 + n // 2))
+    constants = max(3, count // 4)
+    rest = count - constants
+    # Ranked symbols: the constants first, then arities 1-3 (a few constants mixed in higher so
+    # that constant left sides appear as well).
+    symbols = [(f"c{i}", 0) for i in range(constants)]
+    symbols += [(f"f{i}", 0 if i % 7 == 6 else 1 + i % 3) for i in range(rest)]
+    fresh = [0]
+
+    def var():
+        fresh[0] += 1
+        return f"X{fresh[0]}"
+
+    def pattern(depth):
+        r = rng.random()
+        if depth == 0 or r < 0.5:
+            return var()
+        f, a = rng.choice(symbols)
+        return f if a == 0 else f"{f}(" + ",".join(pattern(depth - 1) for _ in range(a)) + ")"
+
+    def ground(below, depth):
+        """A ground term over the symbols ranked below `below`, with arguments at its root when
+        one of them has any."""
+        pool = symbols[:below]
+        leaves = [f for f, a in pool if a == 0]
+        inner = [(f, a) for f, a in pool if a > 0]
+        if depth == 0 or not inner or rng.random() < 0.3:
+            return rng.choice(leaves)
+        f, a = rng.choice(inner)
+        return f"{f}(" + ",".join(ground(below, depth - 1) for _ in range(a)) + ")"
+
+    rules = []
+    for _ in range(n):
+        rank = rng.randrange(1, count)
+        f, a = symbols[rank]
+        lhs = f if a == 0 else f"{f}(" + ",".join(pattern(2) for _ in range(a)) + ")"
+        rules.append(f"{lhs} -> {ground(rank, 2 + (rng.random() < 0.3))}")
+    names = [f"X{i}" for i in range(1, fresh[0] + 1)]
+    head = f"(VAR {' '.join(names)})\n" if names else ""
+    return head + "(RULES\n" + "\n".join(rules) + "\n)\n"
+
+
 def deep_rule(n, binary):
     """f(f(...f(a)...)) -> a, or g(...g(a,b)...,b) -> a, nested n deep."""
     lhs = ("g(" * n + "a" + ",b)" * n) if binary else ("f(" * n + "a" + ")" * n)
@@ -473,7 +525,22 @@ def fam_orthogonal(d):
     for n in (15, 30, 80):
         trs = orthogonal_like(n, 1)
         for prop in ("CR", "WCR", "NFP", "UNC", "GCR", "diamond"):
-            yield f"orthogonal-like {prop}", n, formula_case(d, f"or{n}{prop}", "yes", prop, trs)
+            for answer in ("yes", "no"):
+                yield f"orthogonal-like {prop} {answer}", n, formula_case(
+                    d, f"or{n}{prop}", answer, prop, trs)
+
+
+TERMINATING_PROPERTIES = ["CR", "WCR", "SCR", "UN", "UNC", "NFP", "WN", "SN", "GCR", "diamond"]
+
+
+def fam_terminating(d):
+    """Larger generated terminating systems of 15-80 rules (arities up to 3), both claims."""
+    for n in (15, 30, 80):
+        trs = terminating_like(n, 1)
+        for prop in TERMINATING_PROPERTIES:
+            for answer in ("yes", "no"):
+                yield f"terminating-like {prop} {answer}", n, formula_case(
+                    d, f"te{n}{prop}", answer, prop, trs)
 
 
 def fam_hostile(d):
@@ -532,9 +599,10 @@ FAMILIES = [
     # The tail of real problems; not in the default run (long): name them with --only.
     ("database", fam_database),
     ("orthogonal", fam_orthogonal),
+    ("terminating", fam_terminating),
     ("hostile", fam_hostile),
 ]
-OPT_IN = {"database", "orthogonal", "hostile"}
+OPT_IN = {"database", "orthogonal", "terminating", "hostile"}
 
 
 def main():

@@ -46,7 +46,9 @@ Dense_ta difference(const Dense_ta& p0, const std::vector<Nat>& tp, const Dense_
   debug_check(n0);
   stats::Scope scope("automata.difference");
   if (tn.empty()) return empty(n0) ? trim(p0) : empty_dense(p0.table, tp.size());
-  const Dense_ta p = trim(p0), n = trim(n0);
+  Dense_ta p_storage, n_storage;
+  const Dense_ta& p = trim_unless_trimmed(p0, p_storage);
+  const Dense_ta& n = trim_unless_trimmed(n0, n_storage);
   Keyed_difference k(p, positions_in(tp, tn), n);
   Subset_engine engine(p, std::move(k.p_keys), n, std::move(k.n_keys), k.options);
   const Subset_product prod = engine.useful();
@@ -65,7 +67,10 @@ bool difference_empty(const Dense_ta& p0, const std::vector<Nat>& tp, const Dens
   debug_check(n0);
   stats::Scope scope("automata.difference");
   if (tn.empty()) return empty(n0) ? empty(p0) : true;
-  const Dense_ta p = trim(p0), n = trim(n0);
+  // P is often a product of automata, already trimmed and large: not copied then.
+  Dense_ta p_storage, n_storage;
+  const Dense_ta& p = trim_unless_trimmed(p0, p_storage);
+  const Dense_ta& n = trim_unless_trimmed(n0, n_storage);
   Keyed_difference k(p, positions_in(tp, tn), n);
   Subset_engine engine(p, std::move(k.p_keys), n, std::move(k.n_keys), k.options);
   return *engine.empty();

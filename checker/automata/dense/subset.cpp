@@ -99,13 +99,21 @@ struct Subset_engine::Impl {
        std::vector<std::uint32_t> n_keys, const Subset_options& o)
       : p(p0), options(o), qs(p0, std::move(p_keys), n, std::move(n_keys), o),
         p_final(p0.states, 0), n_final(n.states, 0) {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> uses;
-    for (std::size_t r = 0; r < p.rule_count(); ++r)
-      for (std::size_t i = 0; i < p.arity(r); ++i)
-        uses.emplace_back(p.args_of(r)[i], static_cast<std::uint32_t>(r));
-    std::sort(uses.begin(), uses.end());
-    uses.erase(std::unique(uses.begin(), uses.end()), uses.end());
-    p_by_arg = Lists::of_edges(p.states, uses);
+    // P's rules by argument state, each rule once per state (a rule repeating a state is fired
+    // at every position of it from one listing), in rule order: counted and placed in two passes
+    // over the rules. Sorting (state, rule) pairs cost more than the rest of a large search's
+    // start (products of normal-form automata, a million rules of arity up to 3).
+    std::vector<std::uint32_t> last_rule(p.states, kNone);
+    p_by_arg = Lists::build(p.states, [&](const auto& add) {
+      std::fill(last_rule.begin(), last_rule.end(), kNone);
+      for (std::uint32_t r = 0; r < p.rule_count(); ++r)
+        for (std::size_t i = 0; i < p.arity(r); ++i) {
+          const std::uint32_t q = p.args_of(r)[i];
+          if (last_rule[q] == r) continue;
+          last_rule[q] = r;
+          add(q, r);
+        }
+    });
     p_eps = Lists::of_edges(p.states, p.eps);
     for (std::uint32_t f : p.finals)
       p_final[f] = 1;

@@ -2,6 +2,7 @@
 
 #include "checker/automata/dense/reach.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace quorlin::zep::dense {
@@ -33,8 +34,16 @@ Trim_marks trim_marks(const Dense_ta& a) {
   return m;
 }
 
-Dense_ta trim(const Dense_ta& a, Numbering numbering) {
-  const Trim_marks m = trim_marks(a);
+namespace {
+
+bool keeps_everything(const Trim_marks& m) {
+  auto all = [](const std::vector<std::uint8_t>& v) {
+    return std::all_of(v.begin(), v.end(), [](std::uint8_t x) { return x != 0; });
+  };
+  return all(m.states) && all(m.rules) && all(m.eps);
+}
+
+Dense_ta trimmed_by(const Dense_ta& a, const Trim_marks& m, Numbering numbering) {
   std::vector<State> number(a.states, kNone);
   Dense_ta out(a.table, a.tracks);
   if (numbering == Numbering::keep) {
@@ -45,6 +54,15 @@ Dense_ta trim(const Dense_ta& a, Numbering numbering) {
     for (State q = 0; q < a.states; ++q)
       if (m.states[q]) number[q] = out.states++;
   }
+  // Room for the kept rules first: grown rule by rule, a large automaton was copied over and
+  // over as its buffers doubled.
+  std::size_t rules = 0, arguments = 0;
+  for (std::size_t r = 0; r < a.rule_count(); ++r)
+    if (m.rules[r]) {
+      ++rules;
+      arguments += a.arity(r);
+    }
+  out.reserve(rules, arguments);
   std::vector<State> args;
   for (std::size_t r = 0; r < a.rule_count(); ++r) {
     if (!m.rules[r]) continue;
@@ -59,6 +77,19 @@ Dense_ta trim(const Dense_ta& a, Numbering numbering) {
     if (m.states[f]) out.finals.push_back(number[f]);
   debug_check(out);
   return out;
+}
+
+} // namespace
+
+Dense_ta trim(const Dense_ta& a, Numbering numbering) {
+  return trimmed_by(a, trim_marks(a), numbering);
+}
+
+const Dense_ta& trim_unless_trimmed(const Dense_ta& a, Dense_ta& storage) {
+  const Trim_marks m = trim_marks(a);
+  if (keeps_everything(m)) return a;
+  storage = trimmed_by(a, m, Numbering::dense);
+  return storage;
 }
 
 bool empty(const Dense_ta& a) {

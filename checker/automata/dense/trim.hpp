@@ -26,6 +26,10 @@ enum class Numbering { dense, keep };
 // The automaton of the kept rules, epsilon pairs and useful final states.
 Dense_ta trim(const Dense_ta& a, Numbering numbering = Numbering::dense);
 
+// `trim(a)` without the copy when trimming keeps everything: `a` itself then, else `storage`,
+// which receives the trimmed automaton. For searches that only read a large operand.
+const Dense_ta& trim_unless_trimmed(const Dense_ta& a, Dense_ta& storage);
+
 // Whether no final state is reached.
 bool empty(const Dense_ta& a);
 

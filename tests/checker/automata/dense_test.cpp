@@ -67,6 +67,36 @@ TEST(DenseKernels, TrimAndEmptinessAgreeWithTheValueLevel) {
   }
 }
 
+// Trimming without a copy: the operand itself exactly when trimming keeps everything, else what
+// `trim` gives, rule for rule.
+TEST(DenseKernels, TrimUnlessTrimmedIsTrimWithoutACopy) {
+  int kept = 0, copied = 0;
+  for (const auto& a : random_regs()) {
+    const auto table = fresh_table();
+    const Dense_ta d = dense::of_term_reg(a, table, dense::Epsilons::keep);
+    const Dense_ta trimmed_once = dense::trim(d);
+    for (const Dense_ta* operand : {&d, &trimmed_once}) {
+      const Dense_ta& in = *operand;
+      const Dense_ta want = dense::trim(in);
+      Dense_ta storage;
+      const Dense_ta& got = dense::trim_unless_trimmed(in, storage);
+      const bool same = want.states == in.states && want.rule_count() == in.rule_count() &&
+                        want.eps.size() == in.eps.size();
+      EXPECT_EQ(&got == &in, same);
+      (same ? kept : copied) += 1;
+      EXPECT_EQ(got.states, want.states);
+      EXPECT_EQ(got.syms, want.syms);
+      EXPECT_EQ(got.args, want.args);
+      EXPECT_EQ(got.arg_start, want.arg_start);
+      EXPECT_EQ(got.targets, want.targets);
+      EXPECT_EQ(got.eps, want.eps);
+      EXPECT_EQ(got.finals, want.finals);
+    }
+  }
+  EXPECT_GT(kept, 10);
+  EXPECT_GT(copied, 10);
+}
+
 TEST(DenseKernels, ConversionsRoundTripAndFoldEpsilonsWithoutChangingTheLanguage) {
   std::mt19937 gen(7);
   for (const auto& a : random_regs()) {
@@ -129,6 +159,13 @@ TEST(DenseKernels, JoinDifferenceAndComplementAgreeByMembership) {
       minus_empty = minus_empty && !(in_a && !in_b);
     }
     EXPECT_TRUE(minus_empty || !dense::empty(dminus));
+    // Trimmed operands are searched as they are, not copied: the same answers.
+    const Dense_ta ta = dense::trim(da), tb = dense::trim(db);
+    EXPECT_EQ(dense::difference_empty(ta, tracks({0}), tb, tracks({0})), dense::empty(dminus));
+    const auto trimmed_minus =
+        dense::tuple_reg_of(dense::difference(ta, tracks({0}), tb, tracks({0})));
+    for (const auto& t : small_terms())
+      ASSERT_EQ(accepts_tuple(trimmed_minus, {t}), accepts(a, t) && !accepts(b, t));
     // Tracks apart: every pair of accepted terms, laid over each other.
     const auto pairs = dense::tuple_reg_of(dense::join(da, tracks({1}), db, tracks({0})));
     for (const auto& s : shallow_terms())
