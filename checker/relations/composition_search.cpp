@@ -150,6 +150,13 @@ public:
     for (std::uint32_t y = 0; y < s.rule_count(); ++y)
       s_by_target_.push_back(Entry{s.targets[y], 0, s.sym(y)[0], y});
     std::sort(s_by_target_.begin(), s_by_target_.end());
+    // Where each target's entries start: a search for a (target, middle symbol) stays within
+    // the target's few entries instead of crossing the whole index.
+    s_target_begin_.assign(s.states + 1, 0);
+    for (const Entry& e : s_by_target_)
+      ++s_target_begin_[e.a + 1];
+    for (std::uint32_t q = 0; q < s.states; ++q)
+      s_target_begin_[q + 1] += s_target_begin_[q];
     // The epsilon predecessors of each half: a state's, with the half's track bit unchanged.
     const Key_space& k = p.space();
     eps_back_x_ = dense::Lists::build(k.x_halves(r.states), [&](const auto& add) {
@@ -220,8 +227,9 @@ private:
       };
       if (ss == 0) return join(dense::kNone);
       const Entry lo{ss - 1, 0, p_.mid_r(rr), 0};
-      for (auto it = std::lower_bound(s_by_target_.begin(), s_by_target_.end(), lo);
-           it != s_by_target_.end() && it->a == ss - 1 && it->c == lo.c; ++it)
+      const auto end = s_by_target_.begin() + s_target_begin_[ss];
+      for (auto it = std::lower_bound(s_by_target_.begin() + s_target_begin_[ss - 1], end, lo);
+           it != end && it->c == lo.c; ++it)
         join(it->rule);
     };
     if (rs == 0) {
@@ -236,6 +244,7 @@ private:
   const Product_rules& p_;
   dense::Lists r_by_target_;
   std::vector<Entry> s_by_target_;
+  std::vector<std::uint32_t> s_target_begin_;
   dense::Lists eps_back_x_, eps_back_y_;
 };
 
