@@ -18,7 +18,7 @@ bool step_language_empty(Check_env& env, const Tracked_reg& t) {
 }
 
 Check_env::Check_env(const Signature& sig, const Rule_sets& systems, Check_options options)
-    : sig_(sig), systems_(systems), options_(options),
+    : sig_(sig), systems_(systems), gtt_memo_(sig, systems), options_(options),
       zero_(std::make_shared<const Tracked_reg>(
           Tracked_reg{{}, std::make_shared<Lazy_reg>(zero_track_reg())})),
       symbols_(std::make_shared<Symbol_table>()) {}

@@ -3,6 +3,7 @@
 
 #include "checker/certificate/checker.hpp"
 #include "checker/certificate/records.hpp"
+#include "checker/relations/gtt_memo.hpp"
 #include "checker/relations/relations.hpp"
 
 #include <map>
@@ -51,6 +52,8 @@ public:
 private:
   const Signature& sig_;
   const Rule_sets& systems_;
+  // Transducers compiled once per expression for the whole check.
+  Gtt_memo_scope gtt_memo_;
   Check_options options_;
   std::optional<std::optional<Rr2_reg>> identity_;
   std::map<Rr1_rel, std::optional<Rr1_reg>, LessBy<Rr1_rel>> rr1_memo_;

@@ -150,6 +150,13 @@ public:
     for (std::uint32_t y = 0; y < s.rule_count(); ++y)
       s_by_target_.push_back(Entry{s.targets[y], 0, s.sym(y)[0], y});
     std::sort(s_by_target_.begin(), s_by_target_.end());
+    // Where each target's entries start: a search for a (target, middle symbol) stays within
+    // the target's few entries instead of crossing the whole index.
+    s_target_begin_.assign(s.states + 1, 0);
+    for (const Entry& e : s_by_target_)
+      ++s_target_begin_[e.a + 1];
+    for (std::uint32_t q = 0; q < s.states; ++q)
+      s_target_begin_[q + 1] += s_target_begin_[q];
     // The epsilon predecessors of each half: a state's, with the half's track bit unchanged.
     const Key_space& k = p.space();
     eps_back_x_ = dense::Lists::build(k.x_halves(r.states), [&](const auto& add) {
@@ -220,8 +227,9 @@ private:
       };
       if (ss == 0) return join(dense::kNone);
       const Entry lo{ss - 1, 0, p_.mid_r(rr), 0};
-      for (auto it = std::lower_bound(s_by_target_.begin(), s_by_target_.end(), lo);
-           it != s_by_target_.end() && it->a == ss - 1 && it->c == lo.c; ++it)
+      const auto end = s_by_target_.begin() + s_target_begin_[ss];
+      for (auto it = std::lower_bound(s_by_target_.begin() + s_target_begin_[ss - 1], end, lo);
+           it != end && it->c == lo.c; ++it)
         join(it->rule);
     };
     if (rs == 0) {
@@ -236,6 +244,7 @@ private:
   const Product_rules& p_;
   dense::Lists r_by_target_;
   std::vector<Entry> s_by_target_;
+  std::vector<std::uint32_t> s_target_begin_;
   dense::Lists eps_back_x_, eps_back_y_;
 };
 
@@ -256,11 +265,10 @@ public:
     s_by_mid_ = by_middle(s_, 0);
     r_eps_ = edges_of(r_);
     s_eps_ = edges_of(s_);
-    marked_by_r_.resize(r_.states + 1);
     reached_by_r_.resize(r_.states + 1);
     charge_work(4 * (r_.rule_count() + s_.rule_count()));
     marking_.emplace(match_, space_.x_halves(r_.states), space_.y_halves(), &match_.eps_back_x(),
-                     &match_.eps_back_y(), dense::Search_record::marks_only, Index_marked{this});
+                     &match_.eps_back_y(), dense::Search_record::marks_only);
   }
   Composition_search(const Composition_search&) = delete;
   Composition_search& operator=(const Composition_search&) = delete;
@@ -291,6 +299,7 @@ public:
         const std::size_t before = marking_->work_done();
         marking_done_ = marking_->run(std::max(schedule.slice, owed));
         used_ = marking_->work_done() - before;
+        if (marking_done_) index_marked();
       }
       owed = used_;
       up_turn = !up_turn;
@@ -305,19 +314,19 @@ public:
   }
 
 private:
-  // The hook of the marking: lists the marked keys by R state while that stays affordable.
-  struct Index_marked {
-    Composition_search* self;
-    void operator()(std::uint32_t x, std::uint32_t y) const { self->index_marked(x, y); }
-  };
-  void index_marked(std::uint32_t x, std::uint32_t y) {
+  // Lists the finished marking's keys by R state + 1 (0: absent), each list in the order the
+  // marking met them, unless there are too many: a marking this large costs more kept as lists
+  // than the pairs it would save. Built once the marking has ended, the only time it is read: a
+  // marking the bottom-up search outruns (deep chains, where it meets every pair of depths)
+  // never pays for it.
+  void index_marked() {
+    const dense::Pair_states& marked = marking_->pairs();
+    marked_indexed_ = marked.size() < kMarkIndex;
     if (!marked_indexed_) return;
-    marked_by_r_[(x + 1) / 2].push_back(space_.of_halves(x, y)); // by R state + 1
-    if (++marked_listed_ >= kMarkIndex) {
-      // A marking this large costs more kept as lists than the pairs it would save.
-      marked_indexed_ = false;
-      std::vector<std::vector<std::uint64_t>>(marked_by_r_.size()).swap(marked_by_r_);
-    }
+    marked_by_r_ = dense::Lists::build(r_.states + 1, [&marked](const auto& add) {
+      for (std::uint32_t id = 0; id < marked.size(); ++id)
+        add((marked.halves(id).first + 1) / 2, id);
+    });
   }
 
   // The middle symbol of a rule is on track `mid`.
@@ -437,7 +446,7 @@ private:
     for (const Entry* e = r0; e != r1; ++e) {
       const std::uint32_t rr = e->rule;
       const std::size_t by_mark =
-          marking_done_ && marked_indexed_ ? marked_by_r_[r_.targets[rr] + 1].size() : kNoBound;
+          marking_done_ && marked_indexed_ ? marked_by_r_.size(r_.targets[rr] + 1) : kNoBound;
       const std::size_t by_reach =
           j < r_.arity(rr) ? reached_by_r_[r_.args_of(rr)[j] + 1].size() : kNoBound;
       spend(1);
@@ -447,8 +456,11 @@ private:
       } else if (by_mark <= by_reach) {
         // Keys of one S state differ in their track bits only: each S state once.
         std::uint32_t last = kNone;
-        for (std::uint64_t k : marked_by_r_[r_.targets[rr] + 1]) {
-          const std::uint32_t q = space_.s(k);
+        const dense::Pair_states& marked = marking_->pairs();
+        const std::uint32_t* first = marked_by_r_.first(r_.targets[rr] + 1);
+        for (const std::uint32_t* m = first; m != marked_by_r_.last(r_.targets[rr] + 1); ++m) {
+          const auto [mx, my] = marked.halves(*m);
+          const std::uint32_t q = space_.s(space_.of_halves(mx, my));
           if (q == 0 || q == last) continue;
           last = q;
           partners(by_target_, rr, q - 1);
@@ -553,7 +565,7 @@ private:
   Middle_free_classes r_class_, s_class_;
   dense::Pair_numbers fired_{0}; // class pairs (and arity choices) that fired
   Marking_match match_;
-  std::optional<dense::Product_search<Marking_match, Index_marked>> marking_;
+  std::optional<dense::Product_search<Marking_match>> marking_;
   bool marking_done_ = false;
   // Lists of rules sharing an argument shorter than this are paired directly.
   std::size_t pair_up_from_ = 16;
@@ -563,10 +575,10 @@ private:
   std::vector<std::uint32_t> args_;
   std::vector<Entry> r_by_arg_, s_by_arg_, r_by_mid_, s_by_mid_;
   dense::Lists r_eps_, s_eps_;
-  // Marked keys and numbers of reached keys by their R state + 1 (0: absent).
-  std::vector<std::vector<std::uint64_t>> marked_by_r_;
-  std::size_t marked_listed_ = 0;
-  bool marked_indexed_ = true;
+  // The finished marking's pair states and the numbers of reached keys, by their R state + 1
+  // (0: absent).
+  dense::Lists marked_by_r_;
+  bool marked_indexed_ = false;
   std::vector<std::vector<std::uint32_t>> reached_by_r_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> by_target_, by_other_;
   Fired_product out_;

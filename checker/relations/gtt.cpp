@@ -10,6 +10,7 @@
 #include "checker/automata/relabel.hpp"
 #include "checker/automata/state_pairs.hpp"
 #include "checker/relations/gtt_detail.hpp"
+#include "checker/relations/gtt_memo.hpp"
 
 #include <cstddef>
 #include <limits>
@@ -236,6 +237,11 @@ std::optional<Gtt> build_gtt(const Signature& sig, const Rule_sets& rs, const Gt
     return done.at(e.ptr().get());
   };
   auto known = [&done](const Gtt_rel& e) { return done.count(e.ptr().get()) != 0; };
+  Gtt_memo_scope* memo = Gtt_memo_scope::active(sig, rs);
+  // The root case is the same in both modes.
+  auto memo_key = [keep_eps](const Gtt_rel& e) {
+    return Gtt_memo_scope::Key{e, keep_eps && e.alt() != Gtt_alt::ARoot};
+  };
   while (!stack.empty()) {
     Frame& f = stack.back();
     const Gtt_rel e = f.e;
@@ -244,6 +250,12 @@ std::optional<Gtt> build_gtt(const Signature& sig, const Rule_sets& rs, const Gt
       stack.pop_back();
       continue;
     }
+    if (f.stage == 0 && memo)
+      if (auto it = memo->built.find(memo_key(e)); it != memo->built.end()) {
+        done.emplace(key, it->second);
+        stack.pop_back();
+        continue;
+      }
     std::optional<Gtt> out;
     switch (e.alt()) {
     case Gtt_alt::ARoot: {
@@ -302,6 +314,7 @@ std::optional<Gtt> build_gtt(const Signature& sig, const Rule_sets& rs, const Gt
       break;
     }
     }
+    if (memo) memo->built.emplace(memo_key(e), out);
     done.emplace(key, std::move(out));
     stack.pop_back();
   }

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -26,34 +27,67 @@ struct Ids_hash {
   }
 };
 
-// Vectors of small numbers (an ascending vector is a set) as dense ids.
+// Vectors of small numbers (an ascending vector is a set) as dense ids. The values live in a
+// deque (a reference to one stays valid while others are added), and an open-addressing table
+// of ids finds them by hash: the subset constructions intern one set per pair they meet, and a
+// node-based map paid an allocation per set beside the set's own, and as much again to free.
 class Vec_ids {
 public:
   // The id of `v`, and whether it is new.
   std::pair<std::uint32_t, bool> insert(std::vector<std::uint32_t> v) {
-    auto [it, fresh] = ids_.try_emplace(std::move(v), static_cast<std::uint32_t>(values_.size()));
-    if (fresh) {
-      charge_work(it->first.size() + 1);
-      values_.push_back(&it->first);
+    if (slots_.empty()) grow();
+    const std::uint64_t h = Ids_hash{}(v);
+    std::size_t at = place(v, h);
+    if (slots_[at] != kNone) return {slots_[at], false};
+    charge_work(v.size() + 1);
+    const auto id = static_cast<std::uint32_t>(values_.size());
+    values_.push_back(std::move(v));
+    hashes_.push_back(h);
+    if (2 * values_.size() > slots_.size()) {
+      grow();
+      at = place(values_.back(), h);
     }
-    return {it->second, fresh};
+    slots_[at] = id;
+    return {id, true};
   }
   // Copies `v` only when it is new.
   std::uint32_t intern(const std::vector<std::uint32_t>& v) {
-    if (auto it = ids_.find(v); it != ids_.end()) return it->second;
+    if (const std::uint32_t id = find(v); id != kNone) return id;
     return insert(v).first;
   }
   // The id of `v`, or kNone.
   std::uint32_t find(const std::vector<std::uint32_t>& v) const {
-    auto it = ids_.find(v);
-    return it == ids_.end() ? kNone : it->second;
+    return slots_.empty() ? kNone : slots_[place(v, Ids_hash{}(v))];
   }
-  const std::vector<std::uint32_t>& value(std::uint32_t id) const { return *values_[id]; }
+  const std::vector<std::uint32_t>& value(std::uint32_t id) const { return values_[id]; }
   std::size_t size() const noexcept { return values_.size(); }
 
 private:
-  std::unordered_map<std::vector<std::uint32_t>, std::uint32_t, Ids_hash> ids_;
-  std::vector<const std::vector<std::uint32_t>*> values_; // into the keys, which never move
+  // The slot holding v's id, or the free slot where it would go.
+  std::size_t place(const std::vector<std::uint32_t>& v, std::uint64_t h) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = start(h, mask);; at = (at + 1) & mask) {
+      const std::uint32_t id = slots_[at];
+      if (id == kNone || (hashes_[id] == h && values_[id] == v)) return at;
+    }
+  }
+  static std::size_t start(std::uint64_t h, std::size_t mask) {
+    return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+  }
+  void grow() {
+    slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), kNone);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::uint32_t id = 0; id < values_.size(); ++id) {
+      std::size_t at = start(hashes_[id], mask);
+      while (slots_[at] != kNone)
+        at = (at + 1) & mask;
+      slots_[at] = id;
+    }
+  }
+
+  std::deque<std::vector<std::uint32_t>> values_;
+  std::vector<std::uint64_t> hashes_; // per id
+  std::vector<std::uint32_t> slots_;  // ids, kNone where free; a power of two, at most half full
 };
 
 // Pairs of 32-bit numbers as dense ids. An open-addressing table of ids into the pair list (one

@@ -15,8 +15,9 @@ namespace quorlin::zep::dense {
 // an open-addressing hash table otherwise (one probe sequence in a flat array, no node per
 // pair: a node-based map paid an allocation per pair and a chain of cache misses per lookup).
 // A caller that only asks whether a pair is known (`numbered` false) gets one bit per pair
-// when the pair space allows: the set then stays small enough for the caches, and the numbers
-// it answers are meaningless (`none` or not is all that counts).
+// when the pair space allows, and a hash table of the keys alone beyond (half the memory of
+// keys with numbers): the set then stays small enough for the caches, and the numbers it
+// answers are meaningless (`none` or not is all that counts).
 class Pair_numbers {
 public:
   static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
@@ -29,18 +30,27 @@ public:
                         std::uint64_t dense_limit = std::numeric_limits<std::uint64_t>::max())
       : mode_(!numbered && space <= std::min(bit_limit, dense_limit) ? Mode::bits
               : space <= std::min(table_limit, dense_limit)          ? Mode::table
-                                                                     : Mode::hash) {
+              : numbered                                             ? Mode::hash
+                                                                     : Mode::keys) {
     if (mode_ == Mode::bits)
       bits_.assign(static_cast<std::size_t>((space + 63) / 64), 0);
     else if (mode_ == Mode::table)
       table_.assign(static_cast<std::size_t>(space), none);
-    else
+    else if (mode_ == Mode::hash)
       rehash(std::size_t{1} << 16);
+    else
+      rehash_keys(std::size_t{1} << 16);
   }
 
   std::uint32_t find(std::uint64_t key) const {
     if (mode_ == Mode::bits) return (bits_[key / 64] >> (key % 64)) & 1 ? 0 : none;
     if (mode_ == Mode::table) return table_[static_cast<std::size_t>(key)];
+    if (mode_ == Mode::keys) {
+      for (std::size_t h = slot(key);; h = (h + 1) & mask_) {
+        if (keys_[h] == kFree) return none;
+        if (keys_[h] == key) return 0;
+      }
+    }
     for (std::size_t h = slot(key);; h = (h + 1) & mask_) {
       if (slots_[h].id == none) return none;
       if (slots_[h].key == key) return slots_[h].id;
@@ -59,6 +69,15 @@ public:
       std::uint32_t& id = table_[static_cast<std::size_t>(key)];
       if (id != none) return {id, false};
       id = next;
+      return {next, true};
+    }
+    if (mode_ == Mode::keys) {
+      if (2 * (used_ + 1) > keys_.size()) rehash_keys(2 * keys_.size());
+      std::size_t h = slot(key);
+      for (; keys_[h] != kFree; h = (h + 1) & mask_)
+        if (keys_[h] == key) return {0, false};
+      keys_[h] = key;
+      ++used_;
       return {next, true};
     }
     if (2 * (used_ + 1) > slots_.size()) rehash(2 * slots_.size());
@@ -92,9 +111,25 @@ private:
       }
   }
 
-  enum class Mode { bits, table, hash };
+  // A free place of the key table: no key of a space below 2^64 - 1 is all ones.
+  static constexpr std::uint64_t kFree = std::numeric_limits<std::uint64_t>::max();
+  void rehash_keys(std::size_t size) {
+    std::vector<std::uint64_t> old = std::move(keys_);
+    keys_.assign(size, kFree);
+    mask_ = size - 1;
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(size));
+    for (std::uint64_t k : old)
+      if (k != kFree) {
+        std::size_t h = slot(k);
+        while (keys_[h] != kFree)
+          h = (h + 1) & mask_;
+        keys_[h] = k;
+      }
+  }
+
+  enum class Mode { bits, table, hash, keys };
   Mode mode_;
-  std::vector<std::uint64_t> bits_;
+  std::vector<std::uint64_t> bits_, keys_;
   std::vector<std::uint32_t> table_;
   std::vector<Slot> slots_;
   std::size_t used_ = 0, mask_ = 0;

@@ -4,7 +4,6 @@
 #include "checker/automata/dense/subset_questions.hpp"
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 
 namespace quorlin::zep::dense {
@@ -26,7 +25,17 @@ constexpr std::uint32_t kUnknown = kNone - 2;
 class Subsets_at {
 public:
   void insert(std::uint32_t q, std::uint32_t s, std::uint32_t id, const Subset_questions& qs) {
-    by_least_[key(q, s, qs)].push_back({s, id, s == kAbsentSet ? 0 : filter(s, qs)});
+    const std::uint64_t k = key(q, s, qs);
+    const auto n = static_cast<std::uint32_t>(entries_.size());
+    entries_.push_back({s, id, s == kAbsentSet ? 0 : filter(s, qs), kNone});
+    if (const std::uint32_t* list = by_least_.find(k)) {
+      entries_[tails_[*list]].next = n;
+      tails_[*list] = n;
+    } else {
+      by_least_.insert(k, static_cast<std::uint32_t>(heads_.size()));
+      heads_.push_back(n);
+      tails_.push_back(n);
+    }
   }
   // A pair at q whose set lies inside s, kNone, or kUnknown once `spent` passes `allowed`.
   std::uint32_t inside(std::uint32_t q, std::uint32_t s, const Subset_questions& qs,
@@ -49,9 +58,10 @@ private:
   }
   std::uint32_t look(std::uint32_t q, std::uint32_t least, std::uint32_t s,
                      const Subset_questions& qs) {
-    auto it = by_least_.find((std::uint64_t(q) << 32) | least);
-    if (it == by_least_.end()) return kNone;
-    for (const Entry& e : it->second) {
+    const std::uint32_t* list = by_least_.find((std::uint64_t(q) << 32) | least);
+    if (!list) return kNone;
+    for (std::uint32_t i = heads_[*list]; i != kNone; i = entries_[i].next) {
+      const Entry& e = entries_[i];
       if (e.set == s) return e.id;
       if (e.set == kAbsentSet || s == kAbsentSet || (e.filter & ~filter_) != 0) continue;
       if (spent_ > allowed_) return kUnknown;
@@ -76,9 +86,14 @@ private:
   struct Entry {
     std::uint32_t set, id;
     std::uint64_t filter;
+    std::uint32_t next; // the next entry of the same (state, least member), in insertion order
   };
   static constexpr std::uint64_t kNoFilter = std::uint64_t{1} << 63; // no set's filter has it
-  std::unordered_map<std::uint64_t, std::vector<Entry>> by_least_;
+  // The entries of each (state, least member) as a list in one flat array: the first pass meets
+  // one list per pair it enters, and a vector (and map node) per list cost an allocation each.
+  Word_map by_least_; // (state, least member) -> list number
+  std::vector<std::uint32_t> heads_, tails_;
+  std::vector<Entry> entries_;
   std::vector<std::uint64_t> filters_; // per set
   std::uint64_t filter_ = 0;           // of the set searched for
   std::uint64_t spent_ = 0, allowed_ = 0;

@@ -118,16 +118,18 @@ TEST(ReachableStatePairs, TaggedStates) {
 }
 
 // The pair numbering behind the product searches, in each of its forms, against a map: the
-// hash form over a pair space too large for a table (with growth), the table form, and the bit
-// form that only answers whether a pair is known.
+// hash form over a pair space too large for a table (with growth), the table form, and the two
+// forms that only answer whether a pair is known: bits, and a hash table of keys (up to the
+// largest key a space can hold, one below the free mark).
 TEST(PairNumbers, AgreesWithAMapInEveryForm) {
   using automata_detail::Pair_numbers;
   struct Case {
     std::uint64_t space;
     bool numbered;
   };
-  for (const Case c : {Case{std::uint64_t{1} << 40, true}, Case{1000, true},
-                       Case{std::uint64_t{1} << 26, false}, Case{std::uint64_t{1} << 40, false}}) {
+  for (const Case c :
+       {Case{std::uint64_t{1} << 40, true}, Case{1000, true}, Case{std::uint64_t{1} << 26, false},
+        Case{std::uint64_t{1} << 40, false}, Case{~std::uint64_t{0}, false}}) {
     Pair_numbers ids(c.space, c.numbered);
     std::map<std::uint64_t, std::uint32_t> ref;
     std::mt19937_64 gen(5);
@@ -136,7 +138,7 @@ TEST(PairNumbers, AgreesWithAMapInEveryForm) {
     std::uniform_int_distribution<std::uint64_t> key(0, distinct - 1);
     auto spread = [&](std::uint64_t k) { return k * (c.space / distinct + 1) % c.space; };
     for (int step = 0; step < 200000; ++step) {
-      const std::uint64_t k = spread(key(gen));
+      const std::uint64_t k = step % 1000 == 1 ? c.space - 1 : spread(key(gen));
       const auto next = static_cast<std::uint32_t>(ref.size());
       const bool known = ref.count(k) != 0;
       if (step % 3 == 0) {
