@@ -21,8 +21,6 @@ Ta<Q, F> eps_free_ta(const FSet<std::pair<Q, Q>>& rel, const Ta<Q, F>& a) {
   const auto& pairs = rel.elements();
   if (pairs.empty()) return TA(a.rules, FSet<std::pair<Q, Q>>());
   const auto& in = a.rules.elements();
-  std::vector<Ta_rule<Q, F>> rules;
-  rules.reserve(in.size());
   const Compare<Q> cmp{};
   const Compare<F> cf{};
   auto same_lhs = [&](const Ta_rule<Q, F>& x, const Ta_rule<Q, F>& y) {
@@ -33,6 +31,10 @@ Ta<Q, F> eps_free_ta(const FSet<std::pair<Q, Q>>& rel, const Ta<Q, F>& a) {
   // Rules are ordered by symbol, then arguments, then target: the rules sharing a left-hand
   // side form one run, and so do their copies in the result. Each run's targets are gathered
   // and sorted on their own, so the whole rule set is never sorted again.
+  // The copies are listed first as (rule, target) and made in one exactly sized vector: growing
+  // it moved every rule made so far (a closure of a chain of 1,000 constants makes 500,000).
+  std::vector<std::pair<const Ta_rule<Q, F>*, const Q*>> copies;
+  copies.reserve(in.size());
   std::vector<const Q*> targets;
   for (std::size_t i = 0; i < in.size();) {
     std::size_t j = i + 1;
@@ -55,9 +57,13 @@ Ta<Q, F> eps_free_ta(const FSet<std::pair<Q, Q>>& rel, const Ta<Q, F>& a) {
                               [&](const Q* x, const Q* y) { return cmp(*x, *y) == Ordera::Eqa; }),
                   targets.end());
     for (const Q* t : targets)
-      rules.push_back(TA_rule(in[i].sym, in[i].args, *t));
+      copies.emplace_back(&in[i], t);
     i = j;
   }
+  std::vector<Ta_rule<Q, F>> rules;
+  rules.reserve(copies.size());
+  for (const auto& [r, t] : copies)
+    rules.push_back(TA_rule(r->sym, r->args, *t));
   return TA(FSet<Ta_rule<Q, F>>::from_sorted_unique(std::move(rules)), FSet<std::pair<Q, Q>>());
 }
 
