@@ -11,6 +11,7 @@
 #include "checker/certificate/lazy.hpp"
 #include "checker/relations/gtt.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -28,7 +29,10 @@ public:
   Reached_rows(const Ta<Nat, Symbol>& side, const State_numbering<Nat>& num)
       : words_((num.size() + 63) / 64) {
     for (const auto& r : side.rules)
-      if (r.args.empty()) starts_[r.sym].push_back(static_cast<State>(num.index(r.target)));
+      if (r.args.empty())
+        starts_[r.sym].push_back(static_cast<State>(num.index(r.target)));
+      else
+        only_constants_ = false;
     eps_ = dense::Lists::build(num.size(), [&](const auto& add) {
       for (const auto& [p, q] : side.eps)
         add(static_cast<State>(num.index(p)), static_cast<State>(num.index(q)));
@@ -36,26 +40,43 @@ public:
   }
 
   std::size_t words() const noexcept { return words_; }
+  // Whether no rule has arguments: then only constants reach a state.
+  bool only_constants() const noexcept { return only_constants_; }
 
-  // Adds the row of the constant `f` under `entry`: the states its rules reach and everything
-  // their epsilon pairs lead to. Each state is entered once.
-  void add(Sym entry, const Symbol& f) {
-    if (row_of_.count(entry)) return;
-    const std::size_t base = rows_.size();
-    row_of_.emplace(entry, base);
-    rows_.resize(base + words_, 0);
-    auto it = starts_.find(f);
-    if (it == starts_.end()) return;
+  // Calls fn(f, row) for every constant f with a rule.
+  template <class Fn>
+  void each_constant(const Fn& fn) {
+    std::vector<std::uint64_t> row(words_);
+    for (const auto& [f, starts] : starts_) {
+      std::fill(row.begin(), row.end(), 0);
+      fill(starts, row.data());
+      fn(f, row.data());
+    }
+  }
+
+  // The row of the constant `f`, kept under its `entry`.
+  const std::uint64_t* row(Sym entry, const Symbol& f) {
+    auto [it, fresh] = row_of_.emplace(entry, rows_.size());
+    if (fresh) {
+      rows_.resize(rows_.size() + words_, 0);
+      auto s = starts_.find(f);
+      if (s != starts_.end()) fill(s->second, rows_.data() + it->second);
+    }
+    return rows_.data() + it->second;
+  }
+
+private:
+  // Marks in `row` the states reached from `starts` through epsilon pairs, each entered once.
+  void fill(const std::vector<State>& starts, std::uint64_t* row) const {
     std::vector<State> work;
     auto enter = [&](State q) {
-      std::uint64_t& w = rows_[base + q / 64];
       const std::uint64_t bit = std::uint64_t{1} << (q % 64);
-      if (!(w & bit)) {
-        w |= bit;
+      if (!(row[q / 64] & bit)) {
+        row[q / 64] |= bit;
         work.push_back(q);
       }
     };
-    for (const State q : it->second)
+    for (const State q : starts)
       enter(q);
     while (!work.empty()) {
       const State q = work.back();
@@ -65,14 +86,115 @@ public:
     }
   }
 
-  const std::uint64_t* row(Sym entry) const { return rows_.data() + row_of_.at(entry); }
-
-private:
   std::size_t words_;
+  bool only_constants_ = true;
   std::unordered_map<Symbol, std::vector<State>> starts_;
   dense::Lists eps_;
   std::unordered_map<Sym, std::size_t> row_of_; // where each row starts
   std::vector<std::uint64_t> rows_;
+};
+
+bool meet(const std::uint64_t* x, const std::uint64_t* y, std::size_t words) {
+  for (std::size_t w = 0; w < words; ++w)
+    if (x[w] & y[w]) return true;
+  return false;
+}
+
+State_numbering<Nat> states_of(const Gtt& g) {
+  std::vector<Nat> states = ta_state_list(g.first.rules, g.first.eps);
+  std::vector<Nat> more = ta_state_list(g.second.rules, g.second.eps);
+  states.insert(states.end(), more.begin(), more.end());
+  return State_numbering<Nat>(std::move(states));
+}
+
+// A transducer's relation between two distinct constants: the first reaches a state in the
+// first automaton that the second reaches in the second.
+class Transducer_rows {
+public:
+  explicit Transducer_rows(const Gtt& g)
+      : num_(states_of(g)), first_(g.first, num_), second_(g.second, num_) {}
+
+  std::size_t words() const noexcept { return first_.words(); }
+  std::uint64_t fixed_bits() const noexcept { return 0; }
+  Reached_rows& first() noexcept { return first_; }
+  Reached_rows& second() noexcept { return second_; }
+  bool related(Sym x, const Symbol& fx, Sym y, const Symbol& fy) {
+    return meet(first_.row(x, fx), second_.row(y, fy), words());
+  }
+
+private:
+  State_numbering<Nat> num_;
+  Reached_rows first_, second_;
+};
+
+// The composition of two transducers' relations between two distinct constants x and z, when one
+// side of the middle term reads constants only (so the middle term is a constant, or equal to x
+// or z): x and z are related by either transducer (the middle term is z or x), or x reaches a
+// state p in the first transducer's first automaton and z a state q in the second one's second,
+// where some constant reaches p in the first one's second automaton and q in the second one's
+// first. Those (p, q) are a bit matrix `through_`, and each x's row of q is kept.
+class Composed_rows {
+public:
+  Composed_rows(const Gtt& g1, const Gtt& g2) : r1_(g1), r2_(g2) {}
+
+  // Whether either middle side has no rule with arguments, which this form needs.
+  static bool applies(const Gtt& g1, const Gtt& g2) {
+    auto constants_only = [](const Ta<Nat, Symbol>& t) {
+      for (const auto& r : t.rules)
+        if (!r.args.empty()) return false;
+      return true;
+    };
+    return constants_only(g1.second) || constants_only(g2.first);
+  }
+
+  std::size_t words() const noexcept { return r1_.words() + r2_.words(); }
+  std::uint64_t fixed_bits() const noexcept { return r1_.words() * 64 * r2_.words() * 64; }
+  bool related(Sym x, const Symbol& fx, Sym z, const Symbol& fz) {
+    if (r1_.related(x, fx, z, fz) || r2_.related(x, fx, z, fz)) return true;
+    if (through_.empty()) build_through();
+    auto [it, fresh] = via_.emplace(x, via_rows_.size());
+    if (fresh) {
+      via_rows_.resize(via_rows_.size() + r2_.words(), 0);
+      each_bit(r1_.first().row(x, fx), r1_.words(), [&](std::size_t p) {
+        const std::uint64_t* m = through_.data() + p * r2_.words();
+        for (std::size_t w = 0; w < r2_.words(); ++w)
+          via_rows_[it->second + w] |= m[w];
+      });
+    }
+    return meet(via_rows_.data() + it->second, r2_.second().row(z, fz), r2_.words());
+  }
+
+private:
+  void build_through() {
+    through_.assign(r1_.words() * 64 * r2_.words(), 0);
+    std::vector<std::uint64_t> mid(r2_.words());
+    r1_.second().each_constant([&](const Symbol& f, const std::uint64_t* ps) {
+      std::fill(mid.begin(), mid.end(), 0);
+      bool any = false;
+      r2_.first().each_constant([&](const Symbol& h, const std::uint64_t* qs) {
+        if (!(h == f)) return;
+        std::copy(qs, qs + mid.size(), mid.begin());
+        any = true;
+      });
+      if (any) each_bit(ps, r1_.words(), [&](std::size_t p) { or_into(p, mid.data()); });
+    });
+  }
+  template <class Fn>
+  static void each_bit(const std::uint64_t* row, std::size_t words, const Fn& fn) {
+    for (std::size_t w = 0; w < words; ++w)
+      for (std::uint64_t m = row[w]; m != 0; m &= m - 1)
+        fn(w * 64 + static_cast<std::size_t>(__builtin_ctzll(m)));
+  }
+  void or_into(std::size_t p, const std::uint64_t* row) {
+    std::uint64_t* m = through_.data() + p * r2_.words();
+    for (std::size_t w = 0; w < r2_.words(); ++w)
+      m[w] |= row[w];
+  }
+
+  Transducer_rows r1_, r2_;
+  std::vector<std::uint64_t> through_;
+  std::unordered_map<Sym, std::size_t> via_;
+  std::vector<std::uint64_t> via_rows_;
 };
 
 // Whether every rule reads a constant on each of two tracks, with no epsilon pairs: then the
@@ -85,6 +207,43 @@ bool constant_pairs_only(const Flat_ta& a) {
   return true;
 }
 
+// The distinct constants that the accepted pairs read, on both tracks together.
+std::uint64_t constants_read(const Flat_ta& pairs, const std::vector<std::uint8_t>& accepting) {
+  std::vector<std::uint8_t> counted(pairs.table->size() + 1, 0);
+  std::uint64_t n = 0;
+  for (std::size_t r = 0; r < pairs.rule_count(); ++r)
+    if (accepting[pairs.targets[r]])
+      for (int k = 0; k < 2; ++k) {
+        n += counted[pairs.sym(r)[k]] == 0;
+        counted[pairs.sym(r)[k]] = 1;
+      }
+  return n;
+}
+
+// Whether every accepted pair of constants is related; `rel` answers for distinct constants, read
+// backwards when `reversed`. Absent when its rows (`words()` a constant, `fixed_bits()` besides)
+// would exceed `max_bits`.
+template <class Rel, class Make>
+std::optional<bool> pairs_within(const Flat_ta& pairs, bool reversed, std::uint64_t max_bits,
+                                 const Make& make) {
+  if (!constant_pairs_only(pairs)) return std::nullopt;
+  std::vector<std::uint8_t> accepting(pairs.states, 0);
+  for (const State q : pairs.finals)
+    accepting[q] = 1;
+  Rel rel = make();
+  if ((2 * constants_read(pairs, accepting) + 1) * rel.words() * 64 + rel.fixed_bits() > max_bits)
+    return std::nullopt;
+  const Symbol_table& table = *pairs.table;
+  for (std::size_t r = 0; r < pairs.rule_count(); ++r) {
+    if (!accepting[pairs.targets[r]]) continue;
+    Sym s = pairs.sym(r)[0], t = pairs.sym(r)[1];
+    if (s == t) continue; // the relation holds every term's pair with itself
+    if (reversed) std::swap(s, t);
+    if (!rel.related(s, table.symbol(s), t, table.symbol(t))) return false;
+  }
+  return true;
+}
+
 // A row of reached states takes a word per 64 states of the transducer; past this many bits in
 // all rows the planned difference is left to answer.
 constexpr std::uint64_t kMaxReachedBits = std::uint64_t{1} << 27;
@@ -93,46 +252,15 @@ constexpr std::uint64_t kMaxReachedBits = std::uint64_t{1} << 27;
 
 std::optional<bool> constant_pairs_within(const Flat_ta& pairs, const Gtt& g, bool reversed,
                                           std::uint64_t max_bits) {
-  if (!constant_pairs_only(pairs)) return std::nullopt;
-  std::vector<std::uint8_t> accepting(pairs.states, 0);
-  for (const State q : pairs.finals)
-    accepting[q] = 1;
-  std::vector<Nat> states = ta_state_list(g.first.rules, g.first.eps);
-  {
-    std::vector<Nat> more = ta_state_list(g.second.rules, g.second.eps);
-    states.insert(states.end(), more.begin(), more.end());
-  }
-  const State_numbering<Nat> num(std::move(states));
-  // The relation holds of (s, t) when s reaches a state in g's first automaton that t reaches in
-  // its second; read backwards, the second track is s.
-  Reached_rows first(reversed ? g.second : g.first, num);
-  Reached_rows second(reversed ? g.first : g.second, num);
-  std::uint64_t rows = 0;
-  {
-    std::vector<std::uint8_t> counted(2 * (pairs.table->size() + 1), 0);
-    for (std::size_t r = 0; r < pairs.rule_count(); ++r)
-      if (accepting[pairs.targets[r]])
-        for (int k = 0; k < 2; ++k) {
-          std::uint8_t& c = counted[2 * pairs.sym(r)[k] + k];
-          rows += c == 0;
-          c = 1;
-        }
-  }
-  if (rows * first.words() * 64 > max_bits) return std::nullopt;
-  for (std::size_t r = 0; r < pairs.rule_count(); ++r) {
-    if (!accepting[pairs.targets[r]]) continue;
-    const Sym s = pairs.sym(r)[0], t = pairs.sym(r)[1];
-    if (s == t) continue; // the relation holds every term's pair with itself
-    first.add(s, pairs.table->symbol(s));
-    second.add(t, pairs.table->symbol(t));
-    const std::uint64_t* x = first.row(s);
-    const std::uint64_t* y = second.row(t);
-    bool meet = false;
-    for (std::size_t w = 0; w < first.words() && !meet; ++w)
-      meet = (x[w] & y[w]) != 0;
-    if (!meet) return false;
-  }
-  return true;
+  return pairs_within<Transducer_rows>(pairs, reversed, max_bits,
+                                       [&g]() { return Transducer_rows(g); });
+}
+
+std::optional<bool> constant_pairs_within(const Flat_ta& pairs, const Gtt& g1, const Gtt& g2,
+                                          bool reversed, std::uint64_t max_bits) {
+  if (!Composed_rows::applies(g1, g2)) return std::nullopt;
+  return pairs_within<Composed_rows>(pairs, reversed, max_bits,
+                                     [&]() { return Composed_rows(g1, g2); });
 }
 
 std::optional<bool> constant_pairs_difference_empty(const Dense_env& env,
@@ -151,11 +279,23 @@ std::optional<bool> constant_pairs_difference_empty(const Dense_env& env,
   const Flat_ta& a = p.reg->get_dense(env.symbols(), 2);
   if (!constant_pairs_only(a)) return std::nullopt;
   stats::Scope scope("replay.relation.constant_pairs");
-  const std::optional<Gtt> g = build_gtt_pair_eps(env.sig, *env.systems, *np.gtt());
-  if (!g) return std::nullopt;
   scope.size(a.states, a.rule_count());
   // The records' views say which way each relation is read over the shared ascending tracks.
-  return constant_pairs_within(a, *g, n.relation->reversed, kMaxReachedBits);
+  const bool reversed = n.relation->reversed;
+  const Gtt_rel& e = *np.gtt();
+  // A composition is kept as its two operands where it can be: the composed transducer's
+  // epsilon pairs join every state pair that a middle term reaches.
+  if (e.alt() == Gtt_alt::GComp) {
+    const std::optional<Gtt> g1 = build_gtt_pair_eps(env.sig, *env.systems, e.left());
+    if (!g1) return std::nullopt;
+    const std::optional<Gtt> g2 = build_gtt_pair_eps(env.sig, *env.systems, e.right());
+    if (!g2) return std::nullopt;
+    if (Composed_rows::applies(*g1, *g2))
+      return constant_pairs_within(a, *g1, *g2, reversed, kMaxReachedBits);
+  }
+  const std::optional<Gtt> g = build_gtt_pair_eps(env.sig, *env.systems, e);
+  if (!g) return std::nullopt;
+  return constant_pairs_within(a, *g, reversed, kMaxReachedBits);
 }
 
 } // namespace quorlin::zep

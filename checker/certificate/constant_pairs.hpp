@@ -6,6 +6,7 @@
 #include "checker/certificate/dense_replay.hpp"
 #include "checker/relations/relations.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,11 @@ namespace quorlin::zep {
 // states would take more than `max_bits` bits.
 std::optional<bool> constant_pairs_within(const Flat_ta& pairs, const Gtt& g, bool reversed,
                                           std::uint64_t max_bits);
+
+// The same for the composition of g1's relation with g2's, when g1's second automaton or g2's
+// first has no rule with arguments (absent otherwise).
+std::optional<bool> constant_pairs_within(const Flat_ta& pairs, const Gtt& g1, const Gtt& g2,
+                                          bool reversed, std::uint64_t max_bits);
 
 // Whether the one positive relation minus the one negative on the same two tracks is empty,
 // where the negative is a transducer relation kept without a form with epsilon pairs and the

@@ -1,7 +1,7 @@
-// Pairs of constants tested against a transducer relation through reached states: the answers are
-// the plain pair automaton's, on random systems whose rules also make non-constant terms (which
-// the composed transducers pass through), and whole differences of a relation of constant pairs
-// minus transducer relations replay to the reference verdicts.
+// Pairs of constants tested against a transducer relation (or a composition of two, kept apart)
+// through reached states: the answers are the plain pair automaton's, on random systems whose rules
+// also make non-constant terms (which the composed transducers pass through), and whole differences
+// of a relation of constant pairs minus transducer relations replay to the reference verdicts.
 #include "checker/certificate/constant_pairs.hpp"
 #include "checker/relations/gtt.hpp"
 #include "checker/relations/steps.hpp"
@@ -52,7 +52,7 @@ Flat_ta pairs_of(const std::shared_ptr<Symbol_table>& table,
 }
 
 TEST(ConstantPairs, MembershipIsThePairAutomatons) {
-  int inside = 0, outside = 0;
+  int inside = 0, outside = 0, composed = 0;
   for (unsigned seed = 0; seed < 120; ++seed) {
     std::mt19937 gen(4200u + seed);
     const bool unary = seed % 2 == 1;
@@ -65,6 +65,14 @@ TEST(ConstantPairs, MembershipIsThePairAutomatons) {
     const std::optional<Gtt> with_eps = build_gtt_pair_eps(sig, systems, e);
     ASSERT_TRUE(plain && with_eps);
     const Rr2_reg reg = gtt_step_reg(sig, *plain, PAny, EParallel);
+    // A composition is also asked of its two operands.
+    std::optional<Gtt> left, right;
+    if (e.alt() == Gtt_alt::GComp) {
+      left = build_gtt_pair_eps(sig, systems, e.left());
+      right = build_gtt_pair_eps(sig, systems, e.right());
+    }
+    const std::optional<std::pair<Gtt, Gtt>> operands =
+        left && right ? std::optional<std::pair<Gtt, Gtt>>({*left, *right}) : std::nullopt;
     const auto table = std::make_shared<Symbol_table>();
     for (const bool reversed : {false, true}) {
       std::vector<std::pair<int, int>> all;
@@ -76,10 +84,16 @@ TEST(ConstantPairs, MembershipIsThePairAutomatons) {
           (in ? inside : outside) += 1;
           all_in = all_in && in;
           all.emplace_back(s, t);
+          const Flat_ta one = pairs_of(table, {{s, t}});
           for (const Gtt* g : {&*plain, &*with_eps})
-            EXPECT_EQ(constant_pairs_within(pairs_of(table, {{s, t}}), *g, reversed, 1 << 20),
-                      std::optional<bool>(in))
+            EXPECT_EQ(constant_pairs_within(one, *g, reversed, 1 << 20), std::optional<bool>(in))
                 << "seed " << seed << " pair " << s << t << " reversed " << reversed;
+          if (operands) {
+            const std::optional<bool> c =
+                constant_pairs_within(one, operands->first, operands->second, reversed, 1 << 20);
+            composed += c.has_value();
+            EXPECT_EQ(c.value_or(in), in) << "seed " << seed << " composed " << s << t;
+          }
         }
       EXPECT_EQ(constant_pairs_within(pairs_of(table, all), *with_eps, reversed, 1 << 20),
                 std::optional<bool>(all_in))
@@ -88,6 +102,7 @@ TEST(ConstantPairs, MembershipIsThePairAutomatons) {
   }
   EXPECT_GT(inside, 500);
   EXPECT_GT(outside, 500);
+  EXPECT_GT(composed, 500);
 }
 
 TEST(ConstantPairs, DeclinesOtherShapesAndLargeRows) {
