@@ -192,20 +192,10 @@ public:
         add(static_cast<uint32_t>(num_.index(p)), static_cast<uint32_t>(num_.index(q)));
     });
     const auto& in = t.rules.elements();
-    const Compare<Nat> cmp{};
-    const Compare<Symbol> cf{};
-    auto same_lhs = [&](const Ta_rule<Nat, Symbol>& x, const Ta_rule<Nat, Symbol>& y) {
-      return cf(x.sym, y.sym) == Ordera::Eqa &&
-             quorlin::comparator_list_range(x.args.begin(), x.args.end(), y.args.begin(),
-                                            y.args.end(), cmp) == Ordera::Eqa;
-    };
     // (rule, target number) for every copy, in the result's order: numbers follow the states'.
     std::vector<std::pair<uint32_t, uint32_t>> copies;
     std::vector<uint32_t> targets;
-    for (std::size_t i = 0; i < in.size();) {
-      std::size_t j = i + 1;
-      while (j < in.size() && same_lhs(in[i], in[j]))
-        ++j;
+    each_left_side_run(in, [&](std::size_t i, std::size_t j) {
       targets.clear();
       for (std::size_t k = i; k < j; ++k) {
         const auto x = static_cast<uint32_t>(num_.index(in[k].target));
@@ -216,8 +206,7 @@ public:
       targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
       for (const uint32_t x : targets)
         copies.emplace_back(static_cast<uint32_t>(i), x);
-      i = j;
-    }
+    });
     std::vector<Ta_rule<Nat, Symbol>> rules;
     rules.reserve(copies.size());
     for (const auto& [r, x] : copies)

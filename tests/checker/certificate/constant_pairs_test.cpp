@@ -16,6 +16,13 @@ namespace {
 
 const char* const kConstants[] = {"a", "b", "c", "d"};
 
+// a, b, c, d, and f/1 when `unary`.
+Signature constants_signature(bool unary) {
+  Brute_signature s{{"a", 0}, {"b", 0}, {"c", 0}, {"d", 0}};
+  if (unary) s.push_back({"f", 1});
+  return signature_of(s);
+}
+
 // One to five ground rules over a, b, c, d; with `unary`, now and then a side f(constant).
 FSet<Trs_rule> constant_system(std::mt19937& gen, bool unary) {
   auto side = [&]() {
@@ -56,9 +63,7 @@ TEST(ConstantPairs, MembershipIsThePairAutomatons) {
   for (unsigned seed = 0; seed < 120; ++seed) {
     std::mt19937 gen(4200u + seed);
     const bool unary = seed % 2 == 1;
-    const Signature sig =
-        signature_of(unary ? Brute_signature{{"a", 0}, {"b", 0}, {"c", 0}, {"d", 0}, {"f", 1}}
-                           : Brute_signature{{"a", 0}, {"b", 0}, {"c", 0}, {"d", 0}});
+    const Signature sig = constants_signature(unary);
     const Rule_sets systems{constant_system(gen, unary)};
     const Gtt_rel e = transducer(gen, 1);
     const std::optional<Gtt> plain = build_gtt_pair(sig, systems, e);
@@ -134,9 +139,7 @@ TEST(ConstantPairs, DifferencesReplayAsTheReference) {
   for (unsigned seed = 0; seed < 80; ++seed) {
     std::mt19937 gen(5300u + seed);
     const bool unary = seed % 4 == 3;
-    const Signature sig =
-        signature_of(unary ? Brute_signature{{"a", 0}, {"b", 0}, {"c", 0}, {"d", 0}, {"f", 1}}
-                           : Brute_signature{{"a", 0}, {"b", 0}, {"c", 0}, {"d", 0}});
+    const Signature sig = constants_signature(unary);
     const Rule_sets systems{constant_system(gen, unary)};
     const Ftrs_list r{Fwd(0)}, back{Bwd(0)};
     const Rr2_rel positives[] = {R2Comp(R2Inv(r2Step(r)), r2StepsEq(r)), r2Step(r),
