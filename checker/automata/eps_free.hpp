@@ -5,6 +5,7 @@
 // taken (a chain (p, q), (q, s) leads from p to s only when the relation holds (p, s) itself).
 #pragma once
 
+#include "base/pages.hpp"
 #include "checker/automata/ta.hpp"
 
 #include <algorithm>
@@ -72,6 +73,7 @@ Ta<Q, F> eps_free_ta(const FSet<std::pair<Q, Q>>& rel, const Ta<Q, F>& a) {
   });
   std::vector<Ta_rule<Q, F>> rules;
   rules.reserve(copies.size());
+  populate_large(rules.data(), copies.size() * sizeof(Ta_rule<Q, F>));
   for (const auto& [r, t] : copies)
     rules.push_back(TA_rule(r->sym, r->args, *t));
   return TA(FSet<Ta_rule<Q, F>>::from_sorted_unique(std::move(rules)), FSet<std::pair<Q, Q>>());

@@ -2,6 +2,7 @@
 // anchored and general transitive closures.
 #include "checker/relations/gtt.hpp"
 
+#include "base/pages.hpp"
 #include "base/stats.hpp"
 #include "checker/automata/dense/dense_ta.hpp"
 #include "checker/automata/dense/lists.hpp"
@@ -209,6 +210,7 @@ public:
     });
     std::vector<Ta_rule<Nat, Symbol>> rules;
     rules.reserve(copies.size());
+    populate_large(rules.data(), copies.size() * sizeof(Ta_rule<Nat, Symbol>));
     for (const auto& [r, x] : copies)
       rules.push_back(TA_rule(in[r].sym, in[r].args, num_.state(x)));
     return TA(FSet<Ta_rule<Nat, Symbol>>::from_sorted_unique(std::move(rules)), Eps());
