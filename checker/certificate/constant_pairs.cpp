@@ -54,13 +54,20 @@ public:
     }
   }
 
+  // Marks in `row` the states the constant `f` reaches; false when it has no rule.
+  bool fill_row(const Symbol& f, std::uint64_t* row) const {
+    auto s = starts_.find(f);
+    if (s == starts_.end()) return false;
+    fill(s->second, row);
+    return true;
+  }
+
   // The row of the constant `f`, kept under its `entry`.
   const std::uint64_t* row(Sym entry, const Symbol& f) {
     auto [it, fresh] = row_of_.emplace(entry, rows_.size());
     if (fresh) {
       rows_.resize(rows_.size() + words_, 0);
-      auto s = starts_.find(f);
-      if (s != starts_.end()) fill(s->second, rows_.data() + it->second);
+      fill_row(f, rows_.data() + it->second);
     }
     return rows_.data() + it->second;
   }
@@ -170,13 +177,8 @@ private:
     std::vector<std::uint64_t> mid(r2_.words());
     r1_.second().each_constant([&](const Symbol& f, const std::uint64_t* ps) {
       std::fill(mid.begin(), mid.end(), 0);
-      bool any = false;
-      r2_.first().each_constant([&](const Symbol& h, const std::uint64_t* qs) {
-        if (!(h == f)) return;
-        std::copy(qs, qs + mid.size(), mid.begin());
-        any = true;
-      });
-      if (any) each_bit(ps, r1_.words(), [&](std::size_t p) { or_into(p, mid.data()); });
+      if (r2_.first().fill_row(f, mid.data()))
+        each_bit(ps, r1_.words(), [&](std::size_t p) { or_into(p, mid.data()); });
     });
   }
   template <class Fn>
