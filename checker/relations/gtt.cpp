@@ -13,6 +13,7 @@
 #include "checker/relations/gtt_memo.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -67,9 +68,35 @@ Auto shift_states(const Auto& a, const Nat& off) {
 Eps inverse_pairs(const Eps& d) {
   std::vector<Nat_pair> out;
   out.reserve(d.size());
-  for (const auto& [p, q] : d.elements())
-    out.emplace_back(q, p);
-  return Eps::from_list(std::move(out));
+  // The pairs come ordered by first state: placed by second state, stably, the swapped pairs are
+  // in order. When the states are words below a bound proportional to the pairs (as closures
+  // number them), one counting pass does it; the general sort took a fifth of a closure of
+  // 500,000 pairs.
+  const std::uint64_t bound = 4 * static_cast<std::uint64_t>(d.size()) + 1024;
+  bool direct = true;
+  for (const auto& [p, q] : d.elements()) {
+    const std::optional<std::uint64_t> w = q.to_u64();
+    if (!w || *w >= bound) {
+      direct = false;
+      break;
+    }
+  }
+  if (!direct) {
+    for (const auto& [p, q] : d.elements())
+      out.emplace_back(q, p);
+    return Eps::from_list(std::move(out));
+  }
+  std::vector<std::uint32_t> start(bound + 1, 0);
+  for (const auto& pq : d.elements())
+    ++start[*pq.second.to_u64() + 1];
+  for (std::size_t i = 1; i < start.size(); ++i)
+    start[i] += start[i - 1];
+  std::vector<const Nat_pair*> placed(d.size());
+  for (const auto& pq : d.elements())
+    placed[start[*pq.second.to_u64()]++] = &pq;
+  for (const Nat_pair* pq : placed)
+    out.emplace_back(pq->second, pq->first);
+  return Eps::from_sorted_unique(std::move(out));
 }
 
 Dense_relation::Dense_relation(const Eps& e) {

@@ -2,6 +2,7 @@
 // anchored and general transitive closures.
 #include "checker/relations/gtt.hpp"
 
+#include "base/pages.hpp"
 #include "base/stats.hpp"
 #include "checker/automata/dense/dense_ta.hpp"
 #include "checker/automata/dense/lists.hpp"
@@ -179,6 +180,42 @@ public:
     return Nat_pairs::from_sorted_unique(std::move(out));
   }
 
+  // eps_free_ta(sup_set(t.eps, d), t) for d the found pairs (inverted when `inverse`), over the
+  // state numbers: no set of state pairs is made, and each run of rules with one left side takes
+  // its targets' successors from lists.
+  Auto folded(const Auto& t, const std::vector<std::pair<uint32_t, uint32_t>>& found,
+              bool inverse) const {
+    if (found.empty() && t.eps.empty()) return TA(t.rules, Eps());
+    const dense::Lists succ = dense::Lists::build(num_.size(), [&](const auto& add) {
+      for (const auto& [q, p] : found)
+        inverse ? add(p, q) : add(q, p);
+      for (const auto& [p, q] : t.eps)
+        add(static_cast<uint32_t>(num_.index(p)), static_cast<uint32_t>(num_.index(q)));
+    });
+    const auto& in = t.rules.elements();
+    // (rule, target number) for every copy, in the result's order: numbers follow the states'.
+    std::vector<std::pair<uint32_t, uint32_t>> copies;
+    std::vector<uint32_t> targets;
+    each_left_side_run(in, [&](std::size_t i, std::size_t j) {
+      targets.clear();
+      for (std::size_t k = i; k < j; ++k) {
+        const auto x = static_cast<uint32_t>(num_.index(in[k].target));
+        targets.push_back(x);
+        targets.insert(targets.end(), succ.first(x), succ.last(x));
+      }
+      std::sort(targets.begin(), targets.end());
+      targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+      for (const uint32_t x : targets)
+        copies.emplace_back(static_cast<uint32_t>(i), x);
+    });
+    std::vector<Ta_rule<Nat, Symbol>> rules;
+    rules.reserve(copies.size());
+    populate_large(rules.data(), copies.size() * sizeof(Ta_rule<Nat, Symbol>));
+    for (const auto& [r, x] : copies)
+      rules.push_back(TA_rule(in[r].sym, in[r].args, num_.state(x)));
+    return TA(FSet<Ta_rule<Nat, Symbol>>::from_sorted_unique(std::move(rules)), Eps());
+  }
+
 private:
   struct Entry {
     uint32_t sym, arity, pos, state, rule;
@@ -320,11 +357,15 @@ Gtt gtt_anchored_trancl(const Gtt& g) {
   return map_gtt_states(a1, shift_states(b, off));
 }
 
+// The closure is eps_free_ta(sup_set(a.eps, d), a) and eps_free_ta(sup_set(b.eps, d^-1), b) for
+// the closure pairs d, made from the search's numbers: a chain of 1,000 constants has 500,000
+// closure pairs, which as sets of state pairs (and their inverse, and the unions) took more time
+// and memory than the rules.
 Gtt gtt_trancl(const Gtt& g) {
   stats::Scope scope("relations.gtt_trancl");
-  const auto& [a, b] = g;
-  const Nat_pairs d = gtt_closure_pairs(g);
-  return {eps_free_ta(sup_set(a.eps, d), a), eps_free_ta(sup_set(b.eps, inverse_pairs(d)), b)};
+  Interface_search search(g.first, g.second);
+  const std::vector<std::pair<uint32_t, uint32_t>> found = search.run();
+  return {search.folded(g.first, found, false), search.folded(g.second, found, true)};
 }
 
 } // namespace quorlin::zep

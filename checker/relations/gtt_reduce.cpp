@@ -25,9 +25,17 @@ dense::Dense_ta joint_automaton(const Gtt& g, const State_numbering<Nat>& num) {
   std::vector<State> args;
   for (int side = 0; side < 2; ++side) {
     const Ta<Nat, Symbol>& t = side == 0 ? g.first : g.second;
+    // Rules come ordered by symbol: each run of one symbol is interned once (a closure of a
+    // chain has a rule per pair of constants).
+    const Symbol* last = nullptr;
+    Sym entry = dense::kAbsent;
     for (const auto& r : t.rules) {
+      if (last == nullptr || !(*last == r.sym)) {
+        entry = out.table->entry(r.sym);
+        last = &r.sym;
+      }
       Sym syms[2] = {dense::kAbsent, dense::kAbsent};
-      syms[side] = out.table->entry(r.sym);
+      syms[side] = entry;
       args.clear();
       for (const Nat& q : r.args)
         args.push_back(static_cast<State>(num.index(q)));

@@ -5,9 +5,11 @@
 #include "checker/relations/gtt_named.hpp"
 
 #include "base/fatal.hpp"
+#include "checker/automata/eps_free.hpp"
 #include "checker/automata/gtt_lookup.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/state_pairs_named.hpp"
+#include "checker/relations/gtt_detail.hpp"
 #include "checker/relations/steps.hpp"
 #include "tests/checker/automata/random_ta.hpp"
 #include "tests/checker/relations/brute.hpp"
@@ -294,6 +296,12 @@ TEST(ClosurePairs, MatchTheirSuccessorSearches) {
                                                 return gtt_closure_step(g, x, v);
                                               }))
         << round;
+    // The closure folds the pairs (and each side's epsilon pairs) into the rules exactly as the
+    // one-step elimination over the sets of pairs does.
+    const Nat_pairs d = gtt_closure_pairs(g);
+    const Gtt literal{eps_free_ta(sup_set(g.first.eps, d), g.first),
+                      eps_free_ta(sup_set(g.second.eps, gtt_detail::inverse_pairs(d)), g.second)};
+    EXPECT_EQ(gtt_trancl(g), literal) << round;
   }
 }
 
