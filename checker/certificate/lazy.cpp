@@ -146,6 +146,7 @@ const Rr2_reg& Lazy_pair::get() {
         top->value_ = top->build_();
         top->build_ = nullptr;
         top->difference_ = nullptr;
+        top->dense_eps_build_ = nullptr;
         top->deps_.clear();
       });
   return *value_;
