@@ -127,8 +127,7 @@ const Flat_ta* subtracted_for_search(const Dense_env& env, const Tracked_reg& n,
     if (pair.with_epsilons())
       return &own.emplace(dense::of_pair_reg(pair.with_epsilons()->get(), reversed, env.symbols(),
                                              dense::Epsilons::keep));
-    if (pair.has_dense_with_epsilons())
-      return &own.emplace(pair.dense_with_epsilons(env.symbols(), reversed));
+    if (pair.has_dense_with_epsilons()) return &pair.dense_with_epsilons(env.symbols(), reversed);
     if (pair.gtt()) return nullptr;
   }
   return &n.reg->get_dense(env.symbols(), 2);

@@ -115,8 +115,11 @@ public:
   // take them; never recorded as a step's automaton.
   void set_dense_with_epsilons(Dense_build build) { dense_eps_build_ = std::move(build); }
   bool has_dense_with_epsilons() const noexcept { return !value_ && dense_eps_build_; }
-  Flat_ta dense_with_epsilons(const std::shared_ptr<Symbol_table>& table, bool reversed) const {
-    return dense_eps_build_(table, reversed);
+  // That automaton, built on the first read each way round, then kept.
+  const Flat_ta& dense_with_epsilons(const std::shared_ptr<Symbol_table>& table, bool reversed) {
+    std::shared_ptr<const Flat_ta>& kept = dense_eps_[reversed ? 1 : 0];
+    if (!kept) kept = std::make_shared<const Flat_ta>(dense_eps_build_(table, reversed));
+    return *kept;
   }
 
   // A test of whether this relation (read reversed or not) minus the relation of `neg`, over the
@@ -138,6 +141,7 @@ private:
   std::function<Rr2_reg()> build_;
   Dense_build dense_build_;
   Dense_build dense_eps_build_;
+  std::shared_ptr<const Flat_ta> dense_eps_[2];
   Difference_test difference_;
   std::optional<Gtt_rel> gtt_;
   std::shared_ptr<Lazy_pair> with_epsilons_;
