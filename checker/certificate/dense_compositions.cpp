@@ -7,6 +7,8 @@
 #include "checker/automata/dense/tracks.hpp"
 #include "checker/relations/composition_dense.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -23,7 +25,20 @@ namespace {
 // where searches that end at a witness needed 1 to 3.
 constexpr std::uint64_t kDifferenceWork = 8;
 
+// Operands with rules wider than this are left to the difference of built automata: the search
+// sets up every position of a rule for each pair met at one of them, the square of the width
+// per pair, and the composition's own search has no checkpoint inside such a rule (a declared
+// arity of 3000 took a second and a half before giving up).
+constexpr std::size_t kWidestSearched = 64;
+
 std::uint64_t size_of(const Flat_ta& a) { return a.rule_count() + a.args.size() + a.eps.size(); }
+
+std::size_t widest(const Flat_ta& a) {
+  std::size_t out = 0;
+  for (std::size_t r = 0; r < a.rule_count(); ++r)
+    out = std::max<std::size_t>(out, a.arity(r));
+  return out;
+}
 
 // The relation of an operand that is a transducer relation, kept with its epsilon pairs where
 // that form pays (see `Check_env::gtt_parallel_pair`); null otherwise.
@@ -85,7 +100,10 @@ std::optional<std::shared_ptr<Lazy_pair>> dense_composed_pair(Check_env& env, co
         scope.size(out.states, out.rule_count());
         return out;
       });
-  pair->set_difference_empty([sig = env.sig(), first, second](const Flat_ta& neg, bool reversed) {
+  const bool wide = std::max(widest(*first), widest(*second)) > kWidestSearched;
+  pair->set_difference_empty([sig = env.sig(), first, second,
+                              wide](const Flat_ta& neg, bool reversed) -> std::optional<bool> {
+    if (wide) return std::nullopt;
     stats::Scope scope("replay.composition.difference");
     const std::uint64_t size = size_of(*first) + size_of(*second) + size_of(neg) + 1;
     const std::optional<bool> empty = dense_composition_difference_empty_within(

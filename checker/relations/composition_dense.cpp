@@ -277,6 +277,7 @@ private:
         const Rule& rule = rules_[k];
         // p at `pos`; before it, pairs taken before p; after it, any taken (p included).
         const std::size_t n = rule.args.size();
+        spent_ += n; // a wide rule's positions are set up once per position of the pair's key
         choices_.assign(n, nullptr);
         limits_.assign(n, 0);
         for (std::size_t i = 0; i < n; ++i) {
