@@ -137,7 +137,7 @@ constexpr std::size_t kMaxWitnessOperands = 64;
 bool part_empty(const Dense_env& env, const std::vector<Record>& pos,
                 const std::vector<Record>& neg) {
   if (const std::optional<bool> e = constant_pairs_difference_empty(env, pos, neg)) return *e;
-  if (const std::optional<bool> e = relation_difference_empty(pos, neg)) return *e;
+  if (const std::optional<bool> e = relation_difference_empty(env, pos, neg)) return *e;
   const std::vector<Flat_operand> ps = dense_operands(env, pos), ns = dense_operands(env, neg);
   if (ns.empty() && ps.size() >= 3 && ps.size() <= kMaxWitnessOperands) {
     std::vector<const Flat_ta*> as;

@@ -112,30 +112,53 @@ Record relation_record(const Dense_env& env, std::vector<Nat> tracks, Pair_view 
 // The work a difference of two relations may do, per rule and epsilon pair of its operands.
 constexpr std::uint64_t kRelationDifferenceWork = 32;
 
+namespace {
+
+// The automaton of the subtracted relation `n` over its tracks for a difference searched beside
+// the positive composition: a form keeping epsilon pairs where it has one (a transducer's, or a
+// composition's whose operand is a transducer relation), else its own dense automaton; none for
+// a transducer relation without such a form, whose dense automaton can be large (the planned
+// difference's indexed engine does better there). `own` holds what is built here.
+const Flat_ta* subtracted_for_search(const Dense_env& env, const Tracked_reg& n,
+                                     std::optional<Flat_ta>& own) {
+  if (n.relation) {
+    Lazy_pair& pair = *n.relation->pair;
+    const bool reversed = n.relation->reversed;
+    if (pair.with_epsilons())
+      return &own.emplace(dense::of_pair_reg(pair.with_epsilons()->get(), reversed, env.symbols(),
+                                             dense::Epsilons::keep));
+    if (pair.has_dense_with_epsilons()) return &pair.dense_with_epsilons(env.symbols(), reversed);
+    if (pair.gtt()) return nullptr;
+  }
+  return &n.reg->get_dense(env.symbols(), 2);
+}
+
+} // namespace
+
 // Whether one relation minus another on the same two tracks is empty, asked of the relations
-// themselves, in the forms that keep epsilon pairs where they have them (composed transducers:
-// the dense form has no epsilon pairs, and closing them copies rules along them). Absent for
-// any other shape, when neither has such a form, or when the search outgrows its budget: the
-// planned conjunction then answers.
-std::optional<bool> relation_difference_empty(const std::vector<Record>& pos,
+// themselves: a positive composition not built yet is explored only until a pair of the
+// difference turns up (against the subtracted relation keeping epsilon pairs where it can);
+// otherwise, or when that search outgrows its budget, the two automata are built in the forms
+// that keep epsilon pairs where they have them (composed transducers: the dense form has no
+// epsilon pairs, and closing them copies rules along them). Absent for any other shape, when
+// neither has such a form, or when the search outgrows its budget: the planned conjunction then
+// answers.
+std::optional<bool> relation_difference_empty(const Dense_env& env, const std::vector<Record>& pos,
                                               const std::vector<Record>& neg) {
   if (pos.size() != 1 || neg.size() != 1) return std::nullopt;
   const Tracked_reg& p = *pos[0];
   const Tracked_reg& n = *neg[0];
   if (!p.relation || p.track_vars.size() != 2 || p.track_vars != n.track_vars) return std::nullopt;
-  static const std::shared_ptr<Lazy_pair> none;
-  const auto& ne = n.relation ? n.relation->pair->with_epsilons() : none;
-  // A composition not built yet is explored only until a pair of the difference turns up. Its
-  // subset construction of the subtracted relation is a plain one: not for a transducer's
-  // relation, whose dense form can be large (and whose form with epsilon pairs answers below),
-  // where the planned difference's indexed engine does better.
-  const bool transducer = n.relation && n.relation->pair->gtt();
-  if (!ne && !transducer && !p.reg->is_built())
-    if (const std::optional<bool> e =
-            p.relation->pair->difference_empty(*n.reg, p.relation->reversed))
-      return e;
+  if (!p.reg->is_built() && p.relation->pair->has_difference_test()) {
+    std::optional<Flat_ta> own;
+    if (const Flat_ta* subtracted = subtracted_for_search(env, n, own))
+      if (const std::optional<bool> e =
+              p.relation->pair->difference_empty(*subtracted, p.relation->reversed))
+        return e;
+  }
   if (!n.relation) return std::nullopt;
   const auto& pe = p.relation->pair->with_epsilons();
+  const auto& ne = n.relation->pair->with_epsilons();
   if (!pe && !ne) return std::nullopt;
   stats::Scope scope("replay.relation.difference");
   const Rr2_reg& a = (pe ? pe : p.relation->pair)->get();

@@ -26,7 +26,7 @@ Record relation_record(const Dense_env& env, std::vector<Nat> tracks, Pair_view 
 // empty, asked of the relations themselves: a composition not built yet is explored only until a
 // pair of the difference turns up; otherwise where one keeps epsilon pairs. Absent for any other
 // shape, or when the search outgrows its budget.
-std::optional<bool> relation_difference_empty(const std::vector<Record>& pos,
+std::optional<bool> relation_difference_empty(const Dense_env& env, const std::vector<Record>& pos,
                                               const std::vector<Record>& neg);
 
 } // namespace quorlin::zep

@@ -146,6 +146,8 @@ const Rr2_reg& Lazy_pair::get() {
         top->value_ = top->build_();
         top->build_ = nullptr;
         top->difference_ = nullptr;
+        top->dense_eps_build_ = nullptr;
+        top->dense_eps_[0] = top->dense_eps_[1] = nullptr;
         top->deps_.clear();
       });
   return *value_;

@@ -110,14 +110,27 @@ public:
   // dense builder when there is one, otherwise by building the value.
   Flat_ta dense(const std::shared_ptr<Symbol_table>& table, bool reversed);
 
+  // A builder of a two-track dense automaton of the relation that may keep epsilon pairs (often
+  // far smaller where the relation is built from a transducer's closure), for the searches that
+  // take them; never recorded as a step's automaton.
+  void set_dense_with_epsilons(Dense_build build) { dense_eps_build_ = std::move(build); }
+  bool has_dense_with_epsilons() const noexcept { return !value_ && dense_eps_build_; }
+  // That automaton, built on the first read each way round, then kept.
+  const Flat_ta& dense_with_epsilons(const std::shared_ptr<Symbol_table>& table, bool reversed) {
+    std::shared_ptr<const Flat_ta>& kept = dense_eps_[reversed ? 1 : 0];
+    if (!kept) kept = std::make_shared<const Flat_ta>(dense_eps_build_(table, reversed));
+    return *kept;
+  }
+
   // A test of whether this relation (read reversed or not) minus the relation of `neg`, over the
   // same two tracks, is empty, that needs less than the whole relation built (a composition
   // explored only until a pair of the difference turns up).
-  using Difference_test = std::function<bool(Lazy_reg& neg, bool reversed)>;
+  using Difference_test = std::function<std::optional<bool>(const Flat_ta& neg, bool reversed)>;
   void set_difference_empty(Difference_test test) { difference_ = std::move(test); }
-  // That test's answer; absent when there is none or the relation is built already (then the
-  // built automaton answers faster).
-  std::optional<bool> difference_empty(Lazy_reg& neg, bool reversed) const {
+  // That test's answer; absent when there is none, when the relation is built already (then the
+  // built automaton answers faster), or when the test gave up.
+  bool has_difference_test() const noexcept { return !value_ && difference_; }
+  std::optional<bool> difference_empty(const Flat_ta& neg, bool reversed) const {
     if (value_ || !difference_) return std::nullopt;
     return difference_(neg, reversed);
   }
@@ -127,6 +140,8 @@ private:
   Deps deps_;
   std::function<Rr2_reg()> build_;
   Dense_build dense_build_;
+  Dense_build dense_eps_build_;
+  std::shared_ptr<const Flat_ta> dense_eps_[2];
   Difference_test difference_;
   std::optional<Gtt_rel> gtt_;
   std::shared_ptr<Lazy_pair> with_epsilons_;

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -67,7 +69,7 @@ private:
 // answered once.
 class Subsets {
 public:
-  explicit Subsets(const dense::Dense_ta& n) : n_(n), fin_(n.states, 0) {
+  explicit Subsets(const dense::Dense_ta& n) : n_(n), fin_(n.states, 0), met_(n.states, 0) {
     for (std::uint32_t f : n.finals)
       fin_[f] = 1;
     for (std::uint32_t x = 0; x < n.rule_count(); ++x) {
@@ -100,6 +102,7 @@ public:
       }
     close(out);
     charge_work(k + out.size() + 1);
+    work_ += k + out.size() + 1;
     answers_.push_back(sets_.intern(out));
     return answers_.back();
   }
@@ -113,27 +116,32 @@ public:
     }
     return rejecting_[set] == 2;
   }
+  // The elements of the sets formed so far, each counted once per question that formed it.
+  std::uint64_t work() const noexcept { return work_; }
 
 private:
   static std::vector<std::uint32_t> group_key(const dense::Sym* sym, std::size_t arity) {
     return {sym[0], sym[1], static_cast<std::uint32_t>(arity)};
   }
-  // The set closed under N's epsilon pairs, ascending and without repeats.
-  void close(std::vector<std::uint32_t>& set) const {
+  // The set closed under N's epsilon pairs, ascending and without repeats. A state is marked
+  // with the number of the closure that met it, so that a long epsilon chain costs its length.
+  void close(std::vector<std::uint32_t>& set) {
     std::sort(set.begin(), set.end());
     set.erase(std::unique(set.begin(), set.end()), set.end());
     if (n_.eps.empty()) return;
-    std::vector<std::uint32_t> work = set;
-    while (!work.empty()) {
-      const std::uint32_t p = work.back();
-      work.pop_back();
-      for (const std::uint32_t* q = eps_.first(p); q != eps_.last(p); ++q)
-        if (std::find(set.begin(), set.end(), *q) == set.end()) {
+    ++closure_;
+    for (std::uint32_t q : set)
+      met_[q] = closure_;
+    const std::size_t before = set.size();
+    for (std::size_t i = 0; i < set.size(); ++i)
+      for (const std::uint32_t* q = eps_.first(set[i]); q != eps_.last(set[i]); ++q)
+        if (met_[*q] != closure_) {
+          met_[*q] = closure_;
           set.push_back(*q);
-          work.push_back(*q);
         }
-    }
-    std::sort(set.begin(), set.end());
+    if (set.size() > before) std::sort(set.begin(), set.end());
+    charge_work(set.size() - before);
+    work_ += set.size() - before;
   }
 
   const dense::Dense_ta& n_;
@@ -144,6 +152,9 @@ private:
   dense::Vec_ids sets_, questions_;
   std::vector<std::uint32_t> answers_, question_;
   std::vector<std::uint8_t> rejecting_; // per set: 0 unknown, 1 no, 2 yes
+  std::vector<std::uint32_t> met_;      // per state of N: the last closure that met it
+  std::uint32_t closure_ = 0;
+  std::uint64_t work_ = 0;
 };
 
 // The product of the erased composition with the subset construction of N, bottom-up, fed the
@@ -154,36 +165,39 @@ private:
 class Difference_search {
 public:
   Difference_search(const dense::Dense_ta& r, const dense::Dense_ta& s, const dense::Dense_ta& n,
-                    bool reversed)
+                    bool reversed, std::uint64_t limit)
       : erasure_(r, s), subsets_(n), space_{static_cast<std::uint64_t>(s.states) + 1},
-        reversed_(reversed), fin_r_(r.states, 0), fin_s_(s.states, 0) {
+        reversed_(reversed), limit_(limit), fin_r_(r.states, 0), fin_s_(s.states, 0) {
     for (std::uint32_t f : r.finals)
       fin_r_[f] = 1;
     for (std::uint32_t f : s.finals)
       fin_s_[f] = 1;
   }
 
-  // Takes what fired since the last call; whether a pair of the difference has been found.
+  // Takes what fired since the last call; whether the search ends: a pair of the difference has
+  // been found, or the work passed the limit.
   bool advance(const Fired_product& m) {
     if (done_by_key_.size() < m.keys.size()) {
       done_by_key_.resize(m.keys.size());
       rules_at_.resize(m.keys.size());
       eps_at_.resize(m.keys.size());
     }
-    for (; rules_taken_ < m.fired.rule_count() && !found_; ++rules_taken_)
+    for (; rules_taken_ < m.fired.rule_count() && !stopped(); ++rules_taken_)
       erasure_.rule(m, static_cast<std::uint32_t>(rules_taken_),
                     [&](const dense::Sym* sym, const std::uint32_t* args, std::size_t n,
                         std::uint32_t target) { take_rule(m, sym, args, n, target); });
-    for (; eps_taken_ < m.fired.eps.size() && !found_; ++eps_taken_) {
+    for (; eps_taken_ < m.fired.eps.size() && !stopped(); ++eps_taken_) {
       const auto [p, q] = m.fired.eps[eps_taken_];
       if (!erasure_.kept(m, p)) continue;
-      for (std::size_t i = 0; i < done_by_key_[p].size() && !found_; ++i)
+      for (std::size_t i = 0; i < done_by_key_[p].size() && !stopped(); ++i)
         reach(m, q, pairs_.pair(done_by_key_[p][i]).second);
       eps_at_[p].push_back(q);
     }
     drain(m);
-    return found_;
+    return found_ || over_;
   }
+  bool found() const noexcept { return found_; }
+  bool over_budget() const noexcept { return over_; }
 
 private:
   // A rule's symbols in the order the relation is read, its arguments and its target.
@@ -193,6 +207,10 @@ private:
     std::vector<std::uint32_t> args;
   };
 
+  bool stopped() {
+    if (!over_ && spent_ + subsets_.work() > limit_) over_ = true;
+    return found_ || over_;
+  }
   bool final_key(std::uint64_t key) const {
     const std::uint32_t p = space_.r(key), q = space_.s(key);
     return space_.t1(key) && space_.t3(key) && p > 0 && q > 0 && fin_r_[p - 1] && fin_s_[q - 1];
@@ -228,10 +246,11 @@ private:
       if (limits_[i] == 0) return;
     pick_.assign(n, 0);
     sets_.resize(n);
-    for (bool more = true; more && !found_;) {
+    for (bool more = true; more && !stopped();) {
       for (std::size_t i = 0; i < n; ++i)
         sets_[i] = pairs_.pair((*choices_[i])[pick_[i]]).second;
       charge_work(n + 1);
+      spent_ += n + 1;
       reach(m, rule.target, subsets_.target(rule.sym, sets_.data(), n));
       more = false;
       for (std::size_t i = n; i-- > 0;) {
@@ -246,18 +265,19 @@ private:
   }
   // Takes the pairs found and not yet taken.
   void drain(const Fired_product& m) {
-    while (!work_.empty() && !found_) {
+    while (!work_.empty() && !stopped()) {
       const std::uint32_t p = work_.back();
       work_.pop_back();
       const auto [key, set] = pairs_.pair(p);
       done_by_key_[key].push_back(p);
-      for (std::size_t e = 0; e < eps_at_[key].size() && !found_; ++e)
+      for (std::size_t e = 0; e < eps_at_[key].size() && !stopped(); ++e)
         reach(m, eps_at_[key][e], set);
-      for (std::size_t e = 0; e < rules_at_[key].size() && !found_; ++e) {
+      for (std::size_t e = 0; e < rules_at_[key].size() && !stopped(); ++e) {
         const auto [k, pos] = rules_at_[key][e];
         const Rule& rule = rules_[k];
         // p at `pos`; before it, pairs taken before p; after it, any taken (p included).
         const std::size_t n = rule.args.size();
+        spent_ += n; // a wide rule's positions are set up once per position of the pair's key
         choices_.assign(n, nullptr);
         limits_.assign(n, 0);
         for (std::size_t i = 0; i < n; ++i) {
@@ -277,6 +297,8 @@ private:
   Subsets subsets_;
   Key_space space_;
   bool reversed_;
+  std::uint64_t limit_, spent_ = 0; // the tuples formed, counted by their arguments
+  bool over_ = false;
   std::vector<std::uint8_t> fin_r_, fin_s_;
   std::size_t rules_taken_ = 0, eps_taken_ = 0;
   std::vector<Rule> rules_;
@@ -315,16 +337,28 @@ dense::Dense_ta dense_composition(const Signature& sig, const dense::Dense_ta& r
   return trimmed;
 }
 
-bool dense_composition_difference_empty(const Signature& sig, const dense::Dense_ta& r,
-                                        const dense::Dense_ta& s, const dense::Dense_ta& n,
-                                        bool reversed, composition_detail::Schedule schedule) {
+std::optional<bool>
+dense_composition_difference_empty_within(const Signature& sig, const dense::Dense_ta& r,
+                                          const dense::Dense_ta& s, const dense::Dense_ta& n,
+                                          bool reversed, std::uint64_t limit,
+                                          composition_detail::Schedule schedule) {
   stats::Scope scope("relations.dense_composition.difference");
-  Difference_search search(r, s, n, reversed);
+  Difference_search search(r, s, n, reversed, limit);
   const Fired_product m =
       composition_detail::fire_product(sig, r, s, schedule, [&search](const Fired_product& so_far) {
         return search.advance(so_far);
       });
-  return !m.stopped && !search.advance(m);
+  if (!m.stopped) search.advance(m);
+  if (search.found()) return false;
+  if (search.over_budget()) return std::nullopt;
+  return true;
+}
+
+bool dense_composition_difference_empty(const Signature& sig, const dense::Dense_ta& r,
+                                        const dense::Dense_ta& s, const dense::Dense_ta& n,
+                                        bool reversed, composition_detail::Schedule schedule) {
+  return *dense_composition_difference_empty_within(
+      sig, r, s, n, reversed, std::numeric_limits<std::uint64_t>::max(), schedule);
 }
 
 } // namespace quorlin::zep

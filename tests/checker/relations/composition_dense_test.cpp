@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,13 +61,21 @@ bool expect_as_plain(const Signature& sig, const Rr2_reg& r, const Rr2_reg& s, c
   const bool plain_empty = rr2_difference_empty(reversed ? inverse_reg(plain) : plain, n);
   for (const dense::Epsilons e : {dense::Epsilons::fold, dense::Epsilons::keep}) {
     Operands ops(r, s, e);
-    const dense::Dense_ta dn = dense::of_pair_reg(n, false, ops.table);
+    // The subtracted relation with its epsilon pairs folded or kept (its sets of states closed
+    // under them as the search meets them).
+    const dense::Dense_ta dn = dense::of_pair_reg(n, false, ops.table, e);
     for (std::size_t k = 0; k < kSchedules.size(); ++k) {
       SCOPED_TRACE("schedule " + std::to_string(k));
       const dense::Dense_ta d = dense_composition(sig, ops.r, ops.s, kSchedules[k]);
       EXPECT_TRUE(same_language(dense::pair_reg_of(d, false), plain));
       EXPECT_EQ(dense_composition_difference_empty(sig, ops.r, ops.s, dn, reversed, kSchedules[k]),
                 plain_empty);
+      // Within a budget the search answers as the plain difference, or not at all.
+      for (const std::uint64_t limit : {0, 4, 40}) {
+        const std::optional<bool> within = dense_composition_difference_empty_within(
+            sig, ops.r, ops.s, dn, reversed, limit, kSchedules[k]);
+        EXPECT_TRUE(!within || *within == plain_empty) << "limit " << limit;
+      }
     }
   }
   return plain_empty;
@@ -120,6 +130,11 @@ TEST(DenseComposition, StepRelationsOfRandomSystems) {
     ASSERT_TRUE(g);
     const Rr2_reg with_eps = any_parallel_eps_reg(sig, *g);
     expect_as_plain(sig, with_eps, *b, *n, false, "with epsilons, round " + std::to_string(round));
+    // And as the subtracted relation: the closure's relation less what a composition of steps
+    // reaches, or the reverse.
+    const bool eps_empty =
+        expect_as_plain(sig, *a, *b, with_eps, round % 3 == 1, "subtracted with epsilons");
+    (eps_empty ? empty : nonempty)++;
   }
   EXPECT_GT(empty, 5);
   EXPECT_GT(nonempty, 5);
