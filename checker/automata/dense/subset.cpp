@@ -99,13 +99,20 @@ struct Subset_engine::Impl {
        std::vector<std::uint32_t> n_keys, const Subset_options& o)
       : p(p0), options(o), qs(p0, std::move(p_keys), n, std::move(n_keys), o),
         p_final(p0.states, 0), n_final(n.states, 0) {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> uses;
-    for (std::size_t r = 0; r < p.rule_count(); ++r)
-      for (std::size_t i = 0; i < p.arity(r); ++i)
-        uses.emplace_back(p.args_of(r)[i], static_cast<std::uint32_t>(r));
-    std::sort(uses.begin(), uses.end());
-    uses.erase(std::unique(uses.begin(), uses.end()), uses.end());
-    p_by_arg = Lists::of_edges(p.states, uses);
+    // Each rule once per distinct argument state, in rule order: a counting pass, with a stamp
+    // per state for the rule that listed it last (a wide rule repeats one state thousands of
+    // times).
+    std::vector<std::uint32_t> listed_by(p.states, kNone);
+    p_by_arg = Lists::build(p.states, [&](const auto& add) {
+      std::fill(listed_by.begin(), listed_by.end(), kNone);
+      for (std::uint32_t r = 0; r < p.rule_count(); ++r)
+        for (std::size_t i = 0; i < p.arity(r); ++i) {
+          const std::uint32_t q = p.args_of(r)[i];
+          if (listed_by[q] == r) continue;
+          listed_by[q] = r;
+          add(q, r);
+        }
+    });
     p_eps = Lists::of_edges(p.states, p.eps);
     for (std::uint32_t f : p.finals)
       p_final[f] = 1;
