@@ -329,7 +329,7 @@ private:
   // is the run's cost, so the second pass is avoided where it can be.
   static std::vector<Entry> by_arg(const dense::Dense_ta& t, std::size_t mid) {
     const dense::Lists by_mid =
-        dense::Lists::build(t.table->size() + 1, [&t, mid](const auto& add) {
+        dense::Lists::build((t.table ? t.table->size() : 0) + 1, [&t, mid](const auto& add) {
           for (std::uint32_t x = 0; x < t.rule_count(); ++x)
             add(t.sym(x)[mid], x);
         });
