@@ -174,12 +174,15 @@ private:
 // ---- States of an automaton ------------------------------------------------------------------
 
 // Every argument state and target of a rule and both states of every epsilon pair, as a list
-// with repeats (for callers that number the states themselves).
+// with repeats (for callers that number the states themselves). An argument equal to the one
+// before it is listed once: a wide rule's arguments are mostly one state.
 template <class Q, class F>
 std::vector<Q> ta_state_list(const FSet<Ta_rule<Q, F>>& rules, const FSet<std::pair<Q, Q>>& eps) {
   std::vector<Q> out;
   for (const auto& r : rules.elements()) {
-    out.insert(out.end(), r.args.begin(), r.args.end());
+    for (std::size_t i = 0; i < r.args.size(); ++i)
+      if (i == 0 || !(Compare<Q>{}(r.args[i], r.args[i - 1]) == Ordera::Eqa))
+        out.push_back(r.args[i]);
     out.push_back(r.target);
   }
   for (const auto& e : eps.elements()) {

@@ -275,19 +275,26 @@ private:
       for (std::size_t e = 0; e < rules_at_[key].size() && !stopped(); ++e) {
         const auto [k, pos] = rules_at_[key][e];
         const Rule& rule = rules_[k];
-        // p at `pos`; before it, pairs taken before p; after it, any taken (p included).
+        // p at `pos`; before it, pairs taken before p; after it, any taken (p included). The
+        // first position with nothing to take ends it: a wide rule meets p at each position
+        // its key stands, and all but the first of them usually have nothing before p.
         const std::size_t n = rule.args.size();
         spent_ += n; // a wide rule's positions are set up once per position of the pair's key
-        choices_.assign(n, nullptr);
-        limits_.assign(n, 0);
-        for (std::size_t i = 0; i < n; ++i) {
+        choices_.resize(n);
+        limits_.resize(n);
+        bool none = false;
+        for (std::size_t i = 0; i < n && !none; ++i) {
+          if (i == pos) {
+            choices_[i] = &single_;
+            limits_[i] = 1;
+            continue;
+          }
           choices_[i] = &done_by_key_[rule.args[i]];
-          limits_[i] = choices_[i]->size();
-          if (i < pos && rule.args[i] == key) --limits_[i];
+          limits_[i] = choices_[i]->size() - (i < pos && rule.args[i] == key ? 1 : 0);
+          none = limits_[i] == 0;
         }
+        if (none) continue;
         single_[0] = p;
-        choices_[pos] = &single_;
-        limits_[pos] = 1;
         tuples(m, rule);
       }
     }

@@ -27,6 +27,7 @@
 // as large as the result.
 #include "checker/relations/composition_search.hpp"
 
+#include "base/pages.hpp"
 #include "base/work_budget.hpp"
 #include "checker/automata/dense/lists.hpp"
 #include "checker/automata/dense/pair_numbers.hpp"
@@ -329,14 +330,56 @@ private:
     });
   }
 
-  // The middle symbol of a rule is on track `mid`.
+  // The middle symbol of a rule is on track `mid`. Ordered by stable counting passes, not by
+  // comparison: a rule of arity n has n entries, and a few thousand rules of a few thousand
+  // arguments (one step at each position of a wide symbol) made sorting them most of a run.
+  // Entries are met in (middle symbol, rule) order and placed by (state, position) at once
+  // while there are few such pairs, else by position, then by state; the fresh memory written
+  // is the run's cost, so the second pass is avoided where it can be.
   static std::vector<Entry> by_arg(const dense::Dense_ta& t, std::size_t mid) {
-    std::vector<Entry> out;
+    const dense::Lists by_mid =
+        dense::Lists::build((t.table ? t.table->size() : 0) + 1, [&t, mid](const auto& add) {
+          for (std::uint32_t x = 0; x < t.rule_count(); ++x)
+            add(t.sym(x)[mid], x);
+        });
+    auto each_entry = [&](const auto& put) {
+      for (std::size_t m = 0; m + 1 < by_mid.begin.size(); ++m)
+        for (const std::uint32_t* x = by_mid.first(m); x != by_mid.last(m); ++x)
+          for (std::uint32_t i = 0; i < t.arity(*x); ++i)
+            put(Entry{t.args_of(*x)[i], i, t.sym(*x)[mid], *x});
+    };
+    std::uint64_t width = 0;
     for (std::uint32_t x = 0; x < t.rule_count(); ++x)
-      for (std::uint32_t i = 0; i < t.arity(x); ++i)
-        out.push_back(Entry{t.args_of(x)[i], i, t.sym(x)[mid], x});
-    std::sort(out.begin(), out.end());
+      width = std::max<std::uint64_t>(width, t.arity(x));
+    std::vector<Entry> out;
+    if (std::uint64_t{t.states} * width <= t.args.size()) {
+      place_by(
+          out, t.states * width, [width](const Entry& e) { return e.a * width + e.b; }, each_entry);
+      return out;
+    }
+    std::vector<Entry> by_position;
+    place_by(
+        by_position, width, [](const Entry& e) { return e.b; }, each_entry);
+    place_by(
+        out, t.states, [](const Entry& e) { return e.a; },
+        [&](const auto& put) {
+          for (const Entry& e : by_position)
+            put(e);
+        });
     return out;
+  }
+  // `out` as the entries `each` gives, stably ordered by key(e) in 0 .. keys-1.
+  template <class Key, class Each>
+  static void place_by(std::vector<Entry>& out, std::uint64_t keys, const Key& key,
+                       const Each& each) {
+    std::vector<std::size_t> at(keys + 1, 0);
+    each([&](const Entry& e) { ++at[key(e) + 1]; });
+    for (std::size_t k = 0; k < keys; ++k)
+      at[k + 1] += at[k];
+    out.reserve(at[keys]);
+    populate_large(out.data(), at[keys] * sizeof(Entry));
+    out.resize(at[keys]);
+    each([&](const Entry& e) { out[at[key(e)]++] = e; });
   }
   static std::vector<Entry> by_middle(const dense::Dense_ta& t, std::size_t mid) {
     std::vector<Entry> out;

@@ -243,6 +243,10 @@ void sort_by_comparison(const dense::Dense_ta& a, const Selection& kept, const S
   order.erase(std::unique(order.begin(), order.end(),
                           [&](uint32_t i, uint32_t j) { return cmp(i, j) == 0; }),
               order.end());
+  std::size_t arguments = 0;
+  for (uint32_t j : order)
+    arguments += a.arity(kept.rule[j]);
+  out.reserve(order.size(), arguments);
   std::vector<uint32_t> args;
   for (uint32_t j : order) {
     const uint32_t r = kept.rule[j];

@@ -134,13 +134,22 @@ public:
       const uint32_t q = work.back().first;
       const uint32_t p = work.back().second;
       work.pop_back();
+      // The positions of one rule of B come one after another: a rule of A met at several of
+      // them (a wide rule taking q and p at many positions) is matched once.
+      uint32_t last_rule = dense::kNone;
       for (const uint32_t* e = by_arg_b_.first(q); e != by_arg_b_.last(q); ++e) {
         const auto [r, k] = rule_pos_[*e];
+        if (r != last_rule) {
+          last_rule = r;
+          ++tick_;
+        }
         const uint32_t arity = static_cast<uint32_t>(b_.arity(r));
         const Entry key{b_.sym(r)[0], arity, k, p, 0};
         auto lo = std::lower_bound(index_a_.begin(), index_a_.end(), key, entry_less);
         for (auto it = lo; it != index_a_.end() && !entry_less(key, *it); ++it) {
           const uint32_t s = it->rule;
+          if (matched_[s] == tick_) continue;
+          matched_[s] = tick_;
           bool all = true;
           for (uint32_t m = 0; m < arity && all; ++m)
             all = contains(b_.args_of(r)[m], a_.args_of(s)[m]);
@@ -249,6 +258,7 @@ private:
       for (uint32_t i = 0; i < rule_pos_.size(); ++i)
         add(b_.args_of(rule_pos_[i].first)[rule_pos_[i].second], i);
     });
+    matched_.assign(a_.rule_count(), 0);
   }
 
   std::shared_ptr<dense::Symbol_table> table_;
@@ -258,6 +268,9 @@ private:
   std::vector<std::pair<uint32_t, uint32_t>> consts_a_; // (symbol, rule)
   std::vector<std::pair<uint32_t, uint32_t>> rule_pos_; // (rule of B, position)
   dense::Lists by_arg_b_;
+  // Per rule of A, the turn (a reached pair and a rule of B) it was last matched in.
+  std::vector<std::uint64_t> matched_;
+  std::uint64_t tick_ = 0;
 };
 
 // The pairs of `v` (a visited set) whose first state is m.

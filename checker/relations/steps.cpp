@@ -39,6 +39,9 @@ void require_epsilon_free([[maybe_unused]] const Gtt& g) {
 #endif
 }
 
+// The most argument entries a construction reserves room for at once (256 MB).
+constexpr std::size_t kReservedArguments = std::size_t{1} << 26;
+
 // A signature entry as the rank of (f, f) and the arity.
 struct Diagonal {
   dense::Sym rank;
@@ -124,17 +127,31 @@ private:
     }
   }
 
-  // f(a, ..., a, x, a, ..., a) -> c for every position of every (f, k) and x in {b, c}.
+  // f(a, ..., a, x, a, ..., a) -> c for every position of every (f, k) and x in {b, c} (one
+  // rule when b = c: the sorting drops repeats, and a wide symbol's rules are large).
   void add_positions(dense::Dense_ta& t, uint32_t a, uint32_t b, uint32_t c) const {
     std::vector<uint32_t> args;
+    std::size_t rules = 0, arguments = 0;
+    const std::size_t per_position = b == c ? 1 : 2;
+    for (const Diagonal& e : entries_) {
+      rules += per_position * e.arity;
+      arguments += per_position * std::size_t{e.arity} * e.arity;
+    }
+    // Room at once while that stays moderate; past it the rules grow as they come (and the
+    // work budget, charged per argument, may end the construction first).
+    if (arguments <= kReservedArguments) t.reserve(rules, arguments);
     for (const Diagonal& e : entries_) {
       const dense::Sym sym[2] = {e.rank, e.rank};
-      for (uint32_t i = 0; i < e.arity; ++i)
-        for (uint32_t x : {c, b}) {
-          args.assign(e.arity, a);
-          args[i] = x;
+      args.assign(e.arity, a);
+      for (uint32_t i = 0; i < e.arity; ++i) {
+        args[i] = c;
+        t.add_rule(sym, args.data(), e.arity, c);
+        if (b != c) {
+          args[i] = b;
           t.add_rule(sym, args.data(), e.arity, c);
         }
+        args[i] = a;
+      }
     }
   }
 

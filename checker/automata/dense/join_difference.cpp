@@ -370,8 +370,11 @@ private:
   void form(std::uint32_t ra, std::uint32_t rb, std::uint32_t pos, std::uint32_t p) {
     const std::size_t m = std::max(a_.arity(ra), b_.arity(rb));
     spent_ += 1;
-    choices_.assign(m, kNone);
-    limits_.assign(m, 0);
+    // Every position is set below before the tuples are formed; not filling them first keeps a
+    // rule pair that fails early at its first positions from costing its whole arity (a wide
+    // rule meets an item at every one of its positions).
+    choices_.resize(m);
+    limits_.resize(m);
     const std::uint32_t p_pair = p == kNone ? kNone : items_.pair(p).first;
     for (std::size_t j = 0; j < m; ++j) {
       if (j == pos) {

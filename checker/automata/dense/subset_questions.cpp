@@ -108,13 +108,38 @@ std::vector<std::uint32_t> Subset_questions::relevance(const Dense_ta& p) {
   std::sort(at_kv.begin(), at_kv.end());
   at_kv.erase(std::unique(at_kv.begin(), at_kv.end()), at_kv.end());
   const Lists at = Lists::of_edges(positions.size(), at_kv);
-  // Each P state's list of positions, kNone standing for "final".
+  // Each P state's list of positions, kNone standing for "final". Rules of one key are read a
+  // position at a time, so each position is looked up once and a state listed once per
+  // position however many rules share it (a few thousand rules of a wide symbol that differ
+  // in one argument each).
   std::vector<std::vector<std::uint32_t>> uses(p.states);
-  for (std::size_t r = 0; r < p.rule_count(); ++r)
-    for (std::size_t i = 0; i < p.arity(r); ++i) {
-      const std::uint32_t x = positions.find({p_keys_[r], static_cast<std::uint32_t>(i)});
-      if (x != kNone) uses[p.args_of(r)[i]].push_back(x);
+  {
+    // Rules by key, the longest first, so each position's rules are a prefix of the list.
+    std::vector<std::uint32_t> rules;
+    for (std::size_t r = 0; r < p.rule_count(); ++r)
+      if (p_keys_[r] != kNone && p.arity(r) > 0) rules.push_back(static_cast<std::uint32_t>(r));
+    std::sort(rules.begin(), rules.end(), [&](std::uint32_t x, std::uint32_t y) {
+      if (p_keys_[x] != p_keys_[y]) return p_keys_[x] < p_keys_[y];
+      return p.arity(x) > p.arity(y);
+    });
+    std::vector<std::uint32_t> listed(p.states, kNone); // the last position listed per state
+    for (std::size_t b = 0, e = 0; b < rules.size(); b = e) {
+      const std::uint32_t key = p_keys_[rules[b]];
+      e = b;
+      while (e < rules.size() && p_keys_[rules[e]] == key)
+        ++e;
+      for (std::size_t i = 0; i < p.arity(rules[b]); ++i) {
+        const std::uint32_t x = positions.find({key, static_cast<std::uint32_t>(i)});
+        if (x == kNone) continue;
+        for (std::size_t k = b; k < e && p.arity(rules[k]) > i; ++k) {
+          const std::uint32_t q = p.args_of(rules[k])[i];
+          if (listed[q] == x) continue;
+          listed[q] = x;
+          uses[q].push_back(x);
+        }
+      }
     }
+  }
   for (std::uint32_t f : p.finals)
     uses[f].push_back(kNone);
   Vec_ids use_lists;

@@ -1,0 +1,82 @@
+// Replays over a signature with a symbol of four arguments, used by a rule or only declared:
+// the dense replay's verdicts are the reference replay's on both claims.
+#include "random_certificates.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace quorlin::zep::test {
+namespace {
+
+// Closed formulas around a relation of x and y minus another (the shape of confluence and its
+// kin), a relation through a third variable minus one of its ends, or a relation into normal
+// forms minus another: every negation covered, so no complement over a wide symbol's tuples.
+struct Wide_generator : Generator {
+  using Generator::Generator;
+
+  Formula rel(int x, int y) { return FRR2(random_relation(gen), Nat(x), Nat(y)); }
+  Formula closed() {
+    Formula f;
+    switch (gen() % 3) {
+    case 0:
+      f = FAnd({rel(0, 1), FNot(gen() % 2 ? rel(0, 1) : rel(1, 0))});
+      break;
+    case 1:
+      f = FAnd({rel(0, 1), rel(1, 2), FNot(rel(0, 2))});
+      break;
+    default:
+      f = FAnd({rel(0, 1), FRR1(R1NF({Fwd(0)}), Nat(1)), FNot(rel(0, 1))});
+      break;
+    }
+    for (int i = 0; i < 3; ++i)
+      f = gen() % 3 ? FExists(std::move(f)) : FForall(std::move(f));
+    return f;
+  }
+};
+
+// The random system, now and then with a rule under h: h(a, .., t, .., a) -> t' or the reverse.
+FSet<Trs_rule> wide_system(std::mt19937& gen) {
+  const FSet<Trs_rule> base = random_system(gen);
+  std::vector<Trs_rule> rs(base.elements().begin(), base.elements().end());
+  if (gen() % 2) {
+    std::vector<const char*> vars{"x"};
+    std::vector<Term<>> args(4, tfun("a"));
+    args[gen() % 4] = random_term(gen, 2, vars);
+    Term<> wide = tfun("h", std::move(args));
+    std::vector<const char*> none;
+    Term<> other = random_term(gen, 2, none);
+    // Only a ground side under h may be a right side: the other side has no variable.
+    if (gen() % 2 && !vars.empty())
+      rs.push_back(trs_rule(std::move(other), std::move(wide)));
+    else
+      rs.push_back(trs_rule(std::move(wide), std::move(other)));
+  }
+  return trs(std::move(rs));
+}
+
+TEST(WideSymbols, VerdictsAgreeWithTheReferenceReplay) {
+#if defined(__SANITIZE_ADDRESS__)
+  const int n = 25;
+#else
+  const int n = 80;
+#endif
+  const Signature sig = signature_of({{"a", 0}, {"b", 0}, {"f", 1}, {"g", 2}, {"h", 4}});
+  Verdict_counts counts;
+  for (int i = 0; i < n; ++i) {
+    Wide_generator g(9900u + static_cast<unsigned>(i));
+    const Rule_sets systems{wide_system(g.gen)};
+    const Formula phi = g.closed();
+    const std::size_t last = g.derive(phi);
+    g.add(INNFPlus(Nat(last)), phi);
+    expect_same_verdicts(sig, systems, phi, g.steps, i, counts);
+  }
+  EXPECT_GT(counts.checked, counts.cases / 2);
+  EXPECT_GT(counts.yes, counts.cases / 8);
+}
+
+} // namespace
+} // namespace quorlin::zep::test
