@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -103,11 +104,16 @@ std::optional<std::shared_ptr<Lazy_pair>> dense_composed_pair(Check_env& env, co
   const bool wide = std::max(widest(*first), widest(*second)) > kWidestSearched;
   pair->set_difference_empty([sig = env.sig(), first, second,
                               wide](const Flat_ta& neg, bool reversed) -> std::optional<bool> {
-    if (wide) return std::nullopt;
+    // Against a subtracted relation without epsilon pairs the search runs to its end: its sets
+    // stay small, and giving up would leave the composition to be built whole (a peak of normal
+    // forms over a 94-byte system: 0.07 s searched, 2.4 s and 450 MB built).
+    const bool bounded = !neg.eps.empty();
+    if (wide && bounded) return std::nullopt;
     stats::Scope scope("replay.composition.difference");
     const std::uint64_t size = size_of(*first) + size_of(*second) + size_of(neg) + 1;
     const std::optional<bool> empty = dense_composition_difference_empty_within(
-        sig, *first, *second, neg, reversed, kDifferenceWork * size);
+        sig, *first, *second, neg, reversed,
+        bounded ? kDifferenceWork * size : std::numeric_limits<std::uint64_t>::max());
     if (!empty)
       stats::Scope("replay.composition.difference.over_budget"); // counted in statistics builds
     return empty;

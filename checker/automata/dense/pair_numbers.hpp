@@ -71,6 +71,14 @@ public:
       id = next;
       return {next, true};
     }
+    return insert_hashed(key, next);
+  }
+
+private:
+  // The two hashed modes, out of line: the direct modes above stay small enough to inline into
+  // the product searches, whose small automata use nothing else.
+  [[gnu::noinline]] std::pair<std::uint32_t, bool> insert_hashed(std::uint64_t key,
+                                                                 std::uint32_t next) {
     if (mode_ == Mode::keys) {
       if (2 * (used_ + 1) > keys_.size()) rehash_keys(2 * keys_.size());
       std::size_t h = slot(key);
@@ -89,7 +97,6 @@ public:
     return {next, true};
   }
 
-private:
   struct Slot {
     std::uint64_t key;
     std::uint32_t id;
