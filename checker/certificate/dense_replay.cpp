@@ -163,20 +163,45 @@ Step_result dense_irr1(const Formula& stated, std::shared_ptr<const Flat_ta> a, 
                                  {x}, std::make_shared<Lazy_reg>(std::move(a)), nullptr, {}, {}})};
 }
 
-Step_result dense_inot(Check_env& env, const Formula& stated, const Record& src) {
-  // The negation of a negation not built yet is the inner premise's language itself (every
-  // track automaton accepts only tuples over the signature): it shares the inner premise's
-  // record, so no complement is built twice and a conjunction not built yet stays one that a
-  // later conjunction can plan with its own.
-  if (src->negation_of && !src->reg->is_built()) return Step_result{stated, src->negation_of};
+namespace {
+
+// The complement of `src`'s language, built when first read; it keeps `src` as the step it
+// negates.
+Record lazy_complement(Check_env& env, const Record& src) {
   auto reg = Lazy_reg::dense(Lazy_reg::Deps{src->reg}, [env = Dense_env(env), src]() {
     stats::Scope scope("replay.inot");
     Flat_ta out = flat_complement(env.signature(), dense_of(env, *src));
     scope.size(out.states, out.rule_count());
     return out;
   });
-  return Step_result{stated, std::make_shared<const Tracked_reg>(
-                                 Tracked_reg{src->track_vars, std::move(reg), src})};
+  return std::make_shared<const Tracked_reg>(Tracked_reg{src->track_vars, std::move(reg), src});
+}
+
+} // namespace
+
+Check_result dense_irr1(Check_env& env, const Formula& stated, const Rr1_rel& s, const Nat& x) {
+  // All terms but X is the negation of X's step, and so stays unbuilt until a step reads it: a
+  // negation of it is X itself, and a conjunction subtracts X rather than build its complement
+  // (the complement of a large set is a subset construction, often of most of the run).
+  if (s.alt() == Rr1_alt::R1Diff && s.left() == R1Terms()) {
+    std::shared_ptr<const Flat_ta> inner = dense_term_set(env, s.right());
+    if (!inner) return std::nullopt;
+    auto src = std::make_shared<const Tracked_reg>(
+        Tracked_reg{{x}, std::make_shared<Lazy_reg>(std::move(inner)), nullptr, {}, {}});
+    return Step_result{stated, lazy_complement(env, src)};
+  }
+  std::shared_ptr<const Flat_ta> a = dense_term_set(env, s);
+  if (!a) return std::nullopt;
+  return dense_irr1(stated, std::move(a), x);
+}
+
+Step_result dense_inot(Check_env& env, const Formula& stated, const Record& src) {
+  // The negation of a negation not built yet is the inner premise's language itself (every
+  // track automaton accepts only tuples over the signature): it shares the inner premise's
+  // record, so no complement is built twice and a conjunction not built yet stays one that a
+  // later conjunction can plan with its own.
+  if (src->negation_of && !src->reg->is_built()) return Step_result{stated, src->negation_of};
+  return Step_result{stated, lazy_complement(env, src)};
 }
 
 namespace {

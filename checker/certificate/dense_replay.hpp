@@ -59,6 +59,9 @@ std::shared_ptr<const Flat_ta> dense_term_set(Check_env& env, const Rr1_rel& s);
 std::shared_ptr<const Flat_ta> dense_relation(Check_env& env, const Rr2_rel& r, bool reversed);
 
 Step_result dense_irr1(const Formula& stated, std::shared_ptr<const Flat_ta> a, const Nat& x);
+// The step of a term set; all terms but a set is kept as the negation of that set's step. Absent
+// for an invalid reference.
+Check_result dense_irr1(Check_env& env, const Formula& stated, const Rr1_rel& s, const Nat& x);
 Step_result dense_inot(Check_env& env, const Formula& stated, const Record& src);
 // At least one premise.
 Step_result dense_ior(Check_env& env, const Formula& stated, const Premise_steps& ps);

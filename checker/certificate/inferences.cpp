@@ -62,9 +62,7 @@ Check_result check_irr1(Check_env& env, const Nat&, const Formula& stated, const
   if (!equal_rr1_rel(stated.rr1(), s)) return std::nullopt;
   if (!(stated.var() == x)) return std::nullopt;
   if (env.dense()) {
-    std::shared_ptr<const Flat_ta> a = dense_term_set(env, s);
-    if (!a) return std::nullopt;
-    return dense_irr1(stated, std::move(a), x);
+    return dense_irr1(env, stated, s, x);
   }
   const std::optional<Rr1_reg>& a = env.rr1_reg(s);
   if (!a) return std::nullopt;

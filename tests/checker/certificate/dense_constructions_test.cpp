@@ -356,6 +356,48 @@ TEST(DenseVerdicts, NormalFormPropertiesAgreeWithTheReferenceReplay) {
   EXPECT_LT(counts.yes, counts.checked);
 }
 
+// All terms but a set X, which the dense replay keeps as the negation of X's step until a step
+// reads it: alone under a quantifier (the shape of termination: no term with infinitely many
+// successors), negated, in a conjunction beside a relation (which subtracts X) and as the set
+// of a disjunction (which builds its complement), both claims replayed both ways.
+TEST(DenseVerdicts, AllTermsButASetAgreesWithTheReferenceReplay) {
+  const Signature sig = signature_of(bsig());
+  Verdict_counts counts;
+#if defined(__SANITIZE_ADDRESS__)
+  const int n = 30;
+#else
+  const int n = 120;
+#endif
+  for (int i = 0; i < n; ++i) {
+    Generator g(7100u + static_cast<unsigned>(i));
+    const Rule_sets systems{random_system(g.gen)};
+    const Rr1_rel inner = i % 3 == 0 ? R1Inf(random_relation(g.gen)) : random_term_set(g.gen, 2);
+    const Formula but_x = FRR1(R1Diff(R1Terms(), inner), Nat(0));
+    const Formula rel = FRR2(random_relation(g.gen), Nat(g.gen() % 2), Nat(1));
+    Formula phi = but_x;
+    switch (i % 4) {
+    case 0:
+      phi = FForall(but_x);
+      break;
+    case 1:
+      phi = FExists(FNot(but_x));
+      break;
+    case 2:
+      phi = FForall(FExists(FAnd({g.gen() % 2 ? but_x : FNot(but_x), rel})));
+      break;
+    default:
+      phi = FExists(FForall(FOr({but_x, FNot(rel)})));
+      break;
+    }
+    const std::size_t last = g.derive(phi);
+    g.add(INNFPlus(Nat(last)), phi);
+    expect_same_verdicts(sig, systems, phi, g.steps, i, counts);
+  }
+  EXPECT_GT(counts.checked, counts.cases / 2);
+  EXPECT_GT(counts.yes, counts.cases / 8);
+  EXPECT_LT(counts.yes, counts.checked - counts.cases / 8);
+}
+
 // The second row's atoms are often products of term sets (split into conjuncts by the dense
 // replay) inside conjunctions.
 class DenseVerdicts : public ::testing::TestWithParam<bool> {};
