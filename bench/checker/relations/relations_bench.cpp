@@ -70,12 +70,9 @@ void BM_GroundClosureAnyParallel(benchmark::State& state) {
   }
   state.counters["result_rules"] = static_cast<double>(rules);
 }
-BENCHMARK(BM_GroundClosureAnyParallel)
-    ->Arg(10)
-    ->Arg(50)
-    ->Arg(200)
-    ->Arg(800)
-    ->Unit(benchmark::kMillisecond);
+// Value automata only up to 50 rules: at 200 the value-level parallel closure outgrows 24 GB (the
+// replay builds it densely; the driver benchmarks measure that).
+BENCHMARK(BM_GroundClosureAnyParallel)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 
 void BM_AllTuples(benchmark::State& state) {
   const Signature sig = bench_signature(10);
