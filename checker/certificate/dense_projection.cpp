@@ -79,6 +79,19 @@ Flat_ta dense_truth(const Flat_ta& a) {
   return out;
 }
 
+// Among conjuncts that all mention track 0, the one with other tracks when every other is a
+// positive set on track 0 alone; null when there is no such one.
+const Record* restricted_by_sets(const std::vector<Record>& with0) {
+  const Record* wide = nullptr;
+  for (const Record& c : with0) {
+    if (c->negation_of && !c->reg->is_built()) return nullptr;
+    if (c->track_vars.size() == 1) continue;
+    if (wide) return nullptr;
+    wide = &c;
+  }
+  return with0.size() >= 2 ? wide : nullptr;
+}
+
 // exists x0 of a dense conjunction not built yet, as a conjunction of what does not mention
 // track 0 with what replaces the conjuncts that do: the projection of the one positive conjunct
 // that mentions it, or the composition of the two relation conjuncts that mention it. Null when
@@ -101,6 +114,23 @@ Record eliminated_exists(Check_env& env, const Record& src) {
       stats::Scope scope("replay.iexists");
       const Flat_ta& a = dense_of(cenv, *t);
       Flat_ta out = a.tracks == 1 ? dense_truth(a) : dense_drop_track(a, 0);
+      scope.size(out.states, out.rule_count());
+      return out;
+    });
+    conj.insert(conj.begin(), std::make_shared<const Tracked_reg>(Tracked_reg{
+                                  shifted_tracks(t->track_vars.begin() + 1, t->track_vars.end()),
+                                  std::move(reg)}));
+  } else if (const Record* wide = restricted_by_sets(with0)) {
+    // Sets on x0 alone only narrow the one conjunct that relates x0 to other tracks: the
+    // projection of their join. Asking the conjunction's emptiness first would project that
+    // conjunct too, and then the join would be built again for the result.
+    const Record t = *wide;
+    Lazy_reg::Deps deps;
+    for (const Record& c : with0)
+      deps.push_back(c->reg);
+    auto reg = Lazy_reg::dense(std::move(deps), [cenv, with0]() {
+      stats::Scope scope("replay.iexists");
+      Flat_ta out = dense_drop_track(flat_conjunction(dense_operands(cenv, with0), {}), 0);
       scope.size(out.states, out.rule_count());
       return out;
     });

@@ -439,7 +439,8 @@ namespace {
 // tracks away) is the reference's. Rows list the atoms' (first, second) variables, a third entry 1
 // for a negated atom: track 0 shared by two atoms in every orientation, with an atom left over,
 // in one atom only, twice with the same other track (no composition applies), and beside negated
-// atoms that mention it or not.
+// atoms that mention it or not. A second entry of -1 is a term set on the first: sets on track 0
+// narrowing the one relation that mentions it, with a relation left over, twice, or negated.
 TEST(DenseReplay, EliminatedTrackAgreesWithJoinThenDrop) {
   const std::vector<std::vector<std::array<int, 3>>> layouts = {
       {{0, 1, 0}, {0, 2, 0}},
@@ -455,7 +456,11 @@ TEST(DenseReplay, EliminatedTrackAgreesWithJoinThenDrop) {
       {{0, 1, 0}, {0, 2, 0}, {2, 1, 1}},
       {{1, 0, 0}, {2, 0, 0}, {1, 2, 1}},
       {{0, 1, 0}, {0, 2, 0}, {1, 0, 1}},
-      {{2, 1, 0}, {0, 2, 0}, {1, 0, 0}, {0, 1, 1}}};
+      {{2, 1, 0}, {0, 2, 0}, {1, 0, 0}, {0, 1, 1}},
+      {{0, -1, 0}, {1, 0, 0}},
+      {{0, 1, 0}, {0, -1, 0}, {1, 2, 0}},
+      {{0, -1, 0}, {0, 2, 0}, {0, -1, 0}},
+      {{0, -1, 1}, {0, 1, 0}}};
   const Signature sig = signature_of(bsig());
   std::size_t nonempty = 0, empty = 0;
 #if defined(__SANITIZE_ADDRESS__)
@@ -470,8 +475,14 @@ TEST(DenseReplay, EliminatedTrackAgreesWithJoinThenDrop) {
       std::vector<Nat> ps;
       std::vector<Formula> fs;
       for (const auto& [x, y, negated] : layouts[l]) {
-        const Formula f = FRR2(random_relation(g.gen), Nat(x), Nat(y));
-        std::size_t p = g.add(IRR2(f.rr2(), f.var1(), f.var2()), f);
+        std::size_t p = 0;
+        if (y < 0) {
+          const Formula f = FRR1(random_term_set(g.gen, 0), Nat(x));
+          p = g.add(IRR1(f.rr1(), f.var()), f);
+        } else {
+          const Formula f = FRR2(random_relation(g.gen), Nat(x), Nat(y));
+          p = g.add(IRR2(f.rr2(), f.var1(), f.var2()), f);
+        }
         if (negated) p = g.negate(p);
         ps.push_back(Nat(p));
         fs.push_back(g.stated(p));
