@@ -79,17 +79,18 @@ Flat_ta dense_truth(const Flat_ta& a) {
   return out;
 }
 
-// Among conjuncts that all mention track 0, the one with other tracks when every other is a
-// positive set on track 0 alone; null when there is no such one.
-const Record* restricted_by_sets(const std::vector<Record>& with0) {
+// Among conjuncts that all mention track 0, the one to project track 0 from: a lone positive
+// conjunct, or the one with other tracks when every other is a positive set on track 0 alone
+// (those only narrow it); null otherwise.
+const Record* projected_conjunct(const std::vector<Record>& with0) {
   const Record* wide = nullptr;
   for (const Record& c : with0) {
     if (c->negation_of && !c->reg->is_built()) return nullptr;
-    if (c->track_vars.size() == 1) continue;
+    if (c->track_vars.size() == 1 && with0.size() > 1) continue;
     if (wide) return nullptr;
     wide = &c;
   }
-  return with0.size() >= 2 ? wide : nullptr;
+  return wide;
 }
 
 // exists x0 of a dense conjunction not built yet, as a conjunction of what does not mention
@@ -108,29 +109,20 @@ Record eliminated_exists(Check_env& env, const Record& src) {
     else
       conj.push_back(shifted_record(*c));
   const Dense_env cenv(env);
-  if (with0.size() == 1 && !(with0[0]->negation_of && !with0[0]->reg->is_built())) {
-    const Record t = with0[0];
-    auto reg = Lazy_reg::dense(Lazy_reg::Deps{t->reg}, [cenv, t]() {
-      stats::Scope scope("replay.iexists");
-      const Flat_ta& a = dense_of(cenv, *t);
-      Flat_ta out = a.tracks == 1 ? dense_truth(a) : dense_drop_track(a, 0);
-      scope.size(out.states, out.rule_count());
-      return out;
-    });
-    conj.insert(conj.begin(), std::make_shared<const Tracked_reg>(Tracked_reg{
-                                  shifted_tracks(t->track_vars.begin() + 1, t->track_vars.end()),
-                                  std::move(reg)}));
-  } else if (const Record* wide = restricted_by_sets(with0)) {
-    // Sets on x0 alone only narrow the one conjunct that relates x0 to other tracks: the
-    // projection of their join. Asking the conjunction's emptiness first would project that
-    // conjunct too, and then the join would be built again for the result.
-    const Record t = *wide;
+  if (const Record* projected = projected_conjunct(with0)) {
+    // With sets beside it, the projection of their join: asking the conjunction's emptiness
+    // first would project the conjunct too, and then the join would be built again for the
+    // result.
+    const Record t = *projected;
     Lazy_reg::Deps deps;
     for (const Record& c : with0)
       deps.push_back(c->reg);
-    auto reg = Lazy_reg::dense(std::move(deps), [cenv, with0]() {
+    auto reg = Lazy_reg::dense(std::move(deps), [cenv, with0, t]() {
       stats::Scope scope("replay.iexists");
-      Flat_ta out = dense_drop_track(flat_conjunction(dense_operands(cenv, with0), {}), 0);
+      Flat_ta joined;
+      if (with0.size() > 1) joined = flat_conjunction(dense_operands(cenv, with0), {});
+      const Flat_ta& a = with0.size() > 1 ? joined : dense_of(cenv, *t);
+      Flat_ta out = a.tracks == 1 ? dense_truth(a) : dense_drop_track(a, 0);
       scope.size(out.states, out.rule_count());
       return out;
     });
