@@ -2,6 +2,8 @@
 // intermediate automata small.
 #include "checker/certificate/flat_ta.hpp"
 
+#include "base/fatal.hpp"
+
 #include <algorithm>
 #include <iterator>
 #include <tuple>
@@ -101,6 +103,11 @@ Flat_ta conjunction(const std::vector<Flat_operand>& pos, const std::vector<Flat
     tracks = std::move(merged);
     empty = flat_empty(*cur);
   }
+  // A negative operand outside the joined tracks was never subtracted: the answer would be that
+  // of a larger conjunction. Plans never make one; a cheap guard keeps a future one from turning
+  // into a wrong verdict.
+  if (!empty && std::count(subtracted.begin(), subtracted.end(), 0) != 0)
+    fatal("internal error: a conjunction left a negated operand out");
   if (only_emptiness) *only_emptiness = empty;
   if (empty) return dense::empty_dense(table, static_cast<std::uint32_t>(all.size()));
   if (cur == &owned) return owned;

@@ -13,8 +13,15 @@ namespace quorlin::zep {
 std::optional<bool> flat_join_difference_empty_within(const std::vector<Flat_operand>& pos,
                                                       const Flat_operand& neg, std::uint64_t work) {
   if (pos.size() < 2 || neg.tracks->empty()) return std::nullopt;
-  for (const Flat_operand& o : pos)
+  std::vector<Nat> all;
+  for (const Flat_operand& o : pos) {
     if (o.tracks->empty()) return std::nullopt;
+    all.insert(all.end(), o.tracks->begin(), o.tracks->end());
+  }
+  // The search subtracts N from tuples over the positive operands' tracks only.
+  std::sort(all.begin(), all.end(), LessBy<Nat>{});
+  if (!std::includes(all.begin(), all.end(), neg.tracks->begin(), neg.tracks->end(), LessBy<Nat>{}))
+    return std::nullopt;
   // The largest operand is searched as it is; the others, smaller, are joined first, smallest
   // first, as long as what they make stays below all the operands together (sets over single
   // tracks, say). Not below the largest alone: once closures are reduced, a relation such as

@@ -159,16 +159,17 @@ public:
   bool related(Sym x, const Symbol& fx, Sym z, const Symbol& fz) {
     if (r1_.related(x, fx, z, fz) || r2_.related(x, fx, z, fz)) return true;
     if (through_.empty()) build_through();
-    auto [it, fresh] = via_.emplace(x, via_rows_.size());
-    if (fresh) {
+    const auto emplaced = via_.emplace(x, via_rows_.size());
+    const std::size_t row = emplaced.first->second;
+    if (emplaced.second) {
       via_rows_.resize(via_rows_.size() + r2_.words(), 0);
       each_bit(r1_.first().row(x, fx), r1_.words(), [&](std::size_t p) {
         const std::uint64_t* m = through_.data() + p * r2_.words();
         for (std::size_t w = 0; w < r2_.words(); ++w)
-          via_rows_[it->second + w] |= m[w];
+          via_rows_[row + w] |= m[w];
       });
     }
-    return meet(via_rows_.data() + it->second, r2_.second().row(z, fz), r2_.words());
+    return meet(via_rows_.data() + row, r2_.second().row(z, fz), r2_.words());
   }
 
 private:

@@ -9,6 +9,8 @@
 #include "checker/certificate/dense_relations.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <unordered_set>
 #include <utility>
@@ -75,13 +77,71 @@ bool built_language_empty(const Dense_env& env, const Tracked_reg& t) {
   return flat_empty(t.reg->get_dense(env.symbols(), track_count(t)));
 }
 
-// The conjuncts in parts that share no track, each with the subtracted conjuncts inside it (every
-// subtracted one has tracks, all of them mentioned by positive ones), in their first order.
-std::vector<std::pair<std::vector<Record>, std::vector<Record>>>
-independent_parts(const std::vector<Record>& pos, const std::vector<Record>& neg) {
+#ifndef NDEBUG
+// A plan that drops, repeats or misfiles a conjunct answers for another conjunction: debug and
+// sanitizer builds stop at once where one is made.
+[[noreturn]] void plan_fault(const char* what) {
+  std::fprintf(stderr, "quorlin: conjunction plan fault: %s\n", what);
+  std::abort();
+}
+
+std::vector<const Tracked_reg*> identities(const std::vector<Record>& rs) {
+  std::vector<const Tracked_reg*> out;
+  for (const Record& r : rs)
+    out.push_back(r.get());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool tracks_within(const std::vector<Nat>& sub, const std::vector<Record>& rs) {
   std::vector<Nat> all;
-  for (const Record& t : pos)
-    all.insert(all.end(), t->track_vars.begin(), t->track_vars.end());
+  for (const Record& r : rs)
+    all.insert(all.end(), r->track_vars.begin(), r->track_vars.end());
+  std::sort(all.begin(), all.end(), LessBy<Nat>{});
+  return std::includes(all.begin(), all.end(), sub.begin(), sub.end(), LessBy<Nat>{});
+}
+#endif
+
+// Every conjunct in exactly one part, every subtracted one inside its part's tracks, and no track
+// in two parts.
+template <class Parts>
+void debug_check_parts([[maybe_unused]] const std::vector<Record>& pos,
+                       [[maybe_unused]] const std::vector<Record>& neg,
+                       [[maybe_unused]] const Parts& parts) {
+#ifndef NDEBUG
+  std::vector<Record> ps, ns;
+  std::vector<Nat> seen;
+  for (const auto& [p, n] : parts) {
+    ps.insert(ps.end(), p.begin(), p.end());
+    ns.insert(ns.end(), n.begin(), n.end());
+    std::vector<Nat> own;
+    for (const Record& t : p)
+      own.insert(own.end(), t->track_vars.begin(), t->track_vars.end());
+    for (const Record& t : n)
+      if (!tracks_within(t->track_vars, p)) plan_fault("a subtracted conjunct outside its part");
+    std::sort(own.begin(), own.end(), LessBy<Nat>{});
+    own.erase(std::unique(own.begin(), own.end()), own.end());
+    for (const Nat& x : own)
+      if (std::find(seen.begin(), seen.end(), x) != seen.end()) plan_fault("a track in two parts");
+    seen.insert(seen.end(), own.begin(), own.end());
+  }
+  if (identities(ps) != identities(pos) || identities(ns) != identities(neg))
+    plan_fault("parts that do not hold every conjunct once");
+#endif
+}
+
+// The conjuncts in parts that share no track, positive and subtracted alike, in their first
+// order. A subtracted conjunct links the tracks it mentions exactly as a positive one does: filed
+// under a part that held only some of its tracks, it would be tested against tuples that do not
+// fix the rest, and the part's answer would be that of its positive conjuncts alone. Every
+// subtracted conjunct's tracks are mentioned by positive ones (its part then holds them all).
+using Parts = std::vector<std::pair<std::vector<Record>, std::vector<Record>>>;
+
+Parts independent_parts(const std::vector<Record>& pos, const std::vector<Record>& neg) {
+  std::vector<Nat> all;
+  for (const std::vector<Record>* side : {&pos, &neg})
+    for (const Record& t : *side)
+      all.insert(all.end(), t->track_vars.begin(), t->track_vars.end());
   std::sort(all.begin(), all.end(), LessBy<Nat>{});
   all.erase(std::unique(all.begin(), all.end()), all.end());
   auto index = [&all](const Nat& x) {
@@ -96,10 +156,11 @@ independent_parts(const std::vector<Record>& pos, const std::vector<Record>& neg
       i = parent[i] = parent[parent[i]];
     return i;
   };
-  for (const Record& t : pos)
-    for (const Nat& x : t->track_vars)
-      parent[root(index(x))] = root(index(t->track_vars.front()));
-  std::vector<std::pair<std::vector<Record>, std::vector<Record>>> parts;
+  for (const std::vector<Record>* side : {&pos, &neg})
+    for (const Record& t : *side)
+      for (const Nat& x : t->track_vars)
+        parent[root(index(x))] = root(index(t->track_vars.front()));
+  Parts parts;
   std::vector<std::size_t> part_of(all.size(), all.size());
   auto part = [&](const Record& t) -> auto& {
     const std::size_t r = root(index(t->track_vars.front()));
@@ -113,6 +174,7 @@ independent_parts(const std::vector<Record>& pos, const std::vector<Record>& neg
     part(t).first.push_back(t);
   for (const Record& t : neg)
     part(t).second.push_back(t);
+  debug_check_parts(pos, neg, parts);
   return parts;
 }
 
@@ -253,13 +315,15 @@ std::vector<Negation_group> uncovered_groups(const std::vector<Nat>& covered,
   std::stable_sort(outside.begin(), outside.end(),
                    [](const auto& x, const auto& y) { return x.first.size() > y.first.size(); });
   std::vector<Negation_group> groups;
-  for (auto& [o, t] : outside) {
+  for (auto& member : outside) {
+    const std::vector<Nat>& o = member.first;
     auto holds = [&o](const Negation_group& g) {
       return std::includes(g.tracks.begin(), g.tracks.end(), o.begin(), o.end(), LessBy<Nat>{});
     };
     auto g = std::find_if(groups.begin(), groups.end(), holds);
-    if (g == groups.end()) g = groups.insert(groups.end(), Negation_group{std::move(o), {}});
-    g->members.push_back(t);
+    if (g == groups.end())
+      g = groups.insert(groups.end(), Negation_group{std::move(member.first), {}});
+    g->members.push_back(member.second);
   }
   return groups;
 }
@@ -296,28 +360,39 @@ Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
   std::sort(covered.begin(), covered.end(), LessBy<Nat>{});
   covered.erase(std::unique(covered.begin(), covered.end()), covered.end());
   std::vector<Record> subtract, inside;
+  // The conjuncts as the plan places them (debug builds check that each is placed once).
+  [[maybe_unused]] std::vector<Record> placed = pos;
   for (const auto& t : neg)
     if (std::includes(covered.begin(), covered.end(), t->track_vars.begin(), t->track_vars.end(),
                       LessBy<Nat>{}))
       inside.push_back(t);
   for (Negation_group& g : uncovered_groups(covered, neg)) {
+    placed.insert(placed.end(), g.members.begin(), g.members.end());
     // A lone negation is one complement, as a positive conjunct (tracks that it alone mentions
     // are then projected away before the emptiness test joins it).
     if (g.members.size() == 1) {
       pos.push_back(g.members.front());
       continue;
     }
+    // The members' tracks outside the group's (those the positive conjuncts cover) link the
+    // group to the positive conjuncts in the emptiness test's parts, as any subtracted conjunct.
     pos.push_back(all_tuples_record(env, std::move(g.tracks)));
     for (const Record& t : g.members)
       subtract.push_back(t->negation_of);
   }
   // Without any positive conjunct (only negated truth values), the first is complemented and the
   // rest are subtracted from it.
+  placed.insert(placed.end(), inside.begin(), inside.end());
   for (const Record& t : inside)
     if (pos.empty())
       pos.push_back(t);
     else
       subtract.push_back(t->negation_of);
+#ifndef NDEBUG
+  if (identities(placed) != identities(conjuncts)) plan_fault("a conjunct placed twice or never");
+  for (const Record& t : subtract)
+    if (!tracks_within(t->track_vars, pos)) plan_fault("a subtracted conjunct outside the joins");
+#endif
   Lazy_reg::Deps deps;
   for (const auto& t : pos)
     deps.push_back(t->reg);
