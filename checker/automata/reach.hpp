@@ -81,61 +81,6 @@ FSet<Q> reach_dfs(const std::vector<Q>& starts, const Succ& succ) {
   return visited.to_fset();
 }
 
-namespace automata_detail {
-
-// Views over the dense kernels for callers that still hand over their own arrays: adjacency
-// lists with `offsets`, and rules as per-rule argument lists.
-struct Adjacency {
-  std::vector<std::uint32_t> offsets;
-  std::vector<std::uint32_t> items;
-
-  // From (node, item) edges over nodes 0 .. n-1.
-  static Adjacency build(std::size_t n,
-                         const std::vector<std::pair<std::uint32_t, std::uint32_t>>& edges) {
-    dense::Lists l = dense::Lists::of_edges(n, edges);
-    return Adjacency{std::move(l.begin), std::move(l.items)};
-  }
-  const std::uint32_t* begin(std::size_t i) const { return items.data() + offsets[i]; }
-  const std::uint32_t* end(std::size_t i) const { return items.data() + offsets[i + 1]; }
-};
-
-// An automaton over dense state numbers 0 .. n-1: per rule its argument states and its target;
-// epsilon pairs as number pairs.
-struct Dense_ta {
-  std::size_t n = 0;
-  std::vector<std::vector<std::uint32_t>> rule_args;
-  std::vector<std::uint32_t> rule_target;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> eps;
-};
-
-// The states from which some start state is reached by following rules from target to argument
-// states and epsilon pairs backwards; starts included (the dense co-reachable marks).
-inline std::vector<bool> dense_backward(const Dense_ta& a,
-                                        const std::vector<std::uint32_t>& starts) {
-  dense::Dense_ta shape;
-  shape.states = static_cast<dense::State>(a.n);
-  shape.targets = a.rule_target;
-  shape.arg_start.reserve(a.rule_args.size() + 1);
-  for (const std::vector<std::uint32_t>& args : a.rule_args) {
-    shape.args.insert(shape.args.end(), args.begin(), args.end());
-    shape.arg_start.push_back(static_cast<std::uint32_t>(shape.args.size()));
-  }
-  shape.eps = a.eps;
-  const std::vector<std::uint8_t> marks = dense::co_reachable_marks(shape, starts);
-  return std::vector<bool>(marks.begin(), marks.end());
-}
-
-// Distinct argument numbers of a rule (a repeated argument state counts once).
-inline std::vector<std::uint32_t> distinct_numbers(std::vector<std::uint32_t> xs) {
-  if (xs.size() > 1) {
-    std::sort(xs.begin(), xs.end());
-    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-  }
-  return xs;
-}
-
-} // namespace automata_detail
-
 // ta_reachable_states(A): the states the automaton reaches bottom-up on some ground term.
 template <class Q, class F>
 FSet<Q> ta_reachable_states(const Ta<Q, F>& a) {

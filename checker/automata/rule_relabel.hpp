@@ -58,12 +58,6 @@ auto map_ta(const G& g, const Ta<Q, F>& a) {
                    FSet<std::pair<Q2, Q2>>::from_list(std::move(eps))};
 }
 
-// The image of a rule set or an epsilon set under one of the instances below.
-template <class Fn, class T>
-auto image_of(const Fn& fn, const FSet<T>& xs) {
-  return image(fn, xs);
-}
-
 // ---- State tagging ------------------------------------------------------------------------------
 
 // swap_state_pairs(((p1, p2), (q1, q2))) = ((p2, p1), (q2, q1)).

@@ -58,11 +58,7 @@ using Opt_list_symbol = Opt<List_symbol>;
 template <class Q = Nat>
 using Opt_pair_state = std::pair<Opt<Q>, Opt<Q>>;
 
-// The empty automaton and the empty regular set.
-template <class Q, class F>
-Ta<Q, F> empty_ta() {
-  return Ta<Q, F>{};
-}
+// The empty regular set.
 template <class Q, class F>
 Reg<Q, F> empty_reg() {
   return Reg<Q, F>{};

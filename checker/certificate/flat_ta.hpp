@@ -43,9 +43,6 @@ inline Flat_ta flat_of_tuple_reg(const Tuple_reg& a, std::uint32_t tracks,
                                  const std::shared_ptr<Symbol_table>& table) {
   return dense::of_tuple_reg(a, tracks, table);
 }
-inline Flat_ta flat_of_rr1_reg(const Rr1_reg& a, const std::shared_ptr<Symbol_table>& table) {
-  return dense::of_term_reg(a, table);
-}
 // (s, t) -> [s, t], or [t, s] when swapped.
 inline Flat_ta flat_of_rr2_reg(const Rr2_reg& a, bool swapped,
                                const std::shared_ptr<Symbol_table>& table) {

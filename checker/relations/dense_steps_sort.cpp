@@ -33,7 +33,6 @@ struct Key64 {
   }
   std::size_t digit(unsigned shift) const { return static_cast<std::size_t>((lo >> shift) & 0xff); }
   uint64_t word() const { return lo; }
-  friend bool operator<(const Key64& x, const Key64& y) { return x.lo < y.lo; }
   friend bool operator==(const Key64& x, const Key64& y) = default;
 };
 struct Key128 {
@@ -54,9 +53,6 @@ struct Key128 {
     return static_cast<std::size_t>((shift < 64 ? lo >> shift : hi >> (shift - 64)) & 0xff);
   }
   uint64_t word() const { return lo ^ (hi * 0x9e3779b97f4a7c15ULL); }
-  friend bool operator<(const Key128& x, const Key128& y) {
-    return x.hi != y.hi ? x.hi < y.hi : x.lo < y.lo;
-  }
   friend bool operator==(const Key128& x, const Key128& y) = default;
 };
 

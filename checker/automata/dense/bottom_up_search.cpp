@@ -10,7 +10,7 @@ namespace quorlin::zep::dense {
 Bottom_up_search::Bottom_up_search(const Dense_ta& a, const std::vector<std::uint32_t>& key_a,
                                    const Dense_ta& b, const std::vector<std::uint32_t>& key_b,
                                    Search_record record)
-    : a_(a), b_(b), key_a_(key_a), key_b_(key_b), record_(record == Search_record::candidates) {
+    : a_(a), b_(b), key_a_(key_a), record_(record == Search_record::candidates) {
   for (std::uint32_t s = 0; s < b.rule_count(); ++s) {
     if (key_b[s] == kNone) continue;
     const auto n = static_cast<std::uint32_t>(b.arity(s));

@@ -78,15 +78,6 @@ Dense_ta dense_of_rules(const FSet<Ta_rule<Q, F>>& rule_set, const FSet<std::pai
   return out;
 }
 
-// The shape of an automaton's rules and epsilon pairs (zero tracks), states numbered by `num`.
-template <class Q, class F>
-Dense_ta dense_shape(const Ta<Q, F>& a, const State_numbering<Q>& num) {
-  return dense_of_rules(
-      a.rules, a.eps, static_cast<std::uint32_t>(num.size()),
-      [&num](const Q& q) { return static_cast<std::uint32_t>(num.index(q)); }, 0, nullptr,
-      Epsilons::keep, [](const F&, Sym*) {});
-}
-
 // One track.
 Dense_ta of_term_reg(const Reg<Nat, Symbol>& a, const std::shared_ptr<Symbol_table>& table,
                      Epsilons eps = Epsilons::fold);

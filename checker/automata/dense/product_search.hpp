@@ -289,7 +289,6 @@ private:
   const Dense_ta& a_;
   const Dense_ta& b_;
   const std::vector<std::uint32_t>& key_a_;
-  const std::vector<std::uint32_t>& key_b_;
   bool record_;
   std::vector<Entry> index_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> consts_b_; // (key, rule), ascending
