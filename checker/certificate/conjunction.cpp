@@ -3,6 +3,7 @@
 #include "checker/certificate/flat_ta.hpp"
 
 #include "base/fatal.hpp"
+#include "base/stats.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -36,6 +37,8 @@ std::size_t shared_count(const std::vector<Nat>& a, const std::vector<Nat>& b) {
 // the last operation, when it is a difference, stops at its emptiness.
 Flat_ta conjunction(const std::vector<Flat_operand>& pos, const std::vector<Flat_operand>& neg,
                     bool* only_emptiness) {
+  stats::Scope scope(only_emptiness ? "replay.conjunction.plan.emptiness"
+                                    : "replay.conjunction.plan");
   std::vector<Nat> all;
   for (const Flat_operand& o : pos)
     all.insert(all.end(), o.tracks->begin(), o.tracks->end());

@@ -113,6 +113,7 @@ Record eliminated_exists(Check_env& env, const Record& src) {
     // With sets beside it, the projection of their join: asking the conjunction's emptiness
     // first would project the conjunct too, and then the join would be built again for the
     // result.
+    stats::Scope branch("replay.iexists.eliminate.project");
     const Record t = *projected;
     Lazy_reg::Deps deps;
     for (const Record& c : with0)
@@ -130,6 +131,7 @@ Record eliminated_exists(Check_env& env, const Record& src) {
                                   shifted_tracks(t->track_vars.begin() + 1, t->track_vars.end()),
                                   std::move(reg)}));
   } else if (with0.size() == 2 && composable(*with0[0], *with0[1], zero)) {
+    stats::Scope branch("replay.iexists.eliminate.compose");
     auto [tracks, view] = composed_relation(cenv, *with0[0], *with0[1], zero);
     conj.insert(conj.begin(), relation_record(cenv, shifted_tracks(tracks.begin(), tracks.end()),
                                               std::move(view)));

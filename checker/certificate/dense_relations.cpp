@@ -59,6 +59,7 @@ bool composable(const Tracked_reg& x, const Tracked_reg& y, const Nat& w) {
 // result is read.
 std::pair<std::vector<Nat>, Pair_view> composed_relation(const Dense_env& env, const Tracked_reg& x,
                                                          const Tracked_reg& y, const Nat& w) {
+  stats::Scope scope("replay.relation.compose_through");
   const Tracked_reg* lo = &x;
   const Tracked_reg* hi = &y;
   if (outer_track(y, w) < outer_track(x, w)) std::swap(lo, hi);
@@ -231,6 +232,7 @@ std::optional<std::optional<Step_result>> split_relation(Check_env& env, const F
                                                          const Nat& y) {
   const std::vector<Relation_part> parts = relation_parts(r);
   if (parts.empty()) return std::nullopt;
+  stats::Scope split("replay.irr2.split");
   // Equal parts share one automaton (and one conjunct when they lie on the same variables).
   std::map<Rr1_rel, std::shared_ptr<Lazy_reg>, LessBy<Rr1_rel>> sets;
   std::map<std::pair<Rr2_rel, bool>, std::shared_ptr<Lazy_reg>, LessBy<std::pair<Rr2_rel, bool>>>
@@ -288,6 +290,7 @@ std::optional<std::optional<Step_result>> split_relation(Check_env& env, const F
   const bool one_set_each = all_sets && conjuncts.size() == 2 &&
                             !(conjuncts[0]->track_vars.front() == conjuncts[1]->track_vars.front());
   reg->set_emptiness([env = Dense_env(env), conjuncts, one_set_each]() {
+    stats::Scope scope("replay.irr2.split.emptiness");
     for (const auto& c : conjuncts)
       if (c->reg->language_empty()) return true;
     return one_set_each ? false : flat_conjunction_empty(dense_operands(env, conjuncts), {});

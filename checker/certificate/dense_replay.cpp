@@ -121,6 +121,7 @@ std::optional<Flat_ta> intersection_of_parts(Check_env& env, const Rr2_rel& r, b
     }
   }
   if (invalid || !relation) return std::nullopt;
+  stats::Scope scope("replay.relation.parts");
   std::vector<Flat_operand> ops;
   for (std::size_t i = 0; i < parts.size(); ++i)
     ops.push_back(Flat_operand{parts[i].get(), tracks[i]});
@@ -184,6 +185,7 @@ Check_result dense_irr1(Check_env& env, const Formula& stated, const Rr1_rel& s,
   // negation of it is X itself, and a conjunction subtracts X rather than build its complement
   // (the complement of a large set is a subset construction, often of most of the run).
   if (s.alt() == Rr1_alt::R1Diff && s.left() == R1Terms()) {
+    stats::Scope scope("replay.irr1.all_but");
     std::shared_ptr<const Flat_ta> inner = dense_term_set(env, s.right());
     if (!inner) return std::nullopt;
     auto src = std::make_shared<const Tracked_reg>(
@@ -200,7 +202,10 @@ Step_result dense_inot(Check_env& env, const Formula& stated, const Record& src)
   // track automaton accepts only tuples over the signature): it shares the inner premise's
   // record, so no complement is built twice and a conjunction not built yet stays one that a
   // later conjunction can plan with its own.
-  if (src->negation_of && !src->reg->is_built()) return Step_result{stated, src->negation_of};
+  if (src->negation_of && !src->reg->is_built()) {
+    stats::Scope scope("replay.inot.double");
+    return Step_result{stated, src->negation_of};
+  }
   return Step_result{stated, lazy_complement(env, src)};
 }
 
