@@ -127,6 +127,7 @@ bool flat_conjunction_empty(const std::vector<Flat_operand>& pos,
                             const std::vector<Flat_operand>& neg,
                             std::optional<dense::Witness_tuple>* witness) {
   bool empty = false;
+  if (witness) witness->reset();
   conjunction(pos, neg, &empty, witness);
   return empty;
 }

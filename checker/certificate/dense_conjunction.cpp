@@ -268,10 +268,11 @@ enum class Confirmation { confirmed, unconfirmed, failed };
 
 // Whether the parts' tuples, laid over each other, are a tuple of the whole conjunction: accepted
 // by every positive conjunct and rejected by every subtracted one that the tuples' tracks hold
-// (all of them when every part has one). A part answered without a tuple rests on its argument;
-// a conjunct is read only when its automaton is built (every conjunct of a part answered with a
-// tuple is). The whole tuple is checked against every conjunct, not each part's against its
-// own: a conjunct filed under the wrong part, or under none, is met too.
+// (all of them when every part has one). A part answered without a tuple rests on its argument.
+// The whole tuple is checked against every conjunct, not each part's against its own: a conjunct
+// filed under the wrong part, or under none, is met too. A conjunct inside the tuples' tracks
+// belongs to a part answered with a tuple, which built all its conjuncts first; one that is not
+// built yet was filed under none, and is built here to be read.
 Confirmation confirm_parts(const Dense_env& env, const std::vector<Record>& pos,
                            const std::vector<Record>& neg, const Parts& parts,
                            const std::vector<std::optional<dense::Witness_tuple>>& found) {
@@ -298,16 +299,12 @@ Confirmation confirm_parts(const Dense_env& env, const std::vector<Record>& pos,
     whole = dense::overlay(tuples, positions, static_cast<std::uint32_t>(covered.size()),
                            kOverlayFactor * nodes + 1024);
   if (!whole) return Confirmation::unconfirmed;
-  bool complete = tuples.size() == parts.size();
+  const bool complete = tuples.size() == parts.size();
   for (const std::vector<Record>* side : {&pos, &neg})
     for (const Record& t : *side) {
       if (!std::includes(covered.begin(), covered.end(), t->track_vars.begin(), t->track_vars.end(),
                          LessBy<Nat>{}))
         continue;
-      if (!t->reg->is_built()) {
-        complete = false;
-        continue;
-      }
       const Flat_ta& a = t->reg->get_dense(env.symbols(), track_count(*t));
       if (dense::accepts(a, dense::positions_in(covered, t->track_vars), *whole) != (side == &pos))
         return Confirmation::failed;
