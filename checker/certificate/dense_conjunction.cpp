@@ -10,6 +10,7 @@
 #include "checker/certificate/dense_relations.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -141,8 +142,9 @@ using Parts = std::vector<std::pair<std::vector<Record>, std::vector<Record>>>;
 // Set by tests on their own thread: parts leave their subtracted conjuncts out (the fault the
 // witness confirmation must catch), and a failed confirmation falls back without stopping.
 thread_local bool parts_drop_subtracted = false;
-// Confirmations of a fast "nonempty" that failed on this thread.
-thread_local std::uint64_t failed_confirmations = 0;
+// Confirmations of a fast "nonempty" that failed in this process. Not per thread: a run may move
+// to the parsing layer's large-stack worker, and a harness reads the count from its own thread.
+std::atomic<std::uint64_t> failed_confirmations{0};
 
 Parts independent_parts(const std::vector<Record>& pos, const std::vector<Record>& neg_given) {
   const std::vector<Record> none;
@@ -284,6 +286,9 @@ Confirmation confirm_parts(const Dense_env& env, const std::vector<Record>& pos,
     if (!found[i]) continue;
     tuples.push_back(&*found[i]);
     part_tracks.push_back(tracks_of(parts[i].first));
+    // A tuple over other tracks than its part's answered for something else.
+    if (found[i]->tracks() != part_tracks.back().size() || found[i]->size() == 0)
+      return Confirmation::failed;
     covered.insert(covered.end(), part_tracks.back().begin(), part_tracks.back().end());
     nodes += found[i]->size();
   }
@@ -292,13 +297,13 @@ Confirmation confirm_parts(const Dense_env& env, const std::vector<Record>& pos,
   std::vector<std::vector<std::uint32_t>> positions;
   for (const std::vector<Nat>& t : part_tracks)
     positions.push_back(dense::positions_in(covered, t));
-  std::optional<dense::Witness_tuple> whole;
-  if (tuples.size() == 1)
-    whole = *tuples.front();
-  else
-    whole = dense::overlay(tuples, positions, static_cast<std::uint32_t>(covered.size()),
-                           kOverlayFactor * nodes + 1024);
-  if (!whole) return Confirmation::unconfirmed;
+  std::optional<dense::Witness_tuple> laid;
+  if (tuples.size() > 1) {
+    laid = dense::overlay(tuples, positions, static_cast<std::uint32_t>(covered.size()),
+                          kOverlayFactor * nodes + 1024);
+    if (!laid) return Confirmation::unconfirmed;
+  }
+  const dense::Witness_tuple* whole = laid ? &*laid : tuples.front();
   const bool complete = tuples.size() == parts.size();
   for (const std::vector<Record>* side : {&pos, &neg})
     for (const Record& t : *side) {
@@ -398,7 +403,7 @@ bool eliminated_conjunction_empty(const Dense_env& env, std::vector<Record> pos,
     return false;
   }
   stats::Scope counted("replay.iand.confirmation_failed");
-  ++failed_confirmations;
+  failed_confirmations.fetch_add(1, std::memory_order_relaxed);
 #ifndef NDEBUG
   if (!parts_drop_subtracted) {
     std::fprintf(stderr, "quorlin: a conjunction's \"nonempty\" failed its confirmation\n");
@@ -531,7 +536,9 @@ Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
       Tracked_reg{std::move(tracks), std::move(reg), nullptr, std::move(conjuncts)});
 }
 
-std::uint64_t failed_witness_confirmations() { return failed_confirmations; }
+std::uint64_t failed_witness_confirmations() {
+  return failed_confirmations.load(std::memory_order_relaxed);
+}
 
 void drop_subtracted_in_parts_for_testing(bool on) { parts_drop_subtracted = on; }
 

@@ -20,7 +20,8 @@ Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
 // A conjunction's emptiness test that answers "nonempty" from tuples its searches found first
 // checks them against every conjunct it was asked about; one that fails falls back to the
 // conjunction built in full (and stops debug, sanitizer and fuzzing builds: it reveals a fault).
-// How many failed on this thread since it started, for harnesses of the optimised build.
+// How many failed in this process since it started (every thread), for harnesses of the
+// optimised build: a harness that runs one check at a time reads the count before and after.
 std::uint64_t failed_witness_confirmations();
 
 // For tests, on the calling thread: while on, the emptiness test's independent parts leave out
