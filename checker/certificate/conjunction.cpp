@@ -34,9 +34,10 @@ std::size_t shared_count(const std::vector<Nat>& a, const std::vector<Nat>& b) {
 }
 
 // The conjunction; with `only_emptiness`, only whether it is empty is found (written there), and
-// the last operation, when it is a difference, stops at its emptiness.
+// the last operation, when it is a difference, stops at its emptiness. With `witness` as well,
+// a tuple of a nonempty conjunction built in full is written there.
 Flat_ta conjunction(const std::vector<Flat_operand>& pos, const std::vector<Flat_operand>& neg,
-                    bool* only_emptiness) {
+                    bool* only_emptiness, std::optional<dense::Witness_tuple>* witness) {
   stats::Scope scope(only_emptiness ? "replay.conjunction.plan.emptiness"
                                     : "replay.conjunction.plan");
   std::vector<Nat> all;
@@ -112,6 +113,7 @@ Flat_ta conjunction(const std::vector<Flat_operand>& pos, const std::vector<Flat
   if (!empty && std::count(subtracted.begin(), subtracted.end(), 0) != 0)
     fatal("internal error: a conjunction left a negated operand out");
   if (only_emptiness) *only_emptiness = empty;
+  if (!empty && witness) *witness = dense::accepted_tuple(*cur);
   if (empty) return dense::empty_dense(table, static_cast<std::uint32_t>(all.size()));
   if (cur == &owned) return owned;
   return *cur;
@@ -121,13 +123,15 @@ Flat_ta conjunction(const std::vector<Flat_operand>& pos, const std::vector<Flat
 
 Flat_ta flat_conjunction(const std::vector<Flat_operand>& pos,
                          const std::vector<Flat_operand>& neg) {
-  return conjunction(pos, neg, nullptr);
+  return conjunction(pos, neg, nullptr, nullptr);
 }
 
 bool flat_conjunction_empty(const std::vector<Flat_operand>& pos,
-                            const std::vector<Flat_operand>& neg) {
+                            const std::vector<Flat_operand>& neg,
+                            std::optional<dense::Witness_tuple>* witness) {
   bool empty = false;
-  conjunction(pos, neg, &empty);
+  if (witness) witness->reset();
+  conjunction(pos, neg, &empty, witness);
   return empty;
 }
 

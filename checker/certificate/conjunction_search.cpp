@@ -11,7 +11,8 @@
 namespace quorlin::zep {
 
 std::optional<bool> flat_join_difference_empty_within(const std::vector<Flat_operand>& pos,
-                                                      const Flat_operand& neg, std::uint64_t work) {
+                                                      const Flat_operand& neg, std::uint64_t work,
+                                                      dense::Witness_tuple* witness) {
   if (pos.size() < 2 || neg.tracks->empty()) return std::nullopt;
   std::vector<Nat> all;
   for (const Flat_operand& o : pos) {
@@ -56,7 +57,7 @@ std::optional<bool> flat_join_difference_empty_within(const std::vector<Flat_ope
       flat_difference_empty(*rest, tracks, *neg.ta, *neg.tracks))
     return true;
   return dense::join_difference_empty_within(*rest, tracks, *largest.ta, *largest.tracks, *neg.ta,
-                                             *neg.tracks, work);
+                                             *neg.tracks, work, witness);
 }
 
 } // namespace quorlin::zep

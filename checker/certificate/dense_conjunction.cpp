@@ -3,12 +3,14 @@
 #include "checker/certificate/dense_conjunction.hpp"
 
 #include "base/stats.hpp"
+#include "checker/automata/dense/tracks.hpp"
 #include "checker/automata/dense/witness.hpp"
 #include "checker/certificate/constant_pairs.hpp"
 #include "checker/certificate/dense_projection.hpp"
 #include "checker/certificate/dense_relations.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -137,7 +139,16 @@ void debug_check_parts([[maybe_unused]] const std::vector<Record>& pos,
 // subtracted conjunct's tracks are mentioned by positive ones (its part then holds them all).
 using Parts = std::vector<std::pair<std::vector<Record>, std::vector<Record>>>;
 
-Parts independent_parts(const std::vector<Record>& pos, const std::vector<Record>& neg) {
+// Set by tests on their own thread: parts leave their subtracted conjuncts out (the fault the
+// witness confirmation must catch), and a failed confirmation falls back without stopping.
+thread_local bool parts_drop_subtracted = false;
+// Confirmations of a fast "nonempty" that failed in this process. Not per thread: a run may move
+// to the parsing layer's large-stack worker, and a harness reads the count from its own thread.
+std::atomic<std::uint64_t> failed_confirmations{0};
+
+Parts independent_parts(const std::vector<Record>& pos, const std::vector<Record>& neg_given) {
+  const std::vector<Record> none;
+  const std::vector<Record>& neg = parts_drop_subtracted ? none : neg_given;
   std::vector<Nat> all;
   for (const std::vector<Record>* side : {&pos, &neg})
     for (const Record& t : *side)
@@ -196,10 +207,22 @@ constexpr std::size_t kMaxWitnessOperands = 64;
 // for a tuple of the difference first, for the same reason: the joins and the difference hold
 // every pair state the operands share (sets of terms times a large relation), the search only
 // those it meets.
-bool part_empty(const Dense_env& env, const std::vector<Record>& pos,
-                const std::vector<Record>& neg) {
-  if (const std::optional<bool> e = constant_pairs_difference_empty(env, pos, neg)) return *e;
-  if (const std::optional<bool> e = relation_difference_empty(env, pos, neg)) return *e;
+//
+// A "nonempty" answer comes with the tuple found (over the ascending union of the positive
+// conjuncts' tracks) where the test had one at hand: the searches and the conjunction built in
+// full do, the shortcuts and the last difference's emptiness do not.
+struct Part_answer {
+  bool empty;
+  std::optional<dense::Witness_tuple> witness = std::nullopt;
+};
+
+Part_answer part_empty(const Dense_env& env, const std::vector<Record>& pos,
+                       const std::vector<Record>& neg) {
+  if (const std::optional<bool> e = constant_pairs_difference_empty(env, pos, neg))
+    return Part_answer{*e};
+  if (const std::optional<bool> e = relation_difference_empty(env, pos, neg))
+    return Part_answer{*e};
+  dense::Witness_tuple found;
   const std::vector<Flat_operand> ps = dense_operands(env, pos), ns = dense_operands(env, neg);
   if (ns.empty() && ps.size() >= 3 && ps.size() <= kMaxWitnessOperands) {
     std::vector<const Flat_ta*> as;
@@ -210,8 +233,9 @@ bool part_empty(const Dense_env& env, const std::vector<Record>& pos,
       tracks.push_back(o.tracks);
       size += o.ta->rule_count() * (o.ta->tracks + 1) + o.ta->args.size();
     }
-    if (const std::optional<bool> e = dense::join_empty_within(as, tracks, kWitnessWork * size))
-      return *e;
+    if (const std::optional<bool> e =
+            dense::join_empty_within(as, tracks, kWitnessWork * size, &found))
+      return *e ? Part_answer{true} : Part_answer{false, std::move(found)};
   }
   if (ps.size() >= 2 && ns.size() == 1) {
     std::uint64_t size = 1;
@@ -219,10 +243,78 @@ bool part_empty(const Dense_env& env, const std::vector<Record>& pos,
       for (const Flat_operand& o : *os)
         size += o.ta->rule_count() * (o.ta->tracks + 1) + o.ta->args.size();
     if (const std::optional<bool> e =
-            flat_join_difference_empty_within(ps, ns.front(), kJoinDifferenceWork * size))
-      return *e;
+            flat_join_difference_empty_within(ps, ns.front(), kJoinDifferenceWork * size, &found))
+      return *e ? Part_answer{true} : Part_answer{false, std::move(found)};
   }
-  return flat_conjunction_empty(ps, ns);
+  Part_answer out{false};
+  out.empty = flat_conjunction_empty(ps, ns, &out.witness);
+  return out;
+}
+
+// The confirmations of a "nonempty" answer stop at overlays of this many nodes per node of the
+// parts' tuples (shared nodes of different parts may meet in many combinations): such a tuple is
+// left unconfirmed rather than made at any cost.
+constexpr std::size_t kOverlayFactor = 16;
+
+// The ascending union of the conjuncts' tracks.
+std::vector<Nat> tracks_of(const std::vector<Record>& rs) {
+  std::vector<Nat> out;
+  for (const Record& r : rs)
+    out.insert(out.end(), r->track_vars.begin(), r->track_vars.end());
+  std::sort(out.begin(), out.end(), LessBy<Nat>{});
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+enum class Confirmation { confirmed, unconfirmed, failed };
+
+// Whether the parts' tuples, laid over each other, are a tuple of the whole conjunction: accepted
+// by every positive conjunct and rejected by every subtracted one that the tuples' tracks hold
+// (all of them when every part has one). A part answered without a tuple rests on its argument.
+// The whole tuple is checked against every conjunct, not each part's against its own: a conjunct
+// filed under the wrong part, or under none, is met too. A conjunct inside the tuples' tracks
+// belongs to a part answered with a tuple, which built all its conjuncts first; one that is not
+// built yet was filed under none, and is built here to be read.
+Confirmation confirm_parts(const Dense_env& env, const std::vector<Record>& pos,
+                           const std::vector<Record>& neg, const Parts& parts,
+                           const std::vector<std::optional<dense::Witness_tuple>>& found) {
+  std::vector<const dense::Witness_tuple*> tuples;
+  std::vector<std::vector<Nat>> part_tracks;
+  std::vector<Nat> covered;
+  std::size_t nodes = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!found[i]) continue;
+    tuples.push_back(&*found[i]);
+    part_tracks.push_back(tracks_of(parts[i].first));
+    // A tuple over other tracks than its part's answered for something else.
+    if (found[i]->tracks() != part_tracks.back().size() || found[i]->size() == 0)
+      return Confirmation::failed;
+    covered.insert(covered.end(), part_tracks.back().begin(), part_tracks.back().end());
+    nodes += found[i]->size();
+  }
+  if (tuples.empty()) return Confirmation::unconfirmed;
+  std::sort(covered.begin(), covered.end(), LessBy<Nat>{});
+  std::vector<std::vector<std::uint32_t>> positions;
+  for (const std::vector<Nat>& t : part_tracks)
+    positions.push_back(dense::positions_in(covered, t));
+  std::optional<dense::Witness_tuple> laid;
+  if (tuples.size() > 1) {
+    laid = dense::overlay(tuples, positions, static_cast<std::uint32_t>(covered.size()),
+                          kOverlayFactor * nodes + 1024);
+    if (!laid) return Confirmation::unconfirmed;
+  }
+  const dense::Witness_tuple* whole = laid ? &*laid : tuples.front();
+  const bool complete = tuples.size() == parts.size();
+  for (const std::vector<Record>* side : {&pos, &neg})
+    for (const Record& t : *side) {
+      if (!std::includes(covered.begin(), covered.end(), t->track_vars.begin(), t->track_vars.end(),
+                         LessBy<Nat>{}))
+        continue;
+      const Flat_ta& a = t->reg->get_dense(env.symbols(), track_count(*t));
+      if (dense::accepts(a, dense::positions_in(covered, t->track_vars), *whole) != (side == &pos))
+        return Confirmation::failed;
+    }
+  return complete ? Confirmation::confirmed : Confirmation::unconfirmed;
 }
 
 // Whether the conjunction of `pos` minus `neg` is empty. That is whether its existential closure
@@ -234,6 +326,9 @@ bool part_empty(const Dense_env& env, const std::vector<Record>& pos,
 // for their own emptiness tests: those may run this again, and nesting must not recurse.
 bool eliminated_conjunction_empty(const Dense_env& env, std::vector<Record> pos,
                                   const std::vector<Record>& neg) {
+  // What the test was asked, for the conjunction built in full should a "nonempty" answer fail
+  // its confirmation.
+  const std::vector<Record> asked = pos;
   for (bool changed = true; changed;) {
     changed = false;
     for (std::size_t i = 0; i < pos.size() && !changed; ++i)
@@ -286,9 +381,36 @@ bool eliminated_conjunction_empty(const Dense_env& env, std::vector<Record> pos,
       return true;
   // Parts without a shared track are independent: the whole is empty when one of them is, and
   // none is joined with another (a product of their sizes).
-  for (const auto& [p, n] : independent_parts(pos, tracked_neg))
-    if (part_empty(env, p, n)) return true;
-  return false;
+  const Parts parts = independent_parts(pos, tracked_neg);
+  std::vector<std::optional<dense::Witness_tuple>> found;
+  for (const auto& [p, n] : parts) {
+    Part_answer a = part_empty(env, p, n);
+    if (a.empty) return true;
+    found.push_back(std::move(a.witness));
+  }
+  // Nonempty: trusted once the tuples found are a tuple of the whole.
+  Confirmation c;
+  {
+    stats::Scope scope("replay.iand.confirm");
+    c = confirm_parts(env, pos, tracked_neg, parts, found);
+  }
+  if (c == Confirmation::confirmed) {
+    stats::Scope counted("replay.iand.confirmed");
+    return false;
+  }
+  if (c == Confirmation::unconfirmed) {
+    stats::Scope counted("replay.iand.unconfirmed");
+    return false;
+  }
+  stats::Scope counted("replay.iand.confirmation_failed");
+  failed_confirmations.fetch_add(1, std::memory_order_relaxed);
+#ifndef NDEBUG
+  if (!parts_drop_subtracted) {
+    std::fprintf(stderr, "quorlin: a conjunction's \"nonempty\" failed its confirmation\n");
+    std::abort();
+  }
+#endif
+  return flat_empty(flat_conjunction(dense_operands(env, asked), dense_operands(env, neg)));
 }
 
 } // namespace
@@ -413,6 +535,12 @@ Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
   return std::make_shared<const Tracked_reg>(
       Tracked_reg{std::move(tracks), std::move(reg), nullptr, std::move(conjuncts)});
 }
+
+std::uint64_t failed_witness_confirmations() {
+  return failed_confirmations.load(std::memory_order_relaxed);
+}
+
+void drop_subtracted_in_parts_for_testing(bool on) { parts_drop_subtracted = on; }
 
 Step_result dense_iand(Check_env& env, const Formula& stated, const Premise_steps& ps) {
   return Step_result{stated,

@@ -22,6 +22,7 @@
 #include "checker/automata/dense/trim.hpp"
 #include "checker/automata/dense/tuples.hpp"
 #include "checker/automata/dense/union.hpp"
+#include "checker/automata/dense/witness_tuple.hpp"
 #include "checker/relations/relations.hpp"
 
 #include <cstddef>
@@ -92,13 +93,19 @@ struct Flat_operand {
 Flat_ta flat_conjunction(const std::vector<Flat_operand>& pos,
                          const std::vector<Flat_operand>& neg);
 // Whether that conjunction is empty, found without building all of it: its last difference, if
-// any, stops once its emptiness is decided.
+// any, stops once its emptiness is decided. Where it answers "nonempty" from the conjunction
+// built in full and `witness` is given, a tuple of it is written there, over the ascending union
+// of the positive operands' tracks (none where the last difference answered).
 bool flat_conjunction_empty(const std::vector<Flat_operand>& pos,
-                            const std::vector<Flat_operand>& neg);
+                            const std::vector<Flat_operand>& neg,
+                            std::optional<dense::Witness_tuple>* witness = nullptr);
 // Whether the conjunction of at least two positive operands minus one negative is empty, found by
 // a search for one of its tuples that builds neither the last join nor the difference. Absent
 // when the search would do more than `work` steps, or the operands are of no shape it takes.
+// Where it answers "nonempty" and `witness` is given, the tuple it found is written there, over
+// the ascending union of the positive operands' tracks.
 std::optional<bool> flat_join_difference_empty_within(const std::vector<Flat_operand>& pos,
-                                                      const Flat_operand& neg, std::uint64_t work);
+                                                      const Flat_operand& neg, std::uint64_t work,
+                                                      dense::Witness_tuple* witness = nullptr);
 
 } // namespace quorlin::zep

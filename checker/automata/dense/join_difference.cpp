@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -243,7 +244,7 @@ public:
 
   Search(const Dense_ta& a, const std::vector<Nat>& ta, const Dense_ta& b,
          const std::vector<Nat>& tb, const Dense_ta& n, const std::vector<Nat>& tn,
-         std::uint64_t work)
+         std::uint64_t work, bool record)
       : keys_(shared_positions(ta, tb).size(), std::max(a.table->size(), b.table->size())),
         absent_key_(
             keys_.get(std::vector<Sym>(ta.size(), kAbsent).data(), shared_positions(ta, tb), true)),
@@ -261,6 +262,15 @@ public:
     const std::vector<std::uint32_t> in_a = positions_in(ta, tn), in_b = positions_in(tb, tn);
     for (std::size_t t = 0; t < tn.size(); ++t)
       from_.emplace_back(in_a[t] != kNone ? 0 : 1, in_a[t] != kNone ? in_a[t] : in_b[t]);
+    if (record) {
+      std::vector<Nat> all;
+      std::set_union(ta.begin(), ta.end(), tb.begin(), tb.end(), std::back_inserter(all),
+                     LessBy<Nat>{});
+      at_a_ = positions_in(all, ta);
+      at_b_ = positions_in(all, tb);
+      node_syms_.assign(all.size(), kAbsent);
+      nodes_.emplace(static_cast<std::uint32_t>(all.size()));
+    }
   }
 
   Outcome run() {
@@ -270,6 +280,8 @@ public:
     return found_ ? Outcome::found : over() ? Outcome::over_budget : Outcome::exhausted;
   }
   std::size_t items() const { return items_.size(); }
+  // The tuple found, over the union of A's and B's tracks (when recorded).
+  Witness_tuple found() const { return nodes_->rooted_at(found_item_); }
 
 private:
   bool over() const { return spent_ + subsets_.work() > work_; }
@@ -293,8 +305,23 @@ private:
     const auto [id, fresh] = items_.insert(pair_id(x, y), set);
     if (!fresh) return;
     queue_.push_back(id);
-    if (x != kOut && y != kOut && a_.final[x] && b_.final[y] && subsets_.rejecting(set))
+    if (nodes_) record_item();
+    if (x != kOut && y != kOut && a_.final[x] && b_.final[y] && subsets_.rejecting(set)) {
       found_ = true;
+      found_item_ = id;
+    }
+  }
+  // The node of the item just reached: the symbols of the rule pair formed and its argument
+  // items, each reached before it (so numbered as `items_` numbers them).
+  void record_item() {
+    std::fill(node_syms_.begin(), node_syms_.end(), kAbsent);
+    if (rule_a_ != kNone)
+      for (std::size_t t = 0; t < at_a_.size(); ++t)
+        node_syms_[at_a_[t]] = a_.ta.sym(rule_a_)[t];
+    if (rule_b_ != kNone)
+      for (std::size_t t = 0; t < at_b_.size(); ++t)
+        node_syms_[at_b_[t]] = b_.ta.sym(rule_b_)[t];
+    nodes_->add(node_syms_.data(), kids_.data(), kids_.size());
   }
 
   // The rule pairs without arguments.
@@ -395,9 +422,14 @@ private:
     const std::size_t t = question_.size();
     question_.resize(t + m);
     pick_.assign(m, 0);
+    rule_a_ = ra;
+    rule_b_ = rb;
+    kids_.resize(m);
     for (bool more = true; more && !found_ && !over();) {
-      for (std::size_t j = 0; j < m; ++j)
-        question_[t + j] = items_.pair(j == pos ? p : done_[choices_[j]][pick_[j]]).second;
+      for (std::size_t j = 0; j < m; ++j) {
+        kids_[j] = j == pos ? p : done_[choices_[j]][pick_[j]];
+        question_[t + j] = items_.pair(kids_[j]).second;
+      }
       spent_ += m + 1;
       charge_work(m + 1);
       reach(a_.target(ra), b_.target(rb), subsets_.target(question_));
@@ -430,6 +462,12 @@ private:
   std::vector<std::uint32_t> choices_;
   std::vector<std::size_t> limits_, pick_;
   std::vector<std::uint32_t> question_;
+  // Per item, when a witness is asked for: its node (symbols over the union of A's and B's
+  // tracks, children the argument items), and the rule pair and items being formed.
+  std::optional<Witness_tuple> nodes_;
+  std::vector<std::uint32_t> at_a_, at_b_, kids_;
+  std::vector<Sym> node_syms_;
+  std::uint32_t rule_a_ = kNone, rule_b_ = kNone, found_item_ = kNone;
 };
 
 } // namespace
@@ -437,7 +475,7 @@ private:
 std::optional<bool> join_difference_empty_within(const Dense_ta& a, const std::vector<Nat>& ta,
                                                  const Dense_ta& b, const std::vector<Nat>& tb,
                                                  const Dense_ta& n, const std::vector<Nat>& tn,
-                                                 std::uint64_t work) {
+                                                 std::uint64_t work, Witness_tuple* witness) {
   debug_check(a);
   debug_check(b);
   debug_check(n);
@@ -445,11 +483,12 @@ std::optional<bool> join_difference_empty_within(const Dense_ta& a, const std::v
   for (std::size_t t = 0; t < tn.size(); ++t)
     if (in_a[t] == kNone && in_b[t] == kNone) return std::nullopt;
   stats::Scope scope("automata.join_difference");
-  Search search(a, ta, b, tb, n, tn, work);
+  Search search(a, ta, b, tb, n, tn, work, witness != nullptr);
   const Search::Outcome outcome = search.run();
   scope.size(search.items(), 0);
   switch (outcome) {
   case Search::Outcome::found:
+    if (witness) *witness = search.found();
     return false;
   case Search::Outcome::exhausted:
     return true;

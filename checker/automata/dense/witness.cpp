@@ -28,7 +28,8 @@ public:
   enum class Outcome { found, exhausted, over_budget };
 
   Witness_search(const std::vector<const Dense_ta*>& as,
-                 const std::vector<const std::vector<Nat>*>& tracks, std::uint64_t work)
+                 const std::vector<const std::vector<Nat>*>& tracks, std::uint64_t work,
+                 bool record)
       : work_(work) {
     std::vector<Nat> all;
     for (const std::vector<Nat>* t : tracks)
@@ -36,6 +37,7 @@ public:
     std::sort(all.begin(), all.end(), LessBy<Nat>{});
     all.erase(std::unique(all.begin(), all.end()), all.end());
     sym_.assign(all.size(), kUnset);
+    if (record) items_.emplace(static_cast<std::uint32_t>(all.size()));
     std::vector<std::vector<std::uint32_t>> positions;
     for (const std::vector<Nat>* t : tracks)
       positions.push_back(positions_in(all, *t));
@@ -68,6 +70,8 @@ public:
     }
   }
   std::size_t reached() const { return reached_.size(); }
+  // The tuple found, over the union of the operands' tracks (when recorded).
+  Witness_tuple found() const { return items_->rooted_at(reached_.find(key_)); }
 
 private:
   struct Operand {
@@ -187,8 +191,21 @@ private:
         h = mix(h, key_[i]);
         prefixes_.insert(mix(h, static_cast<std::uint32_t>(i)));
       }
+      if (items_) record_item();
     }
     return accepting;
+  }
+  // The node of the tuple just reached: the symbols chosen and the child tuples, each reached
+  // before it (so numbered as `reached_` numbers them).
+  void record_item() {
+    kids_.clear();
+    for (std::uint32_t j = 0; j < arity_.back(); ++j) {
+      at_.clear();
+      for (std::size_t x = 0; x < ops_.size(); ++x)
+        at_.push_back(child(j, x));
+      kids_.push_back(reached_.find(at_));
+    }
+    items_->add(sym_.data(), kids_.data(), kids_.size());
   }
 
   // Every step whose children are reached, once; new tuples are used as soon as they are met.
@@ -230,21 +247,24 @@ private:
   Vec_ids reached_;
   std::unordered_set<std::uint64_t> prefixes_; // hashes of every prefix of a reached tuple
   std::vector<std::uint32_t> key_;
+  std::optional<Witness_tuple> items_; // per reached tuple, when a witness is asked for
+  std::vector<std::uint32_t> kids_, at_;
 };
 
 } // namespace
 
 std::optional<bool> join_empty_within(const std::vector<const Dense_ta*>& as,
                                       const std::vector<const std::vector<Nat>*>& tracks,
-                                      std::uint64_t work) {
+                                      std::uint64_t work, Witness_tuple* witness) {
   for (const Dense_ta* a : as)
     debug_check(*a);
   stats::Scope scope("automata.witness");
-  Witness_search search(as, tracks, work);
+  Witness_search search(as, tracks, work, witness != nullptr);
   const auto outcome = search.run();
   scope.size(search.reached(), 0);
   switch (outcome) {
   case Witness_search::Outcome::found:
+    if (witness) *witness = search.found();
     return false;
   case Witness_search::Outcome::exhausted:
     return true;

@@ -4,6 +4,7 @@
 
 #include "base/nat.hpp"
 #include "checker/automata/dense/dense_ta.hpp"
+#include "checker/automata/dense/witness_tuple.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -15,9 +16,10 @@ namespace quorlin::zep::dense {
 // accepted by `as[i]` (each list ascending and non-empty; no epsilon pairs). Searches bottom-up
 // over the tuples of the operands' states, every operand at once, and stops at the first
 // accepting one. Absent when the search would do more than `work` steps: the join planned
-// operand by operand then answers.
+// operand by operand then answers. Where it answers "nonempty" and `witness` is given, the tuple
+// it found is written there, over the ascending union of the track lists.
 std::optional<bool> join_empty_within(const std::vector<const Dense_ta*>& as,
                                       const std::vector<const std::vector<Nat>*>& tracks,
-                                      std::uint64_t work);
+                                      std::uint64_t work, Witness_tuple* witness = nullptr);
 
 } // namespace quorlin::zep::dense

@@ -2,6 +2,7 @@
 // a witness of several positive operands against the planned joins, and the verdicts of
 // conjunctions of negations (subtracted from all tuples), of many relations over few variables
 // (searched) and of independent parts (tested apart) against the reference replay.
+#include "checker/automata/dense/tracks.hpp"
 #include "checker/automata/dense/witness.hpp"
 #include "checker/certificate/flat_ta.hpp"
 #include "random_certificates.hpp"
@@ -34,19 +35,32 @@ bool joined_empty(const std::vector<Flat_ta>& as, const std::vector<std::vector<
 }
 
 // The search's answer, unbounded (it must end) and under budgets small enough to give up
-// (then it must not answer wrongly), against the joins.
+// (then it must not answer wrongly), against the joins; the tuple it found is accepted by every
+// operand.
 void expect_search_agrees(const std::vector<Flat_ta>& as, const std::vector<std::vector<Nat>>& ts,
                           const std::string& what, int& decided_small) {
   std::vector<const Flat_ta*> ps;
   std::vector<const std::vector<Nat>*> pts;
+  std::vector<Nat> all;
   for (std::size_t i = 0; i < as.size(); ++i) {
     ps.push_back(&as[i]);
     pts.push_back(&ts[i]);
+    all.insert(all.end(), ts[i].begin(), ts[i].end());
   }
+  std::sort(all.begin(), all.end(), LessBy<Nat>{});
+  all.erase(std::unique(all.begin(), all.end()), all.end());
   const bool want = joined_empty(as, ts);
-  const std::optional<bool> full = dense::join_empty_within(ps, pts, std::uint64_t{1} << 40);
+  dense::Witness_tuple found;
+  const std::optional<bool> full =
+      dense::join_empty_within(ps, pts, std::uint64_t{1} << 40, &found);
   ASSERT_TRUE(full.has_value()) << what;
   EXPECT_EQ(*full, want) << what;
+  if (!*full) {
+    ASSERT_EQ(found.tracks(), all.size()) << what;
+    for (std::size_t i = 0; i < as.size(); ++i)
+      EXPECT_TRUE(dense::accepts(as[i], dense::positions_in(all, ts[i]), found))
+          << what << " operand " << i;
+  }
   for (const std::uint64_t budget : {20u, 200u}) {
     const std::optional<bool> got = dense::join_empty_within(ps, pts, budget);
     if (!got) continue;

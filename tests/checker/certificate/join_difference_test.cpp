@@ -3,6 +3,8 @@
 // conjunctions shaped like it (sets and relations over two variables minus a relation) against
 // the reference replay.
 #include "checker/automata/dense/join_difference.hpp"
+#include "checker/automata/dense/tracks.hpp"
+#include "checker/certificate/dense_conjunction.hpp"
 #include "checker/certificate/flat_ta.hpp"
 #include "random_certificates.hpp"
 
@@ -34,10 +36,22 @@ Flat_ta random_operand(std::mt19937& gen, std::size_t n, const std::shared_ptr<S
   return flat_join(a, tracks_of({0, 2}), b, tracks_of({1}));
 }
 
+// Whether `w` over `all` is accepted by every positive operand and rejected by the negative ones.
+bool in_conjunction(const dense::Witness_tuple& w, const std::vector<Nat>& all,
+                    const std::vector<Flat_operand>& pos, const std::vector<Flat_operand>& neg) {
+  if (w.tracks() != all.size()) return false;
+  for (const Flat_operand& o : pos)
+    if (!dense::accepts(*o.ta, dense::positions_in(all, *o.tracks), w)) return false;
+  for (const Flat_operand& o : neg)
+    if (dense::accepts(*o.ta, dense::positions_in(all, *o.tracks), w)) return false;
+  return true;
+}
+
 // Layouts (A's tracks, B's, N's): all equal (a relation and a product of sets minus a relation),
 // nested, disjoint operands minus their pair, a path minus its ends, and N over all three.
 // N is random, or the join itself or a part of it (an empty difference), or the join of N with
-// one operand (N then holds only some of it).
+// one operand (N then holds only some of it). Every "nonempty" comes with a tuple of the
+// difference, from the search and from the conjunction built in full alike.
 TEST(JoinDifferenceSearch, AgreesWithTheJoinThenTheDifference) {
   struct Layout {
     std::vector<int> a, b, n;
@@ -70,10 +84,14 @@ TEST(JoinDifferenceSearch, AgreesWithTheJoinThenTheDifference) {
                                " round " + std::to_string(round);
       const bool want = flat_difference_empty(joined, tu, n, tn);
       (want ? empty : nonempty) += 1;
+      dense::Witness_tuple found;
       const std::optional<bool> full =
-          dense::join_difference_empty_within(a, ta, b, tb, n, tn, std::uint64_t{1} << 40);
+          dense::join_difference_empty_within(a, ta, b, tb, n, tn, std::uint64_t{1} << 40, &found);
       ASSERT_TRUE(full.has_value()) << what;
       EXPECT_EQ(*full, want) << what;
+      if (!*full) {
+        EXPECT_TRUE(in_conjunction(found, tu, {{&a, &ta}, {&b, &tb}}, {{&n, &tn}})) << what;
+      }
       // Under budgets small enough to give up, the search must not answer wrongly.
       for (const std::uint64_t budget : {10u, 100u}) {
         const std::optional<bool> got =
@@ -87,10 +105,26 @@ TEST(JoinDifferenceSearch, AgreesWithTheJoinThenTheDifference) {
       const Flat_ta c = random_operand(gen, 1, table);
       const std::vector<Flat_operand> pos = {{&a, &ta}, {&b, &tb}, {&c, &tc}};
       const Flat_operand neg{&n, &tn};
+      const std::vector<Nat> all = union_of(tu, tc);
       const std::optional<bool> three =
-          flat_join_difference_empty_within(pos, neg, std::uint64_t{1} << 40);
+          flat_join_difference_empty_within(pos, neg, std::uint64_t{1} << 40, &found);
+      std::optional<dense::Witness_tuple> built;
+      const bool three_empty = flat_conjunction_empty(pos, {neg}, &built);
       if (three) {
-        EXPECT_EQ(*three, flat_conjunction_empty(pos, {neg})) << what << " three";
+        EXPECT_EQ(*three, three_empty) << what << " three";
+        if (!*three) {
+          EXPECT_TRUE(in_conjunction(found, all, pos, {neg})) << what << " three";
+        }
+      }
+      // The planned conjunction ends with the difference: no tuple unless that was built.
+      if (built) {
+        EXPECT_TRUE(in_conjunction(*built, all, pos, {neg})) << what << " built";
+      }
+      // Without the negative operand it ends with a join, built in full: a tuple of it.
+      const bool joins_empty = flat_conjunction_empty(pos, {}, &built);
+      EXPECT_EQ(built.has_value(), !joins_empty) << what;
+      if (built) {
+        EXPECT_TRUE(in_conjunction(*built, all, pos, {})) << what << " joins";
       }
     }
   EXPECT_GT(empty, rounds);
@@ -148,6 +182,34 @@ TEST(DenseReplay, JoinMinusOneVerdictsAgreeWithTheReferenceReplay) {
   const Verdict_counts counts = expect_same_verdicts_on_closed<Difference_generator>(4400u, n);
   EXPECT_GT(counts.checked, counts.cases / 2);
   EXPECT_GT(counts.yes, counts.cases / 8);
+}
+
+// Parts that leave out their subtracted conjuncts answer "nonempty" for conjunctions that those
+// empty: each such answer fails its confirmation, is counted, and the conjunction built in full
+// answers instead, so the verdicts stay the reference replay's.
+TEST(DenseReplay, ConfirmationCatchesPartsThatDropTheirSubtractedConjuncts) {
+  struct Injected {
+    Injected() {
+      drop_subtracted_in_parts_for_testing(true);
+      faults_injected() = true;
+    }
+    ~Injected() {
+      drop_subtracted_in_parts_for_testing(false);
+      faults_injected() = false;
+    }
+  };
+  const std::uint64_t before = failed_witness_confirmations();
+  {
+    const Injected injected;
+#if defined(__SANITIZE_ADDRESS__)
+    const int n = 20;
+#else
+    const int n = 60;
+#endif
+    const Verdict_counts counts = expect_same_verdicts_on_closed<Difference_generator>(4400u, n);
+    EXPECT_GT(counts.checked, counts.cases / 2);
+  }
+  EXPECT_GT(failed_witness_confirmations(), before);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // reference replay's on both claims.
 #pragma once
 
+#include "checker/certificate/dense_conjunction.hpp"
 #include "checker/relations/tuple.hpp"
 #include "derivation.hpp"
 #include "fixture.hpp"
@@ -216,9 +217,18 @@ struct Verdict_counts {
   int checked = 0, yes = 0, cases = 0;
 };
 
-// Replays a derivation of phi for both answers, dense and plain: the verdicts agree.
+// While set, the dense replay runs with a fault injected on purpose: its confirmations of
+// "nonempty" answers may fail (and fall back).
+inline bool& faults_injected() {
+  static bool on = false;
+  return on;
+}
+
+// Replays a derivation of phi for both answers, dense and plain: the verdicts agree, and every
+// "nonempty" the dense replay confirmed by a tuple held.
 inline void expect_same_verdicts(const Signature& sig, const Rule_sets& systems, const Formula& phi,
                                  const std::vector<Step>& steps, int i, Verdict_counts& counts) {
+  const std::uint64_t failed = failed_witness_confirmations();
   for (bool answer : {true, false}) {
     const Claim claim = answer ? Nonempty : Emptya;
     const Nat fin(steps.size() - 1);
@@ -229,6 +239,9 @@ inline void expect_same_verdicts(const Signature& sig, const Rule_sets& systems,
     counts.checked += fresh.has_value();
     counts.yes += fresh.value_or(false);
     ++counts.cases;
+  }
+  if (!faults_injected()) {
+    EXPECT_EQ(failed_witness_confirmations(), failed) << "case " << i << " confirmation failed";
   }
 }
 
