@@ -2,6 +2,8 @@
 // its last join or its difference.
 #include "checker/certificate/flat_ta.hpp"
 
+#include "base/stats.hpp"
+
 #include "checker/automata/dense/join_difference.hpp"
 
 #include <algorithm>
@@ -54,8 +56,10 @@ std::optional<bool> flat_join_difference_empty_within(const std::vector<Flat_ope
   // and cheap to ask, where the search indexes the largest operand whole.
   if (std::includes(tracks.begin(), tracks.end(), neg.tracks->begin(), neg.tracks->end(),
                     LessBy<Nat>{}) &&
-      flat_difference_empty(*rest, tracks, *neg.ta, *neg.tracks))
+      flat_difference_empty(*rest, tracks, *neg.ta, *neg.tracks)) {
+    stats::Scope("replay.iand.minus_one.smaller_empty"); // counted in statistics builds
     return true;
+  }
   return dense::join_difference_empty_within(*rest, tracks, *largest.ta, *largest.tracks, *neg.ta,
                                              *neg.tracks, work, witness);
 }

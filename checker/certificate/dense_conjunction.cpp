@@ -37,10 +37,11 @@ std::vector<Record> conjuncts_of(const Premise_steps& ps) {
   for (const Step_result* p : ps) {
     const Record& t = p->tracked;
     if (!t->conjuncts.empty() && !t->reg->is_built() &&
-        out.size() + t->conjuncts.size() <= kMaxConjuncts)
+        out.size() + t->conjuncts.size() <= kMaxConjuncts) {
+      stats::Scope("replay.iand.flatten"); // counted in statistics builds
       for (const auto& c : t->conjuncts)
         add(c);
-    else
+    } else
       add(t);
   }
   return out;
@@ -186,6 +187,7 @@ Parts independent_parts(const std::vector<Record>& pos, const std::vector<Record
   for (const Record& t : neg)
     part(t).second.push_back(t);
   debug_check_parts(pos, neg, parts);
+  if (parts.size() > 1) stats::Scope("replay.iand.parts"); // counted in statistics builds
   return parts;
 }
 
@@ -333,6 +335,7 @@ bool eliminated_conjunction_empty(const Dense_env& env, std::vector<Record> pos,
     changed = false;
     for (std::size_t i = 0; i < pos.size() && !changed; ++i)
       if (pos[i]->track_vars.empty()) {
+        stats::Scope("replay.iand.truth_value"); // counted in statistics builds
         if (built_language_empty(env, *pos[i])) return true;
         pos.erase(pos.begin() + static_cast<std::ptrdiff_t>(i));
         changed = true;
