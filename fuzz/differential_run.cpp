@@ -1,4 +1,5 @@
 // differential_run --seeds A..B [--jobs N] [--seconds S]
+// differential_run --bytes FILE
 //
 // Runs the differential harness (fuzz/differential.hpp) on the cases that the seeds A to B
 // stand for, in N worker processes (a crash takes one case, not the run), and prints a summary
@@ -8,6 +9,9 @@
 //
 // In a statistics build (QUORLIN_STATS) the runner also prints the reach table: for each
 // construction scope of the replay, how many cases reached it, and the fast paths that none did.
+//
+// --bytes runs the one case that a file of bytes stands for (a finding of the libFuzzer target
+// fuzz_differential) and prints it in the stored form, with its findings.
 //
 // Exit status: 0 without findings, 1 with findings, 2 for a bad command line.
 #include "base/stats.hpp"
@@ -23,6 +27,7 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -116,6 +121,7 @@ void worker(const Options& o, unsigned k, std::uint64_t from, const std::string&
   for (std::uint64_t seed = from; seed <= o.last; seed += o.jobs) {
     if (o.seconds > 0 && std::chrono::steady_clock::now() > deadline) break;
     out << "S " << seed << std::endl;
+    const auto start = std::chrono::steady_clock::now();
     const std::map<std::string, std::size_t> before = quorlin::stats::call_counts();
     DifferentialReport r;
     DifferentialCase c;
@@ -140,8 +146,9 @@ void worker(const Options& o, unsigned k, std::uint64_t from, const std::string&
       out << "%% certificate (varied derivation, claim yes)\n" << r.variedCertificate;
       out << "E\n";
     }
-    out << "D " << seed << " " << r.runs << " " << r.overBudget << " " << r.findings.size()
-        << std::endl;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    out << "D " << seed << " " << r.runs << " " << r.overBudget << " " << r.findings.size() << " "
+        << took.count() << " " << (c.truth ? 1 : 0) << std::endl;
   }
   for (const auto& [name, cases] : reach)
     out << "T " << name << " " << cases << "\n";
@@ -151,6 +158,9 @@ void worker(const Options& o, unsigned k, std::uint64_t from, const std::string&
 
 struct Totals {
   std::size_t cases = 0, runs = 0, overBudget = 0, findings = 0;
+  std::size_t known = 0; // cases whose truth brute force computed
+  double slowest = 0;    // seconds
+  std::uint64_t slowestSeed = 0;
   std::map<std::string, std::size_t> reach;
   std::string findingText;
 };
@@ -183,7 +193,14 @@ std::optional<std::uint64_t> collect(const std::string& path, Totals& t, bool& f
     } else if (tag == "D") {
       std::uint64_t seed = 0;
       std::size_t runs = 0, over = 0, findings = 0;
-      s >> seed >> runs >> over >> findings;
+      double took = 0;
+      int known = 0;
+      s >> seed >> runs >> over >> findings >> took >> known;
+      t.known += static_cast<std::size_t>(known);
+      if (took > t.slowest) {
+        t.slowest = took;
+        t.slowestSeed = seed;
+      }
       ++t.cases;
       t.runs += runs;
       t.overBudget += over;
@@ -203,12 +220,33 @@ std::optional<std::uint64_t> collect(const std::string& path, Totals& t, bool& f
   return open;
 }
 
+// The case of a file of bytes, printed in the stored form with its findings.
+int runBytes(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::cerr << "differential_run: cannot read " << path << "\n";
+    return 2;
+  }
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  DifferentialCase c = generateDifferentialCase(bytes.data(), bytes.size());
+  DifferentialReport r = checkDifferentialCase(c);
+  for (const std::string& f : r.findings)
+    std::cout << "# finding: " << f << "\n";
+  std::cout << renderCase(c);
+  std::cout << "%% certificate (plain derivation, claim yes)\n" << r.plainCertificate;
+  std::cout << "%% certificate (varied derivation, claim yes)\n" << r.variedCertificate;
+  return r.findings.empty() ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--bytes") return runBytes(argv[2]);
   Options o;
   if (!parseOptions(argc, argv, o)) {
-    std::cerr << "usage: differential_run --seeds A..B [--jobs N] [--seconds S]\n";
+    std::cerr << "usage: differential_run --seeds A..B [--jobs N] [--seconds S]\n"
+                 "       differential_run --bytes FILE\n";
     return 2;
   }
   const auto deadline = std::chrono::steady_clock::now() +
@@ -278,8 +316,9 @@ int main(int argc, char** argv) {
     }
   }
   std::cout << t.findingText;
-  std::cout << "differential: " << t.cases << " cases, " << t.runs << " runs, " << t.overBudget
-            << " over budget, " << t.findings << " findings\n";
+  std::cout << "differential: " << t.cases << " cases (" << t.known << " with brute-force truth), "
+            << t.runs << " runs, " << t.overBudget << " over budget, " << t.findings
+            << " findings (slowest case: seed " << t.slowestSeed << ", " << t.slowest << " s)\n";
   if (quorlin::stats::enabled) {
     std::cout << "reach (cases per construction scope):\n";
     for (const auto& [name, cases] : t.reach)
