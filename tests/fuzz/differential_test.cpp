@@ -91,6 +91,25 @@ TEST_P(DifferentialRegression, NoFinding) {
 INSTANTIATE_TEST_SUITE_P(Cases, DifferentialRegression, ::testing::ValuesIn(regressions),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The verdict once depended on the derivation: the conjunction of TwoNormalFormsApart derived
+// through a disjunction of its negated members and a normal-form step, before the two exists
+// steps, flipped the verdict. The first variation that derives it so is taken.
+TEST(DifferentialRegressionDerivation, ConjunctionThroughOrAndNormalForm) {
+  DifferentialCase c;
+  c.formula = "exists x, y (NF(x) & NF(y) & ~x = y)";
+  c.systems = {ab};
+  c.truth = false;
+  for (c.variation = 1; c.variation < 200; ++c.variation) {
+    DifferentialReport r = checkDifferentialCase(c);
+    const std::string& v = r.variedCertificate;
+    const std::size_t orStep = v.find("(or (");
+    if (orStep == std::string::npos || v.find("(nnf ", orStep) == std::string::npos) continue;
+    expectNoFinding(c, true);
+    return;
+  }
+  FAIL() << "no variation derives the conjunction through or and nnf";
+}
+
 // Every stored case replays without a finding.
 TEST(DifferentialStored, Replay) {
   fs::path root = fs::path(QUORLIN_SOURCE_DIR) / "tests/fuzz/differential";
