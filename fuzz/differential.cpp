@@ -434,54 +434,56 @@ public:
     return peakValley(r.inverse().then(r), r.then(r.inverse()));
   }
 
-  // A term property of the constant u.
-  bool termProperty(const Node& f, std::size_t u) const {
+  // A term property, for every constant.
+  std::vector<bool> termSet(const Node& f) const {
     const int sys = f.system;
     const std::string& k = f.keyword;
-    if (k == "NF") return normalForms(sys)[u];
-    if (k == "Inf") return false; // finitely many terms: none has infinitely many related ones
-    if (k == "Fin") return true;
-    if (k == "WN") {
-      Rel r = toNormalForm(sys);
-      for (std::size_t v = 0; v < n_; ++v)
-        if (r.at(u, v)) return true;
-      return false;
-    }
-    if (k == "NFP") {
-      Rel conv = op(15, sys);
-      Rel many = steps(sys);
+    const Rel& one = cachedOp(13, sys);
+    const Rel& many = cachedOp(10, sys);
+    const Rel& toNf = cachedOp(12, sys);
+    std::vector<bool> out(n_, true);
+    if (k == "NF") return normalForms(sys);
+    if (k == "Inf") return std::vector<bool>(n_, false); // no term has infinitely many others
+    if (k == "Fin") return out;
+    if (k == "WN" || k == "NFP" || k == "SN") {
+      const Rel& conv = cachedOp(15, sys);
+      const Rel& plus = cachedOp(9, sys);
       std::vector<bool> nf = normalForms(sys);
-      for (std::size_t v = 0; v < n_; ++v)
-        if (conv.at(u, v) && nf[v] && !many.at(u, v)) return false;
-      return true;
+      for (std::size_t u = 0; u < n_; ++u) {
+        bool some = false;
+        for (std::size_t v = 0; v < n_; ++v) {
+          some = some || toNf.at(u, v);
+          if (k == "NFP" && conv.at(u, v) && nf[v] && !many.at(u, v)) out[u] = false;
+          if (k == "SN" && many.at(u, v) && plus.at(v, v)) out[u] = false;
+        }
+        if (k == "WN") out[u] = some;
+      }
+      return out;
     }
-    if (k == "SN") {
-      Rel many = steps(sys);
-      Rel p = step(sys).plus();
-      for (std::size_t v = 0; v < n_; ++v)
-        if (many.at(u, v) && p.at(v, v)) return false;
-      return true;
-    }
-    // Two successors of u are related by the valley.
+    // Two successors of a term are related by the valley.
     Rel s, valley;
     const Rel id = Rel::identity(n_);
     if (k == "CR" || k == "WCR") {
-      s = k == "CR" ? steps(sys) : step(sys);
-      valley = steps(sys).then(steps(sys).inverse());
+      s = k == "CR" ? many : one;
+      valley = many.then(many.inverse());
     } else if (k == "SCR") {
       s = selected(f.selector, sys);
-      valley = (s | id).then(steps(sys).inverse());
+      valley = (s | id).then(many.inverse());
     } else if (k == "UN") {
-      s = toNormalForm(sys);
+      s = toNf;
       valley = id;
     } else { // diamond
-      s = f.rel ? rel(*f.rel, sys) : step(sys);
+      s = f.rel ? rel(*f.rel, sys) : one;
       valley = s.then(s.inverse());
     }
-    for (std::size_t v = 0; v < n_; ++v)
-      for (std::size_t w = 0; w < n_; ++w)
-        if (s.at(u, v) && s.at(u, w) && !valley.at(v, w)) return false;
-    return true;
+    for (std::size_t u = 0; u < n_; ++u)
+      for (std::size_t v = 0; v < n_ && out[u]; ++v)
+        for (std::size_t w = 0; w < n_; ++w)
+          if (s.at(u, v) && s.at(u, w) && !valley.at(v, w)) {
+            out[u] = false;
+            break;
+          }
+    return out;
   }
 
   bool eval(const Node& f, std::map<std::string, std::size_t>& env) const {
@@ -513,12 +515,19 @@ public:
       return v;
     }
     case Node::RelAtom:
-      return op(f.row, f.system).at(env.at(f.left), env.at(f.right));
-    case Node::SetAtom:
-      return termProperty(f, env.at(f.left));
+      return cachedOp(f.row, f.system).at(env.at(f.left), env.at(f.right));
+    case Node::SetAtom: {
+      // Each atom's set once, for all constants.
+      auto it = sets_.find(&f);
+      if (it == sets_.end()) it = sets_.emplace(&f, termSet(f)).first;
+      return it->second[env.at(f.left)];
+    }
     case Node::Closed:
-    case Node::TopProperty:
-      return closed(f);
+    case Node::TopProperty: {
+      auto it = closed_.find(&f);
+      if (it == closed_.end()) it = closed_.emplace(&f, closed(f)).first;
+      return it->second;
+    }
     }
     return false;
   }
@@ -538,22 +547,32 @@ private:
     return !exists;
   }
 
+  const Rel& cachedOp(int row, int system) const {
+    auto it = ops_.find({row, system});
+    if (it == ops_.end()) it = ops_.emplace(std::make_pair(row, system), op(row, system)).first;
+    return it->second;
+  }
+
   std::size_t n_;
   std::vector<std::vector<ConstRule>> systems_;
+  // What the quantifiers ask again and again, per atom.
+  mutable std::map<std::pair<int, int>, Rel> ops_;
+  mutable std::map<const Node*, std::vector<bool>> sets_;
+  mutable std::map<const Node*, bool> closed_;
 };
 
-// The work of evaluating f by brute force, roughly: universe size to the deepest nesting of
-// quantified variables, times the formula's size.
+// The work of evaluating f by brute force, roughly: per atom, the universe size to the number of
+// variables bound around it, and the atom's own relation or set.
 double bruteForceWork(const Node& f, std::size_t n, std::size_t bound = 0) {
   double w = 1;
   if (f.kind == Node::Exists || f.kind == Node::Forall) bound += f.vars.size();
   if (f.kind == Node::RelAtom || f.kind == Node::SetAtom || f.kind == Node::Closed ||
       f.kind == Node::TopProperty) {
-    double atom = f.kind == Node::RelAtom ? 1.0 : static_cast<double>(n * n * n);
+    // An atom's relation or set is computed once (about n^3 steps), then looked up.
     double outer = 1;
     for (std::size_t i = 0; i < bound; ++i)
       outer *= static_cast<double>(n);
-    return atom * outer;
+    return outer + static_cast<double>(n * n * n);
   }
   for (const Node& g : f.kids)
     w += bruteForceWork(g, n, bound);
@@ -1095,7 +1114,7 @@ DifferentialCase generateDifferentialCase(const std::uint8_t* data, std::size_t 
       return out; // reported when the case is replayed
     }
   }
-  if (bruteForceWork(f, universe) > 4e6) return out;
+  if (bruteForceWork(f, universe) > 3e7) return out;
   std::vector<std::vector<ConstRule>> rules;
   for (const GenSystem& s : systems)
     rules.push_back(s.rules);
