@@ -308,8 +308,21 @@ public:
   // and none below it; a parallel step may rewrite no position.
   Rel op(int row, int system) const {
     const Rel id = Rel::identity(n_);
+    if (row == 28) {
+      // Steps backwards ending in a normal form of the reversed rules: a constant that no rule
+      // has as its right side. Not the inverse of "->!".
+      Rel back = step(system).star().inverse();
+      std::vector<bool> reached(n_, false);
+      for (const ConstRule& rule : systems_.at(static_cast<std::size_t>(system)))
+        reached[static_cast<std::size_t>(rule.rhs)] = true;
+      Rel out(n_);
+      for (std::size_t u = 0; u < n_; ++u)
+        for (std::size_t v = 0; v < n_; ++v)
+          if (back.at(u, v) && !reached[v]) out.set(u, v);
+      return out;
+    }
     if (row >= 17 && row <= 30) {
-      static constexpr int forward[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 13};
+      static constexpr int forward[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 14, 13};
       return op(forward[row - 17], system).inverse();
     }
     const Rel s = step(system);

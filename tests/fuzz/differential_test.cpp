@@ -56,7 +56,8 @@ struct Regression {
   bool conjunction;
 };
 
-// The conjunction fault on the shapes it was reported on, and near shapes that must hold.
+// The conjunction fault on the shapes it was reported on, near shapes that must hold, and cases
+// that keep the brute force honest.
 const Regression regressions[] = {
     {"TwoNormalFormsApart", "exists x, y (NF(x) & NF(y) & ~x = y)", &ab, 0, true},
     {"NormalFormsEqualForall", "forall x, y ((NF(x) & NF(y)) => x = y)", &ab, 1, true},
@@ -66,6 +67,9 @@ const Regression regressions[] = {
     {"RootStepAndNonRootStepNotJoinable", "exists x, y (x ->e x & y ->be= y & ~x join y)", &gaf, -1,
      true},
     {"LinkedNormalFormsTrue", "exists x, y (NF(x) & ~NF(y) & ~x = y)", &ab, 1, false},
+    // "!<-" ends in a normal form of the reversed rules (a, here), not of the rules: the brute
+    // force once read it as the inverse of "->!".
+    {"BackwardNormalFormOfReversedRules", "exists x, y (y !<- x & ~NF(x))", &ab, 1, false},
     {"NegatedSetAndLinkingStep", "exists x, y (NF(y) & ~NF(x) & ~x -> y)", &ab, 0, true},
 };
 
