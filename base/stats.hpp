@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
+#include <string>
 
 #ifndef QUORLIN_STATS
 #define QUORLIN_STATS 0
@@ -57,6 +59,13 @@ public:
     }
     e.max_states = std::max(e.max_states, states);
     e.max_rules = std::max(e.max_rules, rules);
+  }
+  std::map<std::string, std::size_t> calls() {
+    std::lock_guard<std::mutex> lock(m_);
+    std::map<std::string, std::size_t> out;
+    for (const auto& [name, e] : entries_)
+      out.emplace(name, e.calls);
+    return out;
   }
   void inner(const char* name, std::size_t rules) {
     std::lock_guard<std::mutex> lock(m_);
@@ -107,6 +116,11 @@ inline void intermediate(const char* name, std::size_t /*states*/, std::size_t r
   detail::Registry::get().inner(name, rules);
 }
 
+inline constexpr bool enabled = true;
+
+// How often each construction ran so far (for tools that attribute constructions to inputs).
+inline std::map<std::string, std::size_t> call_counts() { return detail::Registry::get().calls(); }
+
 #else
 
 class Scope {
@@ -118,6 +132,10 @@ public:
 };
 
 inline void intermediate(const char*, std::size_t, std::size_t) noexcept {}
+
+inline constexpr bool enabled = false;
+
+inline std::map<std::string, std::size_t> call_counts() { return {}; }
 
 #endif
 

@@ -142,18 +142,19 @@ CheckerInputs checkerInputs(const std::vector<readers::Problem>& systems, bool a
 }
 
 std::optional<bool> check(const std::vector<readers::Problem>& systems, bool answer,
-                          const CertifiableFormula& formula,
-                          const model::Certificate& certificate) {
+                          const CertifiableFormula& formula, const model::Certificate& certificate,
+                          const zep::Check_options& options) {
   CheckerInputs in = checkerInputs(systems, answer, formula, certificate);
   return zep::check_certificate_string(in.signature, in.systems, in.answer, in.formula, in.steps,
-                                       in.claim, in.concludingIndex);
+                                       in.claim, in.concludingIndex, options);
 }
 
 std::optional<bool> check(const std::vector<readers::Problem>& systems, bool answer,
                           const CertifiableFormula& formula,
-                          const readers::StepwiseCertificate& certificate) {
+                          const readers::StepwiseCertificate& certificate,
+                          const zep::Check_options& options) {
   if (const model::Certificate* whole = certificate.whole())
-    return check(systems, answer, formula, *whole);
+    return check(systems, answer, formula, *whole, options);
   Translator translate;
   CheckerInputs in = frameInputs(systems, answer, formula, translate);
   translate.forgetReaderNodes();
@@ -162,7 +163,7 @@ std::optional<bool> check(const std::vector<readers::Problem>& systems, bool ans
   TranslatedSteps steps(certificate, translate);
   return zep::check_certificate_steps(in.signature, in.systems, in.answer, in.formula, steps,
                                       claim2ZEPClaim(certificate.claim()),
-                                      nat_of_int(certificate.concludingIndex()));
+                                      nat_of_int(certificate.concludingIndex()), options);
 }
 
 } // namespace quorlin::driver

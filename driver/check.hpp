@@ -13,6 +13,7 @@
 //   reader has noted whether any step holds an extension.
 #pragma once
 
+#include "checker/certificate/checker.hpp"
 #include "checker/relations/relations.hpp"
 #include "checker/values/formulas.hpp"
 #include "src/certificate/stepwise.hpp"
@@ -73,13 +74,16 @@ CheckerInputs checkerInputs(const std::vector<readers::Problem>& systems, bool a
                             const model::Certificate& certificate);
 
 // The verdict: absent when the certificate does not check, else whether it proves the answer.
+// `options` choose the checker's constructions (the verdict never depends on them).
 std::optional<bool> check(const std::vector<readers::Problem>& systems, bool answer,
-                          const CertifiableFormula& formula, const model::Certificate& certificate);
+                          const CertifiableFormula& formula, const model::Certificate& certificate,
+                          const zep::Check_options& options = {});
 // The same verdict on a certificate read step by step: a step is translated when the check first
 // reads it (so a failed frame translates one step), and dropped when the check moves on. The
 // fatal error of a signature extension below the root still comes before any verdict.
 std::optional<bool> check(const std::vector<readers::Problem>& systems, bool answer,
                           const CertifiableFormula& formula,
-                          const readers::StepwiseCertificate& certificate);
+                          const readers::StepwiseCertificate& certificate,
+                          const zep::Check_options& options = {});
 
 } // namespace quorlin::driver

@@ -105,7 +105,8 @@ std::vector<readers::Problem> readProblems(const Source& s) {
 // Steps 3 to 9, after the certificate file was opened: inputs in their fixed order, then the
 // verdict.
 int certify(const std::string& answerText, const std::string& formulaText, OpenedCertificate& cert,
-            const std::vector<Source>& trsFiles, std::ostream& out) {
+            const std::vector<Source>& trsFiles, std::ostream& out,
+            const zep::Check_options& options) {
   std::optional<bool> answer = getAnswer(answerText);
   if (!answer) {
     emit(out, std::string(answerMessage) + '\n');
@@ -140,7 +141,8 @@ int certify(const std::string& answerText, const std::string& formulaText, Opene
       readers::parseCertificateStepwise(certInput);
   if (!certificate) parseFailure(certificate.error());
 
-  std::optional<bool> verdict = check(systems, *answer, formula.value(), certificate.value());
+  std::optional<bool> verdict =
+      check(systems, *answer, formula.value(), certificate.value(), options);
   emit(out, std::string(!verdict   ? "Invalid Certificate"
                         : *verdict ? "Certified"
                                    : "Wrong result") +
@@ -162,12 +164,12 @@ std::size_t runStack(const std::string& formula, const OpenedCertificate& cert) 
 // values are parsed, translated, checked and freed. Fatal errors are reported on `err`.
 int guarded(const std::string& program, const std::string& answer, const std::string& formula,
             const Source& certSource, const std::vector<Source>& trsFiles, std::ostream& out,
-            std::ostream& err) {
+            std::ostream& err, const zep::Check_options& options = {}) {
   int status = run_guarded(err, program, [&] {
     OpenedCertificate cert(certSource);
     int s = 1;
     parsing::runWithStack(runStack(formula, cert),
-                          [&] { s = certify(answer, formula, cert, trsFiles, out); });
+                          [&] { s = certify(answer, formula, cert, trsFiles, out, options); });
     return s;
   });
   err.flush();
@@ -196,12 +198,18 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 int runTexts(const std::string& program, const std::string& answer, const std::string& formula,
              const TextFile& certificate, const std::vector<TextFile>& trsFiles, std::ostream& out,
              std::ostream& err) {
+  return runTexts(program, answer, formula, certificate, trsFiles, out, err, {});
+}
+
+int runTexts(const std::string& program, const std::string& answer, const std::string& formula,
+             const TextFile& certificate, const std::vector<TextFile>& trsFiles, std::ostream& out,
+             std::ostream& err, const zep::Check_options& options) {
   if (trsFiles.empty()) return usageOnly(program, out, err);
   Source cert{certificate.name, true, certificate.text};
   std::vector<Source> sources;
   for (const TextFile& f : trsFiles)
     sources.push_back(Source{f.name, true, f.text});
-  return guarded(program, answer, formula, cert, sources, out, err);
+  return guarded(program, answer, formula, cert, sources, out, err, options);
 }
 
 } // namespace quorlin::driver

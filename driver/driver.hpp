@@ -10,6 +10,8 @@
 // inputs that the readers accept are also translated, checked and freed there.
 #pragma once
 
+#include "checker/certificate/checker.hpp"
+
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -38,5 +40,10 @@ struct TextFile {
 int runTexts(const std::string& program, const std::string& answer, const std::string& formula,
              const TextFile& certificate, const std::vector<TextFile>& trsFiles, std::ostream& out,
              std::ostream& err);
+// The same run with the checker's options (for tests that hold the replay's constructions to the
+// reference ones); the overload above runs with the default options.
+int runTexts(const std::string& program, const std::string& answer, const std::string& formula,
+             const TextFile& certificate, const std::vector<TextFile>& trsFiles, std::ostream& out,
+             std::ostream& err, const zep::Check_options& options);
 
 } // namespace quorlin::driver

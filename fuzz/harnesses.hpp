@@ -46,6 +46,10 @@ int fuzz_run(const std::uint8_t* data, std::size_t size);
 // the other one or an earlier concluding step). Same budget and oracle as `fuzz_run`.
 int fuzz_run_built(const std::uint8_t* data, std::size_t size);
 
+// The differential harness (fuzz/differential.hpp): a generated case replayed with the dense and
+// the reference constructions, both claims and two derivations, against brute-force truth.
+int fuzz_differential(const std::uint8_t* data, std::size_t size);
+
 // The outcomes of a run, for the harnesses' oracle and for tallies of a corpus.
 enum class RunOutcome {
   Ignored,    // too long, or no rewrite system
