@@ -2,11 +2,6 @@
 // case stored in tests/fuzz/differential/ (the form differential_run prints). Each must replay
 // with no finding: dense and reference verdicts, both claims, both derivations and the
 // brute-force truth agree. The seed ranges run as ctest entries of differential_run.
-//
-// QUORLIN_CONJUNCTION_FAULT (set in tests/fuzz/CMakeLists.txt) marks the build in which the
-// emptiness test of an unbuilt conjunction still drops a negated conjunct that links two groups
-// of variables: the cases of that fault (table rows marked so, stored files named
-// "conjunction-*") are skipped when they show findings, and pass once the fix lands.
 #include "fuzz/differential.hpp"
 
 #include <gtest/gtest.h>
@@ -23,12 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(QUORLIN_CONJUNCTION_FAULT)
-constexpr bool conjunctionFault = true;
-#else
-constexpr bool conjunctionFault = false;
-#endif
-
 std::string findingsText(const DifferentialReport& r) {
   std::string s;
   for (const std::string& f : r.findings)
@@ -36,11 +25,8 @@ std::string findingsText(const DifferentialReport& r) {
   return s;
 }
 
-// Replays the case; a case of the known conjunction fault is skipped while the fault stands.
-void expectNoFinding(const DifferentialCase& c, bool ofConjunctionFault) {
+void expectNoFinding(const DifferentialCase& c) {
   DifferentialReport r = checkDifferentialCase(c);
-  if (ofConjunctionFault && conjunctionFault && !r.findings.empty())
-    GTEST_SKIP() << "fails until the conjunction fix lands:\n" << findingsText(r);
   EXPECT_TRUE(r.findings.empty()) << renderCase(c) << findingsText(r);
   EXPECT_GT(r.runs, 0u);
 }
@@ -53,24 +39,23 @@ struct Regression {
   const char* formula;
   const std::string* system;
   int truth; // 1 true, 0 false, -1 unknown
-  bool conjunction;
 };
 
 // The conjunction fault on the shapes it was reported on, near shapes that must hold, and cases
 // that keep the brute force honest.
 const Regression regressions[] = {
-    {"TwoNormalFormsApart", "exists x, y (NF(x) & NF(y) & ~x = y)", &ab, 0, true},
-    {"NormalFormsEqualForall", "forall x, y ((NF(x) & NF(y)) => x = y)", &ab, 1, true},
-    {"NormalFormsNotReducing", "exists x, y (NF(x) & NF(y) & ~x ->* y)", &ab, 0, true},
-    {"NormalFormsNotConvertible", "exists x, y (NF(x) & NF(y) & ~x <->* y)", &ab, 0, true},
-    {"NormalFormUnlinkedBySteps", "exists x, y (NF(x) & ~(x = y) & ~(x <- y))", &ab, 0, true},
-    {"RootStepAndNonRootStepNotJoinable", "exists x, y (x ->e x & y ->be= y & ~x join y)", &gaf, -1,
-     true},
-    {"LinkedNormalFormsTrue", "exists x, y (NF(x) & ~NF(y) & ~x = y)", &ab, 1, false},
+    {"TwoNormalFormsApart", "exists x, y (NF(x) & NF(y) & ~x = y)", &ab, 0},
+    {"NormalFormsEqualForall", "forall x, y ((NF(x) & NF(y)) => x = y)", &ab, 1},
+    {"NormalFormsNotReducing", "exists x, y (NF(x) & NF(y) & ~x ->* y)", &ab, 0},
+    {"NormalFormsNotConvertible", "exists x, y (NF(x) & NF(y) & ~x <->* y)", &ab, 0},
+    {"NormalFormUnlinkedBySteps", "exists x, y (NF(x) & ~(x = y) & ~(x <- y))", &ab, 0},
+    {"RootStepAndNonRootStepNotJoinable", "exists x, y (x ->e x & y ->be= y & ~x join y)", &gaf,
+     -1},
+    {"LinkedNormalFormsTrue", "exists x, y (NF(x) & ~NF(y) & ~x = y)", &ab, 1},
     // "!<-" ends in a normal form of the reversed rules (a, here), not of the rules: the brute
     // force once read it as the inverse of "->!".
-    {"BackwardNormalFormOfReversedRules", "exists x, y (y !<- x & ~NF(x))", &ab, 1, false},
-    {"NegatedSetAndLinkingStep", "exists x, y (NF(y) & ~NF(x) & ~x -> y)", &ab, 0, true},
+    {"BackwardNormalFormOfReversedRules", "exists x, y (y !<- x & ~NF(x))", &ab, 1},
+    {"NegatedSetAndLinkingStep", "exists x, y (NF(y) & ~NF(x) & ~x -> y)", &ab, 0},
 };
 
 void PrintTo(const Regression& r, std::ostream* out) { *out << r.name; }
@@ -87,8 +72,7 @@ TEST_P(DifferentialRegression, NoFinding) {
     c.variation = variation;
     if (r.truth >= 0) c.truth = r.truth == 1;
     SCOPED_TRACE(variation);
-    expectNoFinding(c, r.conjunction);
-    if (IsSkipped()) return;
+    expectNoFinding(c);
   }
 }
 
@@ -108,7 +92,7 @@ TEST(DifferentialRegressionDerivation, ConjunctionThroughOrAndNormalForm) {
     const std::string& v = r.variedCertificate;
     const std::size_t orStep = v.find("(or (");
     if (orStep == std::string::npos || v.find("(nnf ", orStep) == std::string::npos) continue;
-    expectNoFinding(c, true);
+    expectNoFinding(c);
     return;
   }
   FAIL() << "no variation derives the conjunction through or and nnf";
@@ -128,9 +112,7 @@ TEST(DifferentialStored, Replay) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::optional<DifferentialCase> c = parseCase(text);
     ASSERT_TRUE(c.has_value());
-    const bool ofFault = file.filename().string().rfind("conjunction-", 0) == 0;
     DifferentialReport r = checkDifferentialCase(*c);
-    if (ofFault && conjunctionFault && !r.findings.empty()) continue; // until the fix lands
     EXPECT_TRUE(r.findings.empty()) << findingsText(r);
   }
 }
