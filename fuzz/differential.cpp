@@ -8,6 +8,8 @@
 // notation is a finite relation computed here from that step relation.
 #include "fuzz/differential.hpp"
 
+#include "checker/certificate/dense_conjunction.hpp"
+
 #include "base/work_budget.hpp"
 #include "driver/derivation.hpp"
 #include "driver/driver.hpp"
@@ -1167,8 +1169,14 @@ DifferentialReport checkDifferentialCase(const DifferentialCase& c) {
     for (int d = 0; d < 2; ++d)
       for (int a = 0; a < 2; ++a) {
         std::string message;
+        const std::uint64_t failedBefore = zep::failed_witness_confirmations();
         v[m][d][a] = replay(claims[a], c.formula, derived[d].certificate(a == 1), c.systems, m == 1,
                             message);
+        // The optimised build falls back to the built conjunction when a fast "nonempty" fails
+        // its witness, so the verdict stays right; the failure itself is the fault to report.
+        if (zep::failed_witness_confirmations() != failedBefore)
+          report.findings.push_back(name(m, d, a) +
+                                    ": a fast \"nonempty\" answer failed its witness confirmation");
         if (v[m][d][a] == Verdict::OverBudget) {
           ++report.overBudget;
           continue;
