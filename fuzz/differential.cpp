@@ -890,7 +890,17 @@ public:
         addSets(conj, v, 2);
         if (c_.oneIn(4)) conj.push_back(relAtom(v, v, row()));
       }
-      conj.push_back(link(vars));
+      // Now and then no link at all: the variables then stay in independent parts, each with two
+      // sets at least, so that eliminating a variable's lone set does not empty its part first.
+      if (c_.oneIn(5)) {
+        shape = "apart-conjunction";
+        for (const std::string& v : vars) {
+          conj.push_back(setAtom(v));
+          conj.push_back(c_.oneIn(2) ? negated(setAtom(v)) : setAtom(v));
+        }
+      } else {
+        conj.push_back(link(vars));
+      }
       if (c_.oneIn(3)) conj.push_back(link(vars));
       for (std::size_t i = conj.size(); i > 1; --i)
         std::swap(conj[i - 1], conj[c_.pick(static_cast<unsigned>(i))]);
@@ -917,9 +927,15 @@ public:
       addSets(conj, y, 3);
       if (c_.oneIn(2)) conj.push_back(negated(relAtom(y, x, row())));
       if (c_.oneIn(3)) conj.push_back(setAtom(x));
+      // Now and then a second relation out of y: exists y then composes the two.
+      std::vector<std::string> outer = {x};
+      if (c_.oneIn(3)) {
+        outer.push_back(fresh());
+        conj.push_back(relAtom(y, outer.back(), row()));
+      }
       Node inner = quantified(true, {y}, connective(Node::And, std::move(conj)));
       if (c_.oneIn(3)) inner = negated(std::move(inner));
-      return quantified(!c_.oneIn(2), {x}, std::move(inner));
+      return prefix(outer, std::move(inner));
     }
     case 6: {
       // A composition minus a smaller relation.
