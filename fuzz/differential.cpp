@@ -13,6 +13,7 @@
 #include "base/work_budget.hpp"
 #include "driver/derivation.hpp"
 #include "driver/driver.hpp"
+#include "fuzz/choices.hpp"
 #include "fuzz/harnesses.hpp"
 #include "platform/parsing/input.hpp"
 #include "platform/parsing/parser.hpp"
@@ -29,35 +30,6 @@
 
 namespace quorlin::fuzz {
 namespace {
-
-// ---- Choices --------------------------------------------------------------------------------
-
-// The bytes as a stream of choices; an exhausted stream answers 0.
-class Choices {
-public:
-  Choices(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  // A choice among `n` (n >= 1).
-  unsigned pick(unsigned n) {
-    if (n <= 1) return 0;
-    unsigned v = i_ < size_ ? data_[i_++] : 0;
-    if (n > 256 && i_ < size_) v = v * 256 + data_[i_++];
-    return v % n;
-  }
-  // True with probability about 1/n.
-  bool oneIn(unsigned n) { return pick(n) == 0; }
-  unsigned between(unsigned lo, unsigned hi) { return lo + pick(hi - lo + 1); }
-  std::uint64_t word() {
-    std::uint64_t w = 0;
-    for (int i = 0; i < 8; ++i)
-      w = w * 256 + pick(256);
-    return w;
-  }
-
-private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t i_ = 0;
-};
 
 // ---- Finite relations over the constants ----------------------------------------------------
 
@@ -635,30 +607,6 @@ GenSystem constantSystem(Choices& c, std::size_t n, unsigned rules, bool twins, 
   return s;
 }
 
-// A term over a, b, unary f and binary g; `vars` may each be used once (left-linear).
-std::string makeTerm(Choices& c, int depth, std::vector<std::string>& vars) {
-  unsigned k = c.pick(depth > 0 ? 6 : 3);
-  if (!vars.empty() && k == 2) {
-    std::string v = vars.back();
-    vars.pop_back();
-    return v;
-  }
-  switch (k) {
-  case 0:
-  case 2:
-    return "a";
-  case 1:
-    return "b";
-  case 3:
-  case 4:
-    return "f(" + makeTerm(c, depth - 1, vars) + ")";
-  default: {
-    std::string l = makeTerm(c, depth - 1, vars);
-    return "g(" + l + "," + makeTerm(c, depth - 1, vars) + ")";
-  }
-  }
-}
-
 // A left-linear system over a, b, f and g, ground on the right.
 GenSystem termSystem(Choices& c) {
   GenSystem s;
@@ -668,9 +616,9 @@ GenSystem termSystem(Choices& c) {
   for (unsigned r = 0; r < rules; ++r) {
     std::vector<std::string> vars;
     if (c.oneIn(2)) vars = {"x", "y"};
-    std::string lhs = makeTerm(c, static_cast<int>(c.between(1, 2)), vars);
+    std::string lhs = makeTerm(c, static_cast<int>(c.between(1, 2)), vars, true, true);
     std::vector<std::string> none;
-    std::string rhs = makeTerm(c, static_cast<int>(c.pick(3)), none);
+    std::string rhs = makeTerm(c, static_cast<int>(c.pick(3)), none, true, true);
     s.text += "  " + lhs + " -> " + rhs + "\n";
   }
   s.text += ")\n";

@@ -5,6 +5,7 @@
 
 #include "base/work_budget.hpp"
 #include "driver/driver.hpp"
+#include "fuzz/choices.hpp"
 
 #include <algorithm>
 #include <array>
@@ -79,47 +80,6 @@ RunOutcome runOutcome(const std::string& answer, const std::string& formula,
   if (err.str().empty()) return RunOutcome::AnswerMessage;
   return err.str().find("\" (line ") != std::string::npos ? RunOutcome::ParseError
                                                           : RunOutcome::FatalError;
-}
-
-// The fuzzer's bytes as a stream of choices; an exhausted stream answers 0.
-class Choices {
-public:
-  Choices(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  // A choice among `n` (n >= 1).
-  unsigned pick(unsigned n) { return i_ < size_ ? data_[i_++] % n : 0; }
-  bool exhausted() const noexcept { return i_ >= size_; }
-
-private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t i_ = 0;
-};
-
-// A term over the constants a and b, the unary f and the binary g; `vars` are the variables it
-// may use, each once when `linear` (taken out of the list as they are used).
-std::string makeTerm(Choices& c, int depth, std::vector<std::string>& vars, bool linear,
-                     bool variableAllowed) {
-  unsigned k = c.pick(depth > 0 ? 6 : 3);
-  if (variableAllowed && !vars.empty() && k == 2) {
-    std::size_t i = c.pick(static_cast<unsigned>(vars.size()));
-    std::string v = vars[i];
-    if (linear) vars.erase(vars.begin() + static_cast<std::ptrdiff_t>(i));
-    return v;
-  }
-  switch (k) {
-  case 0:
-  case 2:
-    return "a";
-  case 1:
-    return "b";
-  case 3:
-  case 4:
-    return "f(" + makeTerm(c, depth - 1, vars, linear, true) + ")";
-  default: {
-    std::string l = makeTerm(c, depth - 1, vars, linear, true);
-    return "g(" + l + "," + makeTerm(c, depth - 1, vars, linear, true) + ")";
-  }
-  }
 }
 
 // A rewrite system of one to four rules. Their right sides are ground (the checker takes no
