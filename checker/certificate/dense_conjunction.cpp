@@ -80,6 +80,19 @@ bool built_language_empty(const Dense_env& env, const Tracked_reg& t) {
   return flat_empty(t.reg->get_dense(env.symbols(), track_count(t)));
 }
 
+// The ascending union of the conjuncts' tracks.
+std::vector<Nat> tracks_of(const std::vector<Record>& rs) {
+  std::vector<Nat> out;
+  for (const Record& r : rs)
+    out.insert(out.end(), r->track_vars.begin(), r->track_vars.end());
+  std::sort(out.begin(), out.end(), LessBy<Nat>{});
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+// Conjuncts in parts that share no track: per part, its positive and its subtracted conjuncts.
+using Parts = std::vector<std::pair<std::vector<Record>, std::vector<Record>>>;
+
 #ifndef NDEBUG
 // A plan that drops, repeats or misfiles a conjunct answers for another conjunction: debug and
 // sanitizer builds stop at once where one is made.
@@ -97,17 +110,13 @@ std::vector<const Tracked_reg*> identities(const std::vector<Record>& rs) {
 }
 
 bool tracks_within(const std::vector<Nat>& sub, const std::vector<Record>& rs) {
-  std::vector<Nat> all;
-  for (const Record& r : rs)
-    all.insert(all.end(), r->track_vars.begin(), r->track_vars.end());
-  std::sort(all.begin(), all.end(), LessBy<Nat>{});
+  const std::vector<Nat> all = tracks_of(rs);
   return std::includes(all.begin(), all.end(), sub.begin(), sub.end(), LessBy<Nat>{});
 }
 #endif
 
 // Every conjunct in exactly one part, every subtracted one inside its part's tracks, and no track
 // in two parts.
-template <class Parts>
 void debug_check_parts([[maybe_unused]] const std::vector<Record>& pos,
                        [[maybe_unused]] const std::vector<Record>& neg,
                        [[maybe_unused]] const Parts& parts) {
@@ -117,13 +126,9 @@ void debug_check_parts([[maybe_unused]] const std::vector<Record>& pos,
   for (const auto& [p, n] : parts) {
     ps.insert(ps.end(), p.begin(), p.end());
     ns.insert(ns.end(), n.begin(), n.end());
-    std::vector<Nat> own;
-    for (const Record& t : p)
-      own.insert(own.end(), t->track_vars.begin(), t->track_vars.end());
     for (const Record& t : n)
       if (!tracks_within(t->track_vars, p)) plan_fault("a subtracted conjunct outside its part");
-    std::sort(own.begin(), own.end(), LessBy<Nat>{});
-    own.erase(std::unique(own.begin(), own.end()), own.end());
+    const std::vector<Nat> own = tracks_of(p);
     for (const Nat& x : own)
       if (std::find(seen.begin(), seen.end(), x) != seen.end()) plan_fault("a track in two parts");
     seen.insert(seen.end(), own.begin(), own.end());
@@ -133,13 +138,6 @@ void debug_check_parts([[maybe_unused]] const std::vector<Record>& pos,
 #endif
 }
 
-// The conjuncts in parts that share no track, positive and subtracted alike, in their first
-// order. A subtracted conjunct links the tracks it mentions exactly as a positive one does: filed
-// under a part that held only some of its tracks, it would be tested against tuples that do not
-// fix the rest, and the part's answer would be that of its positive conjuncts alone. Every
-// subtracted conjunct's tracks are mentioned by positive ones (its part then holds them all).
-using Parts = std::vector<std::pair<std::vector<Record>, std::vector<Record>>>;
-
 // Set by tests on their own thread: parts leave their subtracted conjuncts out (the fault the
 // witness confirmation must catch), and a failed confirmation falls back without stopping.
 thread_local bool parts_drop_subtracted = false;
@@ -147,15 +145,19 @@ thread_local bool parts_drop_subtracted = false;
 // to the parsing layer's large-stack worker, and a harness reads the count from its own thread.
 std::atomic<std::uint64_t> failed_confirmations{0};
 
+// The conjuncts in parts that share no track, positive and subtracted alike, in their first
+// order. A subtracted conjunct links the tracks it mentions exactly as a positive one does: filed
+// under a part that held only some of its tracks, it would be tested against tuples that do not
+// fix the rest, and the part's answer would be that of its positive conjuncts alone. Every
+// subtracted conjunct's tracks are mentioned by positive ones (its part then holds them all).
 Parts independent_parts(const std::vector<Record>& pos, const std::vector<Record>& neg_given) {
   const std::vector<Record> none;
   const std::vector<Record>& neg = parts_drop_subtracted ? none : neg_given;
+  // Subtracted conjuncts' tracks are taken in too: the parts hold them whatever the plan did.
   std::vector<Nat> all;
-  for (const std::vector<Record>* side : {&pos, &neg})
-    for (const Record& t : *side)
-      all.insert(all.end(), t->track_vars.begin(), t->track_vars.end());
-  std::sort(all.begin(), all.end(), LessBy<Nat>{});
-  all.erase(std::unique(all.begin(), all.end()), all.end());
+  const std::vector<Nat> tp = tracks_of(pos), tn = tracks_of(neg);
+  std::set_union(tp.begin(), tp.end(), tn.begin(), tn.end(), std::back_inserter(all),
+                 LessBy<Nat>{});
   auto index = [&all](const Nat& x) {
     return static_cast<std::size_t>(std::lower_bound(all.begin(), all.end(), x, LessBy<Nat>{}) -
                                     all.begin());
@@ -257,16 +259,6 @@ Part_answer part_empty(const Dense_env& env, const std::vector<Record>& pos,
 // parts' tuples (shared nodes of different parts may meet in many combinations): such a tuple is
 // left unconfirmed rather than made at any cost.
 constexpr std::size_t kOverlayFactor = 16;
-
-// The ascending union of the conjuncts' tracks.
-std::vector<Nat> tracks_of(const std::vector<Record>& rs) {
-  std::vector<Nat> out;
-  for (const Record& r : rs)
-    out.insert(out.end(), r->track_vars.begin(), r->track_vars.end());
-  std::sort(out.begin(), out.end(), LessBy<Nat>{});
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
-}
 
 enum class Confirmation { confirmed, unconfirmed, failed };
 
@@ -479,11 +471,7 @@ Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
   std::vector<Record> pos, neg;
   for (const auto& t : conjuncts)
     (t->negation_of && !t->reg->is_built() ? neg : pos).push_back(t);
-  std::vector<Nat> covered;
-  for (const auto& t : pos)
-    covered.insert(covered.end(), t->track_vars.begin(), t->track_vars.end());
-  std::sort(covered.begin(), covered.end(), LessBy<Nat>{});
-  covered.erase(std::unique(covered.begin(), covered.end()), covered.end());
+  const std::vector<Nat> covered = tracks_of(pos);
   std::vector<Record> subtract, inside;
   // The conjuncts as the plan places them (debug builds check that each is placed once).
   [[maybe_unused]] std::vector<Record> placed = pos;
