@@ -12,7 +12,7 @@
 namespace quorlin::zep {
 
 bool step_language_empty(Check_env& env, const Tracked_reg& t) {
-  if (env.dense()) return t.reg->language_empty();
+  if (env.fast_replay()) return t.reg->language_empty();
   t.reg->get();
   return t.reg->built_empty();
 }

@@ -33,12 +33,12 @@ public:
   std::shared_ptr<Lazy_pair>& pair_slot(const Rr2_rel& r) { return pair_memo_[r]; }
   // The dense two-track automaton of a relation step built straight from its transducer, kept
   // per distinct expression and orientation (null until set).
-  std::shared_ptr<const Flat_ta>& dense_pair_slot(const Rr2_rel& r, bool reversed) {
+  std::shared_ptr<const Dense_ta>& dense_pair_slot(const Rr2_rel& r, bool reversed) {
     return dense_pair_memo_[{r, reversed}];
   }
   // The dense automaton of a term-set step, kept per distinct expression: unset until built,
   // then null for an invalid reference.
-  std::optional<std::shared_ptr<const Flat_ta>>& dense_set_slot(const Rr1_rel& s) {
+  std::optional<std::shared_ptr<const Dense_ta>>& dense_set_slot(const Rr1_rel& s) {
     return dense_set_memo_[s];
   }
   // The rewrite systems, shared by constructions that may run after this environment is gone.
@@ -46,8 +46,9 @@ public:
   const std::shared_ptr<const Tracked_reg>& zero_track_result() const noexcept { return zero_; }
   // The symbols of the dense automata of this check.
   const std::shared_ptr<Symbol_table>& symbols() const noexcept { return symbols_; }
-  // Whether the replay is the dense one (false: the plain one, on the reference constructions).
-  bool dense() const noexcept { return !options_.reference_constructions; }
+  // Whether the replay takes the fast constructions (false: the plain replay, on the reference
+  // constructions alone).
+  bool fast_replay() const noexcept { return !options_.reference_constructions; }
 
 private:
   const Signature& sig_;
@@ -58,10 +59,11 @@ private:
   std::optional<std::optional<Rr2_reg>> identity_;
   std::map<Rr1_rel, std::optional<Rr1_reg>, LessBy<Rr1_rel>> rr1_memo_;
   std::map<Rr2_rel, std::optional<Rr2_reg>, LessBy<Rr2_rel>> rr2_memo_;
-  std::map<std::pair<Rr2_rel, bool>, std::shared_ptr<const Flat_ta>,
+  std::map<std::pair<Rr2_rel, bool>, std::shared_ptr<const Dense_ta>,
            LessBy<std::pair<Rr2_rel, bool>>>
       dense_pair_memo_;
-  std::map<Rr1_rel, std::optional<std::shared_ptr<const Flat_ta>>, LessBy<Rr1_rel>> dense_set_memo_;
+  std::map<Rr1_rel, std::optional<std::shared_ptr<const Dense_ta>>, LessBy<Rr1_rel>>
+      dense_set_memo_;
   std::map<Gtt_rel, std::shared_ptr<Lazy_pair>, LessBy<Gtt_rel>> gtt_pair_memo_;
   std::map<Rr2_rel, std::shared_ptr<Lazy_pair>, LessBy<Rr2_rel>> pair_memo_;
   std::shared_ptr<const Rule_sets> shared_systems_;

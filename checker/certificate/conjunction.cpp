@@ -1,6 +1,6 @@
 // Conjunctions planned as a whole: the order of joins and differences that keeps the
 // intermediate automata small.
-#include "checker/certificate/flat_ta.hpp"
+#include "checker/certificate/conjunction.hpp"
 
 #include "base/fatal.hpp"
 #include "base/stats.hpp"
@@ -36,12 +36,12 @@ std::size_t shared_count(const std::vector<Nat>& a, const std::vector<Nat>& b) {
 // The conjunction; with `only_emptiness`, only whether it is empty is found (written there), and
 // the last operation, when it is a difference, stops at its emptiness. With `witness` as well,
 // a tuple of a nonempty conjunction built in full is written there.
-Flat_ta conjunction(const std::vector<Flat_operand>& pos, const std::vector<Flat_operand>& neg,
-                    bool* only_emptiness, std::optional<dense::Witness_tuple>* witness) {
+Dense_ta conjunction(const std::vector<Conjunct>& pos, const std::vector<Conjunct>& neg,
+                     bool* only_emptiness, std::optional<dense::Witness_tuple>* witness) {
   stats::Scope scope(only_emptiness ? "replay.conjunction.plan.emptiness"
                                     : "replay.conjunction.plan");
   std::vector<Nat> all;
-  for (const Flat_operand& o : pos)
+  for (const Conjunct& o : pos)
     all.insert(all.end(), o.tracks->begin(), o.tracks->end());
   std::sort(all.begin(), all.end(), LessBy<Nat>{});
   all.erase(std::unique(all.begin(), all.end()), all.end());
@@ -54,14 +54,14 @@ Flat_ta conjunction(const std::vector<Flat_operand>& pos, const std::vector<Flat
   std::vector<char> joined(pos.size(), 0), subtracted(neg.size(), 0);
   joined[first] = 1;
   std::size_t left = pos.size() - 1;
-  const Flat_ta* cur = pos[first].ta;
+  const Dense_ta* cur = pos[first].ta;
   std::vector<Nat> tracks = *pos[first].tracks;
-  Flat_ta owned;
-  auto take = [&](Flat_ta next) {
+  Dense_ta owned;
+  auto take = [&](Dense_ta next) {
     owned = std::move(next);
     cur = &owned;
   };
-  bool empty = flat_empty(*cur);
+  bool empty = dense::empty(*cur);
   while (!empty) {
     // Every negative operand the tracks joined so far cover, smallest first: the joins after it
     // then run on what is left.
@@ -75,11 +75,11 @@ Flat_ta conjunction(const std::vector<Flat_operand>& pos, const std::vector<Flat
       subtracted[best] = 1;
       const bool last = left == 0 && std::count(subtracted.begin(), subtracted.end(), 0) == 0;
       if (last && only_emptiness) {
-        *only_emptiness = flat_difference_empty(*cur, tracks, *neg[best].ta, *neg[best].tracks);
+        *only_emptiness = dense::difference_empty(*cur, tracks, *neg[best].ta, *neg[best].tracks);
         return dense::empty_dense(table, static_cast<std::uint32_t>(all.size()));
       }
-      take(flat_difference(*cur, tracks, *neg[best].ta, *neg[best].tracks));
-      empty = flat_empty(*cur);
+      take(dense::difference(*cur, tracks, *neg[best].ta, *neg[best].tracks));
+      empty = dense::empty(*cur);
     }
     if (empty || left == 0) break;
     // The next positive operand: one whose tracks are all joined already (it only filters),
@@ -100,12 +100,12 @@ Flat_ta conjunction(const std::vector<Flat_operand>& pos, const std::vector<Flat
     }
     joined[best] = 1;
     --left;
-    take(flat_join(*cur, tracks, *pos[best].ta, *pos[best].tracks));
+    take(dense::join(*cur, tracks, *pos[best].ta, *pos[best].tracks));
     std::vector<Nat> merged;
     std::set_union(tracks.begin(), tracks.end(), pos[best].tracks->begin(), pos[best].tracks->end(),
                    std::back_inserter(merged), LessBy<Nat>{});
     tracks = std::move(merged);
-    empty = flat_empty(*cur);
+    empty = dense::empty(*cur);
   }
   // A negative operand outside the joined tracks was never subtracted: the answer would be that
   // of a larger conjunction. Plans never make one; a cheap guard keeps a future one from turning
@@ -121,14 +121,12 @@ Flat_ta conjunction(const std::vector<Flat_operand>& pos, const std::vector<Flat
 
 } // namespace
 
-Flat_ta flat_conjunction(const std::vector<Flat_operand>& pos,
-                         const std::vector<Flat_operand>& neg) {
+Dense_ta conjunction_of(const std::vector<Conjunct>& pos, const std::vector<Conjunct>& neg) {
   return conjunction(pos, neg, nullptr, nullptr);
 }
 
-bool flat_conjunction_empty(const std::vector<Flat_operand>& pos,
-                            const std::vector<Flat_operand>& neg,
-                            std::optional<dense::Witness_tuple>* witness) {
+bool conjunction_empty(const std::vector<Conjunct>& pos, const std::vector<Conjunct>& neg,
+                       std::optional<dense::Witness_tuple>* witness) {
   bool empty = false;
   if (witness) witness->reset();
   conjunction(pos, neg, &empty, witness);

@@ -1,6 +1,6 @@
 // The emptiness of a conjunction with one subtracted operand, searched for a tuple without building
 // its last join or its difference.
-#include "checker/certificate/flat_ta.hpp"
+#include "checker/certificate/conjunction.hpp"
 
 #include "base/stats.hpp"
 
@@ -12,12 +12,12 @@
 
 namespace quorlin::zep {
 
-std::optional<bool> flat_join_difference_empty_within(const std::vector<Flat_operand>& pos,
-                                                      const Flat_operand& neg, std::uint64_t work,
-                                                      dense::Witness_tuple* witness) {
+std::optional<bool> conjunction_minus_one_empty_within(const std::vector<Conjunct>& pos,
+                                                       const Conjunct& neg, std::uint64_t work,
+                                                       dense::Witness_tuple* witness) {
   if (pos.size() < 2 || neg.tracks->empty()) return std::nullopt;
   std::vector<Nat> all;
-  for (const Flat_operand& o : pos) {
+  for (const Conjunct& o : pos) {
     if (o.tracks->empty()) return std::nullopt;
     all.insert(all.end(), o.tracks->begin(), o.tracks->end());
   }
@@ -34,16 +34,16 @@ std::optional<bool> flat_join_difference_empty_within(const std::vector<Flat_ope
   std::stable_sort(order.begin(), order.end(), [&pos](std::size_t i, std::size_t j) {
     return pos[i].ta->rule_count() < pos[j].ta->rule_count();
   });
-  const Flat_operand& largest = pos[order.back()];
+  const Conjunct& largest = pos[order.back()];
   std::size_t total = neg.ta->rule_count();
-  for (const Flat_operand& o : pos)
+  for (const Conjunct& o : pos)
     total += o.ta->rule_count();
-  Flat_ta joined;
-  const Flat_ta* rest = pos[order.front()].ta;
+  Dense_ta joined;
+  const Dense_ta* rest = pos[order.front()].ta;
   std::vector<Nat> tracks = *pos[order.front()].tracks;
   for (std::size_t k = 1; k + 1 < order.size(); ++k) {
-    const Flat_operand& o = pos[order[k]];
-    joined = flat_join(*rest, tracks, *o.ta, *o.tracks);
+    const Conjunct& o = pos[order[k]];
+    joined = dense::join(*rest, tracks, *o.ta, *o.tracks);
     rest = &joined;
     std::vector<Nat> merged;
     std::set_union(tracks.begin(), tracks.end(), o.tracks->begin(), o.tracks->end(),
@@ -56,7 +56,7 @@ std::optional<bool> flat_join_difference_empty_within(const std::vector<Flat_ope
   // and cheap to ask, where the search indexes the largest operand whole.
   if (std::includes(tracks.begin(), tracks.end(), neg.tracks->begin(), neg.tracks->end(),
                     LessBy<Nat>{}) &&
-      flat_difference_empty(*rest, tracks, *neg.ta, *neg.tracks)) {
+      dense::difference_empty(*rest, tracks, *neg.ta, *neg.tracks)) {
     stats::Scope("replay.iand.minus_one.smaller_empty"); // counted in statistics builds
     return true;
   }

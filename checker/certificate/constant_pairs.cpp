@@ -202,7 +202,7 @@ private:
 
 // Whether every rule reads a constant on each of two tracks, with no epsilon pairs: then the
 // automaton's language is its final rules' pairs.
-bool constant_pairs_only(const Flat_ta& a) {
+bool constant_pairs_only(const Dense_ta& a) {
   if (a.tracks != 2 || !a.eps.empty()) return false;
   for (std::size_t r = 0; r < a.rule_count(); ++r)
     if (a.arity(r) != 0 || a.sym(r)[0] == dense::kAbsent || a.sym(r)[1] == dense::kAbsent)
@@ -211,7 +211,7 @@ bool constant_pairs_only(const Flat_ta& a) {
 }
 
 // The distinct constants that the accepted pairs read, on both tracks together.
-std::uint64_t constants_read(const Flat_ta& pairs, const std::vector<std::uint8_t>& accepting) {
+std::uint64_t constants_read(const Dense_ta& pairs, const std::vector<std::uint8_t>& accepting) {
   std::vector<std::uint8_t> counted(pairs.table->size() + 1, 0);
   std::uint64_t n = 0;
   for (std::size_t r = 0; r < pairs.rule_count(); ++r)
@@ -227,7 +227,7 @@ std::uint64_t constants_read(const Flat_ta& pairs, const std::vector<std::uint8_
 // backwards when `reversed`. Absent when its rows (`words()` a constant, `fixed_bits()` besides)
 // would exceed `max_bits`.
 template <class Rel, class Make>
-std::optional<bool> pairs_within(const Flat_ta& pairs, bool reversed, std::uint64_t max_bits,
+std::optional<bool> pairs_within(const Dense_ta& pairs, bool reversed, std::uint64_t max_bits,
                                  const Make& make) {
   if (!constant_pairs_only(pairs)) return std::nullopt;
   std::vector<std::uint8_t> accepting(pairs.states, 0);
@@ -253,13 +253,13 @@ constexpr std::uint64_t kMaxReachedBits = std::uint64_t{1} << 27;
 
 } // namespace
 
-std::optional<bool> constant_pairs_within(const Flat_ta& pairs, const Gtt& g, bool reversed,
+std::optional<bool> constant_pairs_within(const Dense_ta& pairs, const Gtt& g, bool reversed,
                                           std::uint64_t max_bits) {
   return pairs_within<Transducer_rows>(pairs, reversed, max_bits,
                                        [&g]() { return Transducer_rows(g); });
 }
 
-std::optional<bool> constant_pairs_within(const Flat_ta& pairs, const Gtt& g1, const Gtt& g2,
+std::optional<bool> constant_pairs_within(const Dense_ta& pairs, const Gtt& g1, const Gtt& g2,
                                           bool reversed, std::uint64_t max_bits) {
   if (!Composed_rows::applies(g1, g2)) return std::nullopt;
   return pairs_within<Composed_rows>(pairs, reversed, max_bits,
@@ -279,7 +279,7 @@ std::optional<bool> constant_pairs_difference_empty(const Dense_env& env,
   // difference, and telling whether it pairs constants only costs one pass over it.
   const Lazy_pair& np = *n.relation->pair;
   if (!np.gtt() || np.with_epsilons() || p.relation->pair->with_epsilons()) return std::nullopt;
-  const Flat_ta& a = p.reg->get_dense(env.symbols(), 2);
+  const Dense_ta& a = p.reg->get_dense(env.symbols(), 2);
   if (!constant_pairs_only(a)) return std::nullopt;
   stats::Scope scope("replay.relation.constant_pairs");
   scope.size(a.states, a.rule_count());

@@ -17,12 +17,12 @@ namespace quorlin::zep {
 // the first in g's first automaton and the second in its second. Absent unless every rule of
 // `pairs` reads one constant on each track and it has no epsilon pairs, or when the reached
 // states would take more than `max_bits` bits.
-std::optional<bool> constant_pairs_within(const Flat_ta& pairs, const Gtt& g, bool reversed,
+std::optional<bool> constant_pairs_within(const Dense_ta& pairs, const Gtt& g, bool reversed,
                                           std::uint64_t max_bits);
 
 // The same for the composition of g1's relation with g2's, when g1's second automaton or g2's
 // first has no rule with arguments (absent otherwise).
-std::optional<bool> constant_pairs_within(const Flat_ta& pairs, const Gtt& g1, const Gtt& g2,
+std::optional<bool> constant_pairs_within(const Dense_ta& pairs, const Gtt& g1, const Gtt& g2,
                                           bool reversed, std::uint64_t max_bits);
 
 // Whether the one positive relation minus the one negative on the same two tracks is empty,

@@ -32,9 +32,9 @@ constexpr std::uint64_t kDifferenceWork = 8;
 // arity of 3000 took a second and a half before giving up).
 constexpr std::size_t kWidestSearched = 64;
 
-std::uint64_t size_of(const Flat_ta& a) { return a.rule_count() + a.args.size() + a.eps.size(); }
+std::uint64_t size_of(const Dense_ta& a) { return a.rule_count() + a.args.size() + a.eps.size(); }
 
-std::size_t widest(const Flat_ta& a) {
+std::size_t widest(const Dense_ta& a) {
   std::size_t out = 0;
   for (std::size_t r = 0; r < a.rule_count(); ++r)
     out = std::max<std::size_t>(out, a.arity(r));
@@ -52,7 +52,8 @@ std::shared_ptr<Lazy_pair> operand_with_epsilons(Check_env& env, const Rr2_rel& 
 
 // The composition of the dense operands `first` and `second`, read backwards when `reversed`:
 // (R ; S) read backwards is (S^-1 ; R^-1).
-Flat_ta composed(const Signature& sig, const Flat_ta& first, const Flat_ta& second, bool reversed) {
+Dense_ta composed(const Signature& sig, const Dense_ta& first, const Dense_ta& second,
+                  bool reversed) {
   return reversed
              ? dense_composition(sig, dense::swapped_tracks(second), dense::swapped_tracks(first))
              : dense_composition(sig, first, second);
@@ -63,20 +64,21 @@ Flat_ta composed(const Signature& sig, const Flat_ta& first, const Flat_ta& seco
 // along the epsilon pairs, and the composition multiplies the copies. Read only by the
 // difference searched beside another composition, which takes epsilon pairs.
 void keep_epsilons_of_operands(Check_env& env, const Rr2_rel& r, Lazy_pair& pair,
-                               std::shared_ptr<const Flat_ta> first,
-                               std::shared_ptr<const Flat_ta> second) {
+                               std::shared_ptr<const Dense_ta> first,
+                               std::shared_ptr<const Dense_ta> second) {
   std::shared_ptr<Lazy_pair> first_eps = operand_with_epsilons(env, r.left());
   std::shared_ptr<Lazy_pair> second_eps = operand_with_epsilons(env, r.right());
   if (!first_eps && !second_eps) return;
   pair.set_dense_with_epsilons([sig = env.sig(), first, second, first_eps, second_eps](
                                    const std::shared_ptr<Symbol_table>& table, bool reversed) {
     stats::Scope scope("replay.composition.with_epsilons");
-    auto operand = [&table](const std::shared_ptr<Lazy_pair>& eps, const Flat_ta& plain) {
+    auto operand = [&table](const std::shared_ptr<Lazy_pair>& eps, const Dense_ta& plain) {
       return eps ? reduced_operand(
                        dense::of_pair_reg(eps->get(), false, table, dense::Epsilons::keep))
                  : plain;
     };
-    Flat_ta out = composed(sig, operand(first_eps, *first), operand(second_eps, *second), reversed);
+    Dense_ta out =
+        composed(sig, operand(first_eps, *first), operand(second_eps, *second), reversed);
     scope.size(out.states, out.rule_count());
     return out;
   });
@@ -87,8 +89,8 @@ void keep_epsilons_of_operands(Check_env& env, const Rr2_rel& r, Lazy_pair& pair
 std::optional<std::shared_ptr<Lazy_pair>> dense_composed_pair(Check_env& env, const Rr2_rel& r) {
   if (r.alt() != Rr2_alt::R2Comp) return std::nullopt;
   if (const std::shared_ptr<Lazy_pair>& known = env.pair_slot(r)) return known;
-  std::shared_ptr<const Flat_ta> first = dense_relation(env, r.left(), false);
-  std::shared_ptr<const Flat_ta> second = dense_relation(env, r.right(), false);
+  std::shared_ptr<const Dense_ta> first = dense_relation(env, r.left(), false);
+  std::shared_ptr<const Dense_ta> second = dense_relation(env, r.right(), false);
   if (!first || !second) return std::shared_ptr<Lazy_pair>{};
   auto pair = std::make_shared<Lazy_pair>(Lazy_pair::Deps{},
                                           [sig = env.sig(), systems = env.shared_systems(), r]() {
@@ -97,13 +99,13 @@ std::optional<std::shared_ptr<Lazy_pair>> dense_composed_pair(Check_env& env, co
   pair->set_dense(
       [sig = env.sig(), first, second](const std::shared_ptr<Symbol_table>&, bool reversed) {
         stats::Scope scope("replay.composition");
-        Flat_ta out = composed(sig, *first, *second, reversed);
+        Dense_ta out = composed(sig, *first, *second, reversed);
         scope.size(out.states, out.rule_count());
         return out;
       });
   const bool wide = std::max(widest(*first), widest(*second)) > kWidestSearched;
   pair->set_difference_empty([sig = env.sig(), first, second,
-                              wide](const Flat_ta& neg, bool reversed) -> std::optional<bool> {
+                              wide](const Dense_ta& neg, bool reversed) -> std::optional<bool> {
     // Against a subtracted relation without epsilon pairs the search runs to its end: its sets
     // stay small, and giving up would leave the composition to be built whole (a peak of normal
     // forms over a 94-byte system: 0.07 s searched, 2.4 s and 450 MB built).

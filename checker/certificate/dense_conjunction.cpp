@@ -77,7 +77,7 @@ std::vector<Mention> mentions(const std::vector<Record>& pos, const std::vector<
 }
 
 bool built_language_empty(const Dense_env& env, const Tracked_reg& t) {
-  return flat_empty(t.reg->get_dense(env.symbols(), track_count(t)));
+  return dense::empty(t.reg->get_dense(env.symbols(), track_count(t)));
 }
 
 // The ascending union of the conjuncts' tracks.
@@ -227,12 +227,12 @@ Part_answer part_empty(const Dense_env& env, const std::vector<Record>& pos,
   if (const std::optional<bool> e = relation_difference_empty(env, pos, neg))
     return Part_answer{*e};
   dense::Witness_tuple found;
-  const std::vector<Flat_operand> ps = dense_operands(env, pos), ns = dense_operands(env, neg);
+  const std::vector<Conjunct> ps = dense_operands(env, pos), ns = dense_operands(env, neg);
   if (ns.empty() && ps.size() >= 3 && ps.size() <= kMaxWitnessOperands) {
-    std::vector<const Flat_ta*> as;
+    std::vector<const Dense_ta*> as;
     std::vector<const std::vector<Nat>*> tracks;
     std::uint64_t size = 1;
-    for (const Flat_operand& o : ps) {
+    for (const Conjunct& o : ps) {
       as.push_back(o.ta);
       tracks.push_back(o.tracks);
       size += o.ta->rule_count() * (o.ta->tracks + 1) + o.ta->args.size();
@@ -243,15 +243,15 @@ Part_answer part_empty(const Dense_env& env, const std::vector<Record>& pos,
   }
   if (ps.size() >= 2 && ns.size() == 1) {
     std::uint64_t size = 1;
-    for (const std::vector<Flat_operand>* os : {&ps, &ns})
-      for (const Flat_operand& o : *os)
+    for (const std::vector<Conjunct>* os : {&ps, &ns})
+      for (const Conjunct& o : *os)
         size += o.ta->rule_count() * (o.ta->tracks + 1) + o.ta->args.size();
     if (const std::optional<bool> e =
-            flat_join_difference_empty_within(ps, ns.front(), kJoinDifferenceWork * size, &found))
+            conjunction_minus_one_empty_within(ps, ns.front(), kJoinDifferenceWork * size, &found))
       return *e ? Part_answer{true} : Part_answer{false, std::move(found)};
   }
   Part_answer out{false};
-  out.empty = flat_conjunction_empty(ps, ns, &out.witness);
+  out.empty = conjunction_empty(ps, ns, &out.witness);
   return out;
 }
 
@@ -304,7 +304,7 @@ Confirmation confirm_parts(const Dense_env& env, const std::vector<Record>& pos,
       if (!std::includes(covered.begin(), covered.end(), t->track_vars.begin(), t->track_vars.end(),
                          LessBy<Nat>{}))
         continue;
-      const Flat_ta& a = t->reg->get_dense(env.symbols(), track_count(*t));
+      const Dense_ta& a = t->reg->get_dense(env.symbols(), track_count(*t));
       if (dense::accepts(a, dense::positions_in(covered, t->track_vars), *whole) != (side == &pos))
         return Confirmation::failed;
     }
@@ -347,11 +347,11 @@ bool eliminated_conjunction_empty(const Dense_env& env, std::vector<Record> pos,
             static_cast<std::size_t>(std::find(vs.begin(), vs.end(), m.track) - vs.begin());
         std::vector<Nat> rest = vs;
         rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
-        Flat_ta out = dense_drop_track(t->reg->get_dense(env.symbols(), track_count(*t)), i);
+        Dense_ta out = dense_drop_track(t->reg->get_dense(env.symbols(), track_count(*t)), i);
         scope.size(out.states, out.rule_count());
         pos[m.first] = std::make_shared<const Tracked_reg>(Tracked_reg{
             std::move(rest),
-            std::make_shared<Lazy_reg>(std::make_shared<const Flat_ta>(std::move(out)))});
+            std::make_shared<Lazy_reg>(std::make_shared<const Dense_ta>(std::move(out)))});
       }
       changed = true;
       break;
@@ -405,7 +405,7 @@ bool eliminated_conjunction_empty(const Dense_env& env, std::vector<Record> pos,
     std::abort();
   }
 #endif
-  return flat_empty(flat_conjunction(dense_operands(env, asked), dense_operands(env, neg)));
+  return dense::empty(conjunction_of(dense_operands(env, asked), dense_operands(env, neg)));
 }
 
 } // namespace
@@ -450,7 +450,7 @@ Record all_tuples_record(const Dense_env& env, std::vector<Nat> tracks) {
   const auto n = static_cast<std::uint32_t>(tracks.size());
   auto reg = Lazy_reg::dense({}, [env, n]() {
     stats::Scope scope("replay.iand.all_tuples");
-    Flat_ta out = flat_all_tuples(env.signature(), env.symbols(), n);
+    Dense_ta out = dense::all_tuples(env.signature(), env.symbols(), n);
     scope.size(out.states, out.rule_count());
     return out;
   });
@@ -465,7 +465,7 @@ Record all_tuples_record(const Dense_env& env, std::vector<Nat> tracks) {
 // are subtracted too, from all tuples over those tracks, when several of them share them: two
 // complements joined meet every pair of their states that some context shares, where the
 // subtractions meet only the sets of negated states that some tuple reaches (~A & ~B is the
-// complement of A | B, built once). The rest are joined (flat_conjunction chooses the order).
+// complement of A | B, built once). The rest are joined (conjunction_of chooses the order).
 Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
                           std::vector<Nat> tracks) {
   std::vector<Record> pos, neg;
@@ -513,7 +513,7 @@ Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
     deps.push_back(t->reg);
   auto reg = Lazy_reg::dense(std::move(deps), [env, pos, subtract]() {
     stats::Scope scope("replay.iand");
-    Flat_ta out = flat_conjunction(dense_operands(env, pos), dense_operands(env, subtract));
+    Dense_ta out = conjunction_of(dense_operands(env, pos), dense_operands(env, subtract));
     scope.size(out.states, out.rule_count());
     return out;
   });

@@ -26,7 +26,7 @@ namespace {
 
 // A with every rule once: a projection makes many rules equal (the terms related to anything,
 // once per related term), and a join with the copies multiplies them.
-Flat_ta distinct_rules(const Flat_ta& a) {
+Dense_ta distinct_rules(const Dense_ta& a) {
   std::vector<std::uint32_t> order(a.rule_count());
   for (std::uint32_t r = 0; r < order.size(); ++r)
     order[r] = r;
@@ -47,7 +47,7 @@ Flat_ta distinct_rules(const Flat_ta& a) {
       order.end());
   if (order.size() == a.rule_count()) return a;
   std::sort(order.begin(), order.end());
-  Flat_ta out(a.table, a.tracks);
+  Dense_ta out(a.table, a.tracks);
   out.states = a.states;
   for (std::uint32_t r : order)
     out.add_rule(a.sym(r), a.args_of(r), a.arity(r), a.targets[r]);
@@ -57,22 +57,22 @@ Flat_ta distinct_rules(const Flat_ta& a) {
 
 } // namespace
 
-Flat_ta dense_drop_track(const Flat_ta& a, std::size_t i) {
-  if (i == 0) return distinct_rules(flat_drop_first_track(a));
-  Flat_ta moved = a;
+Dense_ta dense_drop_track(const Dense_ta& a, std::size_t i) {
+  if (i == 0) return distinct_rules(dense::drop_first_track(a));
+  Dense_ta moved = a;
   for (std::size_t r = 0; r < moved.rule_count(); ++r) {
     std::uint32_t* sym = moved.syms.data() + r * moved.tracks;
     std::rotate(sym, sym + i, sym + i + 1);
   }
-  return distinct_rules(flat_drop_first_track(moved));
+  return distinct_rules(dense::drop_first_track(moved));
 }
 
 namespace {
 
 // Whether A accepts anything, as a zero-track automaton.
-Flat_ta dense_truth(const Flat_ta& a) {
-  Flat_ta out(a.table, 0);
-  if (flat_empty(a)) return out;
+Dense_ta dense_truth(const Dense_ta& a) {
+  Dense_ta out(a.table, 0);
+  if (dense::empty(a)) return out;
   out.states = 1;
   out.add_rule(nullptr, nullptr, 0, 0);
   out.finals = {0};
@@ -120,10 +120,10 @@ Record eliminated_exists(Check_env& env, const Record& src) {
       deps.push_back(c->reg);
     auto reg = Lazy_reg::dense(std::move(deps), [cenv, with0, t]() {
       stats::Scope scope("replay.iexists");
-      Flat_ta joined;
-      if (with0.size() > 1) joined = flat_conjunction(dense_operands(cenv, with0), {});
-      const Flat_ta& a = with0.size() > 1 ? joined : dense_of(cenv, *t);
-      Flat_ta out = a.tracks == 1 ? dense_truth(a) : dense_drop_track(a, 0);
+      Dense_ta joined;
+      if (with0.size() > 1) joined = conjunction_of(dense_operands(cenv, with0), {});
+      const Dense_ta& a = with0.size() > 1 ? joined : dense_of(cenv, *t);
+      Dense_ta out = a.tracks == 1 ? dense_truth(a) : dense_drop_track(a, 0);
       scope.size(out.states, out.rule_count());
       return out;
     });
@@ -157,7 +157,7 @@ Step_result dense_iexists(Check_env& env, const Formula& stated, const Record& s
   if (vs.size() == 1) return Step_result{stated, env.zero_track_result()};
   auto reg = Lazy_reg::dense(Lazy_reg::Deps{src->reg}, [env = Dense_env(env), src]() {
     stats::Scope scope("replay.iexists");
-    Flat_ta out = flat_drop_first_track(dense_of(env, *src));
+    Dense_ta out = dense::drop_first_track(dense_of(env, *src));
     scope.size(out.states, out.rule_count());
     return out;
   });

@@ -17,6 +17,6 @@ Step_result dense_iexists(Check_env& env, const Formula& stated, const Record& s
 // below that only the automata are kept (what a record names deeper only guides planning).
 Record shifted_record(const Tracked_reg& t, int depth = 1);
 // A's tuples with the track at position i removed (A has at least two tracks), every rule once.
-Flat_ta dense_drop_track(const Flat_ta& a, std::size_t i);
+Dense_ta dense_drop_track(const Dense_ta& a, std::size_t i);
 
 } // namespace quorlin::zep

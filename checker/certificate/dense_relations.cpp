@@ -38,11 +38,11 @@ void compose_dense_when_read(Lazy_pair& pair, const Signature& sig,
                   inv_second](const std::shared_ptr<Symbol_table>& table, bool reversed) {
     stats::Scope scope("replay.relation.composition");
     // Read backwards, (A ; B) is (B^-1 ; A^-1).
-    const Flat_ta a = reduced_operand(reversed ? second->dense(table, !inv_second)
-                                               : first->dense(table, inv_first));
-    const Flat_ta b = reduced_operand(reversed ? first->dense(table, !inv_first)
-                                               : second->dense(table, inv_second));
-    Flat_ta out = dense_composition(sig, a, b);
+    const Dense_ta a = reduced_operand(reversed ? second->dense(table, !inv_second)
+                                                : first->dense(table, inv_first));
+    const Dense_ta b = reduced_operand(reversed ? first->dense(table, !inv_first)
+                                                : second->dense(table, inv_second));
+    Dense_ta out = dense_composition(sig, a, b);
     scope.size(out.states, out.rule_count());
     return out;
   });
@@ -102,7 +102,7 @@ std::pair<std::vector<Nat>, Pair_view> composed_relation(const Dense_env& env, c
 Record relation_record(const Dense_env& env, std::vector<Nat> tracks, Pair_view view) {
   auto reg = Lazy_reg::dense({}, [table = env.symbols(), view]() {
     stats::Scope scope("replay.relation");
-    Flat_ta out = reduced_operand(view.pair->dense(table, view.reversed));
+    Dense_ta out = reduced_operand(view.pair->dense(table, view.reversed));
     scope.size(out.states, out.rule_count());
     return out;
   });
@@ -120,8 +120,8 @@ namespace {
 // composition's whose operand is a transducer relation), else its own dense automaton; none for
 // a transducer relation without such a form, whose dense automaton can be large (the planned
 // difference's indexed engine does better there). `own` holds what is built here.
-const Flat_ta* subtracted_for_search(const Dense_env& env, const Tracked_reg& n,
-                                     std::optional<Flat_ta>& own) {
+const Dense_ta* subtracted_for_search(const Dense_env& env, const Tracked_reg& n,
+                                      std::optional<Dense_ta>& own) {
   if (n.relation) {
     Lazy_pair& pair = *n.relation->pair;
     const bool reversed = n.relation->reversed;
@@ -151,8 +151,8 @@ std::optional<bool> relation_difference_empty(const Dense_env& env, const std::v
   const Tracked_reg& n = *neg[0];
   if (!p.relation || p.track_vars.size() != 2 || p.track_vars != n.track_vars) return std::nullopt;
   if (!p.reg->is_built() && p.relation->pair->has_difference_test()) {
-    std::optional<Flat_ta> own;
-    if (const Flat_ta* subtracted = subtracted_for_search(env, n, own))
+    std::optional<Dense_ta> own;
+    if (const Dense_ta* subtracted = subtracted_for_search(env, n, own))
       if (const std::optional<bool> e =
               p.relation->pair->difference_empty(*subtracted, p.relation->reversed))
         return e;
@@ -248,7 +248,7 @@ std::optional<std::optional<Step_result>> split_relation(Check_env& env, const F
     if (p.is_set) {
       auto it = sets.find(p.set);
       if (it == sets.end()) {
-        std::shared_ptr<const Flat_ta> a = dense_term_set(env, p.set);
+        std::shared_ptr<const Dense_ta> a = dense_term_set(env, p.set);
         if (!a) return std::optional<Step_result>{};
         it = sets.emplace(p.set, std::make_shared<Lazy_reg>(std::move(a))).first;
       }
@@ -261,7 +261,7 @@ std::optional<std::optional<Step_result>> split_relation(Check_env& env, const F
       const bool reversed = p.swapped != (y < x);
       auto it = rels.find({p.rel, reversed});
       if (it == rels.end()) {
-        std::shared_ptr<const Flat_ta> a = dense_relation(env, p.rel, reversed);
+        std::shared_ptr<const Dense_ta> a = dense_relation(env, p.rel, reversed);
         if (!a) return std::optional<Step_result>{};
         it = rels.emplace(std::make_pair(p.rel, reversed), std::make_shared<Lazy_reg>(std::move(a)))
                  .first;
@@ -276,12 +276,12 @@ std::optional<std::optional<Step_result>> split_relation(Check_env& env, const F
   }
   auto reg = Lazy_reg::dense(deps, [env = Dense_env(env), conjuncts]() {
     stats::Scope scope("replay.irr2.product");
-    const std::vector<Flat_operand> ops = dense_operands(env, conjuncts);
+    const std::vector<Conjunct> ops = dense_operands(env, conjuncts);
     // Two sets are simply multiplied; the planned conjunction would also test the first for
     // emptiness and the product after it.
-    Flat_ta out = ops.size() == 2
-                      ? flat_join(*ops[0].ta, *ops[0].tracks, *ops[1].ta, *ops[1].tracks)
-                      : flat_conjunction(ops, {});
+    Dense_ta out = ops.size() == 2
+                       ? dense::join(*ops[0].ta, *ops[0].tracks, *ops[1].ta, *ops[1].tracks)
+                       : conjunction_of(ops, {});
     scope.size(out.states, out.rule_count());
     return out;
   });
@@ -293,7 +293,7 @@ std::optional<std::optional<Step_result>> split_relation(Check_env& env, const F
     stats::Scope scope("replay.irr2.split.emptiness");
     for (const auto& c : conjuncts)
       if (c->reg->language_empty()) return true;
-    return one_set_each ? false : flat_conjunction_empty(dense_operands(env, conjuncts), {});
+    return one_set_each ? false : conjunction_empty(dense_operands(env, conjuncts), {});
   });
   return std::optional<Step_result>{
       Step_result{stated, std::make_shared<const Tracked_reg>(Tracked_reg{
@@ -332,8 +332,8 @@ std::optional<std::shared_ptr<Lazy_pair>> composed_transducer_pair(Check_env& en
 
 // The terms t with (t, t) in the relation of a two-track automaton: its rules over a symbol pair
 // (f, f) as rules over f, trimmed. No other rule reads a node of the encoding of (t, t).
-Flat_ta track_diagonal(const Flat_ta& a) {
-  Flat_ta d(a.table, 1);
+Dense_ta track_diagonal(const Dense_ta& a) {
+  Dense_ta d(a.table, 1);
   d.states = a.states;
   for (std::size_t r = 0; r < a.rule_count(); ++r) {
     const dense::Sym* s = a.sym(r);
@@ -341,13 +341,13 @@ Flat_ta track_diagonal(const Flat_ta& a) {
       d.add_rule(s, a.args_of(r), a.arity(r), a.targets[r]);
   }
   d.finals = a.finals;
-  return flat_trim(d);
+  return dense::trim(d);
 }
 
 // The pair of a relation step kept as its reduced dense automaton: read in that form from it, its
 // value automaton built only if a step reads that. Once per distinct expression.
 std::shared_ptr<Lazy_pair> dense_relation_pair(Check_env& env, const Rr2_rel& r,
-                                               std::shared_ptr<const Flat_ta> forwards) {
+                                               std::shared_ptr<const Dense_ta> forwards) {
   std::shared_ptr<Lazy_pair>& pair = env.pair_slot(r);
   if (!pair) {
     pair = std::make_shared<Lazy_pair>(Lazy_pair::Deps{},
@@ -365,9 +365,9 @@ std::shared_ptr<Lazy_pair> dense_relation_pair(Check_env& env, const Rr2_rel& r,
 // x R x: the diagonal of the relation's dense automaton.
 Check_result dense_diagonal(Check_env& env, const Formula& stated, const Rr2_rel& r, const Nat& x) {
   stats::Scope scope("replay.irr2.diagonal");
-  const std::shared_ptr<const Flat_ta> dense = dense_relation(env, r, false);
+  const std::shared_ptr<const Dense_ta> dense = dense_relation(env, r, false);
   if (!dense) return std::nullopt;
-  Flat_ta d = reduced_operand(track_diagonal(*dense));
+  Dense_ta d = reduced_operand(track_diagonal(*dense));
   scope.size(d.states, d.rule_count());
   return dense_step(stated, {x}, std::move(d));
 }
@@ -395,7 +395,7 @@ Check_result dense_irr2(Check_env& env, const Formula& stated, const Rr2_rel& r,
   // Any other relation is built straight into the dense form; its pair automaton only if a
   // composition reads it.
   stats::Scope scope("replay.irr2");
-  std::shared_ptr<const Flat_ta> dense = dense_relation(env, r, reversed);
+  std::shared_ptr<const Dense_ta> dense = dense_relation(env, r, reversed);
   if (!dense) return std::nullopt;
   scope.size(dense->states, dense->rule_count());
   return Step_result{

@@ -18,18 +18,18 @@ std::uint32_t track_count(const Tracked_reg& t) {
   return static_cast<std::uint32_t>(t.track_vars.size());
 }
 
-const Flat_ta& dense_of(const Dense_env& env, const Tracked_reg& t) {
+const Dense_ta& dense_of(const Dense_env& env, const Tracked_reg& t) {
   return t.reg->built_dense(env.symbols(), track_count(t));
 }
 
-std::vector<Flat_operand> dense_operands(const Dense_env& env, const std::vector<Record>& ts) {
-  std::vector<Flat_operand> out;
+std::vector<Conjunct> dense_operands(const Dense_env& env, const std::vector<Record>& ts) {
+  std::vector<Conjunct> out;
   for (const auto& t : ts)
     out.push_back({&t->reg->get_dense(env.symbols(), track_count(*t)), &t->track_vars});
   return out;
 }
 
-Flat_ta reduced_operand(Flat_ta a) {
+Dense_ta reduced_operand(Dense_ta a) {
   // Below a few states the refinement costs more than the copies it could remove. It costs
   // about half a microsecond a rule: above about a million rules that is a second or more (1.1 s
   // on the 2.25M rules of a random ground NFP, 8 s on 16.5M rules of an orthogonal NFP), more
@@ -56,27 +56,27 @@ Flat_ta reduced_operand(Flat_ta a) {
   return a;
 }
 
-Step_result dense_step(const Formula& stated, std::vector<Nat> tracks, Flat_ta a,
+Step_result dense_step(const Formula& stated, std::vector<Nat> tracks, Dense_ta a,
                        std::optional<Pair_view> relation) {
   return Step_result{stated,
                      std::make_shared<const Tracked_reg>(Tracked_reg{
                          std::move(tracks),
-                         std::make_shared<Lazy_reg>(std::make_shared<const Flat_ta>(std::move(a))),
+                         std::make_shared<Lazy_reg>(std::make_shared<const Dense_ta>(std::move(a))),
                          nullptr,
                          {},
                          std::move(relation)})};
 }
 
-std::shared_ptr<const Flat_ta> dense_term_set(Check_env& env, const Rr1_rel& s) {
-  std::optional<std::shared_ptr<const Flat_ta>>& slot = env.dense_set_slot(s);
+std::shared_ptr<const Dense_ta> dense_term_set(Check_env& env, const Rr1_rel& s) {
+  std::optional<std::shared_ptr<const Dense_ta>>& slot = env.dense_set_slot(s);
   if (!slot) {
     stats::Scope scope("replay.irr1");
-    std::optional<Flat_ta> f = build_rr1_dense(env.sig(), env.systems(), s, env.symbols());
+    std::optional<Dense_ta> f = build_rr1_dense(env.sig(), env.systems(), s, env.symbols());
     if (f) {
-      slot = std::make_shared<const Flat_ta>(reduced_operand(std::move(*f)));
+      slot = std::make_shared<const Dense_ta>(reduced_operand(std::move(*f)));
       scope.size((*slot)->states, (*slot)->rule_count());
     } else {
-      slot = std::shared_ptr<const Flat_ta>();
+      slot = std::shared_ptr<const Dense_ta>();
     }
   }
   return *slot;
@@ -89,9 +89,9 @@ namespace {
 // both tracks, the sets of the products over their one track each (all terms left out). Absent
 // (`invalid` false) when it has no relation part, which the dense dispatch then serves;
 // `invalid` set for an invalid reference.
-std::optional<Flat_ta> intersection_of_parts(Check_env& env, const Rr2_rel& r, bool& invalid) {
+std::optional<Dense_ta> intersection_of_parts(Check_env& env, const Rr2_rel& r, bool& invalid) {
   static const std::vector<Nat> both{Nat(0), Nat(1)}, first{Nat(0)}, second{Nat(1)};
-  std::vector<std::shared_ptr<const Flat_ta>> parts;
+  std::vector<std::shared_ptr<const Dense_ta>> parts;
   std::vector<const std::vector<Nat>*> tracks;
   bool relation = false;
   std::vector<Rr2_rel> stack{r};
@@ -105,61 +105,61 @@ std::optional<Flat_ta> intersection_of_parts(Check_env& env, const Rr2_rel& r, b
       for (const auto& [set, on] :
            {std::make_pair(e.rr1_left(), &first), std::make_pair(e.rr1_right(), &second)}) {
         if (set == R1Terms()) continue;
-        std::shared_ptr<const Flat_ta> a = dense_term_set(env, set);
+        std::shared_ptr<const Dense_ta> a = dense_term_set(env, set);
         invalid = !a;
         if (invalid) break;
         parts.push_back(std::move(a));
         tracks.push_back(on);
       }
     } else {
-      std::optional<Flat_ta> f =
+      std::optional<Dense_ta> f =
           build_rr2_dense_any(env.sig(), env.systems(), e, env.symbols(), false);
       invalid = !f;
-      if (f) parts.push_back(std::make_shared<const Flat_ta>(reduced_operand(std::move(*f))));
+      if (f) parts.push_back(std::make_shared<const Dense_ta>(reduced_operand(std::move(*f))));
       tracks.push_back(&both);
       relation = true;
     }
   }
   if (invalid || !relation) return std::nullopt;
   stats::Scope scope("replay.relation.parts");
-  std::vector<Flat_operand> ops;
+  std::vector<Conjunct> ops;
   for (std::size_t i = 0; i < parts.size(); ++i)
-    ops.push_back(Flat_operand{parts[i].get(), tracks[i]});
-  return reduced_operand(flat_conjunction(ops, {}));
+    ops.push_back(Conjunct{parts[i].get(), tracks[i]});
+  return reduced_operand(conjunction_of(ops, {}));
 }
 
 } // namespace
 
-std::shared_ptr<const Flat_ta> dense_relation(Check_env& env, const Rr2_rel& r, bool reversed) {
+std::shared_ptr<const Dense_ta> dense_relation(Check_env& env, const Rr2_rel& r, bool reversed) {
   // The inverses around the relation, peeled on a loop: a certificate's nesting is unbounded.
   Rr2_rel inner = r;
   while (inner.alt() == Rr2_alt::R2Inv) {
     inner = inner.arg();
     reversed = !reversed;
   }
-  if (const std::shared_ptr<const Flat_ta>& known = env.dense_pair_slot(inner, reversed))
+  if (const std::shared_ptr<const Dense_ta>& known = env.dense_pair_slot(inner, reversed))
     return known;
-  std::shared_ptr<const Flat_ta>& forwards = env.dense_pair_slot(inner, false);
+  std::shared_ptr<const Dense_ta>& forwards = env.dense_pair_slot(inner, false);
   if (!forwards) {
     stats::Scope scope("replay.relation.operand");
     bool invalid = false;
-    std::optional<Flat_ta> f =
+    std::optional<Dense_ta> f =
         inner.alt() == Rr2_alt::R2Inter ? intersection_of_parts(env, inner, invalid) : std::nullopt;
     if (!f && !invalid)
-      if (std::optional<Flat_ta> d =
+      if (std::optional<Dense_ta> d =
               build_rr2_dense_any(env.sig(), env.systems(), inner, env.symbols(), false))
         f = reduced_operand(std::move(*d));
     if (!f) return nullptr;
-    forwards = std::make_shared<const Flat_ta>(std::move(*f));
+    forwards = std::make_shared<const Dense_ta>(std::move(*f));
     scope.size(forwards->states, forwards->rule_count());
   }
   if (reversed)
     env.dense_pair_slot(inner, true) =
-        std::make_shared<const Flat_ta>(dense::swapped_tracks(*forwards));
+        std::make_shared<const Dense_ta>(dense::swapped_tracks(*forwards));
   return env.dense_pair_slot(inner, reversed);
 }
 
-Step_result dense_irr1(const Formula& stated, std::shared_ptr<const Flat_ta> a, const Nat& x) {
+Step_result dense_irr1(const Formula& stated, std::shared_ptr<const Dense_ta> a, const Nat& x) {
   return Step_result{stated, std::make_shared<const Tracked_reg>(Tracked_reg{
                                  {x}, std::make_shared<Lazy_reg>(std::move(a)), nullptr, {}, {}})};
 }
@@ -171,7 +171,7 @@ namespace {
 Record lazy_complement(Check_env& env, const Record& src) {
   auto reg = Lazy_reg::dense(Lazy_reg::Deps{src->reg}, [env = Dense_env(env), src]() {
     stats::Scope scope("replay.inot");
-    Flat_ta out = flat_complement(env.signature(), dense_of(env, *src));
+    Dense_ta out = dense::complement(env.signature(), dense_of(env, *src));
     scope.size(out.states, out.rule_count());
     return out;
   });
@@ -186,13 +186,13 @@ Check_result dense_irr1(Check_env& env, const Formula& stated, const Rr1_rel& s,
   // (the complement of a large set is a subset construction, often of most of the run).
   if (s.alt() == Rr1_alt::R1Diff && s.left() == R1Terms()) {
     stats::Scope scope("replay.irr1.all_but");
-    std::shared_ptr<const Flat_ta> inner = dense_term_set(env, s.right());
+    std::shared_ptr<const Dense_ta> inner = dense_term_set(env, s.right());
     if (!inner) return std::nullopt;
     auto src = std::make_shared<const Tracked_reg>(
         Tracked_reg{{x}, std::make_shared<Lazy_reg>(std::move(inner)), nullptr, {}, {}});
     return Step_result{stated, lazy_complement(env, src)};
   }
-  std::shared_ptr<const Flat_ta> a = dense_term_set(env, s);
+  std::shared_ptr<const Dense_ta> a = dense_term_set(env, s);
   if (!a) return std::nullopt;
   return dense_irr1(stated, std::move(a), x);
 }
@@ -222,26 +222,26 @@ std::vector<Record> distinct_premises(const Premise_steps& ps) {
 }
 
 // The union of the premises over `tracks`, each premise taking any tuple on the tracks it misses.
-Flat_ta disjunction(const Dense_env& env, const std::vector<Record>& prem,
-                    const std::vector<Nat>& tracks) {
-  std::vector<Flat_ta> parts;
+Dense_ta disjunction(const Dense_env& env, const std::vector<Record>& prem,
+                     const std::vector<Nat>& tracks) {
+  std::vector<Dense_ta> parts;
   for (const auto& t : prem) {
     std::vector<Nat> missing;
     std::set_difference(tracks.begin(), tracks.end(), t->track_vars.begin(), t->track_vars.end(),
                         std::back_inserter(missing), LessBy<Nat>{});
     if (missing.empty()) {
-      parts.push_back(flat_trim(dense_of(env, *t)));
+      parts.push_back(dense::trim(dense_of(env, *t)));
       continue;
     }
     // That cylinder is the answer itself: nothing narrows the missing tracks.
-    const Flat_ta all =
-        flat_all_tuples(env.signature(), env.symbols(), static_cast<std::uint32_t>(missing.size()));
-    parts.push_back(flat_join(dense_of(env, *t), t->track_vars, all, missing));
+    const Dense_ta all = dense::all_tuples(env.signature(), env.symbols(),
+                                           static_cast<std::uint32_t>(missing.size()));
+    parts.push_back(dense::join(dense_of(env, *t), t->track_vars, all, missing));
   }
-  std::vector<const Flat_ta*> ptrs;
-  for (const Flat_ta& f : parts)
+  std::vector<const Dense_ta*> ptrs;
+  for (const Dense_ta& f : parts)
     ptrs.push_back(&f);
-  return flat_union(ptrs, env.symbols(), static_cast<std::uint32_t>(tracks.size()));
+  return dense::union_of(ptrs, env.symbols(), static_cast<std::uint32_t>(tracks.size()));
 }
 
 } // namespace
@@ -254,7 +254,7 @@ Step_result dense_ior(Check_env& env, const Formula& stated, const Premise_steps
     deps.push_back(t->reg);
   auto reg = Lazy_reg::dense(std::move(deps), [env = Dense_env(env), prem, tracks]() {
     stats::Scope scope("replay.ior");
-    Flat_ta out = disjunction(env, prem, tracks);
+    Dense_ta out = disjunction(env, prem, tracks);
     scope.size(out.states, out.rule_count());
     return out;
   });

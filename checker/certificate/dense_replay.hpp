@@ -1,6 +1,6 @@
-// The dense replay: the step automata as dense automata (flat_ta.hpp), built when first read and
-// planned across steps. A conjunction keeps what it conjoins, so that a conjunction naming it
-// before it is built plans the whole; a negation keeps the step it negates, so that a
+// The dense replay: the step automata as dense automata (checker/automata/dense/), built when first
+// read and planned across steps. A conjunction keeps what it conjoins, so that a conjunction naming
+// it before it is built plans the whole; a negation keeps the step it negates, so that a
 // conjunction subtracts that step instead of building the complement; a relation step keeps its
 // relation, so that a quantifier over a track two relations share composes them; and a step
 // whose emptiness alone is asked answers without building all of its automaton.
@@ -39,26 +39,26 @@ std::uint32_t track_count(const Tracked_reg& t);
 // A relation or term-set automaton as the replay keeps it: reduced by bisimulation first.
 // Closures and the normal-form construction make many states of one language, and every join,
 // difference and complement after them would multiply the copies.
-Flat_ta reduced_operand(Flat_ta a);
+Dense_ta reduced_operand(Dense_ta a);
 // The dense form of a premise's built automaton.
-const Flat_ta& dense_of(const Dense_env& env, const Tracked_reg& t);
+const Dense_ta& dense_of(const Dense_env& env, const Tracked_reg& t);
 // Conjunction operands of dense forms, built first where they are not yet.
-std::vector<Flat_operand> dense_operands(const Dense_env& env, const std::vector<Record>& ts);
+std::vector<Conjunct> dense_operands(const Dense_env& env, const std::vector<Record>& ts);
 // A step whose dense automaton is built already.
-Step_result dense_step(const Formula& stated, std::vector<Nat> tracks, Flat_ta a,
+Step_result dense_step(const Formula& stated, std::vector<Nat> tracks, Dense_ta a,
                        std::optional<Pair_view> relation = std::nullopt);
 
 // The automaton of a term set as the replay keeps it (reduced), built straight in dense form once
 // per distinct expression of a check; null for an invalid reference.
-std::shared_ptr<const Flat_ta> dense_term_set(Check_env& env, const Rr1_rel& s);
+std::shared_ptr<const Dense_ta> dense_term_set(Check_env& env, const Rr1_rel& s);
 
 // The automaton of a relation as the replay keeps it (reduced), its tracks exchanged when
 // `reversed`, built straight in dense form once per distinct expression (inverses peeled) and
 // orientation of a check; null for an invalid reference. An intersection of relations and
 // products of term sets is the planned conjunction of its parts.
-std::shared_ptr<const Flat_ta> dense_relation(Check_env& env, const Rr2_rel& r, bool reversed);
+std::shared_ptr<const Dense_ta> dense_relation(Check_env& env, const Rr2_rel& r, bool reversed);
 
-Step_result dense_irr1(const Formula& stated, std::shared_ptr<const Flat_ta> a, const Nat& x);
+Step_result dense_irr1(const Formula& stated, std::shared_ptr<const Dense_ta> a, const Nat& x);
 // The step of a term set; all terms but a set is kept as the negation of that set's step. Absent
 // for an invalid reference.
 Check_result dense_irr1(Check_env& env, const Formula& stated, const Rr1_rel& s, const Nat& x);

@@ -61,7 +61,7 @@ Check_result check_irr1(Check_env& env, const Nat&, const Formula& stated, const
   if (stated.alt() != Formula_alt::FRR1) return std::nullopt;
   if (!equal_rr1_rel(stated.rr1(), s)) return std::nullopt;
   if (!(stated.var() == x)) return std::nullopt;
-  if (env.dense()) {
+  if (env.fast_replay()) {
     return dense_irr1(env, stated, s, x);
   }
   const std::optional<Rr1_reg>& a = env.rr1_reg(s);
@@ -75,7 +75,7 @@ Check_result check_irr2(Check_env& env, const Nat&, const Formula& stated, const
   if (!equal_rr2_rel(stated.rr2(), r)) return std::nullopt;
   if (!(stated.var1() == x)) return std::nullopt;
   if (!(stated.var2() == y)) return std::nullopt;
-  return env.dense() ? dense_irr2(env, stated, r, x, y) : plain_irr2(env, stated, r, x, y);
+  return env.fast_replay() ? dense_irr2(env, stated, r, x, y) : plain_irr2(env, stated, r, x, y);
 }
 
 // ---- IAnd, IOr --------------------------------------------------------------------------------
@@ -86,7 +86,7 @@ Check_result check_iand(Check_env& env, const Nat& k, const Formula& stated,
   if (!prem) return std::nullopt;
   if (!states_list_of(stated, Formula_alt::FAnd, *prem)) return std::nullopt;
   if (prem->empty()) return Step_result{stated, env.zero_track_result()};
-  return env.dense() ? dense_iand(env, stated, *prem) : plain_iand(env, stated, *prem);
+  return env.fast_replay() ? dense_iand(env, stated, *prem) : plain_iand(env, stated, *prem);
 }
 
 Check_result check_ior(Check_env& env, const Nat& k, const Formula& stated,
@@ -95,7 +95,7 @@ Check_result check_ior(Check_env& env, const Nat& k, const Formula& stated,
   if (!prem) return std::nullopt;
   if (!states_list_of(stated, Formula_alt::FOr, *prem)) return std::nullopt;
   if (prem->empty()) return built_step(stated, {}, empty_tuple_reg());
-  return env.dense() ? dense_ior(env, stated, *prem) : plain_ior(env, stated, *prem);
+  return env.fast_replay() ? dense_ior(env, stated, *prem) : plain_ior(env, stated, *prem);
 }
 
 // ---- INot, IExists ----------------------------------------------------------------------------
@@ -104,7 +104,8 @@ Check_result check_inot(Check_env& env, const Nat& k, const Formula& stated, con
                         const Results& results) {
   const Step_result* pr = wrapped_premise(k, p, results, stated, Formula_alt::FNot);
   if (!pr) return std::nullopt;
-  return env.dense() ? dense_inot(env, stated, pr->tracked) : plain_inot(env, stated, pr->tracked);
+  return env.fast_replay() ? dense_inot(env, stated, pr->tracked)
+                           : plain_inot(env, stated, pr->tracked);
 }
 
 Check_result check_iexists(Check_env& env, const Nat& k, const Formula& stated, const Nat& p,
@@ -113,8 +114,8 @@ Check_result check_iexists(Check_env& env, const Nat& k, const Formula& stated, 
   if (!pr) return std::nullopt;
   // A closed premise stands for the same truth value without its quantifier.
   if (pr->track_vars().empty()) return Step_result{stated, pr->tracked};
-  return env.dense() ? dense_iexists(env, stated, pr->tracked)
-                     : plain_iexists(env, stated, pr->tracked);
+  return env.fast_replay() ? dense_iexists(env, stated, pr->tracked)
+                           : plain_iexists(env, stated, pr->tracked);
 }
 
 // ---- INNFPlus, IRename, IRepl -----------------------------------------------------------------

@@ -37,7 +37,7 @@ void build_deepest_first(T* root, const Deps_of& deps, const Build_one& build_on
 
 // A dense automaton a value records: the dense invariants, and none of the epsilon pairs that the
 // replay's constructions neither make nor take.
-void check_recorded(const Flat_ta& a) {
+void check_recorded(const Dense_ta& a) {
   dense::debug_check(a);
 #ifndef NDEBUG
   if (!a.eps.empty()) fatal("replay: a recorded dense automaton has epsilon pairs");
@@ -45,7 +45,7 @@ void check_recorded(const Flat_ta& a) {
 }
 
 // A dense automaton read as the one of a step over `tracks` tracks of the check's symbols.
-void check_read(const Flat_ta& a, const std::shared_ptr<Symbol_table>& table,
+void check_read(const Dense_ta& a, const std::shared_ptr<Symbol_table>& table,
                 std::uint32_t tracks) {
   check_recorded(a);
 #ifndef NDEBUG
@@ -60,7 +60,7 @@ void check_read(const Flat_ta& a, const std::shared_ptr<Symbol_table>& table,
 
 } // namespace
 
-Lazy_reg::Lazy_reg(std::shared_ptr<const Flat_ta> a) : dense_(std::move(a)) {
+Lazy_reg::Lazy_reg(std::shared_ptr<const Dense_ta> a) : dense_(std::move(a)) {
   check_recorded(*dense_);
 }
 
@@ -69,7 +69,7 @@ void Lazy_reg::build() {
       this, [](Lazy_reg* r) -> const Deps& { return r->deps_; },
       [](Lazy_reg* top) {
         if (top->build_dense_) {
-          top->dense_ = std::make_shared<const Flat_ta>(top->build_dense_());
+          top->dense_ = std::make_shared<const Dense_ta>(top->build_dense_());
           check_recorded(*top->dense_);
         } else {
           top->value_ = top->build_();
@@ -88,8 +88,8 @@ const Tuple_reg& Lazy_reg::get() {
   return built();
 }
 
-const Flat_ta& Lazy_reg::get_dense(const std::shared_ptr<Symbol_table>& table,
-                                   std::uint32_t tracks) {
+const Dense_ta& Lazy_reg::get_dense(const std::shared_ptr<Symbol_table>& table,
+                                    std::uint32_t tracks) {
   if (!is_built()) build();
   return built_dense(table, tracks);
 }
@@ -97,14 +97,15 @@ const Flat_ta& Lazy_reg::get_dense(const std::shared_ptr<Symbol_table>& table,
 const Tuple_reg& Lazy_reg::built() {
   if (!value_) {
     check_recorded(*dense_);
-    value_ = tuple_reg_of_flat(*dense_);
+    value_ = dense::tuple_reg_of(*dense_);
   }
   return *value_;
 }
 
-const Flat_ta& Lazy_reg::built_dense(const std::shared_ptr<Symbol_table>& table,
-                                     std::uint32_t tracks) {
-  if (!dense_) dense_ = std::make_shared<const Flat_ta>(flat_of_tuple_reg(*value_, tracks, table));
+const Dense_ta& Lazy_reg::built_dense(const std::shared_ptr<Symbol_table>& table,
+                                      std::uint32_t tracks) {
+  if (!dense_)
+    dense_ = std::make_shared<const Dense_ta>(dense::of_tuple_reg(*value_, tracks, table));
   check_read(*dense_, table, tracks);
   return *dense_;
 }
@@ -112,7 +113,7 @@ const Flat_ta& Lazy_reg::built_dense(const std::shared_ptr<Symbol_table>& table,
 bool Lazy_reg::built_empty() const {
   if (!dense_) return reg_language_empty(*value_);
   check_recorded(*dense_);
-  return flat_empty(*dense_);
+  return dense::empty(*dense_);
 }
 
 bool Lazy_reg::language_empty() {
@@ -153,9 +154,9 @@ const Rr2_reg& Lazy_pair::get() {
   return *value_;
 }
 
-Flat_ta Lazy_pair::dense(const std::shared_ptr<Symbol_table>& table, bool reversed) {
+Dense_ta Lazy_pair::dense(const std::shared_ptr<Symbol_table>& table, bool reversed) {
   if (!value_ && dense_build_) return dense_build_(table, reversed);
-  return flat_of_rr2_reg(get(), reversed, table);
+  return dense::of_pair_reg(get(), reversed, table);
 }
 
 } // namespace quorlin::zep

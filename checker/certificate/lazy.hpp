@@ -10,7 +10,7 @@
 //   those boundaries in debug and sanitizer builds, compiled out of the optimised build.
 #pragma once
 
-#include "checker/certificate/flat_ta.hpp"
+#include "checker/certificate/conjunction.hpp"
 #include "checker/relations/relations.hpp"
 
 #include <cstdint>
@@ -22,20 +22,20 @@
 namespace quorlin::zep {
 
 // A track automaton that is built when first read, and then kept. It is built either as a
-// value automaton (the reference constructions) or in the dense form (flat_ta.hpp); each form
-// is converted to the other on the first read that asks for it.
+// value automaton (the reference constructions) or in the dense form (checker/automata/dense/);
+// each form is converted to the other on the first read that asks for it.
 class Lazy_reg {
 public:
   using Deps = std::vector<std::shared_ptr<Lazy_reg>>;
   // An automaton that is already built.
   explicit Lazy_reg(Tuple_reg reg) : value_(std::move(reg)) {}
-  explicit Lazy_reg(std::shared_ptr<const Flat_ta> a);
+  explicit Lazy_reg(std::shared_ptr<const Dense_ta> a);
   // An automaton built from `deps` (all built first, in order) by `build`, which reads them
   // through their `built()`.
   Lazy_reg(Deps deps, std::function<Tuple_reg()> build)
       : deps_(std::move(deps)), build_(std::move(build)) {}
   // The same with a builder of the dense form, which reads its deps through `built_dense()`.
-  static std::shared_ptr<Lazy_reg> dense(Deps deps, std::function<Flat_ta()> build) {
+  static std::shared_ptr<Lazy_reg> dense(Deps deps, std::function<Dense_ta()> build) {
     auto out = std::make_shared<Lazy_reg>(std::move(deps), std::function<Tuple_reg()>{});
     out->build_dense_ = std::move(build);
     return out;
@@ -44,11 +44,11 @@ public:
   // The automaton; builds it, and the automata it needs, on the first call.
   const Tuple_reg& get();
   // The dense form over `tracks` tracks; builds it on the first call.
-  const Flat_ta& get_dense(const std::shared_ptr<Symbol_table>& table, std::uint32_t tracks);
+  const Dense_ta& get_dense(const std::shared_ptr<Symbol_table>& table, std::uint32_t tracks);
   bool is_built() const noexcept { return value_.has_value() || dense_ != nullptr; }
   // The automaton of a built value.
   const Tuple_reg& built();
-  const Flat_ta& built_dense(const std::shared_ptr<Symbol_table>& table, std::uint32_t tracks);
+  const Dense_ta& built_dense(const std::shared_ptr<Symbol_table>& table, std::uint32_t tracks);
   // Whether the language of a built value is empty, on whichever form is at hand.
   bool built_empty() const;
   // Whether the language is empty. Builds nothing when a cheaper test was given (and memoises
@@ -63,10 +63,10 @@ private:
   void build();
 
   std::optional<Tuple_reg> value_;
-  std::shared_ptr<const Flat_ta> dense_;
+  std::shared_ptr<const Dense_ta> dense_;
   Deps deps_;
   std::function<Tuple_reg()> build_;
-  std::function<Flat_ta()> build_dense_;
+  std::function<Dense_ta()> build_dense_;
   std::function<bool()> emptiness_;
   std::shared_ptr<Lazy_reg> empty_as_;
   std::optional<bool> known_empty_;
@@ -104,11 +104,11 @@ public:
   // first track the pair's left side, or its right side when `reversed`), so that a replay that
   // reads only that form never builds the pair automaton's rules as values.
   using Dense_build =
-      std::function<Flat_ta(const std::shared_ptr<Symbol_table>& table, bool reversed)>;
+      std::function<Dense_ta(const std::shared_ptr<Symbol_table>& table, bool reversed)>;
   void set_dense(Dense_build build) { dense_build_ = std::move(build); }
   // The dense automaton over two tracks: from the value when it is built, otherwise from the
   // dense builder when there is one, otherwise by building the value.
-  Flat_ta dense(const std::shared_ptr<Symbol_table>& table, bool reversed);
+  Dense_ta dense(const std::shared_ptr<Symbol_table>& table, bool reversed);
 
   // A builder of a two-track dense automaton of the relation that may keep epsilon pairs (often
   // far smaller where the relation is built from a transducer's closure), for the searches that
@@ -116,21 +116,21 @@ public:
   void set_dense_with_epsilons(Dense_build build) { dense_eps_build_ = std::move(build); }
   bool has_dense_with_epsilons() const noexcept { return !value_ && dense_eps_build_; }
   // That automaton, built on the first read each way round, then kept.
-  const Flat_ta& dense_with_epsilons(const std::shared_ptr<Symbol_table>& table, bool reversed) {
-    std::shared_ptr<const Flat_ta>& kept = dense_eps_[reversed ? 1 : 0];
-    if (!kept) kept = std::make_shared<const Flat_ta>(dense_eps_build_(table, reversed));
+  const Dense_ta& dense_with_epsilons(const std::shared_ptr<Symbol_table>& table, bool reversed) {
+    std::shared_ptr<const Dense_ta>& kept = dense_eps_[reversed ? 1 : 0];
+    if (!kept) kept = std::make_shared<const Dense_ta>(dense_eps_build_(table, reversed));
     return *kept;
   }
 
   // A test of whether this relation (read reversed or not) minus the relation of `neg`, over the
   // same two tracks, is empty, that needs less than the whole relation built (a composition
   // explored only until a pair of the difference turns up).
-  using Difference_test = std::function<std::optional<bool>(const Flat_ta& neg, bool reversed)>;
+  using Difference_test = std::function<std::optional<bool>(const Dense_ta& neg, bool reversed)>;
   void set_difference_empty(Difference_test test) { difference_ = std::move(test); }
   // That test's answer; absent when there is none, when the relation is built already (then the
   // built automaton answers faster), or when the test gave up.
   bool has_difference_test() const noexcept { return !value_ && difference_; }
-  std::optional<bool> difference_empty(const Flat_ta& neg, bool reversed) const {
+  std::optional<bool> difference_empty(const Dense_ta& neg, bool reversed) const {
     if (value_ || !difference_) return std::nullopt;
     return difference_(neg, reversed);
   }
@@ -141,7 +141,7 @@ private:
   std::function<Rr2_reg()> build_;
   Dense_build dense_build_;
   Dense_build dense_eps_build_;
-  std::shared_ptr<const Flat_ta> dense_eps_[2];
+  std::shared_ptr<const Dense_ta> dense_eps_[2];
   Difference_test difference_;
   std::optional<Gtt_rel> gtt_;
   std::shared_ptr<Lazy_pair> with_epsilons_;

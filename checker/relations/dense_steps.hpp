@@ -83,7 +83,7 @@ inline Rr2_reg to_reg(dense::Dense_ta a, Selection kept, Sort_path path = Sort_p
 }
 
 // The sorted rules over `table`, the two tracks exchanged when `swapped`: the automaton that
-// `flat_of_rr2_reg(to_reg(sorted), swapped, table)` builds, symbols interned in the same order.
+// `dense::of_pair_reg(to_reg(sorted), swapped, table)` builds, symbols interned in the same order.
 dense::Dense_ta to_dense(dense::Dense_ta sorted, const std::shared_ptr<dense::Symbol_table>& table,
                          bool swapped);
 

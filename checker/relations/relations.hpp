@@ -48,9 +48,9 @@ std::optional<Rr2_reg> build_rr2_reg(const Signature& sig, const Rule_sets& rs, 
 // The automaton of a relation in the replay's dense form over `table`, its two tracks exchanged
 // when `swapped`, built without value automata: for a GTT relation (any position, any extension)
 // seen through any number of inverses. Its language is that of
-// `flat_of_rr2_reg(*build_rr2_reg(sig, rs, r), swapped, table)`; without inverses it is that very
-// automaton, rule for rule. Absent for every other shape and for an invalid system reference: the
-// caller then takes `build_rr2_reg`, which tells the two apart.
+// `dense::of_pair_reg(*build_rr2_reg(sig, rs, r), swapped, table)`; without inverses it is that
+// very automaton, rule for rule. Absent for every other shape and for an invalid system reference:
+// the caller then takes `build_rr2_reg`, which tells the two apart.
 std::optional<dense::Dense_ta> build_rr2_dense(const Signature& sig, const Rule_sets& rs,
                                                const Rr2_rel& r,
                                                const std::shared_ptr<dense::Symbol_table>& table,
@@ -58,7 +58,7 @@ std::optional<dense::Dense_ta> build_rr2_dense(const Signature& sig, const Rule_
 
 // The automaton of any relation in the replay's dense form over `table`, its two tracks exchanged
 // when `swapped`, built without value automata (dense_dispatch.cpp): `build_rr2_dense` where the
-// relation has that shape, else the language of `flat_of_rr2_reg(*build_rr2_reg(sig, rs, r),
+// relation has that shape, else the language of `dense::of_pair_reg(*build_rr2_reg(sig, rs, r),
 // swapped, table)`, not its automaton. No epsilon pairs. Absent exactly when `build_rr2_reg` is.
 std::optional<dense::Dense_ta>
 build_rr2_dense_any(const Signature& sig, const Rule_sets& rs, const Rr2_rel& r,

@@ -11,7 +11,7 @@
 //   two. Every result is the literal construction's automaton: trimmed, relabelled to the states
 //   0 .. n-1, without epsilon pairs; but for `any_parallel_eps_reg`, which keeps them.
 // - The dense results (`gtt_step_dense`) are the same automata, converted as the replay
-//   converts them (`flat_of_rr2_reg`), without the value automaton in between; but where R's
+//   converts them (`dense::of_pair_reg`), without the value automaton in between; but where R's
 //   final states stay final (the root steps, and steps anywhere over constants alone), whose
 //   dense results have the same language with R's sinks merged (`dense_root_step`).
 #pragma once
@@ -64,7 +64,7 @@ Rr2_reg any_parallel_eps_reg(const Signature& sig, const Gtt& g);
 // The step automaton for a position and an extension (the dispatch of a GTT relation).
 Rr2_reg gtt_step_reg(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext);
 // The same automaton as a dense automaton over `table` (tracks exchanged when `swapped`):
-// `flat_of_rr2_reg(gtt_step_reg(sig, g, pos, ext), swapped, table)`, rule for rule, built
+// `dense::of_pair_reg(gtt_step_reg(sig, g, pos, ext), swapped, table)`, rule for rule, built
 // without `Ta_rule` values; where R's final states stay final, the same language (see above).
 dense::Dense_ta gtt_step_dense(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext,
                                const std::shared_ptr<dense::Symbol_table>& table, bool swapped);

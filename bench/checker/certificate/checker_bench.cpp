@@ -279,14 +279,14 @@ void BM_TrackRemoval(benchmark::State& state) {
     return;
   }
   const Tracked_reg& t = *rs->back().tracked;
-  const Flat_ta& flat = t.reg->get_dense(env.symbols(), 3);
+  const Dense_ta& flat = t.reg->get_dense(env.symbols(), 3);
   const Tuple_reg& reg = t.reg->get();
   const bool reference = state.range(1) != 0;
   for (auto _ : state) {
     if (reference)
       benchmark::DoNotOptimize(drop_first_track(reg).ta.rules.size());
     else
-      benchmark::DoNotOptimize(flat_drop_first_track(flat).rule_count());
+      benchmark::DoNotOptimize(dense::drop_first_track(flat).rule_count());
   }
   state.counters["rules_in"] = static_cast<double>(flat.rule_count());
 }

@@ -3,7 +3,7 @@
 // complement of a step relation over a random ground system (a nonempty one).
 #include "checker/certificate/builtins.hpp"
 #include "checker/certificate/check.hpp"
-#include "checker/certificate/flat_ta.hpp"
+#include "checker/certificate/conjunction.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -18,11 +18,11 @@ Symbol S(const std::string& s) { return Symbol::from_utf8(s); }
 Term<> C(const std::string& c) { return Fun(S(c), {}); }
 
 // The automaton of the two-track relation over the systems, as the replay holds it.
-Flat_ta relation_flat(Check_env& env, const Rr2_rel& rel) {
+Dense_ta relation_flat(Check_env& env, const Rr2_rel& rel) {
   const Formula f = FRR2(rel, 1, 0);
   std::optional<Results> rs = Results{};
   rs = check_step(env, std::move(rs), make_step(Nat(0), IRR2(rel, 1, 0), f, {}));
-  return rs ? rs->back().tracked->reg->get_dense(env.symbols(), 2) : Flat_ta{};
+  return rs ? rs->back().tracked->reg->get_dense(env.symbols(), 2) : Dense_ta{};
 }
 
 // g(...g(a, b)..., b) -> a nested n deep, with or without the second argument (f(...f(a)...)).
@@ -37,12 +37,12 @@ void deep_rule_difference(benchmark::State& state, bool binary) {
   const Signature sig = Signature::from_list(
       {{S("a"), Nat(0)}, {S("b"), Nat(0)}, {S("f"), Nat(1)}, {S("g"), Nat(2)}});
   Check_env env(sig, systems);
-  const Flat_ta meet = relation_flat(env, r2Meet({Fwd(0)}));
-  const Flat_ta join = relation_flat(env, r2Join({Fwd(0)}));
+  const Dense_ta meet = relation_flat(env, r2Meet({Fwd(0)}));
+  const Dense_ta join = relation_flat(env, r2Join({Fwd(0)}));
   const std::vector<Nat> tracks{Nat(0), Nat(1)};
   std::size_t rules = 0;
   for (auto _ : state)
-    rules = flat_difference(meet, tracks, join, tracks).rule_count();
+    rules = dense::difference(meet, tracks, join, tracks).rule_count();
   state.counters["rules_in"] = static_cast<double>(meet.rule_count() + join.rule_count());
   state.counters["rules_out"] = static_cast<double>(rules);
 }
@@ -75,10 +75,10 @@ void BM_DifferenceComplementStep(benchmark::State& state) {
     entries.emplace_back(S("c" + std::to_string(i)), Nat(0));
   const Signature sig = Signature::from_list(std::move(entries));
   Check_env env(sig, systems);
-  const Flat_ta step = relation_flat(env, r2Step({Fwd(0)}));
+  const Dense_ta step = relation_flat(env, r2Step({Fwd(0)}));
   std::size_t rules = 0;
   for (auto _ : state)
-    rules = flat_complement(sig, step).rule_count();
+    rules = dense::complement(sig, step).rule_count();
   state.counters["rules_in"] = static_cast<double>(step.rule_count());
   state.counters["rules_out"] = static_cast<double>(rules);
 }

@@ -2,11 +2,11 @@
 // relation's reflexive-transitive closure ->* and the conversion relation <->* (parallel steps
 // anywhere of the closed transducer) of the driver benchmark's random ground NFP system at 40
 // rules, built through `build_rr2_dense` and, for comparison, through the value automaton and
-// the replay's conversion (`flat_of_rr2_reg`). Each build runs once in a fresh process; the
+// the replay's conversion (`dense::of_pair_reg`). Each build runs once in a fresh process; the
 // counters give the rules and states of the result, the rules of the root-step automaton, and the
 // peak resident size per rule of the result and per rule of the larger of the two.
 #include "bench/src/util/fresh_process.hpp"
-#include "checker/certificate/flat_ta.hpp"
+#include "checker/certificate/conjunction.hpp"
 #include "checker/relations/dense_steps.hpp"
 #include "checker/relations/relations.hpp"
 
@@ -174,8 +174,8 @@ BENCHMARK(BM_Nfp40StepsDense)
 
 void BM_Nfp40StepsThroughValues(benchmark::State& state) {
   fresh_build(state, [](const Signature& sig, const Rule_sets& rs, const Rr2_rel& r) {
-    return flat_of_rr2_reg(*build_rr2_reg(sig, rs, r), false,
-                           std::make_shared<dense::Symbol_table>());
+    return dense::of_pair_reg(*build_rr2_reg(sig, rs, r), false,
+                              std::make_shared<dense::Symbol_table>());
   });
 }
 BENCHMARK(BM_Nfp40StepsThroughValues)

@@ -4,7 +4,7 @@
 // (searched) and of independent parts (tested apart) against the reference replay.
 #include "checker/automata/dense/tracks.hpp"
 #include "checker/automata/dense/witness.hpp"
-#include "checker/certificate/flat_ta.hpp"
+#include "checker/certificate/conjunction.hpp"
 #include "random_certificates.hpp"
 
 #include <algorithm>
@@ -21,25 +21,25 @@ std::vector<Nat> tracks_of(const std::vector<int>& xs) {
 }
 
 // Whether the join of the operands, built one by one, is empty.
-bool joined_empty(const std::vector<Flat_ta>& as, const std::vector<std::vector<Nat>>& ts) {
-  Flat_ta cur = as[0];
+bool joined_empty(const std::vector<Dense_ta>& as, const std::vector<std::vector<Nat>>& ts) {
+  Dense_ta cur = as[0];
   std::vector<Nat> tracks = ts[0];
   for (std::size_t i = 1; i < as.size(); ++i) {
-    cur = flat_join(cur, tracks, as[i], ts[i]);
+    cur = dense::join(cur, tracks, as[i], ts[i]);
     std::vector<Nat> merged;
     std::set_union(tracks.begin(), tracks.end(), ts[i].begin(), ts[i].end(),
                    std::back_inserter(merged), LessBy<Nat>{});
     tracks = std::move(merged);
   }
-  return flat_empty(cur);
+  return dense::empty(cur);
 }
 
 // The search's answer, unbounded (it must end) and under budgets small enough to give up
 // (then it must not answer wrongly), against the joins; the tuple it found is accepted by every
 // operand.
-void expect_search_agrees(const std::vector<Flat_ta>& as, const std::vector<std::vector<Nat>>& ts,
+void expect_search_agrees(const std::vector<Dense_ta>& as, const std::vector<std::vector<Nat>>& ts,
                           const std::string& what, int& decided_small) {
-  std::vector<const Flat_ta*> ps;
+  std::vector<const Dense_ta*> ps;
   std::vector<const std::vector<Nat>*> pts;
   std::vector<Nat> all;
   for (std::size_t i = 0; i < as.size(); ++i) {
@@ -92,12 +92,12 @@ TEST(WitnessSearch, AgreesWithThePlannedJoins) {
 #endif
   for (int round = 0; round < rounds; ++round)
     for (std::size_t l = 0; l < layouts.size(); ++l) {
-      std::vector<Flat_ta> as;
+      std::vector<Dense_ta> as;
       std::vector<std::vector<Nat>> ts;
       for (const std::vector<int>& t : layouts[l]) {
         const int n = static_cast<int>(t.size());
         as.push_back(
-            flat_of_tuple_reg(random_tuple_reg(gen, n), static_cast<std::uint32_t>(n), table));
+            dense::of_tuple_reg(random_tuple_reg(gen, n), static_cast<std::uint32_t>(n), table));
         ts.push_back(tracks_of(t));
       }
       const std::string what = "layout " + std::to_string(l) + " round " + std::to_string(round);
@@ -112,7 +112,7 @@ TEST(WitnessSearch, AgreesWithThePlannedJoins) {
 // One track, terms f^n(a): n a multiple of m (a cycle of m states), or n at least k. The
 // smallest witness of several such conditions is deep, found only after as many passes;
 // two parities never meet.
-Flat_ta counting(int m, int k, int rest, const std::shared_ptr<Symbol_table>& table) {
+Dense_ta counting(int m, int k, int rest, const std::shared_ptr<Symbol_table>& table) {
   using R = Ta_rule<Nat, Symbol>;
   std::vector<R> rules{TA_rule(sym("a"), std::vector<Nat>{}, Nat(0))};
   const int states = m > 0 ? m : k + 1;
@@ -122,7 +122,7 @@ Flat_ta counting(int m, int k, int rest, const std::shared_ptr<Symbol_table>& ta
   const Reg<Nat, Symbol> a =
       make_reg(FSet<Nat>::from_list({Nat(m > 0 ? rest : k)}),
                TA(FSet<R>::from_list(std::move(rules)), FSet<std::pair<Nat, Nat>>()));
-  return flat_of_tuple_reg(single_track(a), 1, table);
+  return dense::of_tuple_reg(single_track(a), 1, table);
 }
 
 TEST(WitnessSearch, DeepWitnessesAndParities) {
@@ -137,7 +137,7 @@ TEST(WitnessSearch, DeepWitnessesAndParities) {
                                  {{{0, 3, 0}, {0, 40, 0}, {4, 0, 0}, {4, 0, 2}}, true}};
   int decided_small = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    std::vector<Flat_ta> as;
+    std::vector<Dense_ta> as;
     std::vector<std::vector<Nat>> ts;
     for (const auto& [m, k, rest] : rows[i].ops) {
       as.push_back(counting(m, k, rest, table));

@@ -46,9 +46,9 @@ Gtt_rel transducer(std::mt19937& gen, int depth) {
 }
 
 // The automaton accepting exactly the given pairs of constants.
-Flat_ta pairs_of(const std::shared_ptr<Symbol_table>& table,
-                 const std::vector<std::pair<int, int>>& pairs) {
-  Flat_ta a(table, 2);
+Dense_ta pairs_of(const std::shared_ptr<Symbol_table>& table,
+                  const std::vector<std::pair<int, int>>& pairs) {
+  Dense_ta a(table, 2);
   a.states = 1;
   for (const auto& [s, t] : pairs) {
     const dense::Sym syms[2] = {table->entry(sym(kConstants[s])), table->entry(sym(kConstants[t]))};
@@ -89,7 +89,7 @@ TEST(ConstantPairs, MembershipIsThePairAutomatons) {
           (in ? inside : outside) += 1;
           all_in = all_in && in;
           all.emplace_back(s, t);
-          const Flat_ta one = pairs_of(table, {{s, t}});
+          const Dense_ta one = pairs_of(table, {{s, t}});
           for (const Gtt* g : {&*plain, &*with_eps})
             EXPECT_EQ(constant_pairs_within(one, *g, reversed, 1 << 20), std::optional<bool>(in))
                 << "seed " << seed << " pair " << s << t << " reversed " << reversed;
@@ -115,16 +115,16 @@ TEST(ConstantPairs, DeclinesOtherShapesAndLargeRows) {
   const Rule_sets systems{trs({trs_rule(tfun("a"), tfun("b")), trs_rule(tfun("b"), tfun("c"))})};
   const Gtt g = *build_gtt_pair_eps(sig, systems, *gtt_parallel_form(r2StepsEq({Fwd(0)})));
   const auto table = std::make_shared<Symbol_table>();
-  const Flat_ta chain = pairs_of(table, {{0, 2}, {1, 2}, {3, 3}});
+  const Dense_ta chain = pairs_of(table, {{0, 2}, {1, 2}, {3, 3}});
   EXPECT_EQ(constant_pairs_within(chain, g, false, 1 << 20), std::optional<bool>(true));
   EXPECT_EQ(constant_pairs_within(chain, g, true, 1 << 20), std::optional<bool>(false));
   EXPECT_EQ(constant_pairs_within(chain, g, false, 1), std::nullopt); // rows over the budget
-  Flat_ta unary = chain; // f(a) paired with b: not a pair of constants
+  Dense_ta unary = chain; // f(a) paired with b: not a pair of constants
   const dense::Sym fb[2] = {table->entry(sym("f")), table->entry(sym("b"))};
   const dense::State arg = 0;
   unary.add_rule(fb, &arg, 1, 0);
   EXPECT_EQ(constant_pairs_within(unary, g, false, 1 << 20), std::nullopt);
-  Flat_ta absent = chain; // a paired with no term
+  Dense_ta absent = chain; // a paired with no term
   const dense::Sym a_only[2] = {table->entry(sym("a")), dense::kAbsent};
   absent.add_rule(a_only, nullptr, 0, 0);
   EXPECT_EQ(constant_pairs_within(absent, g, false, 1 << 20), std::nullopt);

@@ -74,21 +74,21 @@ TEST(DenseConstructions, JoinAndDifferenceAgreeWithAlignedProducts) {
       const auto [tu, aligned] = reg_of_ta_helper2(sig, {premise_of(ta, a), premise_of(tb, b)});
       const std::string what = "layout " + std::to_string(la.size()) + "/" +
                                std::to_string(lb.size()) + " round " + std::to_string(round);
-      const Flat_ta fa = flat_of_tuple_reg(a, static_cast<std::uint32_t>(ta.size()), table);
-      const Flat_ta fb = flat_of_tuple_reg(b, static_cast<std::uint32_t>(tb.size()), table);
+      const Dense_ta fa = dense::of_tuple_reg(a, static_cast<std::uint32_t>(ta.size()), table);
+      const Dense_ta fb = dense::of_tuple_reg(b, static_cast<std::uint32_t>(tb.size()), table);
 
       const Tuple_reg product = product_reg(aligned[0], {aligned[1]});
-      const Flat_ta joined = flat_join(fa, ta, fb, tb);
-      nonempty +=
-          expect_same_language(product, tuple_reg_of_flat(joined), tu.size(), "join, " + what) > 0;
-      EXPECT_EQ(flat_empty(joined), reg_language_empty(product)) << what;
+      const Dense_ta joined = dense::join(fa, ta, fb, tb);
+      nonempty += expect_same_language(product, dense::tuple_reg_of(joined), tu.size(),
+                                       "join, " + what) > 0;
+      EXPECT_EQ(dense::empty(joined), reg_language_empty(product)) << what;
 
       // A minus B where B's tracks lie inside A's, as a conjunction with a negated premise.
       if (std::includes(ta.begin(), ta.end(), tb.begin(), tb.end(), LessBy<Nat>{})) {
         const Tuple_reg neg = negated_reg(sig, Nat(tb.size()), b);
         const auto [tu2, al2] = reg_of_ta_helper2(sig, {premise_of(ta, a), premise_of(tb, neg)});
         expect_same_language(product_reg(al2[0], {al2[1]}),
-                             tuple_reg_of_flat(flat_difference(fa, ta, fb, tb)), tu2.size(),
+                             dense::tuple_reg_of(dense::difference(fa, ta, fb, tb)), tu2.size(),
                              "difference, " + what);
       }
     }
@@ -117,26 +117,26 @@ TEST(DenseConstructions, PlannedConjunctionAgreesWithAlignedProducts) {
     for (std::size_t l = 0; l < layouts.size(); ++l) {
       std::vector<Premise> prem;
       std::vector<std::vector<Nat>> tracks;
-      std::vector<Flat_ta> flats;
+      std::vector<Dense_ta> flats;
       const auto& [pos, neg] = layouts[l];
       for (std::size_t i = 0; i < pos.size() + neg.size(); ++i) {
         const std::vector<int>& t = i < pos.size() ? pos[i] : neg[i - pos.size()];
         const Tuple_reg a = random_operand(gen, t);
         tracks.push_back(tr(t));
-        flats.push_back(flat_of_tuple_reg(a, static_cast<std::uint32_t>(t.size()), table));
+        flats.push_back(dense::of_tuple_reg(a, static_cast<std::uint32_t>(t.size()), table));
         prem.push_back(premise_of(tr(t), i < pos.size() ? a : negated_reg(sig, Nat(t.size()), a)));
       }
-      std::vector<Flat_operand> p, n;
+      std::vector<Conjunct> p, n;
       for (std::size_t i = 0; i < flats.size(); ++i)
         (i < pos.size() ? p : n).push_back({&flats[i], &tracks[i]});
       const auto [tu, aligned] = reg_of_ta_helper2(sig, prem);
       const std::vector<Tuple_reg> rest(aligned.begin() + 1, aligned.end());
-      const Flat_ta got = flat_conjunction(p, n);
+      const Dense_ta got = conjunction_of(p, n);
       ASSERT_EQ(got.tracks, tu.size());
-      EXPECT_EQ(flat_conjunction_empty(p, n), flat_empty(got))
+      EXPECT_EQ(conjunction_empty(p, n), dense::empty(got))
           << "emptiness alone, layout " << l << " round " << round;
       nonempty += expect_same_language(
-                      product_reg(aligned.front(), rest), tuple_reg_of_flat(got), tu.size(),
+                      product_reg(aligned.front(), rest), dense::tuple_reg_of(got), tu.size(),
                       "layout " + std::to_string(l) + " round " + std::to_string(round)) > 0;
     }
   EXPECT_GT(nonempty, 5u);
@@ -149,14 +149,15 @@ TEST(DenseConstructions, ComplementTrackRemovalAndUnionAgree) {
   for (int round = 0; round < 25; ++round) {
     const int n = 1 + round % 2;
     const Tuple_reg a = random_tuple_reg(gen, n);
-    const Flat_ta fa = flat_of_tuple_reg(a, static_cast<std::uint32_t>(n), table);
+    const Dense_ta fa = dense::of_tuple_reg(a, static_cast<std::uint32_t>(n), table);
     const std::string what = "round " + std::to_string(round);
-    expect_same_language(negated_reg(sig, Nat(n), a), tuple_reg_of_flat(flat_complement(sig, fa)),
+    expect_same_language(negated_reg(sig, Nat(n), a),
+                         dense::tuple_reg_of(dense::complement(sig, fa)),
                          static_cast<std::size_t>(n), "complement, " + what);
     const Tuple_reg b = random_tuple_reg(gen, n);
-    const Flat_ta fb = flat_of_tuple_reg(b, static_cast<std::uint32_t>(n), table);
+    const Dense_ta fb = dense::of_tuple_reg(b, static_cast<std::uint32_t>(n), table);
     expect_same_language(union_reg(empty_tuple_reg(), std::vector<Tuple_reg>{a, b}),
-                         tuple_reg_of_flat(flat_union({&fa, &fb}, table, fa.tracks)),
+                         dense::tuple_reg_of(dense::union_of({&fa, &fb}, table, fa.tracks)),
                          static_cast<std::size_t>(n), "union, " + what);
     // Three tracks (a joined with a one-track automaton), the first then dropped.
     const Tuple_reg c = random_tuple_reg(gen, 1);
@@ -165,18 +166,19 @@ TEST(DenseConstructions, ComplementTrackRemovalAndUnionAgree) {
     const Tuple_reg three = product_reg(al3[0], {al3[1]});
     expect_same_language(
         drop_first_track(three),
-        tuple_reg_of_flat(flat_drop_first_track(flat_of_tuple_reg(three, 3, table))), 2,
+        dense::tuple_reg_of(dense::drop_first_track(dense::of_tuple_reg(three, 3, table))), 2,
         "track removal, " + what);
   }
 }
 
 // A random operand over `n` (1 to 3) tracks; three tracks join a two-track and a one-track one.
-Flat_ta random_flat(std::mt19937& gen, int n, const std::shared_ptr<Symbol_table>& table) {
+Dense_ta random_flat(std::mt19937& gen, int n, const std::shared_ptr<Symbol_table>& table) {
   if (n < 3)
-    return flat_of_tuple_reg(random_tuple_reg(gen, n), static_cast<std::uint32_t>(n), table);
-  const Flat_ta a = flat_of_tuple_reg(random_tuple_reg(gen, 2), 2, table);
-  const Flat_ta b = flat_of_tuple_reg(random_tuple_reg(gen, 1), 1, table);
-  return gen() % 2 ? flat_join(a, tr({0, 2}), b, tr({1})) : flat_join(a, tr({1, 2}), b, tr({0}));
+    return dense::of_tuple_reg(random_tuple_reg(gen, n), static_cast<std::uint32_t>(n), table);
+  const Dense_ta a = dense::of_tuple_reg(random_tuple_reg(gen, 2), 2, table);
+  const Dense_ta b = dense::of_tuple_reg(random_tuple_reg(gen, 1), 1, table);
+  return gen() % 2 ? dense::join(a, tr({0, 2}), b, tr({1}))
+                   : dense::join(a, tr({1, 2}), b, tr({0}));
 }
 
 // The difference against its definition: P accepts the tuple and N rejects its restriction to
@@ -193,16 +195,17 @@ TEST(DenseConstructions, DifferenceRemovesExactlyTheTuplesNAccepts) {
   for (int round = 0; round < 12; ++round)
     for (const auto& [lp, ln] : layouts) {
       const std::vector<Nat> tp = tr(lp), tn = tr(ln);
-      const Flat_ta p = random_flat(gen, static_cast<int>(lp.size()), table);
-      Flat_ta n = random_flat(gen, static_cast<int>(ln.size()), table);
+      const Dense_ta p = random_flat(gen, static_cast<int>(lp.size()), table);
+      Dense_ta n = random_flat(gen, static_cast<int>(ln.size()), table);
       const unsigned kind = gen() % 3;
-      if (kind == 1 && lp == ln) n = flat_union({&p, &n}, table, p.tracks);
-      if (kind == 1 && lp.size() == ln.size() + 1 && ln.front() == 1) n = flat_drop_first_track(p);
-      if (kind == 2 && lp == ln) n = flat_join(p, tp, n, tn);
-      const Tuple_reg want_p = tuple_reg_of_flat(p), want_n = tuple_reg_of_flat(n);
-      const Flat_ta diff = flat_difference(p, tp, n, tn);
-      const Tuple_reg got = tuple_reg_of_flat(diff);
-      EXPECT_EQ(flat_difference_empty(p, tp, n, tn), flat_empty(diff))
+      if (kind == 1 && lp == ln) n = dense::union_of({&p, &n}, table, p.tracks);
+      if (kind == 1 && lp.size() == ln.size() + 1 && ln.front() == 1)
+        n = dense::drop_first_track(p);
+      if (kind == 2 && lp == ln) n = dense::join(p, tp, n, tn);
+      const Tuple_reg want_p = dense::tuple_reg_of(p), want_n = dense::tuple_reg_of(n);
+      const Dense_ta diff = dense::difference(p, tp, n, tn);
+      const Tuple_reg got = dense::tuple_reg_of(diff);
+      EXPECT_EQ(dense::difference_empty(p, tp, n, tn), dense::empty(diff))
           << "emptiness alone, kind " << kind << " round " << round;
       std::size_t accepted = 0, mismatches = 0;
       std::vector<Tm<Symbol>> sub;
@@ -278,7 +281,7 @@ TEST(DenseConstructions, DifferenceWitnessedOnlyDeep) {
                TA(FSet<R>::from_list({TA_rule(sym("a"), std::vector<Nat>{}, Nat(0)),
                                       TA_rule(sym("f"), std::vector<Nat>{Nat(0)}, Nat(0))}),
                   FSet<std::pair<Nat, Nat>>()));
-  const Flat_ta p = flat_of_tuple_reg(single_track(all), 1, table);
+  const Dense_ta p = dense::of_tuple_reg(single_track(all), 1, table);
   for (const int depth : {1, 2, 40})
     for (const bool loops : {false, true}) {
       std::vector<R> rules{TA_rule(sym("a"), std::vector<Nat>{}, Nat(0))};
@@ -292,9 +295,9 @@ TEST(DenseConstructions, DifferenceWitnessedOnlyDeep) {
       const Reg<Nat, Symbol> shallow =
           make_reg(FSet<Nat>::from_list(std::move(fin)),
                    TA(FSet<R>::from_list(std::move(rules)), FSet<std::pair<Nat, Nat>>()));
-      const Flat_ta n = flat_of_tuple_reg(single_track(shallow), 1, table);
-      EXPECT_EQ(flat_difference_empty(p, tr({0}), n, tr({0})), loops) << depth;
-      EXPECT_EQ(flat_empty(flat_difference(p, tr({0}), n, tr({0}))), loops) << depth;
+      const Dense_ta n = dense::of_tuple_reg(single_track(shallow), 1, table);
+      EXPECT_EQ(dense::difference_empty(p, tr({0}), n, tr({0})), loops) << depth;
+      EXPECT_EQ(dense::empty(dense::difference(p, tr({0}), n, tr({0}))), loops) << depth;
     }
 }
 

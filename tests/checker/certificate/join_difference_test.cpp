@@ -4,8 +4,8 @@
 // the reference replay.
 #include "checker/automata/dense/join_difference.hpp"
 #include "checker/automata/dense/tracks.hpp"
+#include "checker/certificate/conjunction.hpp"
 #include "checker/certificate/dense_conjunction.hpp"
-#include "checker/certificate/flat_ta.hpp"
 #include "random_certificates.hpp"
 
 #include <algorithm>
@@ -27,22 +27,22 @@ std::vector<Nat> union_of(const std::vector<Nat>& a, const std::vector<Nat>& b) 
 }
 
 // A random operand over one to three tracks (three: a two-track one joined with a one-track one).
-Flat_ta random_operand(std::mt19937& gen, std::size_t n, const std::shared_ptr<Symbol_table>& t) {
+Dense_ta random_operand(std::mt19937& gen, std::size_t n, const std::shared_ptr<Symbol_table>& t) {
   if (n < 3)
-    return flat_of_tuple_reg(random_tuple_reg(gen, static_cast<int>(n)),
-                             static_cast<std::uint32_t>(n), t);
-  const Flat_ta a = flat_of_tuple_reg(random_tuple_reg(gen, 2), 2, t);
-  const Flat_ta b = flat_of_tuple_reg(random_tuple_reg(gen, 1), 1, t);
-  return flat_join(a, tracks_of({0, 2}), b, tracks_of({1}));
+    return dense::of_tuple_reg(random_tuple_reg(gen, static_cast<int>(n)),
+                               static_cast<std::uint32_t>(n), t);
+  const Dense_ta a = dense::of_tuple_reg(random_tuple_reg(gen, 2), 2, t);
+  const Dense_ta b = dense::of_tuple_reg(random_tuple_reg(gen, 1), 1, t);
+  return dense::join(a, tracks_of({0, 2}), b, tracks_of({1}));
 }
 
 // Whether `w` over `all` is accepted by every positive operand and rejected by the negative ones.
 bool in_conjunction(const dense::Witness_tuple& w, const std::vector<Nat>& all,
-                    const std::vector<Flat_operand>& pos, const std::vector<Flat_operand>& neg) {
+                    const std::vector<Conjunct>& pos, const std::vector<Conjunct>& neg) {
   if (w.tracks() != all.size()) return false;
-  for (const Flat_operand& o : pos)
+  for (const Conjunct& o : pos)
     if (!dense::accepts(*o.ta, dense::positions_in(all, *o.tracks), w)) return false;
-  for (const Flat_operand& o : neg)
+  for (const Conjunct& o : neg)
     if (dense::accepts(*o.ta, dense::positions_in(all, *o.tracks), w)) return false;
   return true;
 }
@@ -72,17 +72,17 @@ TEST(JoinDifferenceSearch, AgreesWithTheJoinThenTheDifference) {
     for (std::size_t l = 0; l < layouts.size(); ++l) {
       const std::vector<Nat> ta = tracks_of(layouts[l].a), tb = tracks_of(layouts[l].b),
                              tn = tracks_of(layouts[l].n), tu = union_of(ta, tb);
-      const Flat_ta a = random_operand(gen, ta.size(), table);
-      const Flat_ta b = random_operand(gen, tb.size(), table);
-      const Flat_ta joined = flat_join(a, ta, b, tb);
-      Flat_ta n = random_operand(gen, tn.size(), table);
+      const Dense_ta a = random_operand(gen, ta.size(), table);
+      const Dense_ta b = random_operand(gen, tb.size(), table);
+      const Dense_ta joined = dense::join(a, ta, b, tb);
+      Dense_ta n = random_operand(gen, tn.size(), table);
       const unsigned kind = gen() % 3;
-      if (kind == 1 && tn == tu) n = flat_union({&joined, &n}, table, n.tracks);
-      if (kind == 1 && tn == ta) n = flat_union({&a, &n}, table, n.tracks);
-      if (kind == 2 && tn == ta) n = flat_join(n, tn, a, ta);
+      if (kind == 1 && tn == tu) n = dense::union_of({&joined, &n}, table, n.tracks);
+      if (kind == 1 && tn == ta) n = dense::union_of({&a, &n}, table, n.tracks);
+      if (kind == 2 && tn == ta) n = dense::join(n, tn, a, ta);
       const std::string what = "layout " + std::to_string(l) + " kind " + std::to_string(kind) +
                                " round " + std::to_string(round);
-      const bool want = flat_difference_empty(joined, tu, n, tn);
+      const bool want = dense::difference_empty(joined, tu, n, tn);
       (want ? empty : nonempty) += 1;
       dense::Witness_tuple found;
       const std::optional<bool> full =
@@ -102,14 +102,14 @@ TEST(JoinDifferenceSearch, AgreesWithTheJoinThenTheDifference) {
       }
       // A third positive operand over one track, joined with the smaller ones first.
       const std::vector<Nat> tc = tracks_of({static_cast<int>(round % 2)});
-      const Flat_ta c = random_operand(gen, 1, table);
-      const std::vector<Flat_operand> pos = {{&a, &ta}, {&b, &tb}, {&c, &tc}};
-      const Flat_operand neg{&n, &tn};
+      const Dense_ta c = random_operand(gen, 1, table);
+      const std::vector<Conjunct> pos = {{&a, &ta}, {&b, &tb}, {&c, &tc}};
+      const Conjunct neg{&n, &tn};
       const std::vector<Nat> all = union_of(tu, tc);
       const std::optional<bool> three =
-          flat_join_difference_empty_within(pos, neg, std::uint64_t{1} << 40, &found);
+          conjunction_minus_one_empty_within(pos, neg, std::uint64_t{1} << 40, &found);
       std::optional<dense::Witness_tuple> built;
-      const bool three_empty = flat_conjunction_empty(pos, {neg}, &built);
+      const bool three_empty = conjunction_empty(pos, {neg}, &built);
       if (three) {
         EXPECT_EQ(*three, three_empty) << what << " three";
         if (!*three) {
@@ -121,7 +121,7 @@ TEST(JoinDifferenceSearch, AgreesWithTheJoinThenTheDifference) {
         EXPECT_TRUE(in_conjunction(*built, all, pos, {neg})) << what << " built";
       }
       // Without the negative operand it ends with a join, built in full: a tuple of it.
-      const bool joins_empty = flat_conjunction_empty(pos, {}, &built);
+      const bool joins_empty = conjunction_empty(pos, {}, &built);
       EXPECT_EQ(built.has_value(), !joins_empty) << what;
       if (built) {
         EXPECT_TRUE(in_conjunction(*built, all, pos, {})) << what << " joins";

@@ -11,21 +11,21 @@ namespace {
 // or with another symbol table (its entries would name other symbols), ends the run.
 TEST(LazyReg, DenseBoundariesAreCheckedInDebugBuilds) {
   auto table = std::make_shared<Symbol_table>();
-  Flat_ta a(table, 1);
+  Dense_ta a(table, 1);
   const dense::Sym s = table->entry(sym("a"));
   a.states = 1;
   a.add_rule(&s, nullptr, 0, 0);
   a.finals = {0};
-  Lazy_reg ok(std::make_shared<const Flat_ta>(a));
+  Lazy_reg ok(std::make_shared<const Dense_ta>(a));
   EXPECT_EQ(ok.get_dense(table, 1).rule_count(), 1u);
   EXPECT_THROW(ok.get_dense(table, 2), FatalError);
   EXPECT_THROW(ok.get_dense(std::make_shared<Symbol_table>(), 1), FatalError);
 
-  Flat_ta with_eps = a;
+  Dense_ta with_eps = a;
   with_eps.eps = {{0, 0}};
-  EXPECT_THROW(Lazy_reg(std::make_shared<const Flat_ta>(with_eps)), FatalError);
+  EXPECT_THROW(Lazy_reg(std::make_shared<const Dense_ta>(with_eps)), FatalError);
   auto broken = Lazy_reg::dense({}, [a]() {
-    Flat_ta b = a;
+    Dense_ta b = a;
     b.finals = {3};
     return b;
   });

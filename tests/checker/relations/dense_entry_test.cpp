@@ -1,7 +1,7 @@
 // The dense entry point of the relation automata: the step automata handed over in the replay's
 // dense form are the automata the value path gives after the replay's conversion.
 #include "checker/automata/reach.hpp"
-#include "checker/certificate/flat_ta.hpp"
+#include "checker/certificate/conjunction.hpp"
 #include "checker/relations/gtt.hpp"
 #include "checker/relations/gtt_reduce.hpp"
 #include "checker/relations/relations.hpp"
@@ -69,9 +69,9 @@ TEST(DenseEntry, SameLanguageAsTheConvertedValueAutomaton) {
           ASSERT_TRUE(got);
           dense::check_well_formed(*got);
           const dense::Dense_ta want =
-              flat_of_rr2_reg(*value, swapped, std::make_shared<dense::Symbol_table>());
+              dense::of_pair_reg(*value, swapped, std::make_shared<dense::Symbol_table>());
           EXPECT_EQ(rel_of_dense(u, *got), rel_of_dense(u, want));
-          EXPECT_EQ(flat_empty(*got), reg_language_empty(*value));
+          EXPECT_EQ(dense::empty(*got), reg_language_empty(*value));
           if (!inverted && pos != PRoot) {
             EXPECT_TRUE(same_automaton(*got, want));
           }
@@ -121,9 +121,9 @@ TEST(DenseEntry, ReducedTransducersKeepEveryStepLanguage) {
           ASSERT_TRUE(got);
           dense::check_well_formed(*got);
           const dense::Dense_ta want =
-              flat_of_rr2_reg(value, swapped, std::make_shared<dense::Symbol_table>());
+              dense::of_pair_reg(value, swapped, std::make_shared<dense::Symbol_table>());
           EXPECT_EQ(rel_of_dense(u, *got), rel_of_dense(u, want));
-          EXPECT_EQ(flat_empty(*got), reg_language_empty(value));
+          EXPECT_EQ(dense::empty(*got), reg_language_empty(value));
         }
       }
   }
@@ -148,7 +148,7 @@ TEST(DenseEntry, DenseRunsAgreeWithValueRuns) {
     EXPECT_GT(want.count(), 0u);
     const auto table = std::make_shared<dense::Symbol_table>();
     EXPECT_EQ(rel_of_dense(u, *build_rr2_dense(sig, rs, r, table, false)), want);
-    EXPECT_EQ(rel_of_dense(u, flat_of_rr2_reg(value, true, table)), inverse_rel(want));
+    EXPECT_EQ(rel_of_dense(u, dense::of_pair_reg(value, true, table)), inverse_rel(want));
   }
 }
 
