@@ -4,6 +4,7 @@
 #include "checker/automata/dense/subset_questions.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace quorlin::zep::dense {
@@ -101,39 +102,85 @@ private:
 
 } // namespace
 
+// A run's state: its product so far, its entered pairs per P state, and how many pairs it took.
+struct Pass {
+  Subset_product run;
+  bool record = false;
+  std::vector<std::vector<std::uint32_t>> entered_at; // per P state: pair numbers, ascending
+  std::uint32_t head = 0;                             // the pairs below are taken
+  // With `record_witness`, per pair: the rule that reached it first (kNone: an epsilon pair from
+  // its one child), and its child pairs.
+  std::vector<std::uint32_t> via_rule, via_start{0}, via_kids;
+};
+
 struct Subset_engine::Impl {
-  const Dense_ta& p;
+  const Dense_ta* p;
+  Dense_ta own; // P read lazily
+  bool lazy;
   Subset_options options;
   Subset_questions qs;
-  Lists p_by_arg, p_eps;
+  Lists p_by_arg, p_eps;                               // built P
+  std::vector<std::vector<std::uint32_t>> by_arg, eps; // lazily read P
+  std::function<void(std::uint32_t)> first_taken;
+  std::vector<char> taken_state;
   std::vector<char> p_final, n_final;
   std::vector<std::uint8_t> rejecting; // per set: 0 unknown, 1 holds a final of N, 2 not
   std::uint64_t tuples = 0;
+  // The search of `empty` and `search`, kept between calls for P read lazily.
+  Pass searched;
+  Subsets_at below;
+  bool witness = false, over = false;
+  std::uint32_t found = kNone;
 
   Impl(const Dense_ta& p0, std::vector<std::uint32_t> p_keys, const Dense_ta& n,
        std::vector<std::uint32_t> n_keys, const Subset_options& o)
-      : p(p0), options(o), qs(p0, std::move(p_keys), n, std::move(n_keys), o),
+      : p(&p0), lazy(false), options(o), qs(p0, std::move(p_keys), n, std::move(n_keys), o),
         p_final(p0.states, 0), n_final(n.states, 0) {
     // P's rules by argument state, each rule once per state (a rule repeating a state is fired
     // at every position of it from one listing), in rule order: counted and placed in two passes
     // over the rules. Sorting (state, rule) pairs cost more than the rest of a large search's
     // start (products of normal-form automata, a million rules of arity up to 3).
-    std::vector<std::uint32_t> last_rule(p.states, kNone);
-    p_by_arg = Lists::build(p.states, [&](const auto& add) {
+    std::vector<std::uint32_t> last_rule(p0.states, kNone);
+    p_by_arg = Lists::build(p0.states, [&](const auto& add) {
       std::fill(last_rule.begin(), last_rule.end(), kNone);
-      for (std::uint32_t r = 0; r < p.rule_count(); ++r)
-        for (std::size_t i = 0; i < p.arity(r); ++i) {
-          const std::uint32_t q = p.args_of(r)[i];
+      for (std::uint32_t r = 0; r < p0.rule_count(); ++r)
+        for (std::size_t i = 0; i < p0.arity(r); ++i) {
+          const std::uint32_t q = p0.args_of(r)[i];
           if (last_rule[q] == r) continue;
           last_rule[q] = r;
           add(q, r);
         }
     });
-    p_eps = Lists::of_edges(p.states, p.eps);
-    for (std::uint32_t f : p.finals)
+    p_eps = Lists::of_edges(p0.states, p0.eps);
+    for (std::uint32_t f : p0.finals)
       p_final[f] = 1;
     for (std::uint32_t f : n.finals)
       n_final[f] = 1;
+    searched.entered_at.resize(p0.states);
+  }
+  Impl(std::shared_ptr<Symbol_table> table, std::uint32_t tracks, const Dense_ta& n,
+       std::vector<std::uint32_t> n_keys, Subset_options o,
+       std::function<void(std::uint32_t)> taken)
+      : p(&own), own(std::move(table), tracks), lazy(true), options(without_relevance(o)),
+        qs(own, {}, n, std::move(n_keys), options), first_taken(std::move(taken)),
+        n_final(n.states, 0) {
+    qs.remember_every_answer();
+    for (std::uint32_t f : n.finals)
+      n_final[f] = 1;
+  }
+  static Subset_options without_relevance(Subset_options o) {
+    o.relevant_only = false;
+    return o;
+  }
+
+  // The rules and epsilon successors at P state q.
+  std::pair<const std::uint32_t*, const std::uint32_t*> rules_at(std::uint32_t q) const {
+    if (!lazy) return {p_by_arg.first(q), p_by_arg.last(q)};
+    return {by_arg[q].data(), by_arg[q].data() + by_arg[q].size()};
+  }
+  std::pair<const std::uint32_t*, const std::uint32_t*> eps_at(std::uint32_t q) const {
+    if (!lazy) return {p_eps.first(q), p_eps.last(q)};
+    return {eps[q].data(), eps[q].data() + eps[q].size()};
   }
 
   std::uint64_t work() const { return tuples + qs.work(); }
@@ -153,107 +200,184 @@ struct Subset_engine::Impl {
   }
   bool accepting(std::uint32_t q, std::uint32_t s) { return p_final[q] && rejected(s); }
 
-  template <class Enter, class Done>
-  Subset_product run(bool record, const Enter& enter, const Done& done);
+  // The first pass of `empty` and `search`: pairs above an entered pair of their P state set
+  // aside, stopped at the first accepting pair or past the work limit.
+  struct Empty_policy {
+    Impl& e;
+    bool enter(std::uint32_t q, std::uint32_t s, std::uint32_t id) const {
+      if (e.options.prune) {
+        const std::uint32_t c = e.below.inside(q, s, e.qs, e.cover_allowance());
+        if (c != kNone && c != kUnknown) return false;
+        e.below.insert(q, s, id, e.qs);
+      }
+      if (!e.witness && e.accepting(q, s)) {
+        e.witness = true;
+        e.found = id;
+      }
+      return true;
+    }
+    bool done() const {
+      if (!e.witness && e.work() > e.options.work_limit) e.over = true;
+      return e.witness || e.over;
+    }
+  };
+
+  template <class Policy>
+  struct Firing;
+  template <class Policy>
+  Subset_product run(bool record, const Policy& policy);
   Subset_product finish(Subset_product run);
   std::vector<char> marked(const Subset_product& first, const std::vector<std::uint32_t>& cover);
 };
 
 // The bottom-up pairs from P's rules: every rule fired on every choice of entered pairs for its
-// arguments, each choice once (when its newest pair comes off the list; pairs are entered in
-// number order). `enter(q, s, id)` says whether a new pair is entered, i.e. its own uses are
-// fired; with `record`, every fired rule and epsilon pair is recorded, its target a pair number
-// whether entered or not. The run ends early once `done()` holds after a rule fired.
-template <class Enter, class Done>
-Subset_product Subset_engine::Impl::run(bool record, const Enter& enter, const Done& done) {
-  Subset_product run;
-  run.out = Dense_ta(p.table, p.tracks);
-  std::vector<std::vector<std::uint32_t>> entered_at(p.states); // pair numbers, ascending
+// arguments, each choice once (when its newest pair comes off the list, or the rule arrives;
+// pairs are entered in number order). `policy.enter(q, s, id)` says whether a new pair is
+// entered, i.e. its own uses are fired; with `record`, every fired rule and epsilon pair is
+// recorded, its target a pair number whether entered or not. A run stops early once
+// `policy.done()` holds after a rule fired.
+template <class Policy>
+struct Subset_engine::Impl::Firing {
+  Firing(Impl& e0, Pass& pass0, const Policy& policy0) : e(e0), pass(pass0), policy(policy0) {}
+
+  Impl& e;
+  Pass& pass;
+  const Policy& policy;
   std::vector<std::uint32_t> child_pairs, child_sets;
-  auto reach = [&](std::uint32_t q, std::uint32_t s) {
-    auto [id, fresh] = run.pairs.insert(q, s);
+  std::vector<std::size_t> pick, limit, below, upto;
+  std::uint32_t via = kNone; // the pair an epsilon pair leads from, for witnesses
+
+  std::uint32_t reach(std::uint32_t q, std::uint32_t s, std::uint32_t rule) {
+    auto [id, fresh] = pass.run.pairs.insert(q, s);
     if (fresh) {
-      ++tuples;
-      run.entered.push_back(enter(q, s, id) ? 1 : 0);
-      if (run.entered.back()) entered_at[q].push_back(id);
+      ++e.tuples;
+      if (e.options.record_witness) {
+        pass.via_rule.push_back(rule);
+        if (rule == kNone)
+          pass.via_kids.push_back(via);
+        else
+          pass.via_kids.insert(pass.via_kids.end(), child_pairs.begin(), child_pairs.end());
+        pass.via_start.push_back(static_cast<std::uint32_t>(pass.via_kids.size()));
+      }
+      pass.run.entered.push_back(policy.enter(q, s, id) ? 1 : 0);
+      if (pass.run.entered.back()) pass.entered_at[q].push_back(id);
     }
     return id;
-  };
-  auto fire = [&](std::size_t r) {
-    ++tuples;
-    const std::uint32_t s = qs.relevant(qs.answer(r, child_sets), p.targets[r]);
-    if (s == kBroken || (s == qs.empty_set() && !options.empty_sets)) return;
-    const std::uint32_t id = reach(p.targets[r], s);
-    if (!record) return;
-    run.out.add_rule(p.sym(r), child_pairs.data(), child_pairs.size(), id);
-    run.p_rule.push_back(static_cast<std::uint32_t>(r));
-  };
-  // Every choice of entered pairs for the arguments of rule r whose largest number is k, taken
-  // at its first position holding k: numbers below k before that position, up to k after it.
-  // `below[i]` and `upto[i]` count the entered pairs at argument i under k and up to k, counted
-  // once per rule, so that a rule of large arity costs its arity per pair and not its square.
-  std::vector<std::size_t> pick, limit, below, upto;
-  auto fire_at = [&](std::size_t r, std::size_t fixed, std::uint32_t k) {
-    const std::size_t m = p.arity(r);
-    const std::uint32_t* as = p.args_of(r);
-    for (std::size_t i = 0; i < m; ++i)
-      limit[i] = i == fixed ? 1 : i < fixed ? below[i] : upto[i];
+  }
+  void fire(std::size_t r) {
+    ++e.tuples;
+    charge_work(child_sets.size() + 1);
+    const Dense_ta& p = *e.p;
+    const std::uint32_t s = e.qs.relevant(e.qs.answer(r, child_sets), p.targets[r]);
+    if (s == kBroken || (s == e.qs.empty_set() && !e.options.empty_sets)) return;
+    const std::uint32_t id = reach(p.targets[r], s, static_cast<std::uint32_t>(r));
+    if (!pass.record) return;
+    pass.run.out.add_rule(p.sym(r), child_pairs.data(), child_pairs.size(), id);
+    pass.run.p_rule.push_back(static_cast<std::uint32_t>(r));
+  }
+  // Every choice of entered pairs for the arguments of rule r with pair k at position `fixed`
+  // (none when `fixed` is the arity), position i ranging over the first `limit[i]` entered
+  // pairs of its state. Whether the run is done.
+  bool fire_tuples(std::size_t r, std::size_t fixed, std::uint32_t k) {
+    const std::size_t m = e.p->arity(r);
+    const std::uint32_t* as = e.p->args_of(r);
     pick.assign(m, 0);
     child_pairs.resize(m);
     child_sets.resize(m);
     while (true) {
       for (std::size_t i = 0; i < m; ++i) {
-        child_pairs[i] = i == fixed ? k : entered_at[as[i]][pick[i]];
-        child_sets[i] = run.pairs.pair(child_pairs[i]).second;
+        child_pairs[i] = i == fixed ? k : pass.entered_at[as[i]][pick[i]];
+        child_sets[i] = pass.run.pairs.pair(child_pairs[i]).second;
       }
       fire(r);
-      if (done()) return true;
+      if (policy.done()) return true;
       std::size_t i = 0;
       while (i < m && ++pick[i] == limit[i])
         pick[i++] = 0;
       if (i == m) return false;
     }
-  };
+  }
+  // Rule r with every choice of the pairs taken so far: a rule that arrives after them.
+  bool fire_taken(std::size_t r) {
+    const std::size_t m = e.p->arity(r);
+    const std::uint32_t* as = e.p->args_of(r);
+    limit.resize(m);
+    for (std::size_t i = 0; i < m; ++i) {
+      const auto& ids = pass.entered_at[as[i]];
+      limit[i] = static_cast<std::size_t>(std::lower_bound(ids.begin(), ids.end(), pass.head) -
+                                          ids.begin());
+      if (limit[i] == 0) return false;
+    }
+    return fire_tuples(r, m, kNone);
+  }
   // Pair k taken at each position of rule r that holds its state q and has only numbers below k
-  // before it (past the first position without one, no choice remains).
-  auto fire_all = [&](std::size_t r, std::uint32_t q, std::uint32_t k) {
-    const std::size_t m = p.arity(r);
-    const std::uint32_t* as = p.args_of(r);
+  // before it (past the first position without one, no choice remains): numbers below k before
+  // that position, up to k after it. `below[i]` and `upto[i]` count the entered pairs at
+  // argument i under k and up to k, counted once per rule, so that a rule of large arity costs
+  // its arity per pair and not its square.
+  bool fire_all(std::size_t r, std::uint32_t q, std::uint32_t k) {
+    const std::size_t m = e.p->arity(r);
+    const std::uint32_t* as = e.p->args_of(r);
     below.resize(m);
     upto.resize(m);
     limit.resize(m);
     std::size_t last = m; // the first position without a number below k
     for (std::size_t i = 0; i < m; ++i) {
-      const auto& ids = entered_at[as[i]];
+      const auto& ids = pass.entered_at[as[i]];
       upto[i] = static_cast<std::size_t>(std::upper_bound(ids.begin(), ids.end(), k) - ids.begin());
       if (upto[i] == 0) return false; // at another state than q: no pair there yet
       // Pair k is entered at q alone: the pairs at q up to k hold it, those elsewhere do not.
       below[i] = as[i] == q ? upto[i] - 1 : upto[i];
       if (below[i] == 0 && last == m) last = i;
     }
-    for (std::size_t i = 0; i <= last && i < m; ++i)
-      if (as[i] == q && fire_at(r, i, k)) return true;
+    for (std::size_t f = 0; f <= last && f < m; ++f) {
+      if (as[f] != q) continue;
+      for (std::size_t i = 0; i < m; ++i)
+        limit[i] = i == f ? 1 : i < f ? below[i] : upto[i];
+      if (fire_tuples(r, f, k)) return true;
+    }
     return false;
-  };
-  child_pairs.clear();
-  child_sets.clear();
-  for (std::size_t r = 0; r < p.rule_count(); ++r)
-    if (p.arity(r) == 0) {
-      fire(r);
-      if (done()) return run;
-    }
-  for (std::uint32_t k = 0; k < run.pairs.size(); ++k) {
-    if (!run.entered[k]) continue;
-    const auto [q, s] = run.pairs.pair(k);
-    for (const std::uint32_t* e = p_eps.first(q); e != p_eps.last(q); ++e) {
-      const std::uint32_t to = reach(*e, qs.relevant(s, *e));
-      if (record) run.out.eps.emplace_back(k, to);
-      if (done()) return run;
-    }
-    for (const std::uint32_t* r = p_by_arg.first(q); r != p_by_arg.last(q); ++r)
-      if (fire_all(*r, q, k)) return run;
   }
-  return run;
+  // Takes the entered pairs not taken yet, in number order.
+  bool take() {
+    for (; pass.head < pass.run.pairs.size(); ++pass.head) {
+      const std::uint32_t k = pass.head;
+      if (!pass.run.entered[k]) continue;
+      const auto [q, s] = pass.run.pairs.pair(k);
+      if (e.lazy && !e.taken_state[q]) {
+        e.taken_state[q] = 1;
+        if (e.first_taken) e.first_taken(q);
+      }
+      for (auto [x, xe] = e.eps_at(q); x != xe; ++x) {
+        via = k;
+        const std::uint32_t to = reach(*x, e.qs.relevant(s, *x), kNone);
+        if (pass.record) pass.run.out.eps.emplace_back(k, to);
+        if (policy.done()) return true;
+      }
+      for (auto [r, re] = e.rules_at(q); r != re; ++r)
+        if (fire_all(*r, q, k)) {
+          ++pass.head;
+          return true;
+        }
+    }
+    return false;
+  }
+};
+
+template <class Policy>
+Subset_product Subset_engine::Impl::run(bool record, const Policy& policy) {
+  Pass pass;
+  pass.record = record;
+  pass.run.out = Dense_ta(p->table, p->tracks);
+  pass.entered_at.resize(p->states);
+  Firing<Policy> firing{*this, pass, policy};
+  for (std::size_t r = 0; r < p->rule_count(); ++r)
+    if (p->arity(r) == 0) {
+      firing.fire(r);
+      if (policy.done()) return std::move(pass.run);
+    }
+  firing.take();
+  return std::move(pass.run);
 }
 
 // The run's automaton over its pairs, its accepting entered pairs final.
@@ -297,10 +421,33 @@ std::vector<char> Subset_engine::Impl::marked(const Subset_product& first,
   return useful;
 }
 
+namespace {
+
+template <class Enter, class Done>
+struct Lambda_policy {
+  Enter enter_;
+  Done done_;
+  bool enter(std::uint32_t q, std::uint32_t s, std::uint32_t id) const { return enter_(q, s, id); }
+  bool done() const { return done_(); }
+};
+template <class Enter, class Done>
+Lambda_policy<Enter, Done> policy(Enter enter, Done done) {
+  return {std::move(enter), std::move(done)};
+}
+
+} // namespace
+
 Subset_engine::Subset_engine(const Dense_ta& p, std::vector<std::uint32_t> p_keys,
                              const Dense_ta& n, std::vector<std::uint32_t> n_keys,
                              const Subset_options& options)
     : impl_(std::make_unique<Impl>(p, std::move(p_keys), n, std::move(n_keys), options)) {}
+
+Subset_engine::Subset_engine(std::shared_ptr<Symbol_table> table, std::uint32_t tracks,
+                             const Dense_ta& n, std::vector<std::uint32_t> n_keys,
+                             const Subset_options& options,
+                             std::function<void(std::uint32_t)> first_taken)
+    : impl_(std::make_unique<Impl>(std::move(table), tracks, n, std::move(n_keys), options,
+                                   std::move(first_taken))) {}
 
 Subset_engine::~Subset_engine() = default;
 
@@ -310,9 +457,9 @@ const std::vector<std::uint32_t>& Subset_engine::set(std::uint32_t s) const {
 
 Subset_product Subset_engine::explore() {
   Impl& e = *impl_;
-  Subset_product all = e.finish(e.run(
-      true, [](std::uint32_t, std::uint32_t, std::uint32_t) { return true; },
-      [] { return false; }));
+  Subset_product all =
+      e.finish(e.run(true, policy([](std::uint32_t, std::uint32_t, std::uint32_t) { return true; },
+                                  [] { return false; })));
   all.first_pairs = all.pairs.size();
   all.first_rules = all.out.rule_count();
   return all;
@@ -324,16 +471,16 @@ Subset_product Subset_engine::useful() {
   e.qs.remember_every_answer(); // a second pass asks the first one's questions again
   Subsets_at below;
   std::vector<std::uint32_t> cover; // per pair: an entered pair below it, kNone if entered
-  Subset_product first = e.finish(e.run(
-      true,
-      [&](std::uint32_t q, std::uint32_t s, std::uint32_t id) {
-        std::uint32_t c = below.inside(q, s, e.qs, e.cover_allowance());
-        if (c == kUnknown) c = kNone;
-        cover.push_back(c);
-        if (c == kNone) below.insert(q, s, id, e.qs);
-        return c == kNone;
-      },
-      [] { return false; }));
+  Subset_product first =
+      e.finish(e.run(true, policy(
+                               [&](std::uint32_t q, std::uint32_t s, std::uint32_t id) {
+                                 std::uint32_t c = below.inside(q, s, e.qs, e.cover_allowance());
+                                 if (c == kUnknown) c = kNone;
+                                 cover.push_back(c);
+                                 if (c == kNone) below.insert(q, s, id, e.qs);
+                                 return c == kNone;
+                               },
+                               [] { return false; })));
   first.first_pairs = first.pairs.size();
   first.first_rules = first.out.rule_count();
   if (std::all_of(cover.begin(), cover.end(), [](std::uint32_t c) { return c == kNone; }))
@@ -341,7 +488,7 @@ Subset_product Subset_engine::useful() {
   const std::size_t first_pairs = first.first_pairs, first_rules = first.first_rules;
   const std::vector<char> useful = e.marked(first, cover);
   Subsets_at marked;
-  std::vector<char> marked_at(e.p.states, 0);
+  std::vector<char> marked_at(e.p->states, 0);
   bool any = false;
   for (std::uint32_t id = 0; id < first.pairs.size(); ++id)
     if (useful[id]) {
@@ -353,14 +500,15 @@ Subset_product Subset_engine::useful() {
   first = Subset_product{};
   Subset_product second;
   if (any)
-    second = e.finish(e.run(
-        true,
-        [&](std::uint32_t q, std::uint32_t s, std::uint32_t) {
-          return marked_at[q] && marked.inside(q, s, e.qs, e.cover_allowance()) != kNone;
-        },
-        [] { return false; }));
+    second =
+        e.finish(e.run(true, policy(
+                                 [&](std::uint32_t q, std::uint32_t s, std::uint32_t) {
+                                   return marked_at[q] &&
+                                          marked.inside(q, s, e.qs, e.cover_allowance()) != kNone;
+                                 },
+                                 [] { return false; })));
   else
-    second.out = Dense_ta(e.p.table, e.p.tracks);
+    second.out = Dense_ta(e.p->table, e.p->tracks);
   second.first_pairs = first_pairs;
   second.first_rules = first_rules;
   second.second_pass = true;
@@ -369,27 +517,112 @@ Subset_product Subset_engine::useful() {
 
 std::optional<bool> Subset_engine::empty() {
   Impl& e = *impl_;
-  if (e.p.finals.empty()) return true;
-  Subsets_at below;
-  bool witness = false, over = false;
-  e.run(
-      false,
-      [&](std::uint32_t q, std::uint32_t s, std::uint32_t id) {
-        if (e.options.prune) {
-          const std::uint32_t c = below.inside(q, s, e.qs, e.cover_allowance());
-          if (c != kNone && c != kUnknown) return false;
-          below.insert(q, s, id, e.qs);
-        }
-        witness = witness || e.accepting(q, s);
-        return true;
-      },
-      [&] {
-        if (!witness && e.work() > e.options.work_limit) over = true;
-        return witness || over;
-      });
-  if (witness) return false;
-  if (over) return std::nullopt;
+  if (e.p->finals.empty()) return true;
+  if (e.witness) return false;
+  if (e.over) return std::nullopt;
+  const Impl::Empty_policy empty_policy{e};
+  Impl::Firing<Impl::Empty_policy> firing{e, e.searched, empty_policy};
+  for (std::size_t r = 0; r < e.p->rule_count(); ++r)
+    if (e.p->arity(r) == 0) {
+      firing.fire(r);
+      if (empty_policy.done()) break;
+    }
+  if (!e.witness && !e.over) firing.take();
+  if (e.witness) return false;
+  if (e.over) return std::nullopt;
   return true;
 }
+
+std::uint32_t Subset_engine::add_state(bool final) {
+  Impl& e = *impl_;
+  const std::uint32_t q = e.own.states++;
+  e.p_final.push_back(final ? 1 : 0);
+  e.taken_state.push_back(0);
+  e.by_arg.emplace_back();
+  e.eps.emplace_back();
+  e.searched.entered_at.emplace_back();
+  return q;
+}
+
+void Subset_engine::add_rule(std::uint32_t key, const Sym* sym, const std::uint32_t* args,
+                             std::size_t n, std::uint32_t target) {
+  Impl& e = *impl_;
+  const auto r = static_cast<std::uint32_t>(e.own.rule_count());
+  e.own.add_rule(sym, args, n, target);
+  e.qs.add_p_key(key);
+  for (std::size_t i = 0; i < n; ++i)
+    if (e.by_arg[args[i]].empty() || e.by_arg[args[i]].back() != r) e.by_arg[args[i]].push_back(r);
+  if (e.witness || e.over) return;
+  const Impl::Empty_policy empty_policy{e};
+  Impl::Firing<Impl::Empty_policy> firing{e, e.searched, empty_policy};
+  firing.fire_taken(r);
+}
+
+void Subset_engine::add_epsilon(std::uint32_t from, std::uint32_t to) {
+  Impl& e = *impl_;
+  e.own.eps.emplace_back(from, to);
+  e.eps[from].push_back(to);
+  if (e.witness || e.over) return;
+  const Impl::Empty_policy empty_policy{e};
+  Impl::Firing<Impl::Empty_policy> firing{e, e.searched, empty_policy};
+  // Over the pairs at `from` taken so far; copied, as reaching pairs may enter more there.
+  const std::vector<std::uint32_t> taken = e.searched.entered_at[from];
+  for (std::uint32_t k : taken) {
+    if (k >= e.searched.head) break;
+    firing.via = k;
+    firing.reach(to, e.searched.run.pairs.pair(k).second, kNone);
+    if (empty_policy.done()) return;
+  }
+}
+
+std::optional<bool> Subset_engine::search() {
+  Impl& e = *impl_;
+  if (!e.witness && !e.over) {
+    const Impl::Empty_policy empty_policy{e};
+    Impl::Firing<Impl::Empty_policy> firing{e, e.searched, empty_policy};
+    firing.take();
+  }
+  if (e.witness) return false;
+  if (e.over) return std::nullopt;
+  return true;
+}
+
+Witness_tuple Subset_engine::witness() const {
+  const Impl& e = *impl_;
+  const Pass& pass = e.searched;
+  Witness_tuple out(e.p->tracks);
+  if (e.found == kNone || pass.via_rule.size() <= e.found) return out;
+  // The pairs below the one found; children were reached before their parents, so ascending
+  // numbers add every node after its children.
+  std::vector<char> needed(e.found + 1, 0);
+  std::vector<std::uint32_t> stack{e.found};
+  needed[e.found] = 1;
+  while (!stack.empty()) {
+    const std::uint32_t id = stack.back();
+    stack.pop_back();
+    for (std::uint32_t i = pass.via_start[id]; i < pass.via_start[id + 1]; ++i)
+      if (!needed[pass.via_kids[i]]) {
+        needed[pass.via_kids[i]] = 1;
+        stack.push_back(pass.via_kids[i]);
+      }
+  }
+  std::vector<std::uint32_t> node(e.found + 1, kNone), kids;
+  for (std::uint32_t id = 0; id <= e.found; ++id) {
+    if (!needed[id]) continue;
+    const std::uint32_t* k = pass.via_kids.data() + pass.via_start[id];
+    const std::size_t n = pass.via_start[id + 1] - pass.via_start[id];
+    if (pass.via_rule[id] == kNone) { // over an epsilon pair: the tree of its one child
+      node[id] = node[k[0]];
+      continue;
+    }
+    kids.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+      kids[i] = node[k[i]];
+    node[id] = out.add(e.p->sym(pass.via_rule[id]), kids.data(), n);
+  }
+  return out.rooted_at(node[e.found]);
+}
+
+std::size_t Subset_engine::pairs() const { return impl_->searched.run.pairs.size(); }
 
 } // namespace quorlin::zep::dense

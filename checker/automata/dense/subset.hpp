@@ -20,12 +20,20 @@
 //   accepting pair), and the rest are trimmed by the caller. When the first pass set nothing
 //   aside it is the whole product.
 // - `empty`: the first pass alone, stopped at the first accepting pair entered.
+//
+// P is a rule source: a built automaton, or one read lazily, whose states, rules and epsilon
+// pairs its caller adds as its own search reaches them (the join of two operands in
+// join_difference.cpp, the fired composition in composition_dense.cpp). A rule added later is
+// fired over the pairs taken so far, so each tuple is still formed once, whenever the last of its
+// rule and argument pairs arrives. Every search charges the work budget per tuple formed.
 #pragma once
 
 #include "checker/automata/dense/dense_ta.hpp"
 #include "checker/automata/dense/ids.hpp"
+#include "checker/automata/dense/witness_tuple.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -58,6 +66,9 @@ struct Subset_options {
   // `empty` gives up once the tuples formed, the pairs found and the states gathered into
   // targets together pass this (a search that finds its witness at that step answers).
   std::uint64_t work_limit = std::numeric_limits<std::uint64_t>::max();
+  // A lazy search keeps, per pair, the rule and argument pairs that reached it first, so that
+  // `witness` can read off the tuple it found.
+  bool record_witness = false;
 };
 
 // A run's product: pairs numbered in the order reached, rules over pair numbers with P's
@@ -80,6 +91,13 @@ public:
   // Both automata must outlive the engine.
   Subset_engine(const Dense_ta& p, std::vector<std::uint32_t> p_keys, const Dense_ta& n,
                 std::vector<std::uint32_t> n_keys, const Subset_options& options = {});
+  // P read lazily over `tracks` tracks of `table`: states, rules and epsilon pairs come from
+  // `add_state`, `add_rule`, `add_epsilon`. `first_taken(q)` runs when the first pair at P state q
+  // is taken, before q's rules fire with it: a source adds there the rules whose arguments q
+  // completes. `relevant_only` is ignored. N must outlive the engine.
+  Subset_engine(std::shared_ptr<Symbol_table> table, std::uint32_t tracks, const Dense_ta& n,
+                std::vector<std::uint32_t> n_keys, const Subset_options& options,
+                std::function<void(std::uint32_t)> first_taken = {});
   ~Subset_engine();
   Subset_engine(const Subset_engine&) = delete;
   Subset_engine& operator=(const Subset_engine&) = delete;
@@ -88,6 +106,22 @@ public:
   Subset_product useful();
   // Whether no accepting pair is reached; absent when the work limit was passed first.
   std::optional<bool> empty();
+
+  // P read lazily (the second constructor). A new state's number, counted from 0.
+  std::uint32_t add_state(bool final);
+  // A rule of P with N's key `key` (kNone: no rule of N matches), fired at once over every tuple
+  // of pairs taken so far.
+  void add_rule(std::uint32_t key, const Sym* sym, const std::uint32_t* args, std::size_t n,
+                std::uint32_t target);
+  void add_epsilon(std::uint32_t from, std::uint32_t to);
+  // Takes the pairs not taken yet, as `empty` does: false once an accepting pair is entered,
+  // true when none is left (more rules may still come), absent past the work limit. `empty` is
+  // this over a built P.
+  std::optional<bool> search();
+  // The tuple of the accepting pair found (`record_witness`), over P's tracks.
+  Witness_tuple witness() const;
+  // Pairs reached so far, for statistics.
+  std::size_t pairs() const;
 
   // A set's states, ascending (not for kAbsentSet).
   const std::vector<std::uint32_t>& set(std::uint32_t s) const;

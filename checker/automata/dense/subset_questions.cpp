@@ -170,6 +170,9 @@ std::uint32_t Subset_questions::compute(std::uint32_t key, const std::vector<std
   const bool all_absent =
       std::all_of(cs.begin(), cs.end(), [](std::uint32_t s) { return s == kAbsentSet; });
   if (absent_key_ != kNone && key == absent_key_) return all_absent ? kAbsentSet : kBroken;
+  // N's tracks present below a child where they are all absent: no encoding has such a node.
+  for (std::size_t i = 1; i < cs.size(); ++i)
+    if (cs[i - 1] == kAbsentSet && cs[i] != kAbsentSet) return kBroken;
   target_.clear();
   if (key != kNone && all_absent) {
     rules_at(key, kNone, [&](std::uint32_t m) { target_.push_back(n_.targets[m]); });

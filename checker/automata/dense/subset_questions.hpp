@@ -36,6 +36,11 @@ public:
   // Keeps every answer, not only those of keys that two rules of P share: for an engine that
   // runs more than once, where later runs ask the questions of earlier ones again.
   void remember_every_answer() noexcept { remember_all_ = true; }
+  // The key of a rule of P added to a lazily read P (which remembers every answer).
+  void add_p_key(std::uint32_t key) {
+    remember_all_ = true;
+    p_keys_.push_back(key);
+  }
 
   // The part of the set s that can matter above P state q (see `relevant_only`).
   std::uint32_t relevant(std::uint32_t s, std::uint32_t q);
