@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 #include <utility>
 
 namespace quorlin::zep::dense {
@@ -16,6 +17,12 @@ namespace {
 
 // What a search for a pair below gives when it ran out of its allowance: not known.
 constexpr std::uint32_t kUnknown = kNone - 2;
+
+// Past this many tuples, a rule of a run that keeps no rules is walked position by position.
+// Rules of this arity are always walked: a question about them visits every rule of N with its
+// first argument in the first set (thousands for a complement over a wide symbol), where the
+// walk merges the rules whose remaining arguments agree.
+constexpr std::size_t kWalkedTuples = 64, kWalkedArity = 3;
 
 // Pairs (P state, set) by P state, to find one whose set lies inside a given set: indexed by the
 // set's least element, with the empty set and "absent" apart (absent lies only inside absent).
@@ -246,6 +253,14 @@ struct Subset_engine::Impl::Firing {
   std::vector<std::uint32_t> child_pairs, child_sets;
   std::vector<std::size_t> pick, limit, below, upto;
   std::uint32_t via = kNone; // the pair an epsilon pair leads from, for witnesses
+  // The walk's partial answers, layer after layer: each with the node it extends and the pair
+  // chosen there (witnesses read the choices back), and whether pair k was chosen.
+  struct Node {
+    std::uint32_t partial, parent, pair;
+    bool has_k;
+  };
+  std::vector<Node> nodes;
+  std::unordered_map<std::uint64_t, std::uint32_t> layer;
 
   std::uint32_t reach(std::uint32_t q, std::uint32_t s, std::uint32_t rule) {
     auto [id, fresh] = pass.run.pairs.insert(q, s);
@@ -297,6 +312,65 @@ struct Subset_engine::Impl::Firing {
       if (i == m) return false;
     }
   }
+  // The sets rule r reaches over every choice of the first `limit[i]` entered pairs at each
+  // position i, with pair k at some position when `need_k`; for a run that keeps no rules, which
+  // needs the pairs reached and not the tuples. One layer of partial answers per position, equal
+  // ones merged: a wide rule whose positions offer a few sets each costs its arity times the
+  // partial answers and the choices, where its tuples are the product of the choices.
+  bool walk(std::size_t r, std::uint32_t k, bool need_k) {
+    const std::size_t m = e.p->arity(r);
+    const std::uint32_t* as = e.p->args_of(r);
+    nodes.clear();
+    nodes.push_back({e.qs.walk_start(r), kNone, kNone, !need_k});
+    std::size_t begin = 0, end = 1;
+    for (std::size_t i = 0; i < m; ++i) {
+      layer.clear();
+      const std::vector<std::uint32_t>& ids = pass.entered_at[as[i]];
+      for (std::size_t x = begin; x < end; ++x)
+        for (std::size_t c = 0; c < limit[i]; ++c) {
+          ++e.tuples;
+          charge_work(1);
+          const std::uint32_t next = e.qs.walk_step(nodes[x].partial, static_cast<std::uint32_t>(i),
+                                                    pass.run.pairs.pair(ids[c]).second);
+          if (next == kBroken) continue;
+          const bool has_k = nodes[x].has_k || ids[c] == k;
+          if (layer.emplace((std::uint64_t(next) << 1) | has_k, nodes.size()).second)
+            nodes.push_back({next, static_cast<std::uint32_t>(x), ids[c], has_k});
+        }
+      begin = end;
+      end = nodes.size();
+      if (begin == end) return false;
+      if (policy.done()) return true;
+    }
+    const Dense_ta& p = *e.p;
+    for (std::size_t x = begin; x < end; ++x) {
+      if (!nodes[x].has_k) continue;
+      ++e.tuples;
+      std::uint32_t s = e.qs.walk_end(nodes[x].partial, m);
+      if (s == kBroken) continue;
+      s = e.qs.relevant(s, p.targets[r]);
+      if (s == e.qs.empty_set() && !e.options.empty_sets) continue;
+      if (e.options.record_witness) {
+        child_pairs.resize(m);
+        for (std::size_t y = x, i = m; i-- > 0; y = nodes[y].parent)
+          child_pairs[i] = nodes[y].pair;
+      }
+      reach(p.targets[r], s, static_cast<std::uint32_t>(r));
+      if (policy.done()) return true;
+    }
+    return false;
+  }
+  // Whether rule r's tuples over `limit` are better walked than formed one by one.
+  bool walked(std::size_t m) const {
+    if (pass.record) return false;
+    if (m >= kWalkedArity) return true;
+    std::size_t tuples = 1;
+    for (std::size_t i = 0; i < m; ++i) {
+      tuples *= limit[i];
+      if (tuples > kWalkedTuples) return true;
+    }
+    return false;
+  }
   // Rule r with every choice of the pairs taken so far: a rule that arrives after them.
   bool fire_taken(std::size_t r) {
     const std::size_t m = e.p->arity(r);
@@ -308,6 +382,7 @@ struct Subset_engine::Impl::Firing {
                                           ids.begin());
       if (limit[i] == 0) return false;
     }
+    if (walked(m)) return walk(r, kNone, false);
     return fire_tuples(r, m, kNone);
   }
   // Pair k taken at each position of rule r that holds its state q and has only numbers below k
@@ -330,6 +405,8 @@ struct Subset_engine::Impl::Firing {
       below[i] = as[i] == q ? upto[i] - 1 : upto[i];
       if (below[i] == 0 && last == m) last = i;
     }
+    limit = upto;
+    if (walked(m)) return walk(r, k, true);
     for (std::size_t f = 0; f <= last && f < m; ++f) {
       if (as[f] != q) continue;
       for (std::size_t i = 0; i < m; ++i)

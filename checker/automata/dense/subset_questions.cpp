@@ -95,6 +95,101 @@ std::uint32_t Subset_questions::answer(std::size_t r, const std::vector<std::uin
   return s;
 }
 
+namespace {
+// How the children of a partial answer were: all absent so far, all present, present then
+// absent.
+enum : std::uint32_t { kAllAbsent, kPresent, kThenAbsent };
+} // namespace
+
+std::uint32_t Subset_questions::walk_start(std::size_t r) {
+  if (after_first_.empty() && n_.rule_count() > 0) {
+    // Each rule's suffixes as shared nodes, built from its end: a leaf (0, target), and (argument
+    // + 1, the rest). A partial answer keeps the rules' rests, so rules that differ only in the
+    // positions taken merge: what remains to be asked is the same.
+    after_first_.assign(n_.rule_count(), kNone);
+    for (std::size_t m = 0; m < n_.rule_count(); ++m) {
+      if (n_keys_[m] == kNone || n_.arity(m) == 0) continue;
+      std::uint32_t node = suffixes_.insert(0, n_.targets[m]).first;
+      for (std::size_t d = n_.arity(m); d-- > 1;)
+        node = suffixes_.insert(n_.args_of(m)[d] + 1, node).first;
+      after_first_[m] = node;
+    }
+  }
+  return partials_.intern({p_keys_[r], kAllAbsent});
+}
+
+std::uint32_t Subset_questions::walk_step(std::uint32_t partial, std::uint32_t position,
+                                          std::uint32_t set) {
+  step_key_.assign({partial, position, set});
+  const std::uint32_t id = steps_.intern(step_key_);
+  if (id < step_to_.size()) return step_to_[id];
+  // Copied: interning the next partial may move the stored ones.
+  const std::vector<std::uint32_t> from = partials_.value(partial);
+  const std::uint32_t key = from[0], status = from[1];
+  const bool absent = set == kAbsentSet;
+  std::vector<std::uint32_t> to{key, status};
+  bool broken = false;
+  if (status == kAllAbsent) {
+    if (!absent) {
+      if (position > 0 || (absent_key_ != kNone && key == absent_key_)) {
+        broken = true;
+      } else {
+        to[1] = kPresent;
+        if (key != kNone)
+          rules_at(key, set, [&](std::uint32_t m) { to.push_back(after_first_[m]); });
+      }
+    }
+  } else if (status == kPresent) {
+    charge_work(from.size());
+    if (absent) to[1] = kThenAbsent;
+    for (std::size_t i = 2; i < from.size(); ++i) {
+      const auto [arg, rest] = suffixes_.pair(from[i]);
+      if (absent ? arg == 0 : arg != 0 && member(set, arg - 1))
+        to.push_back(absent ? from[i] : rest);
+    }
+  } else {
+    broken = !absent;
+    to = from;
+  }
+  if (!broken && to.size() > 3) {
+    std::sort(to.begin() + 2, to.end());
+    to.erase(std::unique(to.begin() + 2, to.end()), to.end());
+  }
+  step_to_.push_back(broken ? kBroken : partials_.intern(to));
+  return step_to_.back();
+}
+
+std::uint32_t Subset_questions::walk_end(std::uint32_t partial, std::size_t arity) {
+  const std::uint64_t word = (std::uint64_t(partial) << 32) | arity;
+  if (const std::uint32_t* known = ends_.find(word)) return *known;
+  const std::vector<std::uint32_t> at = partials_.value(partial);
+  const std::uint32_t key = at[0];
+  std::uint32_t out;
+  if (at[1] == kAllAbsent && absent_key_ != kNone && key == absent_key_) {
+    out = kAbsentSet;
+  } else {
+    target_.clear();
+    if (at[1] == kAllAbsent) {
+      if (key != kNone)
+        rules_at(key, kNone, [&](std::uint32_t m) { target_.push_back(n_.targets[m]); });
+    } else {
+      // The rules that end here are leaves; the others have arguments left over.
+      for (std::size_t i = 2; i < at.size(); ++i)
+        if (suffixes_.pair(at[i]).first == 0) target_.push_back(suffixes_.pair(at[i]).second);
+    }
+    close_under_epsilons();
+    work_ += target_.size() + 1;
+    if (target_.empty()) {
+      out = empty_set_;
+    } else {
+      std::sort(target_.begin(), target_.end());
+      out = sets_.intern(target_);
+    }
+  }
+  ends_.insert(word, out);
+  return out;
+}
+
 // Per P state, the number of its relevant N states in `relevance_`; P states used alike share
 // one list.
 std::vector<std::uint32_t> Subset_questions::relevance(const Dense_ta& p) {

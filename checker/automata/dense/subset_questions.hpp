@@ -47,6 +47,16 @@ public:
   // The answer for P's rule r over the child sets cs.
   std::uint32_t answer(std::size_t r, const std::vector<std::uint32_t>& cs);
 
+  // The same answers a position at a time, for a search that needs only the sets reached and
+  // not the tuples (a wide rule whose positions offer a few sets each has a few partial
+  // answers but m^N tuples). A partial answer is the key, whether the children so far were all
+  // absent, all present, or present then absent, and N's rules of the key that fit them; it is
+  // interned, and so is each step. `walk_step` gives kBroken where no encoding continues.
+  std::uint32_t walk_start(std::size_t r);
+  std::uint32_t walk_step(std::uint32_t partial, std::uint32_t position, std::uint32_t set);
+  // The answer once all `arity` children are chosen: what `answer` gives for them.
+  std::uint32_t walk_end(std::uint32_t partial, std::size_t arity);
+
 private:
   bool member(std::uint32_t s, std::uint32_t q) const;
   // Visits N's rules of `key` whose first argument lies in the set s, or (s = kNone) N's
@@ -105,6 +115,13 @@ private:
   Word_map answered_short_;
   std::unordered_map<std::vector<std::uint32_t>, std::uint32_t, Ids_hash> answered_;
   std::vector<std::uint32_t> question_, target_;
+  // Partial answers: (key, status, N's rules that fit so far); steps by (partial, position,
+  // set); ends by (partial, arity).
+  Vec_ids partials_, steps_;
+  Pair_ids suffixes_;                      // (0, target) or (argument + 1, the rest)
+  std::vector<std::uint32_t> after_first_; // per rule of N: its suffix past its first argument
+  std::vector<std::uint32_t> step_to_, step_key_;
+  Word_map ends_;
   std::vector<std::uint32_t> stamp_; // per N state: the question that last gathered it
   std::uint32_t clock_ = 0;
   std::uint64_t work_ = 0;
