@@ -120,14 +120,13 @@ std::uint32_t Subset_questions::walk_start(std::size_t r) {
 
 std::uint32_t Subset_questions::walk_step(std::uint32_t partial, std::uint32_t position,
                                           std::uint32_t set) {
-  step_key_.assign({partial, position, set});
-  const std::uint32_t id = steps_.intern(step_key_);
-  if (id < step_to_.size()) return step_to_[id];
-  // Copied: interning the next partial may move the stored ones.
-  const std::vector<std::uint32_t> from = partials_.value(partial);
+  const auto [it, fresh] = steps_.try_emplace(Step{partial, position, set}, kBroken);
+  if (!fresh) return it->second;
+  const std::vector<std::uint32_t>& from = partials_.value(partial);
   const std::uint32_t key = from[0], status = from[1];
   const bool absent = set == kAbsentSet;
-  std::vector<std::uint32_t> to{key, status};
+  std::vector<std::uint32_t>& to = walk_to_;
+  to.assign({key, status});
   bool broken = false;
   if (status == kAllAbsent) {
     if (!absent) {
@@ -155,14 +154,14 @@ std::uint32_t Subset_questions::walk_step(std::uint32_t partial, std::uint32_t p
     std::sort(to.begin() + 2, to.end());
     to.erase(std::unique(to.begin() + 2, to.end()), to.end());
   }
-  step_to_.push_back(broken ? kBroken : partials_.intern(to));
-  return step_to_.back();
+  if (!broken) it->second = partials_.intern(to);
+  return it->second;
 }
 
 std::uint32_t Subset_questions::walk_end(std::uint32_t partial, std::size_t arity) {
   const std::uint64_t word = (std::uint64_t(partial) << 32) | arity;
   if (const std::uint32_t* known = ends_.find(word)) return *known;
-  const std::vector<std::uint32_t> at = partials_.value(partial);
+  const std::vector<std::uint32_t>& at = partials_.value(partial);
   const std::uint32_t key = at[0];
   std::uint32_t out;
   if (at[1] == kAllAbsent && absent_key_ != kNone && key == absent_key_) {

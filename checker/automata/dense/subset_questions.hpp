@@ -117,10 +117,21 @@ private:
   std::vector<std::uint32_t> question_, target_;
   // Partial answers: (key, status, N's rules that fit so far); steps by (partial, position,
   // set); ends by (partial, arity).
-  Vec_ids partials_, steps_;
+  struct Step {
+    std::uint32_t partial, position, set;
+    bool operator==(const Step&) const = default;
+  };
+  struct Step_hash {
+    std::size_t operator()(const Step& s) const noexcept {
+      std::uint64_t h = (std::uint64_t(s.partial) << 32 | s.set) * 0x9E3779B97F4A7C15ULL;
+      return static_cast<std::size_t>((h ^ (h >> 29)) + s.position * 0xff51afd7ed558ccdULL);
+    }
+  };
+  Vec_ids partials_;
+  std::unordered_map<Step, std::uint32_t, Step_hash> steps_;
+  std::vector<std::uint32_t> walk_to_;
   Pair_ids suffixes_;                      // (0, target) or (argument + 1, the rest)
   std::vector<std::uint32_t> after_first_; // per rule of N: its suffix past its first argument
-  std::vector<std::uint32_t> step_to_, step_key_;
   Word_map ends_;
   std::vector<std::uint32_t> stamp_; // per N state: the question that last gathered it
   std::uint32_t clock_ = 0;
