@@ -18,11 +18,11 @@ namespace {
 // What a search for a pair below gives when it ran out of its allowance: not known.
 constexpr std::uint32_t kUnknown = kNone - 2;
 
-// Past this many tuples, a rule of a run that keeps no rules is walked position by position.
-// Rules of this arity are always walked: a question about them visits every rule of N with its
-// first argument in the first set (thousands for a complement over a wide symbol), where the
-// walk merges the rules whose remaining arguments agree.
-constexpr std::size_t kWalkedTuples = 64, kWalkedArity = 3;
+// A rule of this arity or more, with more tuples than this, is walked (see `walk`). A question
+// about a wide rule visits every rule of N with its first argument in the first set (thousands
+// for a complement over a wide symbol), where the walk merges the rules whose remaining arguments
+// agree.
+constexpr std::size_t kWalkedTuples = 1, kWalkedArity = 3;
 
 // Pairs (P state, set) by P state, to find one whose set lies inside a given set: indexed by the
 // set's least element, with the empty set and "absent" apart (absent lies only inside absent).
@@ -360,16 +360,15 @@ struct Subset_engine::Impl::Firing {
     }
     return false;
   }
-  // Whether rule r's tuples over `limit` are better walked than formed one by one.
+  // Whether rule r's tuples over `limit` are walked: past a few positions (a rule of one or two
+  // arguments merges little, and its answers are remembered by question), in a run that keeps
+  // no rules, once they are more than a few.
   bool walked(std::size_t m) const {
-    if (pass.record) return false;
-    if (m >= kWalkedArity) return true;
+    if (pass.record || m < kWalkedArity) return false;
     std::size_t tuples = 1;
-    for (std::size_t i = 0; i < m; ++i) {
+    for (std::size_t i = 0; i < m && tuples <= kWalkedTuples; ++i)
       tuples *= limit[i];
-      if (tuples > kWalkedTuples) return true;
-    }
-    return false;
+    return tuples > kWalkedTuples;
   }
   // Rule r with every choice of the pairs taken so far: a rule that arrives after them.
   bool fire_taken(std::size_t r) {
