@@ -162,5 +162,62 @@ TEST(SubsetEngine, WideRulesFormEachChoiceOnce) {
   EXPECT_EQ(dense::Subset_engine(p, keys_of(p), n, keys_of(n)).empty(), std::optional<bool>(false));
 }
 
+// Rules of three and four arguments: `empty` walks them a position at a time (a run that keeps
+// no rules) where `explore` forms every tuple, and a P read lazily, its rules given in two
+// batches around a search, answers the same and finds a tuple that P accepts and N rejects.
+TEST(SubsetEngine, WalkedAndLazyRunsAgreeWithTheBuiltProduct) {
+  const std::vector<std::pair<const char*, int>> sig = {
+      {"a", 0}, {"b", 0}, {"f", 1}, {"k", 3}, {"h", 4}};
+  std::mt19937 gen(20261218);
+  int nonempty = 0, witnessed = 0;
+  for (int c = 0; c < 160; ++c) {
+    SCOPED_TRACE(c);
+    const auto table = std::make_shared<dense::Symbol_table>();
+    const Reg<Nat, Symbol> rp = random_reg_over(gen, sig, 2 + c % 3, 2 + c % 3, c % 4 == 0);
+    // Every fourth N is P itself: the difference is empty.
+    const Reg<Nat, Symbol> rn =
+        c % 4 == 1 ? rp : random_reg_over(gen, sig, 2 + c % 4, 1 + c % 4, c % 3 == 0);
+    const Dense_ta p = dense::of_term_reg(rp, table, dense::Epsilons::keep);
+    const Dense_ta n = dense::of_term_reg(rn, table, dense::Epsilons::keep);
+    const bool expected =
+        dense::empty(dense::trim(dense::Subset_engine(p, keys_of(p), n, keys_of(n)).explore().out));
+    for (bool prune : {false, true}) {
+      dense::Subset_options options;
+      options.prune = prune;
+      EXPECT_EQ(dense::Subset_engine(p, keys_of(p), n, keys_of(n), options).empty(),
+                std::optional<bool>(expected));
+    }
+    dense::Subset_options options;
+    options.record_witness = true;
+    dense::Subset_engine lazy(table, 1, n, keys_of(n), options);
+    std::vector<char> final(p.states, 0);
+    for (auto f : p.finals)
+      final[f] = 1;
+    for (std::uint32_t q = 0; q < p.states; ++q)
+      lazy.add_state(final[q] != 0);
+    const std::size_t half = p.rule_count() / 2;
+    auto add = [&](std::size_t from, std::size_t to) {
+      for (std::size_t r = from; r < to; ++r)
+        lazy.add_rule(p.sym(r)[0], p.sym(r), p.args_of(r), p.arity(r), p.targets[r]);
+    };
+    add(0, half);
+    for (const auto& [from, to] : p.eps)
+      lazy.add_epsilon(from, to);
+    lazy.search();
+    add(half, p.rule_count());
+    EXPECT_EQ(lazy.search(), std::optional<bool>(expected));
+    if (expected) continue;
+    ++nonempty;
+    if (!p.eps.empty() || !n.eps.empty()) continue;
+    const dense::Witness_tuple w = lazy.witness();
+    EXPECT_TRUE(dense::accepts(p, {0}, w));
+    EXPECT_FALSE(dense::accepts(n, {0}, w));
+    ++witnessed;
+  }
+  EXPECT_GT(nonempty, 20);
+  EXPECT_LT(nonempty, 125);
+  EXPECT_GT(witnessed, 10);
+}
+
 } // namespace
 } // namespace quorlin::zep::test
