@@ -91,6 +91,7 @@ public:
   // Takes what fired since the last call; whether the search ends: a pair of the difference has
   // been found, or the work passed the limit.
   bool advance(const Fired_product& m) {
+    stats::Scope scope("automata.subset.composition");
     for (; states_ < m.keys.size(); ++states_)
       engine_->add_state(final_key(m.keys[states_]));
     for (; rules_taken_ < m.fired.rule_count(); ++rules_taken_)

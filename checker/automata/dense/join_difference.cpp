@@ -206,6 +206,7 @@ public:
   }
 
   std::optional<bool> run() {
+    stats::Scope scope("automata.subset.join");
     seed();
     return engine_->search();
   }

@@ -1,5 +1,6 @@
 #include "checker/automata/dense/subset.hpp"
 
+#include "base/stats.hpp"
 #include "checker/automata/dense/lists.hpp"
 #include "checker/automata/dense/subset_questions.hpp"
 
@@ -136,7 +137,7 @@ struct Subset_engine::Impl {
   // The search of `empty` and `search`, kept between calls for P read lazily.
   Pass searched;
   Subsets_at below;
-  bool witness = false, over = false;
+  bool witness = false, over = false, walked = false;
   std::uint32_t found = kNone;
 
   Impl(const Dense_ta& p0, std::vector<std::uint32_t> p_keys, const Dense_ta& n,
@@ -282,12 +283,12 @@ struct Subset_engine::Impl::Firing {
   void fire(std::size_t r) {
     ++e.tuples;
     charge_work(child_sets.size() + 1);
-    const Dense_ta& p = *e.p;
-    const std::uint32_t s = e.qs.relevant(e.qs.answer(r, child_sets), p.targets[r]);
+    const Dense_ta& ta = *e.p;
+    const std::uint32_t s = e.qs.relevant(e.qs.answer(r, child_sets), ta.targets[r]);
     if (s == kBroken || (s == e.qs.empty_set() && !e.options.empty_sets)) return;
-    const std::uint32_t id = reach(p.targets[r], s, static_cast<std::uint32_t>(r));
+    const std::uint32_t id = reach(ta.targets[r], s, static_cast<std::uint32_t>(r));
     if (!pass.record) return;
-    pass.run.out.add_rule(p.sym(r), child_pairs.data(), child_pairs.size(), id);
+    pass.run.out.add_rule(ta.sym(r), child_pairs.data(), child_pairs.size(), id);
     pass.run.p_rule.push_back(static_cast<std::uint32_t>(r));
   }
   // Every choice of entered pairs for the arguments of rule r with pair k at position `fixed`
@@ -318,6 +319,10 @@ struct Subset_engine::Impl::Firing {
   // ones merged: a wide rule whose positions offer a few sets each costs its arity times the
   // partial answers and the choices, where its tuples are the product of the choices.
   bool walk(std::size_t r, std::uint32_t k, bool need_k) {
+    if (!e.walked) {
+      e.walked = true;
+      stats::Scope("automata.subset.walked"); // counted in statistics builds, once per engine
+    }
     const std::size_t m = e.p->arity(r);
     const std::uint32_t* as = e.p->args_of(r);
     nodes.clear();
@@ -342,20 +347,20 @@ struct Subset_engine::Impl::Firing {
       if (begin == end) return false;
       if (policy.done()) return true;
     }
-    const Dense_ta& p = *e.p;
+    const Dense_ta& ta = *e.p;
     for (std::size_t x = begin; x < end; ++x) {
       if (!nodes[x].has_k) continue;
       ++e.tuples;
       std::uint32_t s = e.qs.walk_end(nodes[x].partial, m);
       if (s == kBroken) continue;
-      s = e.qs.relevant(s, p.targets[r]);
+      s = e.qs.relevant(s, ta.targets[r]);
       if (s == e.qs.empty_set() && !e.options.empty_sets) continue;
       if (e.options.record_witness) {
         child_pairs.resize(m);
         for (std::size_t y = x, i = m; i-- > 0; y = nodes[y].parent)
           child_pairs[i] = nodes[y].pair;
       }
-      reach(p.targets[r], s, static_cast<std::uint32_t>(r));
+      reach(ta.targets[r], s, static_cast<std::uint32_t>(r));
       if (policy.done()) return true;
     }
     return false;
@@ -365,10 +370,10 @@ struct Subset_engine::Impl::Firing {
   // no rules, once they are more than a few.
   bool walked(std::size_t m) const {
     if (pass.record || m < kWalkedArity) return false;
-    std::size_t tuples = 1;
-    for (std::size_t i = 0; i < m && tuples <= kWalkedTuples; ++i)
-      tuples *= limit[i];
-    return tuples > kWalkedTuples;
+    std::size_t count = 1;
+    for (std::size_t i = 0; i < m && count <= kWalkedTuples; ++i)
+      count *= limit[i];
+    return count > kWalkedTuples;
   }
   // Rule r with every choice of the pairs taken so far: a rule that arrives after them.
   bool fire_taken(std::size_t r) {
