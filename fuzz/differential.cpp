@@ -611,7 +611,21 @@ GenSystem constantSystem(Choices& c, std::size_t n, unsigned rules, bool twins, 
 GenSystem termSystem(Choices& c) {
   GenSystem s;
   s.constantOnly = false;
-  s.text = "(VAR x y)\n(RULES\n";
+  // Now and then a declared symbol of three or four arguments, which only the signature names
+  // or which one rule takes apart: searches treat rules of three or more arguments their own way.
+  const unsigned wide = c.oneIn(3) ? (c.oneIn(4) ? 4 : 3) : 0;
+  s.text = "(VAR x y)\n";
+  if (wide > 0) s.text += "(SIG (h " + std::to_string(wide) + ") (g 2) (f 1) (a 0) (b 0))\n";
+  s.text += "(RULES\n";
+  if (wide > 0 && c.oneIn(2)) {
+    std::vector<std::string> vars = {"x", "y"};
+    std::string lhs = "h(";
+    for (unsigned i = 0; i < wide; ++i)
+      lhs += (i ? "," : "") + makeTerm(c, 1, vars, true, true);
+    std::vector<std::string> none;
+    s.text +=
+        "  " + lhs + ") -> " + makeTerm(c, static_cast<int>(c.pick(2)), none, true, true) + "\n";
+  }
   const unsigned rules = c.between(1, 4);
   for (unsigned r = 0; r < rules; ++r) {
     std::vector<std::string> vars;
