@@ -14,6 +14,7 @@
 #include "base/fatal.hpp"
 #include "base/stats.hpp"
 #include "checker/relations/dense_steps.hpp"
+#include "checker/relations/gtt_reduce.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -330,13 +331,14 @@ std::optional<std::pair<Rr2_rel, bool>> gtt_step_below_inverses(const Rr2_rel& r
 std::optional<dense::Dense_ta> build_rr2_dense(const Signature& sig, const Rule_sets& rs,
                                                const Rr2_rel& r,
                                                const std::shared_ptr<dense::Symbol_table>& table,
-                                               bool swapped) {
+                                               bool swapped, Step_transducer transducer) {
   const auto step = gtt_step_below_inverses(r);
   if (!step) return std::nullopt;
   const auto& [e, inverted] = *step;
   const std::optional<Gtt> g = build_gtt_pair(sig, rs, e.gtt());
   if (!g) return std::nullopt;
-  return gtt_step_dense(sig, *g, e.pos(), e.ext(), table, swapped != inverted);
+  return gtt_step_dense(sig, transducer == Step_transducer::reduced ? reduced_gtt(*g) : *g, e.pos(),
+                        e.ext(), table, swapped != inverted);
 }
 
 dense::Dense_ta gtt_step_dense(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext,
