@@ -2,13 +2,12 @@
 //
 // R is the trimmed root-step automaton over its positions 0 .. n-1 (`dense_root_step`, whose
 // ranked table includes the signature's symbols). Each construction numbers its states so that
-// the numbers order as the literal construction's states (literal_steps.cpp): Opt<Q> as absent =
-// 0, q = q + 1; the context Sum<Q, Cl_states> as Inl q = q, Inr c = n + c;
-// Sum<Sum<Q, Cl_states>, Cl_states> likewise with Inr Fin_clstate = n + 3; Sum<Q, bool> as Inl q
-// = q, false = n, true = n + 1. The epsilon pairs, followed one step, become copies of rules to
-// further targets; `expand_trim` trims and `sorted_rules` relabels, so the results are the
-// literal ones, numbering included. R has no epsilon pairs and every final state of R is one of
-// its states (it is trimmed).
+// the numbers order as the literal construction's states (the tests' literal steps): Opt<Q> as
+// absent = 0, q = q + 1; the context Sum<Q, Cl_states> as Inl q = q, Inr c = n + c; Sum<Sum<Q,
+// Cl_states>, Cl_states> likewise with Inr Fin_clstate = n + 3; Sum<Q, bool> as Inl q = q, false =
+// n, true = n + 1. The epsilon pairs, followed one step, become copies of rules to further targets;
+// `expand_trim` trims and `sorted_rules` relabels, so the results are the literal ones, numbering
+// included. R has no epsilon pairs and every final state of R is one of its states (it is trimmed).
 #include "checker/relations/steps.hpp"
 
 #include "base/fatal.hpp"
