@@ -8,7 +8,7 @@
 // notation is a finite relation computed here from that step relation.
 #include "fuzz/differential.hpp"
 
-#include "checker/certificate/dense_conjunction.hpp"
+#include "checker/certificate/dense_conjunction_hooks.hpp"
 
 #include "base/work_budget.hpp"
 #include "driver/derivation.hpp"

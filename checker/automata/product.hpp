@@ -159,18 +159,21 @@ inline Productive_part productive_part(const dense::Dense_ta& rec,
   return out;
 }
 
-// product_reg_step on dense numbers. With `co_reachable_first` the pairs from which no final pair
-// is reached are marked top-down, alternating with the bottom-up search (`slice` units of work
-// each, the bottom-up search first when `bottom_up_first`): whichever ends first bounds the
-// other, as each alone can meet quadratically many pairs where the other meets few. Once the
-// marking has ended the bottom-up search enters no unmarked pair; the result is the same either
-// way (the rules that use only marked pairs are exactly those the productive trimming would
-// keep). Without it, every pair reached bottom-up is built: the reference that tests hold the
-// filter to.
+// Which pairs product_reg_step_dense enters. `co_reachable_marked`: the pairs from which a final
+// pair is reached are marked top-down, alternating with the bottom-up search, which enters no
+// other pair once the marking has ended (production). `all_reached`: every pair reached
+// bottom-up is built, then trimmed: the reference that tests hold the marking to. The result is
+// the same either way (the rules that use only marked pairs are exactly those the productive
+// trimming keeps).
+enum class Product_pairs : std::uint8_t { all_reached, co_reachable_marked };
+
+// product_reg_step on dense numbers. Under `co_reachable_marked` the two searches take turns of
+// `slice` units of work each (the bottom-up search first when `bottom_up_first`): whichever ends
+// first bounds the other, as each alone can meet quadratically many pairs where the other meets
+// few.
 template <class QA, class QB, class F>
-Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b,
-                                   bool co_reachable_first, std::size_t slice = 1024,
-                                   bool bottom_up_first = true) {
+Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b, Product_pairs pairs,
+                                   std::size_t slice = 1024, bool bottom_up_first = true) {
   stats::Scope scope("automata.product_reg_step");
   const State_numbering<QA> na = number_states(a.ta);
   const State_numbering<QB> nb = number_states(b.ta);
@@ -190,7 +193,7 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b,
       fb.push_back(static_cast<std::uint32_t>(j));
     }
   dense::Bottom_up_search search(da, keys.a, db, keys.b, dense::Search_record::candidates);
-  if (co_reachable_first) {
+  if (pairs == Product_pairs::co_reachable_marked) {
     // The two searches alternate until the bottom-up one ends; once the marking has ended the
     // bottom-up search enters marked pairs only.
     using Match = dense::Equal_keys<dense::Dense_ta, dense::Dense_ta>;
@@ -269,7 +272,8 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b,
 // other once the marking has ended.
 template <class QA, class QB, class F>
 Reg<Nat, F> product_reg_step(const Reg<QA, F>& a, const Reg<QB, F>& b) {
-  return automata_detail::product_reg_step_dense(a, b, true);
+  return automata_detail::product_reg_step_dense(
+      a, b, automata_detail::Product_pairs::co_reachable_marked);
 }
 
 // product_reg(a, xs): folds product_reg_step over xs, each element the first operand and the

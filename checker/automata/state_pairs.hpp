@@ -72,7 +72,7 @@ public:
     std::sort(b_index_.begin(), b_index_.end(),
               [](const B_entry& x, const B_entry& y) { return b_less(x, y); });
     const auto& as = ra_.elements();
-    a_run_.assign(as.size(), kNone);
+    a_run_.assign(as.size(), dense::kNone);
     for (std::size_t k = 0; k < as.size(); ++k) {
       if (as[k].args.empty()) continue;
       auto it =
@@ -126,8 +126,6 @@ public:
   }
 
 private:
-  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
   struct A_entry {
     const Q1* state;
     std::uint32_t rule, pos;

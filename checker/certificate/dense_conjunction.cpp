@@ -1,6 +1,7 @@
 // The dense replay's conjunctions: the conjuncts a conjunction takes over from its premises, the
 // planned conjunction, and its emptiness found by eliminating tracks first.
 #include "checker/certificate/dense_conjunction.hpp"
+#include "checker/certificate/dense_conjunction_hooks.hpp"
 
 #include "base/stats.hpp"
 #include "checker/automata/dense/tracks.hpp"

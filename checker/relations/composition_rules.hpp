@@ -20,9 +20,9 @@
 namespace quorlin::zep::composition_detail {
 
 // An index entry: (state or symbol, position, middle symbol, rule), ordered field by field.
-struct Entry {
+struct Rule_index_entry {
   std::uint32_t a, b, c, rule;
-  friend bool operator<(const Entry& x, const Entry& y) {
+  friend bool operator<(const Rule_index_entry& x, const Rule_index_entry& y) {
     if (x.a != y.a) return x.a < y.a;
     if (x.b != y.b) return x.b < y.b;
     if (x.c != y.c) return x.c < y.c;
@@ -32,12 +32,14 @@ struct Entry {
 
 // The entries of a sorted `index` whose first fields equal (a, b, c), or (a, b) when c is
 // dense::kNone.
-inline std::pair<const Entry*, const Entry*>
-entry_range(const std::vector<Entry>& index, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-  const Entry lo{a, b, c == dense::kNone ? 0 : c, 0};
-  const Entry hi = c == dense::kNone ? Entry{a, b + 1, 0, 0} : Entry{a, b, c + 1, 0};
-  const Entry* first = std::lower_bound(index.data(), index.data() + index.size(), lo);
-  const Entry* last = std::lower_bound(first, index.data() + index.size(), hi);
+inline std::pair<const Rule_index_entry*, const Rule_index_entry*>
+entry_range(const std::vector<Rule_index_entry>& index, std::uint32_t a, std::uint32_t b,
+            std::uint32_t c) {
+  const Rule_index_entry lo{a, b, c == dense::kNone ? 0 : c, 0};
+  const Rule_index_entry hi =
+      c == dense::kNone ? Rule_index_entry{a, b + 1, 0, 0} : Rule_index_entry{a, b, c + 1, 0};
+  const Rule_index_entry* first = std::lower_bound(index.data(), index.data() + index.size(), lo);
+  const Rule_index_entry* last = std::lower_bound(first, index.data() + index.size(), hi);
   return {first, last};
 }
 
@@ -77,15 +79,14 @@ public:
   // number of the choice of (k1, k3) among the outer symbols' arities, c1 * choices() + c3.
   template <class Emit>
   void for_each_arity(std::uint32_t rr, std::uint32_t sr, const Emit& emit) const {
-    constexpr std::uint32_t kNone = dense::kNone;
-    if (rr == kNone && sr == kNone) return;
+    if (rr == dense::kNone && sr == dense::kNone) return;
     if (mid_r(rr) != mid_s(sr)) return;
-    const std::uint32_t f1 = rr == kNone ? 0 : r_.sym(rr)[0]; // outer symbol of track 1
-    const std::uint32_t f3 = sr == kNone ? 0 : s_.sym(sr)[1]; // outer symbol of track 3
+    const std::uint32_t f1 = rr == dense::kNone ? 0 : r_.sym(rr)[0]; // outer symbol of track 1
+    const std::uint32_t f3 = sr == dense::kNone ? 0 : s_.sym(sr)[1]; // outer symbol of track 3
     // The side of R needs all terms on track 3 when it has no rule, the side of S on track 1.
-    if ((rr == kNone && f3 == 0) || (sr == kNone && f1 == 0)) return;
-    const std::uint32_t nr = rr == kNone ? 0 : arity32(r_, rr);
-    const std::uint32_t ns = sr == kNone ? 0 : arity32(s_, sr);
+    if ((rr == dense::kNone && f3 == 0) || (sr == dense::kNone && f1 == 0)) return;
+    const std::uint32_t nr = rr == dense::kNone ? 0 : arity32(r_, rr);
+    const std::uint32_t ns = sr == dense::kNone ? 0 : arity32(s_, sr);
     static const std::vector<std::uint32_t> absent{0};
     const std::vector<std::uint32_t>& ks1 = f1 ? arities_[f1] : absent;
     const std::vector<std::uint32_t>& ks3 = f3 ? arities_[f3] : absent;
@@ -98,30 +99,27 @@ public:
   // The arities (k1, k3) of the choice c of a rule for_each_arity gave for rr and sr.
   std::pair<std::uint32_t, std::uint32_t> outer_arities(std::uint32_t rr, std::uint32_t sr,
                                                         std::uint32_t c) const {
-    constexpr std::uint32_t kNone = dense::kNone;
-    const std::uint32_t f1 = rr == kNone ? 0 : r_.sym(rr)[0];
-    const std::uint32_t f3 = sr == kNone ? 0 : s_.sym(sr)[1];
+    const std::uint32_t f1 = rr == dense::kNone ? 0 : r_.sym(rr)[0];
+    const std::uint32_t f3 = sr == dense::kNone ? 0 : s_.sym(sr)[1];
     return {f1 ? arities_[f1][c >> choice_bits_] : 0, f3 ? arities_[f3][c & (choices() - 1)] : 0};
   }
   std::uint64_t target_key(std::uint32_t rr, std::uint32_t sr) const {
-    constexpr std::uint32_t kNone = dense::kNone;
-    return space_.key(rr == kNone ? 0 : r_.targets[rr] + 1, sr != kNone && s_.sym(sr)[1] != 0,
-                      rr != kNone && r_.sym(rr)[0] != 0, sr == kNone ? 0 : s_.targets[sr] + 1);
+    return space_.key(
+        rr == dense::kNone ? 0 : r_.targets[rr] + 1, sr != dense::kNone && s_.sym(sr)[1] != 0,
+        rr != dense::kNone && r_.sym(rr)[0] != 0, sr == dense::kNone ? 0 : s_.targets[sr] + 1);
   }
   std::uint64_t arg_key(std::uint32_t rr, std::uint32_t sr, std::uint32_t k1, std::uint32_t k3,
                         std::uint32_t i) const {
-    constexpr std::uint32_t kNone = dense::kNone;
-    const std::uint32_t a = rr != kNone && i < r_.arity(rr) ? r_.args_of(rr)[i] + 1 : 0;
-    const std::uint32_t b = sr != kNone && i < s_.arity(sr) ? s_.args_of(sr)[i] + 1 : 0;
+    const std::uint32_t a = rr != dense::kNone && i < r_.arity(rr) ? r_.args_of(rr)[i] + 1 : 0;
+    const std::uint32_t b = sr != dense::kNone && i < s_.arity(sr) ? s_.args_of(sr)[i] + 1 : 0;
     return space_.key(a, i < k3, i < k1, b);
   }
   // arg_key as the halves of a pair state (Key_space::halves).
   std::pair<std::uint32_t, std::uint32_t> arg_halves(std::uint32_t rr, std::uint32_t sr,
                                                      std::uint32_t k1, std::uint32_t k3,
                                                      std::uint32_t i) const {
-    constexpr std::uint32_t kNone = dense::kNone;
-    const std::uint32_t a = rr != kNone && i < r_.arity(rr) ? r_.args_of(rr)[i] + 1 : 0;
-    const std::uint32_t b = sr != kNone && i < s_.arity(sr) ? s_.args_of(sr)[i] + 1 : 0;
+    const std::uint32_t a = rr != dense::kNone && i < r_.arity(rr) ? r_.args_of(rr)[i] + 1 : 0;
+    const std::uint32_t b = sr != dense::kNone && i < s_.arity(sr) ? s_.args_of(sr)[i] + 1 : 0;
     return {space_.x_half(a, i < k3), space_.y_half(i < k1, b)};
   }
 

@@ -84,8 +84,8 @@ Middle_free_classes middle_free_classes(const dense::Dense_ta& t, std::size_t ou
 // The searches meet few of the keys when they end early, and a dense set of a large key space
 // costs its whole size in memory written at once (a table of 64 MB for a composition of
 // 2,000-deep rules): dense sets only up to a few megabytes, hash sets above.
-constexpr std::uint64_t kDenseMarks = std::uint64_t{1} << 26;   // bits: 8 MB
-constexpr std::uint64_t kDenseNumbers = std::uint64_t{1} << 20; // numbers: 4 MB
+constexpr std::uint64_t kDenseKeyMarksUpTo = std::uint64_t{1} << 26;   // bits: 8 MB
+constexpr std::uint64_t kDenseKeyNumbersUpTo = std::uint64_t{1} << 20; // numbers: 4 MB
 // Work units of a key the bottom-up search reaches: a hash entry and the rules it takes part in,
 // against a marking step that is mostly one comparison.
 constexpr std::size_t kReachCost = 8;
@@ -95,7 +95,7 @@ constexpr std::size_t kNoBound = std::numeric_limits<std::size_t>::max();
 // A set of keys in 0 .. space-1: one bit per key while that stays small, a hash set of the keys
 // met otherwise.
 dense::Pair_numbers key_set(std::uint64_t space) {
-  return dense::Pair_numbers(space, false, kDenseMarks);
+  return dense::Pair_numbers(space, false, kDenseKeyMarksUpTo);
 }
 
 // The arities each symbol of the table has in the signature, by symbol entry (ascending, as the
@@ -149,12 +149,12 @@ public:
         add(r.targets[x], x);
     });
     for (std::uint32_t y = 0; y < s.rule_count(); ++y)
-      s_by_target_.push_back(Entry{s.targets[y], 0, s.sym(y)[0], y});
+      s_by_target_.push_back(Rule_index_entry{s.targets[y], 0, s.sym(y)[0], y});
     std::sort(s_by_target_.begin(), s_by_target_.end());
     // Where each target's entries start: a search for a (target, middle symbol) stays within
     // the target's few entries instead of crossing the whole index.
     s_target_begin_.assign(s.states + 1, 0);
-    for (const Entry& e : s_by_target_)
+    for (const Rule_index_entry& e : s_by_target_)
       ++s_target_begin_[e.a + 1];
     for (std::uint32_t q = 0; q < s.states; ++q)
       s_target_begin_[q + 1] += s_target_begin_[q];
@@ -227,7 +227,7 @@ private:
                           });
       };
       if (ss == 0) return join(dense::kNone);
-      const Entry lo{ss - 1, 0, p_.mid_r(rr), 0};
+      const Rule_index_entry lo{ss - 1, 0, p_.mid_r(rr), 0};
       const auto end = s_by_target_.begin() + s_target_begin_[ss];
       for (auto it = std::lower_bound(s_by_target_.begin() + s_target_begin_[ss - 1], end, lo);
            it != end && it->c == lo.c; ++it)
@@ -244,7 +244,7 @@ private:
 
   const Product_rules& p_;
   dense::Lists r_by_target_;
-  std::vector<Entry> s_by_target_;
+  std::vector<Rule_index_entry> s_by_target_;
   std::vector<std::uint32_t> s_target_begin_;
   dense::Lists eps_back_x_, eps_back_y_;
 };
@@ -254,7 +254,7 @@ public:
   // R and S are two-track automata over one symbol table.
   Composition_search(const Signature& sig, const dense::Dense_ta& r, const dense::Dense_ta& s)
       : rules_(sig, r, s), r_(r), s_(s), space_(rules_.space()),
-        ids_(rules_.size(), true, kDenseNumbers), r_class_(middle_free_classes(r_, 0)),
+        ids_(rules_.size(), true, kDenseKeyNumbersUpTo), r_class_(middle_free_classes(r_, 0)),
         s_class_(middle_free_classes(s_, 1)), match_(rules_) {
     fired_ = key_set((static_cast<std::uint64_t>(r_class_.count) + 1) * (s_class_.count + 1) *
                      rules_.choices() * rules_.choices());
@@ -336,7 +336,7 @@ private:
   // Entries are met in (middle symbol, rule) order and placed by (state, position) at once
   // while there are few such pairs, else by position, then by state; the fresh memory written
   // is the run's cost, so the second pass is avoided where it can be.
-  static std::vector<Entry> by_arg(const dense::Dense_ta& t, std::size_t mid) {
+  static std::vector<Rule_index_entry> by_arg(const dense::Dense_ta& t, std::size_t mid) {
     const dense::Lists by_mid =
         dense::Lists::build((t.table ? t.table->size() : 0) + 1, [&t, mid](const auto& add) {
           for (std::uint32_t x = 0; x < t.rule_count(); ++x)
@@ -346,45 +346,46 @@ private:
       for (std::size_t m = 0; m + 1 < by_mid.begin.size(); ++m)
         for (const std::uint32_t* x = by_mid.first(m); x != by_mid.last(m); ++x)
           for (std::uint32_t i = 0; i < t.arity(*x); ++i)
-            put(Entry{t.args_of(*x)[i], i, t.sym(*x)[mid], *x});
+            put(Rule_index_entry{t.args_of(*x)[i], i, t.sym(*x)[mid], *x});
     };
     std::uint64_t width = 0;
     for (std::uint32_t x = 0; x < t.rule_count(); ++x)
       width = std::max<std::uint64_t>(width, t.arity(x));
-    std::vector<Entry> out;
+    std::vector<Rule_index_entry> out;
     if (std::uint64_t{t.states} * width <= t.args.size()) {
       place_by(
-          out, t.states * width, [width](const Entry& e) { return e.a * width + e.b; }, each_entry);
+          out, t.states * width, [width](const Rule_index_entry& e) { return e.a * width + e.b; },
+          each_entry);
       return out;
     }
-    std::vector<Entry> by_position;
+    std::vector<Rule_index_entry> by_position;
     place_by(
-        by_position, width, [](const Entry& e) { return e.b; }, each_entry);
+        by_position, width, [](const Rule_index_entry& e) { return e.b; }, each_entry);
     place_by(
-        out, t.states, [](const Entry& e) { return e.a; },
+        out, t.states, [](const Rule_index_entry& e) { return e.a; },
         [&](const auto& put) {
-          for (const Entry& e : by_position)
+          for (const Rule_index_entry& e : by_position)
             put(e);
         });
     return out;
   }
   // `out` as the entries `each` gives, stably ordered by key(e) in 0 .. keys-1.
   template <class Key, class Each>
-  static void place_by(std::vector<Entry>& out, std::uint64_t keys, const Key& key,
+  static void place_by(std::vector<Rule_index_entry>& out, std::uint64_t keys, const Key& key,
                        const Each& each) {
     std::vector<std::size_t> at(keys + 1, 0);
-    each([&](const Entry& e) { ++at[key(e) + 1]; });
+    each([&](const Rule_index_entry& e) { ++at[key(e) + 1]; });
     for (std::size_t k = 0; k < keys; ++k)
       at[k + 1] += at[k];
     out.reserve(at[keys]);
-    populate_large(out.data(), at[keys] * sizeof(Entry));
+    populate_large(out.data(), at[keys] * sizeof(Rule_index_entry));
     out.resize(at[keys]);
-    each([&](const Entry& e) { out[at[key(e)]++] = e; });
+    each([&](const Rule_index_entry& e) { out[at[key(e)]++] = e; });
   }
-  static std::vector<Entry> by_middle(const dense::Dense_ta& t, std::size_t mid) {
-    std::vector<Entry> out;
+  static std::vector<Rule_index_entry> by_middle(const dense::Dense_ta& t, std::size_t mid) {
+    std::vector<Rule_index_entry> out;
     for (std::uint32_t x = 0; x < t.rule_count(); ++x)
-      out.push_back(Entry{t.sym(x)[mid], arity32(t, x), 0, x});
+      out.push_back(Rule_index_entry{t.sym(x)[mid], arity32(t, x), 0, x});
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -458,12 +459,12 @@ private:
   // lies outside the finished marking, or another argument is not reached yet. Each R rule
   // then takes its partners through whichever is shorter, the marked keys of its target's R
   // state or the reached keys of its other argument's R state; a pair that fires is among them.
-  void pair_up(const Entry* r0, const Entry* r1, const Entry* s0, const Entry* s1, std::uint64_t x,
-               std::uint32_t i) {
+  void pair_up(const Rule_index_entry* r0, const Rule_index_entry* r1, const Rule_index_entry* s0,
+               const Rule_index_entry* s1, std::uint64_t x, std::uint32_t i) {
     const auto nr = static_cast<std::size_t>(r1 - r0), ns = static_cast<std::size_t>(s1 - s0);
     if (nr < pair_up_from_ || ns < pair_up_from_) {
-      for (const Entry* e = r0; e != r1; ++e)
-        for (const Entry* f = s0; f != s1; ++f)
+      for (const Rule_index_entry* e = r0; e != r1; ++e)
+        for (const Rule_index_entry* f = s0; f != s1; ++f)
           try_fire(e->rule, f->rule, x, i);
       return;
     }
@@ -472,7 +473,7 @@ private:
     const std::uint32_t j = i == 0 ? 1 : 0;
     by_target_.clear();
     by_other_.clear();
-    for (const Entry* f = s0; f != s1; ++f) {
+    for (const Rule_index_entry* f = s0; f != s1; ++f) {
       const std::uint32_t y = f->rule;
       by_target_.emplace_back(s_.targets[y], y);
       by_other_.emplace_back(j < s_.arity(y) ? s_.args_of(y)[j] : kNone, y);
@@ -486,7 +487,7 @@ private:
       for (; it != index.end() && it->first == state; ++it)
         try_fire(rr, it->second, x, i);
     };
-    for (const Entry* e = r0; e != r1; ++e) {
+    for (const Rule_index_entry* e = r0; e != r1; ++e) {
       const std::uint32_t rr = e->rule;
       const std::size_t by_mark =
           marking_done_ && marked_indexed_ ? marked_by_r_.size(r_.targets[rr] + 1) : kNoBound;
@@ -494,7 +495,7 @@ private:
           j < r_.arity(rr) ? reached_by_r_[r_.args_of(rr)[j] + 1].size() : kNoBound;
       spend(1);
       if (std::min(by_mark, by_reach) >= ns) {
-        for (const Entry* f = s0; f != s1; ++f)
+        for (const Rule_index_entry* f = s0; f != s1; ++f)
           try_fire(rr, f->rule, x, i);
       } else if (by_mark <= by_reach) {
         // Keys of one S state differ in their track bits only: each S state once.
@@ -525,10 +526,10 @@ private:
   }
   // The rules of S whose middle symbol is `mid` and whose arity is at most i, and none.
   template <class F>
-  void short_rules(const std::vector<Entry>& by_mid, std::uint32_t mid, std::uint32_t i,
+  void short_rules(const std::vector<Rule_index_entry>& by_mid, std::uint32_t mid, std::uint32_t i,
                    const F& f) const {
     f(kNone);
-    const Entry lo{mid, 0, 0, 0}, hi{mid, i + 1, 0, 0};
+    const Rule_index_entry lo{mid, 0, 0, 0}, hi{mid, i + 1, 0, 0};
     for (auto it = std::lower_bound(by_mid.begin(), by_mid.end(), lo);
          it != by_mid.end() && *it < hi; ++it)
       f(it->rule);
@@ -561,8 +562,8 @@ private:
     for (std::uint32_t i = 0; i < rules_.max_arity(); ++i) {
       if (rs > 0 && ss > 0) {
         auto [r0, r1] = entry_range(r_by_arg_, rs - 1, i, kNone);
-        for (const Entry* e = r0; e != r1;) {
-          const Entry* group = e;
+        for (const Rule_index_entry* e = r0; e != r1;) {
+          const Rule_index_entry* group = e;
           while (e != r1 && e->c == group->c)
             ++e;
           auto [s0, s1] = entry_range(s_by_arg_, ss - 1, i, group->c);
@@ -570,11 +571,11 @@ private:
         }
       } else if (rs > 0) {
         auto [r0, r1] = entry_range(r_by_arg_, rs - 1, i, kNone);
-        for (const Entry* e = r0; e != r1; ++e)
+        for (const Rule_index_entry* e = r0; e != r1; ++e)
           short_rules(s_by_mid_, e->c, i, [&](std::uint32_t sr) { try_fire(e->rule, sr, x, i); });
       } else if (ss > 0) {
         auto [s0, s1] = entry_range(s_by_arg_, ss - 1, i, kNone);
-        for (const Entry* f = s0; f != s1; ++f)
+        for (const Rule_index_entry* f = s0; f != s1; ++f)
           short_rules(r_by_mid_, f->c, i, [&](std::uint32_t rr) { try_fire(rr, f->rule, x, i); });
       } else {
         for (std::uint32_t rr = 0; rr <= r_.rule_count(); ++rr) {
@@ -616,7 +617,7 @@ private:
   std::size_t budget_ = 0;
   std::size_t used_ = 0; // work done in the current turn, past its budget too
   std::vector<std::uint32_t> args_;
-  std::vector<Entry> r_by_arg_, s_by_arg_, r_by_mid_, s_by_mid_;
+  std::vector<Rule_index_entry> r_by_arg_, s_by_arg_, r_by_mid_, s_by_mid_;
   dense::Lists r_eps_, s_eps_;
   // The finished marking's pair states and the numbers of reached keys, by their R state + 1
   // (0: absent).

@@ -192,7 +192,8 @@ std::optional<Dense_ta> build_rr2_dense_any(const Signature& sig, const Rule_set
                                             const std::shared_ptr<dense::Symbol_table>& table,
                                             bool swapped) {
   stats::Scope scope("relations.rr2_dense_any");
-  std::optional<Dense_ta> out = build_rr2_dense_reduced(sig, rs, r, table, swapped);
+  std::optional<Dense_ta> out =
+      build_rr2_dense(sig, rs, r, table, swapped, Step_transducer::reduced);
   if (!out) {
     out = Dense_evaluator(sig, rs, table).run(r);
     if (out && swapped) out = dense::swapped_tracks(std::move(*out));

@@ -104,15 +104,4 @@ Gtt reduced_gtt(const Gtt& g) {
   return Gtt(quotient_side(g.first, num, b), quotient_side(g.second, num, b));
 }
 
-std::optional<dense::Dense_ta>
-build_rr2_dense_reduced(const Signature& sig, const Rule_sets& rs, const Rr2_rel& r,
-                        const std::shared_ptr<dense::Symbol_table>& table, bool swapped) {
-  const auto step = gtt_step_below_inverses(r);
-  if (!step) return std::nullopt;
-  const auto& [e, inverted] = *step;
-  const std::optional<Gtt> g = build_gtt_pair(sig, rs, e.gtt());
-  if (!g) return std::nullopt;
-  return gtt_step_dense(sig, reduced_gtt(*g), e.pos(), e.ext(), table, swapped != inverted);
-}
-
 } // namespace quorlin::zep

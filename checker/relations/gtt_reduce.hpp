@@ -22,10 +22,4 @@ namespace quorlin::zep {
 // itself when it has epsilon pairs or no two states are bisimilar.
 Gtt reduced_gtt(const Gtt& g);
 
-// `build_rr2_dense` from the reduced transducer: the same language, usually far fewer states and
-// rules (never the same automaton rule for rule once states merge).
-std::optional<dense::Dense_ta>
-build_rr2_dense_reduced(const Signature& sig, const Rule_sets& rs, const Rr2_rel& r,
-                        const std::shared_ptr<dense::Symbol_table>& table, bool swapped);
-
 } // namespace quorlin::zep

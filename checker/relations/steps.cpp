@@ -2,18 +2,18 @@
 //
 // R is the trimmed root-step automaton over its positions 0 .. n-1 (`dense_root_step`, whose
 // ranked table includes the signature's symbols). Each construction numbers its states so that
-// the numbers order as the literal construction's states (literal_steps.cpp): Opt<Q> as absent =
-// 0, q = q + 1; the context Sum<Q, Cl_states> as Inl q = q, Inr c = n + c;
-// Sum<Sum<Q, Cl_states>, Cl_states> likewise with Inr Fin_clstate = n + 3; Sum<Q, bool> as Inl q
-// = q, false = n, true = n + 1. The epsilon pairs, followed one step, become copies of rules to
-// further targets; `expand_trim` trims and `sorted_rules` relabels, so the results are the
-// literal ones, numbering included. R has no epsilon pairs and every final state of R is one of
-// its states (it is trimmed).
+// the numbers order as the literal construction's states (the tests' literal steps): Opt<Q> as
+// absent = 0, q = q + 1; the context Sum<Q, Cl_states> as Inl q = q, Inr c = n + c; Sum<Sum<Q,
+// Cl_states>, Cl_states> likewise with Inr Fin_clstate = n + 3; Sum<Q, bool> as Inl q = q, false =
+// n, true = n + 1. The epsilon pairs, followed one step, become copies of rules to further targets;
+// `expand_trim` trims and `sorted_rules` relabels, so the results are the literal ones, numbering
+// included. R has no epsilon pairs and every final state of R is one of its states (it is trimmed).
 #include "checker/relations/steps.hpp"
 
 #include "base/fatal.hpp"
 #include "base/stats.hpp"
 #include "checker/relations/dense_steps.hpp"
+#include "checker/relations/gtt_reduce.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -330,13 +330,14 @@ std::optional<std::pair<Rr2_rel, bool>> gtt_step_below_inverses(const Rr2_rel& r
 std::optional<dense::Dense_ta> build_rr2_dense(const Signature& sig, const Rule_sets& rs,
                                                const Rr2_rel& r,
                                                const std::shared_ptr<dense::Symbol_table>& table,
-                                               bool swapped) {
+                                               bool swapped, Step_transducer transducer) {
   const auto step = gtt_step_below_inverses(r);
   if (!step) return std::nullopt;
   const auto& [e, inverted] = *step;
   const std::optional<Gtt> g = build_gtt_pair(sig, rs, e.gtt());
   if (!g) return std::nullopt;
-  return gtt_step_dense(sig, *g, e.pos(), e.ext(), table, swapped != inverted);
+  return gtt_step_dense(sig, transducer == Step_transducer::reduced ? reduced_gtt(*g) : *g, e.pos(),
+                        e.ext(), table, swapped != inverted);
 }
 
 dense::Dense_ta gtt_step_dense(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext,

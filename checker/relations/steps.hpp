@@ -4,8 +4,8 @@
 //
 // Invariants:
 // - The transducers given to the step constructions have no epsilon pairs (those of
-//   `build_gtt_pair` never do): debug and sanitizer builds check it with a fatal error. The
-//   literal constructions (literal_steps.hpp) take transducers with epsilon pairs.
+//   `build_gtt_pair` never do): debug and sanitizer builds check it with a fatal error; the
+//   literal constructions the tests keep take transducers with epsilon pairs.
 // - Every automaton here starts from the trimmed root-step automaton R of the transducer
 //   (`trimmed_root_step_automaton`); marker states sit beside R's states, so no rule mixes the
 //   two. Every result is the literal construction's automaton: trimmed, relabelled to the states

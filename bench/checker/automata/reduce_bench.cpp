@@ -11,6 +11,11 @@
 namespace quorlin::zep::dense {
 namespace {
 
+// The quotient of `a` by its coarsest backward bisimulation, whatever its size.
+Dense_ta quotient_by_bisimulation(const Dense_ta& a) {
+  return quotient(a, backward_bisimulation(a));
+}
+
 // Two copies of the chain f^k(a) for k < n (the worst case of plain signature refinement: one
 // split per round), each chain state also reached by g from the state below.
 Dense_ta doubled_chain(std::size_t n) {
@@ -68,7 +73,7 @@ Dense_ta doubled_random(std::size_t n) {
 void BM_reduce_doubled_chain(benchmark::State& state) {
   const Dense_ta t = doubled_chain(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state)
-    benchmark::DoNotOptimize(reduce_bisimilar(t));
+    benchmark::DoNotOptimize(quotient_by_bisimulation(t));
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(t.rule_count()));
 }
 BENCHMARK(BM_reduce_doubled_chain)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -76,7 +81,7 @@ BENCHMARK(BM_reduce_doubled_chain)->Arg(25000)->Arg(100000)->Unit(benchmark::kMi
 void BM_reduce_doubled_random(benchmark::State& state) {
   const Dense_ta t = doubled_random(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state)
-    benchmark::DoNotOptimize(reduce_bisimilar(t));
+    benchmark::DoNotOptimize(quotient_by_bisimulation(t));
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(t.rule_count()));
 }
 BENCHMARK(BM_reduce_doubled_random)

@@ -162,7 +162,8 @@ void fresh_build(benchmark::State& state, const Build& build) {
 
 void BM_Nfp40StepsDense(benchmark::State& state) {
   fresh_build(state, [](const Signature& sig, const Rule_sets& rs, const Rr2_rel& r) {
-    return *build_rr2_dense(sig, rs, r, std::make_shared<dense::Symbol_table>(), false);
+    return *build_rr2_dense(sig, rs, r, std::make_shared<dense::Symbol_table>(), false,
+                            Step_transducer::as_named);
   });
 }
 BENCHMARK(BM_Nfp40StepsDense)

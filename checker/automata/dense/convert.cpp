@@ -104,12 +104,6 @@ Reg<Nat, F> reg_of_dense(const Dense_ta& a, const Make& make) {
 
 } // namespace
 
-Dense_ta of_term_reg(const Reg<Nat, Symbol>& a, const std::shared_ptr<Symbol_table>& table,
-                     Epsilons eps) {
-  return dense_of_reg(a, 1, table, eps,
-                      [&](const Symbol& f, Sym* out) { out[0] = table->entry(f); });
-}
-
 Dense_ta of_pair_reg(const Reg<Nat, Pair_symbol>& a, bool swapped,
                      const std::shared_ptr<Symbol_table>& table, Epsilons eps) {
   return dense_of_reg(a, 2, table, eps, [&](const Pair_symbol& s, Sym* out) {
@@ -133,16 +127,6 @@ Reg<Nat, List_symbol> tuple_reg_of(const Dense_ta& a) {
     for (std::uint32_t i = 0; i < a.tracks; ++i)
       out.push_back(opt_of(a, s[i]));
     return out;
-  });
-}
-
-Reg<Nat, Symbol> term_reg_of(const Dense_ta& a) {
-  return reg_of_dense<Symbol>(a, [&a](const Sym* s) { return a.table->symbol(s[0]); });
-}
-
-Reg<Nat, Pair_symbol> pair_reg_of(const Dense_ta& a, bool swapped) {
-  return reg_of_dense<Pair_symbol>(a, [&a, swapped](const Sym* s) {
-    return Pair_symbol(opt_of(a, s[swapped ? 1 : 0]), opt_of(a, s[swapped ? 0 : 1]));
   });
 }
 

@@ -78,9 +78,6 @@ Dense_ta dense_of_rules(const FSet<Ta_rule<Q, F>>& rule_set, const FSet<std::pai
   return out;
 }
 
-// One track.
-Dense_ta of_term_reg(const Reg<Nat, Symbol>& a, const std::shared_ptr<Symbol_table>& table,
-                     Epsilons eps = Epsilons::fold);
 // Two tracks: (s, t) -> [s, t], or [t, s] when swapped.
 Dense_ta of_pair_reg(const Reg<Nat, Pair_symbol>& a, bool swapped,
                      const std::shared_ptr<Symbol_table>& table, Epsilons eps = Epsilons::fold);
@@ -90,9 +87,5 @@ Dense_ta of_tuple_reg(const Reg<Nat, List_symbol>& a, std::uint32_t tracks,
 
 // Back to values (any number of tracks; absent entries become empty optionals).
 Reg<Nat, List_symbol> tuple_reg_of(const Dense_ta& a);
-// One track, every entry present.
-Reg<Nat, Symbol> term_reg_of(const Dense_ta& a);
-// Two tracks, read back in the order `of_pair_reg` wrote them.
-Reg<Nat, Pair_symbol> pair_reg_of(const Dense_ta& a, bool swapped);
 
 } // namespace quorlin::zep::dense

@@ -92,8 +92,6 @@ Dense_ta quotient(const Dense_ta& a, const Bisimulation& b) {
   return out;
 }
 
-Dense_ta reduce_bisimilar(const Dense_ta& a) { return quotient(a, backward_bisimulation(a)); }
-
 Dense_ta reduced(Dense_ta a, State most_states) {
   const std::optional<Bisimulation> b = backward_bisimulation_within(a, most_states);
   if (!b || b->count == a.states) return a;

@@ -33,11 +33,6 @@ struct Bisimulation {
 };
 Bisimulation backward_bisimulation(const Dense_ta& a);
 
-// The quotient of `a` by its coarsest backward bisimulation: one state per block, duplicate
-// rules and epsilon pairs removed, epsilon loops dropped. Same tracks, table and language; at
-// most as many states and rules as `a`.
-Dense_ta reduce_bisimilar(const Dense_ta& a);
-
 // The coarsest backward bisimulation when it has at most `most` blocks, else nothing: the
 // refinement stops as soon as it splits past `most`, since blocks never merge again.
 std::optional<Bisimulation> backward_bisimulation_within(const Dense_ta& a, State most);

@@ -19,7 +19,7 @@ namespace quorlin::zep::dense {
 namespace {
 
 // The state entry of an operand whose tracks are all absent at a position.
-constexpr State kOut = kNone;
+constexpr State kAbsentOperand = kNone;
 // A track whose symbol no operand has fixed yet.
 constexpr Sym kUnset = kNone;
 
@@ -117,7 +117,7 @@ private:
   // The state of operand i at child position j of the step chosen so far.
   State child(std::size_t j, std::size_t i) const {
     const Dense_ta& a = *ops_[i].ta;
-    if (rule_[i] == kNone || j >= a.arity(rule_[i])) return kOut;
+    if (rule_[i] == kNone || j >= a.arity(rule_[i])) return kAbsentOperand;
     return a.args_of(rule_[i])[j];
   }
   static std::uint64_t mix(std::uint64_t h, std::uint32_t x) {
@@ -179,7 +179,7 @@ private:
     bool present = false, accepting = true;
     for (std::size_t i = 0; i < ops_.size(); ++i) {
       const bool in = rule_[i] != kNone;
-      key_.push_back(in ? ops_[i].ta->targets[rule_[i]] : kOut);
+      key_.push_back(in ? ops_[i].ta->targets[rule_[i]] : kAbsentOperand);
       present = present || in;
       accepting = accepting && in && ops_[i].final[key_.back()];
     }

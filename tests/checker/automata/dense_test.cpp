@@ -1,7 +1,6 @@
 // The dense kernels against their value-level twins on random automata: trimming, emptiness and
 // the conversions by language and, where a kernel stands in for one value construction, rule for
 // rule; join, difference and complement by membership of every tuple up to a small depth.
-#include "checker/automata/dense/convert.hpp"
 #include "checker/automata/dense/difference.hpp"
 #include "checker/automata/dense/join.hpp"
 #include "checker/automata/dense/trim.hpp"
@@ -9,6 +8,7 @@
 #include "checker/automata/dense/union.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/trim.hpp"
+#include "tests/checker/automata/dense_convert.hpp"
 #include "tests/checker/automata/membership.hpp"
 #include "tests/checker/automata/random_ta.hpp"
 

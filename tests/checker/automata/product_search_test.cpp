@@ -2,12 +2,12 @@
 // stand for, on random automata over constants, unary and binary symbols, with epsilon pairs
 // where the construction takes them: the product of two regular sets against the raw product
 // trimmed, and the join of tuple automata against the trimmed product and by membership.
-#include "checker/automata/dense/convert.hpp"
 #include "checker/automata/dense/join.hpp"
 #include "checker/automata/dense/trim.hpp"
 #include "checker/automata/product.hpp"
 #include "checker/automata/relabel.hpp"
 #include "checker/automata/trim.hpp"
+#include "tests/checker/automata/dense_convert.hpp"
 #include "tests/checker/automata/membership.hpp"
 #include "tests/checker/automata/random_ta.hpp"
 

@@ -87,13 +87,17 @@ TEST(ProductRegStep, CoReachableFirstBuildsTheSameAutomaton) {
   for (int round = 0; round < 200; ++round) {
     const Reg<Nat, Symbol> a = random_reg(gen, 3 + round % 4, 1 + round % 3, round % 2 == 0);
     const Reg<Nat, Symbol> b = random_reg(gen, 3 + round % 5, 1 + round % 2, round % 3 == 0);
-    const Reg<Nat, Symbol> reference = automata_detail::product_reg_step_dense(a, b, false);
+    const Reg<Nat, Symbol> reference =
+        automata_detail::product_reg_step_dense(a, b, automata_detail::Product_pairs::all_reached);
     ASSERT_EQ(product_reg_step(a, b), reference) << round;
     for (const auto& [slice, up_first] : schedules)
-      ASSERT_EQ(automata_detail::product_reg_step_dense(a, b, true, slice, up_first), reference)
+      ASSERT_EQ(automata_detail::product_reg_step_dense(
+                    a, b, automata_detail::Product_pairs::co_reachable_marked, slice, up_first),
+                reference)
           << round << " " << slice << " " << up_first;
     ASSERT_EQ(product_reg_step(single_track(a), single_track(b)),
-              automata_detail::product_reg_step_dense(single_track(a), single_track(b), false))
+              automata_detail::product_reg_step_dense(single_track(a), single_track(b),
+                                                      automata_detail::Product_pairs::all_reached))
         << round;
   }
 }

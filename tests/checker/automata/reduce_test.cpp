@@ -17,6 +17,11 @@
 namespace quorlin::zep::dense {
 namespace {
 
+// The quotient of `a` by its coarsest backward bisimulation, whatever its size.
+Dense_ta quotient_by_bisimulation(const Dense_ta& a) {
+  return quotient(a, backward_bisimulation(a));
+}
+
 // A term over the rows of symbol entries of an automaton: a row (as an index into `rows`) and
 // its arguments.
 struct Term {
@@ -224,7 +229,7 @@ TEST(DenseReduce, QuotientKeepsTheLanguageOfRandomAutomata) {
   for (const Shape& s : shapes)
     for (int round = 0; round < 40; ++round) {
       const Dense_ta a = random_dense(rng, s.tracks, s.states, s.rules, s.eps);
-      const Dense_ta r = reduce_bisimilar(a);
+      const Dense_ta r = quotient_by_bisimulation(a);
       EXPECT_LE(r.states, a.states);
       EXPECT_LE(r.rule_count(), a.rule_count());
       const Alphabet sigma = alphabet_of(a);
@@ -237,12 +242,12 @@ TEST(DenseReduce, QuotientKeepsTheLanguageOfRandomAutomata) {
 TEST(DenseReduce, CopiesMergeAndReducedAutomataStay) {
   std::mt19937 rng(11);
   for (int round = 0; round < 30; ++round) {
-    const Dense_ta a = reduce_bisimilar(random_dense(rng, 1, 7, 20, 2));
+    const Dense_ta a = quotient_by_bisimulation(random_dense(rng, 1, 7, 20, 2));
     // Reducing again changes nothing; a doubled automaton reduces to the same size.
-    const Dense_ta again = reduce_bisimilar(a);
+    const Dense_ta again = quotient_by_bisimulation(a);
     EXPECT_EQ(again.states, a.states);
     EXPECT_EQ(again.rule_count(), a.rule_count());
-    const Dense_ta twice = reduce_bisimilar(doubled(a));
+    const Dense_ta twice = quotient_by_bisimulation(doubled(a));
     EXPECT_EQ(twice.states, a.states);
     EXPECT_EQ(twice.rule_count(), a.rule_count());
     EXPECT_EQ(twice.finals.size(), a.finals.size());
@@ -281,11 +286,11 @@ TEST(DenseReduce, SeparatesStatesThatDifferDeepDown) {
 TEST(DenseReduce, EmptyAndStatelessAutomata) {
   auto table = std::make_shared<Symbol_table>();
   const Dense_ta none(table, 2);
-  EXPECT_EQ(reduce_bisimilar(none).states, 0u);
+  EXPECT_EQ(quotient_by_bisimulation(none).states, 0u);
   Dense_ta unreached(table, 1);
   unreached.states = 3;
   unreached.finals = {0, 2};
-  const Dense_ta r = reduce_bisimilar(unreached);
+  const Dense_ta r = quotient_by_bisimulation(unreached);
   EXPECT_EQ(r.states, 1u); // three states of the empty language
   EXPECT_EQ(r.finals, std::vector<State>{0});
 }
@@ -306,7 +311,7 @@ TEST(DenseForwardReduce, QuotientKeepsTheLanguageOfRandomAutomata) {
       Dense_ta a = random_dense(rng, s.tracks, s.states, s.rules, 0);
       if (round % 3 == 2) a = doubled(a);
       const Dense_ta f = forward_reduced(a, std::uint64_t{1} << 30);
-      const Dense_ta bf = forward_reduced(reduce_bisimilar(a), std::uint64_t{1} << 30);
+      const Dense_ta bf = forward_reduced(quotient_by_bisimulation(a), std::uint64_t{1} << 30);
       merged += f.states < a.states;
       const Alphabet sigma = alphabet_of(a);
       const std::vector<Term> terms = all_terms(sigma, 3, 4000);

@@ -3,9 +3,9 @@
 // what P accepts and N rejects (membership of every small term), the two passes keep exactly the
 // useful part of the whole product, the emptiness run agrees with the built product, and with P
 // the automaton of all terms every term reaches exactly the set of N's states it reaches.
-#include "checker/automata/dense/convert.hpp"
 #include "checker/automata/dense/subset.hpp"
 #include "checker/automata/dense/trim.hpp"
+#include "tests/checker/automata/dense_convert.hpp"
 #include "tests/checker/automata/random_ta.hpp"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // every small tuple (over the automaton's own tracks, a few of many, and tracks read in another
 // order), overlays of tuples over disjoint tracks, tuples read off automata, and tuples that are
 // no encoding.
-#include "checker/automata/dense/convert.hpp"
 #include "checker/automata/dense/join.hpp"
 #include "checker/automata/dense/trim.hpp"
 #include "checker/automata/dense/witness_tuple.hpp"
+#include "tests/checker/automata/dense_convert.hpp"
 #include "tests/checker/automata/membership.hpp"
 #include "tests/checker/automata/random_ta.hpp"
 

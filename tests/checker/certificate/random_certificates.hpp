@@ -3,7 +3,7 @@
 // reference replay's on both claims.
 #pragma once
 
-#include "checker/certificate/dense_conjunction.hpp"
+#include "checker/certificate/dense_conjunction_hooks.hpp"
 #include "checker/relations/tuple.hpp"
 #include "derivation.hpp"
 #include "fixture.hpp"

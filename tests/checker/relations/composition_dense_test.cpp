@@ -4,13 +4,13 @@
 // with unary and binary symbols and variables, under every schedule of the composition's search.
 #include "checker/relations/composition_dense.hpp"
 
-#include "checker/automata/dense/convert.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/relations/difference.hpp"
 #include "checker/relations/gtt.hpp"
 #include "checker/relations/pair_ops.hpp"
 #include "checker/relations/relations.hpp"
 #include "checker/relations/steps.hpp"
+#include "tests/checker/automata/dense_convert.hpp"
 #include "tests/checker/relations/random_pair.hpp"
 #include "tests/checker/relations/random_trs.hpp"
 

@@ -1,9 +1,9 @@
 // Relation and term-set expressions of every shape built straight in the replay's dense form,
 // against the value dispatch: the same pairs of small terms, the same emptiness, absent together.
-#include "checker/automata/dense/convert.hpp"
 #include "checker/automata/dense/trim.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/relations/relations.hpp"
+#include "tests/checker/automata/dense_convert.hpp"
 #include "tests/checker/relations/brute.hpp"
 #include "tests/checker/relations/dense_runs.hpp"
 #include "tests/checker/relations/random_exprs.hpp"

@@ -65,7 +65,8 @@ TEST(DenseEntry, SameLanguageAsTheConvertedValueAutomaton) {
         ASSERT_TRUE(value);
         for (bool swapped : {false, true}) {
           const auto table = std::make_shared<dense::Symbol_table>();
-          const std::optional<dense::Dense_ta> got = build_rr2_dense(sig, rs, r, table, swapped);
+          const std::optional<dense::Dense_ta> got =
+              build_rr2_dense(sig, rs, r, table, swapped, Step_transducer::as_named);
           ASSERT_TRUE(got);
           dense::check_well_formed(*got);
           const dense::Dense_ta want =
@@ -117,7 +118,7 @@ TEST(DenseEntry, ReducedTransducersKeepEveryStepLanguage) {
         for (bool swapped : {false, true}) {
           const auto table = std::make_shared<dense::Symbol_table>();
           const std::optional<dense::Dense_ta> got =
-              build_rr2_dense_reduced(sig, rs, r, table, swapped);
+              build_rr2_dense(sig, rs, r, table, swapped, Step_transducer::reduced);
           ASSERT_TRUE(got);
           dense::check_well_formed(*got);
           const dense::Dense_ta want =
@@ -147,7 +148,9 @@ TEST(DenseEntry, DenseRunsAgreeWithValueRuns) {
     const Rel want = rel_of_reg(u, value);
     EXPECT_GT(want.count(), 0u);
     const auto table = std::make_shared<dense::Symbol_table>();
-    EXPECT_EQ(rel_of_dense(u, *build_rr2_dense(sig, rs, r, table, false)), want);
+    EXPECT_EQ(
+        rel_of_dense(u, *build_rr2_dense(sig, rs, r, table, false, Step_transducer::as_named)),
+        want);
     EXPECT_EQ(rel_of_dense(u, dense::of_pair_reg(value, true, table)), inverse_rel(want));
   }
 }
@@ -158,11 +161,13 @@ TEST(DenseEntry, OtherShapesAndInvalidReferencesAreAbsent) {
   const Rule_sets rs{trs({trs_rule(tfun("a"), tfun("f", {tfun("a")}))})};
   const auto table = std::make_shared<dense::Symbol_table>();
   const Rr2_rel step = R2GTT_Rel(ARoot({Fwd(Nat(0))}), PAny, ESingle);
-  EXPECT_TRUE(build_rr2_dense(sig, rs, R2Inv(R2Inv(step)), table, false));
-  EXPECT_FALSE(build_rr2_dense(sig, rs, r2Eq(), table, false));
-  EXPECT_FALSE(build_rr2_dense(sig, rs, R2Union(step, step), table, false));
+  EXPECT_TRUE(
+      build_rr2_dense(sig, rs, R2Inv(R2Inv(step)), table, false, Step_transducer::as_named));
+  EXPECT_FALSE(build_rr2_dense(sig, rs, r2Eq(), table, false, Step_transducer::as_named));
   EXPECT_FALSE(
-      build_rr2_dense(sig, rs, R2GTT_Rel(ARoot({Fwd(Nat(1))}), PAny, ESingle), table, false));
+      build_rr2_dense(sig, rs, R2Union(step, step), table, false, Step_transducer::as_named));
+  EXPECT_FALSE(build_rr2_dense(sig, rs, R2GTT_Rel(ARoot({Fwd(Nat(1))}), PAny, ESingle), table,
+                               false, Step_transducer::as_named));
 }
 
 } // namespace

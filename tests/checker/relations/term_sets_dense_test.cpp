@@ -1,12 +1,12 @@
 // Term sets built straight in the replay's dense form, against the value constructions: the
 // normal-form automaton state for state, and random term-set expressions over random systems by
 // membership of every small term and by emptiness.
-#include "checker/automata/dense/convert.hpp"
 #include "checker/automata/dense/trim.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/relations/relations.hpp"
 #include "checker/relations/term_sets.hpp"
 #include "checker/relations/term_sets_dense.hpp"
+#include "tests/checker/automata/dense_convert.hpp"
 #include "tests/checker/relations/brute.hpp"
 #include "tests/checker/relations/random_exprs.hpp"
 #include "tests/checker/relations/random_trs.hpp"

@@ -7,12 +7,12 @@
 #include "checker/relations/difference.hpp"
 #include "checker/relations/gtt.hpp"
 #include "checker/relations/gtt_named.hpp"
-#include "checker/relations/literal_steps.hpp"
 #include "checker/relations/relations.hpp"
 #include "checker/relations/steps.hpp"
 #include "tests/checker/automata/random_ta.hpp"
 #include "tests/checker/relations/brute.hpp"
 #include "tests/checker/relations/composition_reference.hpp"
+#include "tests/checker/relations/literal_steps_reference.hpp"
 #include "tests/checker/relations/random_trs.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "checker/relations/literal_steps.hpp"
+#include "tests/checker/relations/literal_steps_reference.hpp"
 
 #include "base/stats.hpp"
 #include "checker/automata/context.hpp"

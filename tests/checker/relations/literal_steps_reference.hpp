@@ -2,10 +2,10 @@
 // their definitions (the context automata of the positions, epsilon pairs folded in one step,
 // the result trimmed and relabelled).
 //
-// The step automata of steps.hpp are built by the dense constructions, which give exactly these
-// automata (rules, final states, numbering) for transducers without epsilon pairs, the only
-// ones `build_gtt_pair` makes. These stay as the reference those are tested against and as the
-// constructions for transducers with epsilon pairs, which a caller asks for by name.
+// The step automata of checker/relations/steps.hpp are built by the dense constructions, which
+// give exactly these automata (rules, final states, numbering) for transducers without epsilon
+// pairs, the only ones `build_gtt_pair` makes. These stay as the reference those are tested
+// against; the checker calls none of them.
 //
 // Invariants:
 // - Every automaton here starts from a root-step automaton R of the transducer
