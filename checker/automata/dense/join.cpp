@@ -170,7 +170,7 @@ Dense_ta join(const Dense_ta& a0, const std::vector<Nat>& ta, const Dense_ta& b0
   search.run(std::numeric_limits<std::size_t>::max());
   Product_candidates j = std::move(search).take();
   stats::intermediate("automata.join", j.pairs.size(), j.cands.size());
-  mark_kept(j);
+  j.marks = trim_marks(j);
   Dense_ta result = kept_join(a, pa, b, pb, nu, j);
   debug_check(result);
   scope.size(result.states, result.rule_count());

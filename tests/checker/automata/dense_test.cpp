@@ -52,13 +52,14 @@ TEST(DenseKernels, TrimAndEmptinessAgreeWithTheValueLevel) {
     EXPECT_EQ(dense::empty(dense::of_term_reg(a, table)), reg_language_empty(a));
     // Keeping the numbers, trimming is trim_reg rule for rule and pair for pair.
     const Reg<Nat, Symbol> twin = trim_reg(dense::term_reg_of(kept));
-    const Reg<Nat, Symbol> got = dense::term_reg_of(dense::trim(kept, dense::Numbering::keep));
+    const Reg<Nat, Symbol> got = dense::term_reg_of(dense::trim(kept, dense::Order::kept()));
     EXPECT_EQ(got.ta.rules, twin.ta.rules);
     EXPECT_EQ(got.ta.eps, twin.ta.eps);
     // Renumbered densely, the language stays and every state is useful.
     const Dense_ta trimmed = dense::trim(kept);
     EXPECT_EQ(trimmed.rule_count(), twin.ta.rules.size());
-    const auto reached = dense::reachable_marks(trimmed);
+    const auto reached =
+        dense::trim_marks(trimmed, {.passes = dense::Trim_options::Passes::reached}).states;
     for (dense::State q = 0; q < trimmed.states; ++q)
       EXPECT_TRUE(reached[q]) << q;
     const Reg<Nat, Symbol> back = dense::term_reg_of(trimmed);
