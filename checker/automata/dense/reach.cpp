@@ -76,8 +76,8 @@ private:
 // Marks with the worklist of those marked and not yet taken.
 class Marking {
 public:
-  explicit Marking(std::vector<uint8_t>& marks) : marks_(marks) {}
-  void operator()(uint32_t q) {
+  Marking(std::vector<uint8_t>& marks, std::size_t room) : marks_(marks) { work_.reserve(room); }
+  [[gnu::always_inline]] void operator()(uint32_t q) {
     if (!marks_[q]) {
       marks_[q] = 1;
       work_.push_back(q);
@@ -129,7 +129,7 @@ Trim_marks fixpoint(Shape& s, const Trim_options& o) {
     });
     missing.assign(m, 0);
     reached.assign(n, 0);
-    Marking reach(reached);
+    Marking reach(reached, n);
     for (uint32_t r = 0; r < m; ++r) {
       if (r >= known) missing[r] = static_cast<uint32_t>(s.args_end(r) - s.args_begin(r));
       if (missing[r] == 0) each_target(s.target(r), reach);
@@ -175,7 +175,7 @@ Trim_marks fixpoint(Shape& s, const Trim_options& o) {
         add(*c, p);
   });
   out.states.assign(n, 0);
-  Marking mark(out.states);
+  Marking mark(out.states, n);
   for (State q : o.starts != nullptr ? *o.starts : s.finals())
     if (from_reached(q)) mark(q);
   auto mark_rules_into = [&](uint32_t t) {
