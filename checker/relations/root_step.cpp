@@ -332,29 +332,36 @@ dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig, bool merge_s
     const auto [x, y] = t.found.pairs.halves(id);
     keys[id] = (static_cast<uint64_t>(x + 1) * w) + (y + 1); // kNone + 1 wraps to 0
   }
-  // The candidates as an automaton over pair ids, their arguments taken over (the candidates'
-  // list and R's are never held at once), then its kept part.
+  // The candidates' shape over pair ids, their arguments taken over (the candidates' list and
+  // R's are never held at once), kept; then the kept rules get their symbols.
   dense::Kept kept;
   {
-    dense::Dense_ta rec(sym_of.table(), 2);
-    rec.states = static_cast<uint32_t>(m);
-    rec.syms.reserve(2 * t.found.cands.size());
-    rec.targets.reserve(t.found.cands.size());
-    rec.arg_start.reserve(t.found.cands.size() + 1);
+    dense::Dense_ta shape;
+    shape.states = static_cast<uint32_t>(m);
+    shape.targets.reserve(t.found.cands.size());
+    shape.arg_start.reserve(t.found.cands.size() + 1);
     for (std::size_t c = 0; c < t.found.cands.size(); ++c) {
-      const dense::Sym* sym = sym_of(t.found.cands[c].ra, t.found.cands[c].rb);
-      rec.syms.insert(rec.syms.end(), sym, sym + 2);
-      rec.arg_start.push_back(t.found.args_end(c));
-      rec.targets.push_back(t.found.cands[c].target);
+      shape.arg_start.push_back(t.found.args_end(c));
+      shape.targets.push_back(t.found.cands[c].target);
     }
-    std::vector<dense::Candidate>().swap(t.found.cands);
-    rec.args = std::move(t.found.args);
-    rec.eps = t.found.eps;
-    rec.finals = t.found.finals;
-    std::sort(rec.finals.begin(), rec.finals.end());
-    rec.finals.erase(std::unique(rec.finals.begin(), rec.finals.end()), rec.finals.end());
-    kept = dense::keep(std::move(rec), t.found.marks, dense::Order::by_key(keys));
+    shape.args = std::move(t.found.args);
+    shape.eps = t.found.eps;
+    shape.finals = t.found.finals;
+    std::sort(shape.finals.begin(), shape.finals.end());
+    shape.finals.erase(std::unique(shape.finals.begin(), shape.finals.end()), shape.finals.end());
+    kept = dense::keep(std::move(shape), t.found.marks, dense::Order::by_key(keys));
   }
+  kept.ta.table = sym_of.table();
+  kept.ta.tracks = 2;
+  kept.ta.syms.resize(2 * kept.ta.rule_count());
+  for (std::size_t i = 0; i < kept.ta.rule_count(); ++i) {
+    const dense::Candidate& cand = t.found.cands[kept.rule_of[i]];
+    const dense::Sym* sym = sym_of(cand.ra, cand.rb);
+    kept.ta.syms[2 * i] = sym[0];
+    kept.ta.syms[2 * i + 1] = sym[1];
+  }
+  charge_work(2 * kept.ta.rule_count());
+  std::vector<dense::Candidate>().swap(t.found.cands);
   dense::Dense_ta& ta = kept.ta;
   std::vector<uint32_t> id_of(ta.states); // kept state -> pair id, in key order
   for (uint32_t id = 0; id < m; ++id)
