@@ -15,6 +15,7 @@
 #include "checker/automata/dense/lists.hpp"
 #include "checker/automata/dense/product_search.hpp"
 #include "checker/automata/dense/reach.hpp"
+#include "checker/automata/dense/trim.hpp"
 #include "checker/automata/product_index.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/ta.hpp"
@@ -111,54 +112,6 @@ Reg<std::pair<QA, QB>, F> product_states_ta(const Reg<QA, F>& a, const Reg<QB, F
 
 namespace automata_detail {
 
-// The productive part of an automaton whose states were all reached and whose rules all fired,
-// renumbered 0 .. states-1 in ascending order of the states' keys.
-struct Productive_part {
-  std::vector<std::uint32_t> rules;                         // kept rules, ascending
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> eps; // kept epsilon pairs, new numbers
-  std::vector<std::uint32_t> fin;                           // kept final states, new numbers
-  std::vector<std::uint32_t> number; // old number -> new one; meaningless for dropped states
-  std::size_t states = 0;
-};
-
-// `rec`: the reached automaton's shape (no symbols), its finals aside in `fin`.
-inline Productive_part productive_part(const dense::Dense_ta& rec,
-                                       const std::vector<std::uint32_t>& fin,
-                                       const std::vector<std::uint64_t>& keys) {
-  const std::size_t n = rec.states;
-  const std::vector<std::uint8_t> useful = dense::co_reachable_marks(rec, fin);
-  Productive_part out;
-  std::vector<bool> kept(n, false);
-  for (std::uint32_t k = 0; k < rec.rule_count(); ++k) {
-    if (!useful[rec.targets[k]]) continue; // its arguments are then useful too
-    out.rules.push_back(k);
-    kept[rec.targets[k]] = true;
-    for (std::uint32_t a = rec.arg_start[k]; a < rec.arg_start[k + 1]; ++a)
-      kept[rec.args[a]] = true;
-  }
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> kept_eps;
-  for (const auto& e : rec.eps)
-    if (useful[e.second]) {
-      kept_eps.push_back(e);
-      kept[e.first] = kept[e.second] = true;
-    }
-  std::vector<std::uint32_t> order;
-  for (std::uint32_t q = 0; q < n; ++q)
-    if (kept[q]) order.push_back(q);
-  std::sort(order.begin(), order.end(),
-            [&keys](std::uint32_t x, std::uint32_t y) { return keys[x] < keys[y]; });
-  out.number.assign(n, 0);
-  for (std::size_t i = 0; i < order.size(); ++i)
-    out.number[order[i]] = static_cast<std::uint32_t>(i);
-  out.states = order.size();
-  out.eps.reserve(kept_eps.size());
-  for (const auto& [p, q] : kept_eps)
-    out.eps.emplace_back(out.number[p], out.number[q]);
-  for (std::uint32_t f : fin)
-    if (kept[f]) out.fin.push_back(out.number[f]);
-  return out;
-}
-
 // Which pairs product_reg_step_dense enters. `co_reachable_marked`: the pairs from which a final
 // pair is reached are marked top-down, alternating with the bottom-up search, which enters no
 // other pair once the marking has ended (production). `all_reached`: every pair reached
@@ -230,7 +183,8 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b, Pro
     if (fin_a[i] && fin_b[j]) fin.push_back(x);
     order[x] = static_cast<std::uint64_t>(i) * nb.size() + j;
   }
-  // The accessible product's shape on pair numbers: the candidates as they were recorded.
+  // The accessible product's shape on pair numbers: the candidates as they were recorded. Every
+  // state was reached and every candidate fired, so its productive part is its trim.
   dense::Dense_ta rec;
   rec.states = static_cast<dense::State>(n);
   rec.targets.reserve(found.cands.size());
@@ -241,23 +195,27 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b, Pro
   }
   rec.args = std::move(found.args);
   rec.eps = std::move(found.eps);
-  const Productive_part kept = productive_part(rec, fin, order);
+  rec.finals = std::move(fin);
+  const dense::Trim_marks useful =
+      dense::trim_marks(rec, {.passes = dense::Trim_options::Passes::useful});
+  const dense::Kept kept = dense::keep(std::move(rec), useful, dense::Order::by_key(order));
+  const dense::Dense_ta& out = kept.ta;
   std::vector<Ta_rule<Nat, F>> out_rules;
-  out_rules.reserve(kept.rules.size());
-  for (std::uint32_t k : kept.rules) {
+  out_rules.reserve(out.rule_count());
+  for (std::size_t k = 0; k < out.rule_count(); ++k) {
     std::vector<Nat> args;
-    args.reserve(rec.arity(k));
-    for (std::uint32_t m = rec.arg_start[k]; m < rec.arg_start[k + 1]; ++m)
-      args.emplace_back(kept.number[rec.args[m]]);
-    out_rules.push_back(Ta_rule<Nat, F>{b.ta.rules.elements()[found.cands[k].rb].sym,
-                                        std::move(args), Nat(kept.number[rec.targets[k]])});
+    args.reserve(out.arity(k));
+    for (std::size_t m = 0; m < out.arity(k); ++m)
+      args.emplace_back(out.args_of(k)[m]);
+    out_rules.push_back(Ta_rule<Nat, F>{b.ta.rules.elements()[found.cands[kept.rule_of[k]].rb].sym,
+                                        std::move(args), Nat(out.targets[k])});
   }
   std::vector<std::pair<Nat, Nat>> out_eps;
-  out_eps.reserve(kept.eps.size());
-  for (const auto& [p, q] : kept.eps)
+  out_eps.reserve(out.eps.size());
+  for (const auto& [p, q] : out.eps)
     out_eps.emplace_back(Nat(p), Nat(q));
-  std::vector<Nat> out_fin(kept.fin.begin(), kept.fin.end());
-  scope.size(kept.states, out_rules.size());
+  std::vector<Nat> out_fin(out.finals.begin(), out.finals.end());
+  scope.size(out.states, out_rules.size());
   return Reg<Nat, F>{FSet<Nat>::from_list(std::move(out_fin)),
                      Ta<Nat, F>{FSet<Ta_rule<Nat, F>>::from_list(std::move(out_rules)),
                                 FSet<std::pair<Nat, Nat>>::from_list(std::move(out_eps))}};

@@ -85,7 +85,8 @@ FSet<Q> reach_dfs(const std::vector<Q>& starts, const Succ& succ) {
 template <class Q, class F>
 FSet<Q> ta_reachable_states(const Ta<Q, F>& a) {
   const trim_detail::Indexed_ta<Q, F> t(a);
-  const std::vector<std::uint8_t> reached = dense::reachable_marks(t.shape);
+  const std::vector<std::uint8_t> reached =
+      dense::trim_marks(t.shape, {.passes = dense::Trim_options::Passes::reached}).states;
   std::vector<Q> out;
   for (std::size_t i = 0; i < t.states.size(); ++i)
     if (reached[i]) out.push_back(t.states.state(i));

@@ -65,15 +65,15 @@ std::vector<dense::State> numbered_finals(const Indexed_ta<Q, F>& t, const FSet<
   return out;
 }
 
-// The elements of a set whose mark is set, in order; the set itself when all are kept.
+// The elements of a set at the ascending indices `ids`; the set itself when all are kept.
 template <class T>
-FSet<T> keep_marked(const FSet<T>& s, const std::vector<std::uint8_t>& kept) {
+FSet<T> elements_at(const FSet<T>& s, const std::vector<std::uint32_t>& ids) {
+  if (ids.size() == s.elements().size()) return s;
   const auto& xs = s.elements();
   std::vector<T> out;
-  out.reserve(xs.size());
-  for (std::size_t i = 0; i < xs.size(); ++i)
-    if (kept[i]) out.push_back(xs[i]);
-  if (out.size() == xs.size()) return s;
+  out.reserve(ids.size());
+  for (std::uint32_t i : ids)
+    out.push_back(xs[i]);
   return FSet<T>::from_sorted_unique(std::move(out));
 }
 
@@ -85,8 +85,10 @@ FSet<T> keep_marked(const FSet<T>& s, const std::vector<std::uint8_t>& kept) {
 template <class Q, class F>
 FSet<Q> ta_productive_states(const FSet<Q>& fin, const Ta<Q, F>& a) {
   const trim_detail::Indexed_ta<Q, F> t(a);
+  const std::vector<dense::State> starts = trim_detail::numbered_finals(t, fin);
   const std::vector<std::uint8_t> productive =
-      dense::co_reachable_marks(t.shape, trim_detail::numbered_finals(t, fin));
+      dense::trim_marks(t.shape, {.passes = dense::Trim_options::Passes::useful, .starts = &starts})
+          .states;
   std::vector<Q> found;
   for (std::size_t q = 0; q < t.states.size(); ++q)
     if (productive[q]) found.push_back(t.states.state(q));
@@ -101,9 +103,10 @@ Reg<Q, F> trim_reg(const Reg<Q, F>& reg) {
   trim_detail::Indexed_ta<Q, F> t(reg.ta);
   // Numbers follow the state order, so the finals come out ascending.
   t.shape.finals = trim_detail::numbered_finals(t, reg.fin);
-  const dense::Trim_marks kept = dense::trim_marks(t.shape);
-  return make_reg(reg.fin, TA(trim_detail::keep_marked(reg.ta.rules, kept.rules),
-                              trim_detail::keep_marked(reg.ta.eps, kept.eps)));
+  const dense::Trim_marks marks = dense::trim_marks(t.shape);
+  const dense::Kept kept = dense::keep(std::move(t.shape), marks, dense::Order::kept());
+  return make_reg(reg.fin, TA(trim_detail::elements_at(reg.ta.rules, kept.rule_of),
+                              trim_detail::elements_at(reg.ta.eps, kept.eps_of)));
 }
 
 } // namespace quorlin::zep

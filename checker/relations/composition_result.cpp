@@ -12,6 +12,7 @@
 #include "base/work_budget.hpp"
 #include "checker/automata/dense/lists.hpp"
 #include "checker/automata/dense/reach.hpp"
+#include "checker/automata/dense/trim.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -82,6 +83,12 @@ Erased erase_middle(const dense::Dense_ta& r, const dense::Dense_ta& s, const Fi
     if (useful[rules.targets[k]]) (outer(k) == 0 ? absent : present)[rules.targets[k]] = 1;
   Erased out;
   out.rules.states = static_cast<dense::State>(n);
+  // The final states the trim starts from: the productive finals of the product.
+  for (std::uint32_t f : m.fin)
+    if (useful[f]) out.rules.finals.push_back(f);
+  std::sort(out.rules.finals.begin(), out.rules.finals.end());
+  out.rules.finals.erase(std::unique(out.rules.finals.begin(), out.rules.finals.end()),
+                         out.rules.finals.end());
   for (const auto& [p, q] : rules.eps)
     if (useful[q]) out.rules.eps.emplace_back(p, q);
   const dense::Lists next = dense::Lists::of_edges(n, out.rules.eps);
@@ -136,58 +143,16 @@ struct Trimmed {
 };
 
 // Trimming: reached bottom-up through the erased rules and the productive epsilon pairs, then
-// productive on what was reached.
-Trimmed trim_erased(const Fired_product& m, const Erased& e,
-                    const std::vector<std::uint8_t>& useful) {
-  const std::size_t n = m.keys.size();
-  const dense::Dense_ta& rules = e.rules;
-  const std::vector<std::uint8_t> reached = dense::reachable_marks(rules);
-  std::vector<std::uint8_t> rule_reached(rules.rule_count(), 1), eps_reached(rules.eps.size());
-  for (std::uint32_t k = 0; k < rules.rule_count(); ++k)
-    for (std::uint32_t a = rules.arg_start[k]; a < rules.arg_start[k + 1]; ++a)
-      if (!reached[rules.args[a]]) rule_reached[k] = 0;
-  for (std::uint32_t x = 0; x < rules.eps.size(); ++x)
-    eps_reached[x] = reached[rules.eps[x].first] && reached[rules.eps[x].second];
-  std::vector<std::uint32_t> fin;
-  for (std::uint32_t f : m.fin)
-    if (useful[f]) fin.push_back(f);
-  const std::vector<std::uint8_t> productive =
-      dense::co_reachable_marks(rules, fin, &rule_reached, &eps_reached);
-
-  // The states the remaining rules and epsilon pairs use, numbered in key order.
+// productive on what was reached; the states kept numbered in key order.
+Trimmed trim_erased(const Fired_product& m, const Erased& e) {
+  dense::Kept k = dense::keep(e.rules, dense::trim_marks(e.rules), dense::Order::by_key(m.keys));
   Trimmed t;
-  std::vector<std::uint8_t> used(n, 0);
-  for (std::uint32_t k = 0; k < rules.rule_count(); ++k)
-    if (productive[rules.targets[k]] && rule_reached[k]) {
-      t.kept.push_back(k);
-      used[rules.targets[k]] = 1;
-      for (std::uint32_t a = rules.arg_start[k]; a < rules.arg_start[k + 1]; ++a)
-        used[rules.args[a]] = 1;
-    }
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> eps;
-  for (std::uint32_t x = 0; x < rules.eps.size(); ++x)
-    if (eps_reached[x] && productive[rules.eps[x].second]) {
-      eps.push_back(rules.eps[x]);
-      used[rules.eps[x].first] = used[rules.eps[x].second] = 1;
-    }
-  std::vector<std::uint32_t> order;
-  for (std::uint32_t q = 0; q < n; ++q)
-    if (used[q]) order.push_back(q);
-  std::sort(order.begin(), order.end(),
-            [&m](std::uint32_t x, std::uint32_t y) { return m.keys[x] < m.keys[y]; });
-  t.number.assign(n, 0);
-  for (std::uint32_t i = 0; i < order.size(); ++i)
-    t.number[order[i]] = i;
-  t.states = order.size();
-
-  for (std::uint32_t f : fin)
-    if (used[f]) t.fin.emplace_back(t.number[f]);
-  std::sort(t.fin.begin(), t.fin.end());
-  t.fin.erase(std::unique(t.fin.begin(), t.fin.end()), t.fin.end());
-  for (auto& [p, q] : eps) {
-    p = t.number[p];
-    q = t.number[q];
-  }
+  t.kept = std::move(k.rule_of);
+  t.number = std::move(k.number);
+  t.states = k.ta.states;
+  for (dense::State f : k.ta.finals)
+    t.fin.emplace_back(f);
+  std::vector<dense::Epsilon> eps = k.ta.eps;
   std::sort(eps.begin(), eps.end());
   eps.erase(std::unique(eps.begin(), eps.end()), eps.end());
   for (const auto& [p, q] : eps)
@@ -271,7 +236,9 @@ Rr2_reg composition_result(const dense::Dense_ta& r, const dense::Dense_ta& s,
                            const Fired_product& m, std::size_t& product_rules) {
   std::optional<stats::Scope> phase(std::in_place, "relations.rr2_composition.erase");
   // The productive part of the product (every state that fired was reached).
-  const std::vector<std::uint8_t> useful = dense::co_reachable_marks(m.fired, m.fin);
+  const std::vector<std::uint8_t> useful =
+      dense::trim_marks(m.fired, {.passes = dense::Trim_options::Passes::useful, .starts = &m.fin})
+          .states;
   product_rules = 0;
   for (std::uint32_t k = 0; k < m.fired.rule_count(); ++k)
     product_rules += useful[m.fired.targets[k]];
@@ -279,7 +246,7 @@ Rr2_reg composition_result(const dense::Dense_ta& r, const dense::Dense_ta& s,
   const std::vector<std::uint32_t> rank = symbol_ranks(*r.table, sorted);
   const Erased e = erase_middle(r, s, m, useful, rank);
   phase.emplace("relations.rr2_composition.trim");
-  Trimmed t = trim_erased(m, e, useful);
+  Trimmed t = trim_erased(m, e);
   phase.emplace("relations.rr2_composition.sort");
   sort_kept(e, t, sorted.size());
   phase.emplace("relations.rr2_composition.values");

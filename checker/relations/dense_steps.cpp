@@ -2,6 +2,7 @@
 
 #include "base/fatal.hpp"
 #include "base/pages.hpp"
+#include "checker/automata/dense/reach.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -58,8 +59,8 @@ Selection Selection::all(const dense::Dense_ta& a) {
 
 Selection expand_trim(const dense::Dense_ta& a, const dense::Lists& copies,
                       std::size_t known_reached) {
-  const uint32_t n = a.states;
-  const auto m = static_cast<uint32_t>(a.rule_count());
+  const dense::Trim_marks m =
+      dense::trim_marks(a, {.copies = &copies, .known_reached = known_reached});
   const bool copying = !copies.begin.empty();
   auto each_target = [&](uint32_t t, const auto& fn) {
     fn(t);
@@ -67,89 +68,20 @@ Selection expand_trim(const dense::Dense_ta& a, const dense::Lists& copies,
       for (const uint32_t* c = copies.first(t); c != copies.last(t); ++c)
         fn(*c);
   };
-
-  // Bottom-up: a counter of unreached distinct arguments per rule after the known ones.
-  const auto known = static_cast<uint32_t>(std::min<std::size_t>(known_reached, m));
-  std::vector<uint32_t> missing(m - known, 0);
-  auto complete = [&](uint32_t r) { return r < known || missing[r - known] == 0; };
-  std::vector<uint32_t> last_rule(n, m);
-  const dense::Lists waiting = dense::Lists::build(n, [&](const auto& add) {
-    std::fill(last_rule.begin(), last_rule.end(), m);
-    for (uint32_t r = known; r < m; ++r)
-      for (uint32_t k = a.arg_start[r]; k < a.arg_start[r + 1]; ++k) {
-        const uint32_t q = a.args[k];
-        if (last_rule[q] == r) continue;
-        last_rule[q] = r;
-        add(q, r);
-      }
-  });
-  for (uint32_t q = 0; q < n; ++q)
-    for (const uint32_t* r = waiting.first(q); r != waiting.last(q); ++r)
-      ++missing[*r - known];
-  std::vector<uint8_t> reached(n, 0);
-  std::vector<uint32_t> work;
-  auto reach = [&](uint32_t q) {
-    if (!reached[q]) {
-      reached[q] = 1;
-      work.push_back(q);
-    }
-  };
-  for (uint32_t r = 0; r < m; ++r)
-    if (complete(r)) each_target(a.targets[r], reach);
-  while (!work.empty()) {
-    const uint32_t q = work.back();
-    work.pop_back();
-    for (const uint32_t* r = waiting.first(q); r != waiting.last(q); ++r)
-      if (--missing[*r - known] == 0) each_target(a.targets[*r], reach);
-  }
-
-  // Backward over the rules whose arguments are all reached, from the final states (rules
-  // without arguments mark nothing).
-  const dense::Lists into = dense::Lists::build(n, [&](const auto& add) {
-    for (uint32_t r = 0; r < m; ++r)
-      if (a.arity(r) != 0 && complete(r)) add(a.targets[r], r);
-  });
-  const dense::Lists copied_from = dense::Lists::build(n, [&](const auto& add) {
-    if (copying)
-      for (uint32_t p = 0; p < n; ++p)
-        for (const uint32_t* c = copies.first(p); c != copies.last(p); ++c)
-          add(*c, p);
-  });
-  std::vector<uint8_t> productive(n, 0);
-  auto mark = [&](uint32_t q) {
-    if (!productive[q]) {
-      productive[q] = 1;
-      work.push_back(q);
-    }
-  };
-  for (uint32_t q : a.finals)
-    mark(q);
-  auto mark_rules_into = [&](uint32_t t) {
-    for (const uint32_t* r = into.first(t); r != into.last(t); ++r)
-      for (uint32_t k = a.arg_start[*r]; k < a.arg_start[*r + 1]; ++k)
-        mark(a.args[k]);
-  };
-  while (!work.empty()) {
-    const uint32_t q = work.back();
-    work.pop_back();
-    mark_rules_into(q);
-    for (const uint32_t* p = copied_from.first(q); p != copied_from.last(q); ++p)
-      mark_rules_into(*p);
-  }
-
   // Counted first, then written into storage of the exact size.
+  const auto n = static_cast<uint32_t>(a.rule_count());
   std::size_t count = 0;
-  for (uint32_t r = 0; r < m; ++r)
-    if (complete(r)) each_target(a.targets[r], [&](uint32_t t) { count += productive[t]; });
+  for (uint32_t r = 0; r < n; ++r)
+    if (m.rules[r]) each_target(a.targets[r], [&](uint32_t t) { count += m.states[t]; });
   Selection out;
   out.rule.reserve(count);
   out.target.reserve(count);
   populate_large(out.rule.data(), count * sizeof(uint32_t));
   populate_large(out.target.data(), count * sizeof(uint32_t));
-  for (uint32_t r = 0; r < m; ++r) {
-    if (!complete(r)) continue;
+  for (uint32_t r = 0; r < n; ++r) {
+    if (!m.rules[r]) continue;
     each_target(a.targets[r], [&](uint32_t t) {
-      if (productive[t]) {
+      if (m.states[t]) {
         out.rule.push_back(r);
         out.target.push_back(t);
       }

@@ -14,6 +14,7 @@
 #include "base/work_budget.hpp"
 #include "checker/automata/dense/convert.hpp"
 #include "checker/automata/dense/product_search.hpp"
+#include "checker/automata/dense/trim.hpp"
 #include "checker/automata/product_index.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/relabel.hpp"
@@ -152,7 +153,7 @@ struct Trim_core {
       search.start(q, q);
     search.run(std::numeric_limits<std::size_t>::max());
     found = std::move(search).take();
-    dense::mark_kept(found);
+    found.marks = dense::trim_marks(found);
   }
 
   // The rule pairs of constants into the pair state `id`.
@@ -231,8 +232,9 @@ Root_step_reg trimmed_root_step_automaton(const Gtt& g) {
               y == kNone ? Opt<Nat>() : Opt<Nat>(t.num.state(y)));
   };
   std::vector<std::pair<RS, RS>> eps;
-  for (const auto& e : t.found.eps)
-    if (t.found.kept_eps(e)) eps.emplace_back(state_of(e.first), state_of(e.second));
+  for (std::size_t e = 0; e < t.found.eps.size(); ++e)
+    if (t.found.kept_eps(e))
+      eps.emplace_back(state_of(t.found.eps[e].first), state_of(t.found.eps[e].second));
   std::vector<RS> fin;
   for (std::size_t q = 0; q < t.num.size(); ++q)
     fin.emplace_back(Opt<Nat>(t.num.state(q)), Opt<Nat>(t.num.state(q)));
@@ -325,47 +327,72 @@ dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig, bool merge_s
   Rule_pair_syms sym_of(t, sig);
   const std::size_t m = t.found.pairs.size();
   const uint64_t w = t.num.size() + 1;
-  auto key = [&t, w](uint32_t id) {
+  std::vector<uint64_t> keys(m);
+  for (uint32_t id = 0; id < m; ++id) {
     const auto [x, y] = t.found.pairs.halves(id);
-    return (static_cast<uint64_t>(x + 1) * w) + (y + 1); // kNone + 1 wraps to 0
-  };
-  std::vector<uint32_t> kept_ids;
+    keys[id] = (static_cast<uint64_t>(x + 1) * w) + (y + 1); // kNone + 1 wraps to 0
+  }
+  // The candidates' shape over pair ids, their arguments taken over (the candidates' list and
+  // R's are never held at once), kept; then the kept rules get their symbols.
+  dense::Kept kept;
+  {
+    dense::Dense_ta shape;
+    shape.states = static_cast<uint32_t>(m);
+    shape.targets.reserve(t.found.cands.size());
+    shape.arg_start.reserve(t.found.cands.size() + 1);
+    for (std::size_t c = 0; c < t.found.cands.size(); ++c) {
+      shape.arg_start.push_back(t.found.args_end(c));
+      shape.targets.push_back(t.found.cands[c].target);
+    }
+    shape.args = std::move(t.found.args);
+    shape.eps = t.found.eps;
+    shape.finals = t.found.finals;
+    std::sort(shape.finals.begin(), shape.finals.end());
+    shape.finals.erase(std::unique(shape.finals.begin(), shape.finals.end()), shape.finals.end());
+    kept = dense::keep(std::move(shape), t.found.marks, dense::Order::by_key(keys));
+  }
+  kept.ta.table = sym_of.table();
+  kept.ta.tracks = 2;
+  kept.ta.syms.resize(2 * kept.ta.rule_count());
+  for (std::size_t i = 0; i < kept.ta.rule_count(); ++i) {
+    const dense::Candidate& cand = t.found.cands[kept.rule_of[i]];
+    const dense::Sym* sym = sym_of(cand.ra, cand.rb);
+    kept.ta.syms[2 * i] = sym[0];
+    kept.ta.syms[2 * i + 1] = sym[1];
+  }
+  charge_work(2 * kept.ta.rule_count());
+  std::vector<dense::Candidate>().swap(t.found.cands);
+  dense::Dense_ta& ta = kept.ta;
+  std::vector<uint32_t> id_of(ta.states); // kept state -> pair id, in key order
   for (uint32_t id = 0; id < m; ++id)
-    if (t.found.reached[id] && t.found.useful[id]) kept_ids.push_back(id);
-  std::sort(kept_ids.begin(), kept_ids.end(),
-            [&key](uint32_t x, uint32_t y) { return key(x) < key(y); });
-  std::vector<uint32_t> pos(m, kNone);
-  for (std::size_t k = 0; k < kept_ids.size(); ++k)
-    pos[kept_ids[k]] = static_cast<uint32_t>(k);
+    if (kept.number[id] != kNone) id_of[kept.number[id]] = id;
   // The sinks: final pair states that no kept rule takes as an argument (R has no epsilon
   // pairs). Their rules go to one state instead, worth it from two sinks on.
-  std::vector<uint32_t> sinks;
-  std::vector<char> sink(merge_sinks ? m : 0, 0);
+  std::vector<uint32_t> sinks; // pair ids
+  std::vector<char> sink(merge_sinks ? ta.states : 0, 0);
   if (merge_sinks) {
-    std::vector<char> argument(m, 0);
-    for (std::size_t c = 0; c < t.found.cands.size(); ++c)
-      if (t.found.kept(c))
-        for (uint32_t k = t.found.cands[c].arg_begin; k < t.found.args_end(c); ++k)
-          argument[t.found.args[k]] = 1;
-    for (uint32_t f : t.found.finals)
-      if (pos[f] != kNone && !argument[f]) sinks.push_back(f);
+    std::vector<char> argument(ta.states, 0);
+    for (const uint32_t q : ta.args)
+      argument[q] = 1;
+    for (uint32_t f : ta.finals)
+      if (!argument[f]) sinks.push_back(id_of[f]);
     if (sinks.size() < 2) sinks.clear();
     for (uint32_t f : sinks)
-      sink[f] = 1;
+      sink[kept.number[f]] = 1;
   }
   const bool merged = !sinks.empty();
-  const auto merged_state = static_cast<uint32_t>(kept_ids.size());
-  auto state_of = [&](uint32_t id) { return merged && sink[id] ? merged_state : pos[id]; };
+  const auto merged_state = static_cast<uint32_t>(ta.states);
   const std::vector<std::pair<dense::Sym, dense::Sym>> sink_pairs =
       merged ? sink_constant_pairs(t, sym_of, sinks) : decltype(sink_pairs){};
-  dense::Dense_ta ta(sym_of.table(), 2);
-  ta.states = static_cast<uint32_t>(kept_ids.size() + (merged ? 1 : 0));
+  if (merged) {
+    ta.states += 1;
+    for (uint32_t& q : ta.targets)
+      if (sink[q]) q = merged_state;
+  }
   {
     std::size_t rules = sink_pairs.size();
-    for (std::size_t c = 0; c < t.found.cands.size(); ++c)
-      if (t.found.kept(c)) ++rules;
-    for (const uint32_t id : kept_ids)
-      if (!merged || !sink[id]) rules += t.constant_pairs(id);
+    for (uint32_t q = 0; q < merged_state; ++q)
+      if (!merged || !sink[q]) rules += t.constant_pairs(id_of[q]);
     // Room for the rules the step constructions add over the signature (an identity and the
     // argument positions, twice at most), so that they never move these rules; not for huge
     // arities, whose rules are added as they come.
@@ -377,41 +404,23 @@ dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig, bool merge_s
         more_arguments += 2 * n * (1 + 2 * n);
       }
     if (more_arguments <= std::size_t{1} << 22) rules += more_rules;
-    // The arguments need no room of their own: they take the candidates' list (whose capacity,
+    // The arguments need no room of their own: they keep the candidates' list (whose capacity,
     // beyond the pages it touched, costs nothing resident).
     ta.reserve(rules, 0);
   }
-  // R's arguments are the kept candidates' arguments renamed, written over the candidates' own
-  // list (never ahead of where it is read): the two lists are never held at once.
-  std::vector<uint32_t>& args = t.found.args;
-  std::size_t written = 0;
-  for (std::size_t c = 0; c < t.found.cands.size(); ++c) {
-    if (!t.found.kept(c)) continue;
-    const dense::Candidate& cand = t.found.cands[c];
-    const uint32_t end = t.found.args_end(c);
-    charge_work(3 + end - cand.arg_begin);
-    for (uint32_t k = cand.arg_begin; k < end; ++k)
-      args[written++] = pos[args[k]];
-    const dense::Sym* sym = sym_of(cand.ra, cand.rb);
-    ta.syms.insert(ta.syms.end(), sym, sym + 2);
-    ta.arg_start.push_back(static_cast<uint32_t>(written));
-    ta.targets.push_back(state_of(cand.target));
-  }
-  args.resize(written);
-  ta.args = std::move(args);
-  for (const uint32_t id : kept_ids)
-    if (!merged || !sink[id])
+  for (uint32_t q = 0; q < merged_state; ++q)
+    if (!merged || !sink[q])
       t.each_constant_pair(
-          id, [&](uint32_t ra, uint32_t rb) { ta.add_rule(sym_of(ra, rb), nullptr, 0, pos[id]); });
+          id_of[q], [&](uint32_t ra, uint32_t rb) { ta.add_rule(sym_of(ra, rb), nullptr, 0, q); });
   for (const auto& [f, gs] : sink_pairs) {
     const dense::Sym pair[2] = {f, gs};
     ta.add_rule(pair, nullptr, 0, merged_state);
   }
-  for (uint32_t f : t.found.finals)
-    if (pos[f] != kNone && !(merged && sink[f])) ta.finals.push_back(pos[f]);
-  if (merged) ta.finals.push_back(merged_state);
-  std::sort(ta.finals.begin(), ta.finals.end());
-  return ta;
+  if (merged) {
+    std::erase_if(ta.finals, [&sink](uint32_t f) { return sink[f] != 0; });
+    ta.finals.push_back(merged_state);
+  }
+  return std::move(ta);
 }
 
 } // namespace dense_steps
@@ -469,8 +478,9 @@ Rr2_reg any_parallel_eps_reg(const Signature& sig, const Gtt& g) {
     marker = marker || k.is_zero();
   }
   std::vector<std::pair<Nat, Nat>> eps;
-  for (const auto& e : t.found.eps)
-    if (t.found.kept_eps(e)) eps.emplace_back(Nat(number[e.first]), Nat(number[e.second]));
+  for (std::size_t e = 0; e < t.found.eps.size(); ++e)
+    if (t.found.kept_eps(e))
+      eps.emplace_back(Nat(number[t.found.eps[e].first]), Nat(number[t.found.eps[e].second]));
   for (uint32_t f : t.found.finals)
     if (t.found.kept_pair(f)) {
       eps.emplace_back(Nat(number[f]), Nat(0));

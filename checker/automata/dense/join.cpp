@@ -92,34 +92,38 @@ std::optional<Dense_ta> disjoint_product(const Dense_ta& a0, const std::vector<s
   return out;
 }
 
-// The kept candidates as an automaton: pair states numbered in the order they were met.
+// The kept candidates as an automaton: pair states numbered in the order they were met. The
+// candidates' shape is kept first, then the kept rules get their symbols.
 Dense_ta kept_join(const Dense_ta& a, const std::vector<std::uint32_t>& pa, const Dense_ta& b,
-                   const std::vector<std::uint32_t>& pb, std::uint32_t nu,
-                   const Product_candidates& j) {
-  std::vector<std::uint32_t> number(j.pairs.size(), kNone);
-  Dense_ta out(a.table, nu);
-  for (std::uint32_t id = 0; id < j.pairs.size(); ++id)
-    if (j.kept_pair(id)) number[id] = out.states++;
-  std::vector<std::uint32_t> sym(nu), args;
+                   const std::vector<std::uint32_t>& pb, std::uint32_t nu, Product_candidates& j) {
+  Dense_ta shape;
+  shape.states = static_cast<State>(j.pairs.size());
+  shape.arg_start.reserve(j.cands.size() + 1);
+  shape.targets.reserve(j.cands.size());
   for (std::size_t c = 0; c < j.cands.size(); ++c) {
-    if (!j.kept(c)) continue;
-    const Candidate& k = j.cands[c];
-    std::fill(sym.begin(), sym.end(), 0);
-    if (k.rb != kNone)
-      for (std::size_t i = 0; i < pb.size(); ++i)
-        sym[pb[i]] = b.sym(k.rb)[i];
-    if (k.ra != kNone)
-      for (std::size_t i = 0; i < pa.size(); ++i)
-        sym[pa[i]] = a.sym(k.ra)[i];
-    args.clear();
-    for (std::uint32_t m = k.arg_begin; m < j.args_end(c); ++m)
-      args.push_back(number[j.args[m]]);
-    out.add_rule(sym.data(), args.data(), args.size(), number[k.target]);
+    shape.arg_start.push_back(j.args_end(c));
+    shape.targets.push_back(j.cands[c].target);
   }
-  for (std::uint32_t id : j.finals)
-    if (j.kept_pair(id)) out.finals.push_back(number[id]);
-  std::sort(out.finals.begin(), out.finals.end());
-  out.finals.erase(std::unique(out.finals.begin(), out.finals.end()), out.finals.end());
+  shape.args = std::move(j.args);
+  shape.finals = j.finals;
+  std::sort(shape.finals.begin(), shape.finals.end());
+  shape.finals.erase(std::unique(shape.finals.begin(), shape.finals.end()), shape.finals.end());
+  Kept kept = keep(std::move(shape), j.marks, Order::dense());
+  Dense_ta out = std::move(kept.ta);
+  out.table = a.table;
+  out.tracks = nu;
+  out.syms.assign(out.rule_count() * nu, kAbsent);
+  for (std::size_t i = 0; i < out.rule_count(); ++i) {
+    const Candidate& k = j.cands[kept.rule_of[i]];
+    Sym* sym = out.syms.data() + i * nu;
+    if (k.rb != kNone)
+      for (std::size_t t = 0; t < pb.size(); ++t)
+        sym[pb[t]] = b.sym(k.rb)[t];
+    if (k.ra != kNone)
+      for (std::size_t t = 0; t < pa.size(); ++t)
+        sym[pa[t]] = a.sym(k.ra)[t];
+  }
+  charge_work(out.syms.size());
   return out;
 }
 
@@ -170,7 +174,7 @@ Dense_ta join(const Dense_ta& a0, const std::vector<Nat>& ta, const Dense_ta& b0
   search.run(std::numeric_limits<std::size_t>::max());
   Product_candidates j = std::move(search).take();
   stats::intermediate("automata.join", j.pairs.size(), j.cands.size());
-  mark_kept(j);
+  j.marks = trim_marks(j);
   Dense_ta result = kept_join(a, pa, b, pb, nu, j);
   debug_check(result);
   scope.size(result.states, result.rule_count());

@@ -25,17 +25,17 @@
 // A search that bounds another may keep an index of its own over the pair states met: it passes
 // a hook, called as entered(x, y) once for every pair state when it is first met.
 //
-// What the search records (the candidates) is then run bottom-up with a counter of unreached
-// arguments per candidate, and backwards over the reached ones: the two passes of a trim, on
-// the candidates, which hold every rule pair the trimmed product keeps. A search that only needs
-// the set of pair states (a bound for another search) records nothing and keeps one bit per
-// pair state.
+// What the search records (the candidates) is then trimmed by the one trimming fixpoint
+// (`trim_marks` of reach.hpp), which holds every rule pair the trimmed product keeps. A search that
+// only needs the set of pair states (a bound for another search) records nothing and keeps one bit
+// per pair state.
 #pragma once
 
 #include "base/work_budget.hpp"
 #include "checker/automata/dense/dense_ta.hpp"
 #include "checker/automata/dense/lists.hpp"
 #include "checker/automata/dense/pair_numbers.hpp"
+#include "checker/automata/dense/reach.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -99,7 +99,7 @@ struct Candidate {
   std::uint32_t ra, rb, target, arg_begin;
 };
 
-// What a recording search found, and after `mark_kept` what the trimmed product keeps.
+// What a recording search found, and once marked what the trimmed product keeps.
 struct Product_candidates {
   Pair_states pairs{0, 0};
   std::vector<std::uint32_t> finals; // ids of the final pairs, in the order they were given
@@ -108,24 +108,18 @@ struct Product_candidates {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> eps;   // (from id, to id)
   std::vector<std::pair<std::uint32_t, std::uint32_t>> range; // each pair state's candidates
   std::vector<std::uint8_t> seeded; // reached by a rule pair of constants not listed
-  // Set by `mark_kept`: unreached arguments per candidate, and the two marks per pair state.
-  std::vector<std::uint32_t> missing;
-  std::vector<std::uint8_t> reached, useful;
+  // What the trimmed product keeps, once marked (`trim_marks(found)`): per pair state, per
+  // candidate and per epsilon pair.
+  Trim_marks marks;
 
   // The end of candidate c's arguments in `args`.
   std::uint32_t args_end(std::size_t c) const {
     return c + 1 < cands.size() ? cands[c + 1].arg_begin : static_cast<std::uint32_t>(args.size());
   }
-  bool kept_pair(std::uint32_t id) const { return reached[id] && useful[id]; }
-  bool kept(std::size_t c) const { return missing[c] == 0 && kept_pair(cands[c].target); }
-  bool kept_eps(const std::pair<std::uint32_t, std::uint32_t>& e) const {
-    return reached[e.first] && kept_pair(e.second);
-  }
+  bool kept_pair(std::uint32_t id) const { return marks.states[id] != 0; }
+  bool kept(std::size_t c) const { return marks.rules[c] != 0; }
+  bool kept_eps(std::size_t e) const { return marks.eps[e] != 0; }
 };
-
-// Marks what the trimmed product keeps: the pair states reached bottom-up over the candidates
-// (and seeds, and epsilon pairs), then those of them a reached final pair is reached from.
-void mark_kept(Product_candidates& found);
 
 // Whether a search records its candidates, or only marks the pair states it meets.
 enum class Search_record { candidates, marks_only };

@@ -1,38 +1,12 @@
 #include "checker/automata/dense/trim.hpp"
 
-#include "checker/automata/dense/reach.hpp"
+#include "base/work_budget.hpp"
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace quorlin::zep::dense {
-
-Trim_marks trim_marks(const Dense_ta& a) {
-  const std::vector<std::uint8_t> reached = reachable_marks(a);
-  Trim_marks m;
-  m.rules.assign(a.rule_count(), 0);
-  for (std::size_t r = 0; r < a.rule_count(); ++r) {
-    bool all = true;
-    for (std::uint32_t k = a.arg_start[r]; k < a.arg_start[r + 1] && all; ++k)
-      all = reached[a.args[k]] != 0;
-    m.rules[r] = all ? 1 : 0;
-  }
-  // A reached first state carries its reach to the second.
-  m.eps.assign(a.eps.size(), 0);
-  for (std::size_t e = 0; e < a.eps.size(); ++e)
-    m.eps[e] = reached[a.eps[e].first];
-  std::vector<State> starts;
-  for (State f : a.finals)
-    if (reached[f]) starts.push_back(f);
-  m.states = co_reachable_marks(a, starts, &m.rules, &m.eps);
-  // Only reached states are marked: the walk starts at reached finals and follows rules whose
-  // arguments are all reached, or epsilon pairs from reached states.
-  for (std::size_t r = 0; r < a.rule_count(); ++r)
-    m.rules[r] = m.rules[r] && m.states[a.targets[r]] ? 1 : 0;
-  for (std::size_t e = 0; e < a.eps.size(); ++e)
-    m.eps[e] = m.eps[e] && m.states[a.eps[e].second] ? 1 : 0;
-  return m;
-}
 
 namespace {
 
@@ -43,59 +17,107 @@ bool keeps_everything(const Trim_marks& m) {
   return all(m.states) && all(m.rules) && all(m.eps);
 }
 
-Dense_ta trimmed_by(const Dense_ta& a, const Trim_marks& m, Numbering numbering) {
-  std::vector<State> number(a.states, kNone);
-  Dense_ta out(a.table, a.tracks);
-  if (numbering == Numbering::keep) {
-    for (State q = 0; q < a.states; ++q)
-      number[q] = q;
-    out.states = a.states;
+// Writes the kept part of `in` into `out`, which is either a fresh automaton or `in` itself:
+// every list is then written over itself, never ahead of where it is read (rule w <= r,
+// argument wa <= k, epsilon pair and final likewise).
+void keep_into(const Dense_ta& in, Dense_ta& out, const Trim_marks& m, Order order, Kept& kept) {
+  debug_check(in);
+  const bool fresh = &in != &out;
+  std::vector<State>& number = kept.number;
+  number.assign(in.states, kNone);
+  State states = 0;
+  if (order.kind == Order::Kind::kept) {
+    for (State q = 0; q < in.states; ++q)
+      if (m.states[q]) number[q] = q;
+    states = in.states;
   } else {
-    for (State q = 0; q < a.states; ++q)
-      if (m.states[q]) number[q] = out.states++;
+    std::vector<State> marked;
+    for (State q = 0; q < in.states; ++q)
+      if (m.states[q]) marked.push_back(q);
+    if (order.kind == Order::Kind::by_key)
+      std::sort(marked.begin(), marked.end(),
+                [&order](State x, State y) { return (*order.keys)[x] < (*order.keys)[y]; });
+    for (State q : marked)
+      number[q] = states++;
   }
-  // Room for the kept rules first: grown rule by rule, a large automaton was copied over and
-  // over as its buffers doubled.
+  const std::size_t tracks = in.tracks;
   std::size_t rules = 0, arguments = 0;
-  for (std::size_t r = 0; r < a.rule_count(); ++r)
+  for (std::size_t r = 0; r < in.rule_count(); ++r)
     if (m.rules[r]) {
       ++rules;
-      arguments += a.arity(r);
+      arguments += in.arity(r);
     }
-  out.reserve(rules, arguments);
-  std::vector<State> args;
-  for (std::size_t r = 0; r < a.rule_count(); ++r) {
-    if (!m.rules[r]) continue;
-    args.clear();
-    for (std::uint32_t k = a.arg_start[r]; k < a.arg_start[r + 1]; ++k)
-      args.push_back(number[a.args[k]]);
-    out.add_rule(a.sym(r), args.data(), args.size(), number[a.targets[r]]);
+  charge_work(rules * (1 + tracks) + arguments);
+  if (fresh) {
+    out = Dense_ta(in.table, in.tracks);
+    // Sized at once: grown rule by rule, a large automaton was copied over and over as its
+    // buffers doubled.
+    out.syms.resize(rules * tracks);
+    out.args.resize(arguments);
+    out.targets.resize(rules);
+    out.arg_start.resize(rules + 1);
   }
-  for (std::size_t e = 0; e < a.eps.size(); ++e)
-    if (m.eps[e]) out.eps.emplace_back(number[a.eps[e].first], number[a.eps[e].second]);
-  for (State f : a.finals)
-    if (m.states[f]) out.finals.push_back(number[f]);
+  kept.rule_of.reserve(rules);
+  std::size_t w = 0, wa = 0;
+  for (std::size_t r = 0; r < in.rule_count(); ++r) {
+    if (!m.rules[r]) continue;
+    const std::uint32_t begin = in.arg_start[r], end = in.arg_start[r + 1];
+    std::copy_n(in.syms.data() + r * tracks, tracks, out.syms.data() + w * tracks);
+    for (std::uint32_t k = begin; k < end; ++k)
+      out.args[wa++] = number[in.args[k]];
+    out.targets[w] = number[in.targets[r]];
+    out.arg_start[w + 1] = static_cast<std::uint32_t>(wa);
+    kept.rule_of.push_back(static_cast<std::uint32_t>(r));
+    ++w;
+  }
+  out.syms.resize(rules * tracks);
+  out.args.resize(arguments);
+  out.targets.resize(rules);
+  out.arg_start.resize(rules + 1);
+  std::vector<Epsilon> eps;
+  for (std::size_t e = 0; e < in.eps.size(); ++e)
+    if (m.eps[e]) {
+      eps.emplace_back(number[in.eps[e].first], number[in.eps[e].second]);
+      kept.eps_of.push_back(static_cast<std::uint32_t>(e));
+    }
+  std::vector<State> finals;
+  for (State f : in.finals)
+    if (m.states[f]) finals.push_back(number[f]);
+  if (order.kind == Order::Kind::by_key) std::sort(finals.begin(), finals.end());
+  out.eps = std::move(eps);
+  out.finals = std::move(finals);
+  out.states = states;
   debug_check(out);
-  return out;
 }
 
 } // namespace
 
-Dense_ta trim(const Dense_ta& a, Numbering numbering) {
-  return trimmed_by(a, trim_marks(a), numbering);
+Kept keep(const Dense_ta& a, const Trim_marks& marks, Order order) {
+  Kept out;
+  keep_into(a, out.ta, marks, order, out);
+  return out;
 }
+
+Kept keep(Dense_ta&& a, const Trim_marks& marks, Order order) {
+  Kept out;
+  keep_into(a, a, marks, order, out);
+  out.ta = std::move(a);
+  return out;
+}
+
+Dense_ta trim(const Dense_ta& a, Order order) { return keep(a, trim_marks(a), order).ta; }
 
 const Dense_ta& trim_unless_trimmed(const Dense_ta& a, Dense_ta& storage) {
   const Trim_marks m = trim_marks(a);
   if (keeps_everything(m)) return a;
-  storage = trimmed_by(a, m, Numbering::dense);
+  storage = keep(a, m, Order::dense()).ta;
   return storage;
 }
 
 bool empty(const Dense_ta& a) {
-  const std::vector<std::uint8_t> reached = reachable_marks(a);
+  const Trim_marks m = trim_marks(a, {.passes = Trim_options::Passes::reached});
   for (State f : a.finals)
-    if (reached[f]) return false;
+    if (m.states[f]) return false;
   return true;
 }
 
