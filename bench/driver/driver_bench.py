@@ -747,7 +747,8 @@ def conditional_like(n, seed, depth=3):
             if rng.random() < 0.3:
                 rules.append(f"{t}({pattern()}) -> tt")
             else:
-                rules.append(f"{t}({pattern()}) -> {helper()}({rng.choice(tests)}({arg(depth - 1)}))")
+                rules.append(f"{t}({pattern()}) -> {helper()}"
+                             f"({rng.choice(tests)}({arg(depth - 1)}))")
         elif r < 0.75:
             u, x = helper(), rng.random()
             if x < 0.5:
