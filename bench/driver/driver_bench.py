@@ -20,6 +20,10 @@ plain_certificate (built beside the benchmarks, --plain). Inputs are generated d
 families whose name contains NAME (a comma-separated list of names; see FAMILIES). --baseline OLD
 runs every case on the older executable OLD as well, interleaved, and prints both side by side with
 the ratio of processor times and whether the verdicts agree: old and new in one run.
+
+The opt-in "hard" families (--only hard) hold inputs that once took seconds to minutes or
+gigabytes; each case states its expected verdict, stops at 30 s and 2 GB (or the tighter limits
+given), and a finished run with another verdict is reported and makes the exit status 1.
 """
 import argparse
 import os
@@ -41,6 +45,17 @@ OPTS = argparse.Namespace(quorlin=os.path.join(ROOT, "build", "quorlin"), stats=
                           baseline=None)
 
 
+# The current case's own time limit and memory cap (seconds, GB), or None: the opt-in families of
+# hard inputs stop a run that would take minutes or gigabytes early, as ">S" or "OOM".
+CASE_LIMITS = [None]
+
+
+def limits():
+    if CASE_LIMITS[0] is None:
+        return OPTS.timeout, OPTS.memory_gb
+    return min(OPTS.timeout, CASE_LIMITS[0][0]), min(OPTS.memory_gb, CASE_LIMITS[0][1])
+
+
 class Outcome:
     def __init__(self, verdict, wall, cpu, rss_kb, finished, stderr=""):
         self.verdict, self.wall, self.cpu, self.rss_kb = verdict, wall, cpu, rss_kb
@@ -48,9 +63,11 @@ class Outcome:
 
 
 def run_once(exe, args, env=None):
-    """One run under the time limit and memory cap; wall and processor time and peak memory of
-    the child itself (wait4)."""
-    cap = int(OPTS.memory_gb * 1e9)
+    """One run under the time limit and memory cap (the tighter of the command line's and the
+    case's own, CASE_LIMITS); wall and processor time and peak memory of the child itself
+    (wait4)."""
+    timeout, memory_gb = limits()
+    cap = int(memory_gb * 1e9)
 
     def limit():
         resource.setrlimit(resource.RLIMIT_AS, (cap, cap))
@@ -68,7 +85,7 @@ def run_once(exe, args, env=None):
                     killed.set()
                     os.kill(p.pid, signal.SIGKILL)
 
-        timer = threading.Timer(OPTS.timeout, kill)
+        timer = threading.Timer(timeout, kill)
         timer.start()
         _, status, ru = os.wait4(p.pid, 0)
         wall = time.perf_counter() - start
@@ -82,7 +99,7 @@ def run_once(exe, args, env=None):
         stderr = err.read().decode(errors="replace")
     cpu = ru.ru_utime + ru.ru_stime
     if killed.is_set():
-        return Outcome(f">{OPTS.timeout:g}", wall, cpu, ru.ru_maxrss, False, stderr)
+        return Outcome(f">{timeout:g}", wall, cpu, ru.ru_maxrss, False, stderr)
     if "out of memory" in stderr or "bad_alloc" in stderr:
         return Outcome("OOM", wall, cpu, ru.ru_maxrss, False, stderr)
     text = (stdout or stderr).strip()
@@ -581,6 +598,196 @@ def fam_hostile(d):
                 d, f"ring{k}", answer, f"exists {', '.join(xs)} ({body})", ring)
 
 
+# ---- Hard inputs: tiny systems whose runs once took seconds, gigabytes or more ---------------
+#
+# Each case states the verdict it must get: the answer given is the true one (argued beside each
+# case, for every size), so the verdict is "Certified"; a run that stops early prints ">S" or
+# "OOM" and is not checked. These families stop a run at HARD_LIMITS (30 s, 2 GB) or the command
+# line's tighter limits.
+
+HARD_LIMITS = (30.0, 2.0)
+CERTIFIED = "Certified"
+
+
+def wide_sig(n, extra="", rules="a -> b"):
+    return f"(SIG (h {n}) {extra}(a 0) (b 0))(RULES {rules})\n"
+
+
+# Every relation the formula language spells, for diamond(~(R)).
+RELATIONS = ["->e+", "->e*", "->e=", "->e", "->be+", "->be*", "->be=", "->be", "->+", "->*",
+             "->=", "->!", "->", "-||->", "<->*", "<->", "+e<-", "*e<-", "=e<-", "e<-", "+be<-",
+             "*be<-", "=be<-", "be<-", "+<-", "*<-", "=<-", "!<-", "<-||-", "<-", "join", "meet",
+             "="]
+
+
+def fam_wide(d):
+    """The systems with one wide symbol h. Over a -> b a step replaces one a by b, so every
+    relation the language spells relates a term only to terms of its own shape (a and b swapped at
+    leaves): finitely many. Its complement therefore relates any two terms to all but finitely
+    many, a common successor exists, and diamond(~(R)) holds. The system is orthogonal and
+    terminating with one rule per redex: WCR, SCR, GWCR, GSCR hold; diamond and Gdiamond fail
+    (a -> b and b is a normal form). f(x) -> f(u) rewrites below an f to anything and a -> b
+    changes a leaf, so two reducts of one term join (CR), and convertible terms without f differ
+    only in a and b, so normal forms (no a, no f) are unique (UNC). Com of a -> b with
+    f(x) -> g(y): the two commute (a ->* b at the leaves outside the f-subterms that f(x) -> g(y)
+    replaces, and the same replacements after a ->* b)."""
+    for n in (5, 6, 7):
+        yield "diamond(~(->*)) over (h N)", n, formula_case(
+            d, f"dcs{n}", "yes", "diamond(~(->*))", wide_sig(n)), CERTIFIED
+    for prop in ("CR", "UNC"):
+        for n in (16, 18, 20, 100):
+            yield f"{prop} f(x) -> f(u) over (h N)", n, formula_case(
+                d, f"fu{n}", "yes", prop,
+                "(VAR x u)" + wide_sig(n, "(f 1) ", "a -> b f(x) -> f(u)")), CERTIFIED
+    for n in (100, 300, 500):
+        yield "WCR over (h N)", n, formula_case(d, f"wcr{n}", "yes", "WCR",
+                                                wide_sig(n)), CERTIFIED
+    for prop, answer in (("SCR", "yes"), ("GWCR", "yes"), ("GSCR", "yes"), ("diamond", "no"),
+                         ("Gdiamond", "no")):
+        yield f"{prop} over (h N)", 1000, formula_case(d, f"p{prop}", answer, prop,
+                                                       wide_sig(1000)), CERTIFIED
+    for r in RELATIONS:
+        yield f"diamond(~({r})) over (h N)", 1000, formula_case(
+            d, "rel", "yes", f"diamond(~({r}))", wide_sig(1000)), CERTIFIED
+    first = write(d, "com0.trs", wide_sig(1000))
+    second = write(d, "com1.trs", "(VAR x y)(RULES f(x) -> g(y))\n")
+    yield "Com([0],[1]) over (h N), f(x) -> g(y)", 1000, [
+        "yes", "Com([0],[1])", plain(d, "com.cert", "yes", "Com([0],[1])", [first, second]),
+        first, second], CERTIFIED
+
+
+SMALL = "(VAR x u)(RULES a -> b a -> c f(x) -> g(u) g(b) -> f(c))\n"
+GNFP_TRS = ("(VAR u v w)(RULES f(a) -> g(k(h(a,b),f(a),k(a,a,b,v,b),g(b),k(a,u,a,w,b))))\n")
+DIAMOND_130 = ("(VAR x y z u v w)(RULES h(k(f(z),y,a,x,h(h(b,b),b)),h(h(k(a,b,b,a,a),f(b)),"
+               "k(k(a,b,a,a,a),h(a,a),h(a,a),a,f(a)))) -> k(v,a,u,w,a))\n")
+
+
+def pairs(k):
+    return [(i, j) for i in range(1, k + 1) for j in range(i + 1, k + 1)]
+
+
+def fam_cliffs(d):
+    """Tiny inputs past budget cliffs. Over small.trs a, b, c are convertible, and so are all
+    terms with f or g at the root (f(x) -> g(u) for any u): k pairwise convertible terms exist,
+    equal or (for k <= 4: f(a), f(b), f(c), g(a)) distinct. The terms g(c), g(g(c)), ... are
+    convertible normal forms, pairwise not joinable, so "some pair not convertible or some pair
+    joinable" fails for every k. Over the GNFP system every step keeps f(a) in the term, so a
+    normal form is convertible to itself only: GNFP holds. The 130-byte rule rewrites a term to
+    k(a,a,a,a,a), a normal form: not diamond. f(c0) <->* f(c1) are distinct."""
+    for k in (3, 4, 5):
+        xs = [f"x{i}" for i in range(1, k + 1)]
+        conv = " & ".join(f"x{i} <->* x{j}" for i, j in pairs(k))
+        yield "exists k pairwise <->* (small.trs)", k, formula_case(
+            d, "small", "yes", f"exists {', '.join(xs)} ({conv})", SMALL), CERTIFIED
+    for k in (3, 4):
+        xs = [f"x{i}" for i in range(1, k + 1)]
+        body = " & ".join(f"x{i} <->* x{j} & ~(x{i} = x{j})" for i, j in pairs(k))
+        yield "exists k distinct pairwise <->*", k, formula_case(
+            d, "small", "yes", f"exists {', '.join(xs)} ({body})", SMALL), CERTIFIED
+    for k in (5, 6):
+        xs = [f"x{i}" for i in range(1, k + 1)]
+        body = (" | ".join(f"~(x{i} <->* x{j})" for i, j in pairs(k)) + " | " +
+                " | ".join(f"x{i} join x{j}" for i, j in pairs(k)))
+        yield "forall k (some ~<->* | some join)", k, formula_case(
+            d, "small", "no", f"forall {', '.join(xs)} ({body})", SMALL), CERTIFIED
+    yield "GNFP of a one-rule system", 1, formula_case(d, "gnfp", "yes", "GNFP",
+                                                       GNFP_TRS), CERTIFIED
+    yield "diamond of the 130-byte rule", 1, formula_case(d, "d130", "no", "diamond",
+                                                          DIAMOND_130), CERTIFIED
+    for n in (100, 1000):
+        chain = "(RULES\n" + "\n".join(f"f(c{i}) -> f(c{i + 1})" for i in range(n)) + "\n)\n"
+        yield "x <->* y & ~(x = y), f(ci) -> f(ci+1)", n, formula_case(
+            d, f"fc{n}", "yes", "exists x, y (x <->* y & ~(x = y))", chain), CERTIFIED
+
+
+def conditional_like(n, seed, depth=3):
+    """A system of n rules shaped like the unconditional forms of conditional systems in
+    termination databases, every symbol of arity <= 1: type tests isNat, isNatIListKind, ... of
+    constructor patterns, conditional helpers Uij that fire on tt and start the next test
+    (U11(tt) -> U12(isNatIListKind(s(length(V))))), length, and(tt) -> X, zeros -> cons(0).
+    Variables are fresh on each side, as the checker reads rules. No left side is tt, 0 or nil,
+    so these are normal forms, and and(tt) rewrites to both tt and 0 in one step: CR, WCR, GCR
+    and GWCR fail (a ground peak of two distinct normal forms)."""
+    rng = random.Random(seed * 31337 + n)
+    tests = ["is" + k for k in ("Nat", "NatKind", "NatList", "NatListKind", "NatIList",
+                                "NatIListKind")]
+    helpers = [f"U{i}{j}" for i in range(1, 10) for j in range(1, 4)]
+    fresh = [0]
+
+    def var():
+        fresh[0] += 1
+        return f"V{fresh[0]}"
+
+    def arg(d):
+        if d == 0:
+            return var()
+        r = rng.random()
+        f = "s" if r < 0.4 else "length" if r < 0.7 else "cons"
+        return f"{f}({arg(d - 1)})"
+
+    def pattern():
+        r = rng.random()
+        if r < 0.4:
+            return var()
+        if r < 0.7:
+            return rng.choice(["0", "nil", "zeros"])
+        return f"{rng.choice(['s', 'cons'])}({var()})"
+
+    rules = ["and(tt) -> X", "zeros -> cons(0)"]
+    next_helper = [0]
+
+    def helper():
+        next_helper[0] += 1
+        return helpers[(next_helper[0] - 1) % len(helpers)]
+
+    while len(rules) < n:
+        r = rng.random()
+        if r < 0.35:
+            t = rng.choice(tests)
+            if rng.random() < 0.3:
+                rules.append(f"{t}({pattern()}) -> tt")
+            else:
+                rules.append(f"{t}({pattern()}) -> {helper()}"
+                             f"({rng.choice(tests)}({arg(depth - 1)}))")
+        elif r < 0.75:
+            u, x = helper(), rng.random()
+            if x < 0.5:
+                rules.append(f"{u}(tt) -> {helpers[next_helper[0] % len(helpers)]}"
+                             f"({rng.choice(tests)}({arg(depth - 1)}))")
+            elif x < 0.8:
+                rules.append(f"{u}(tt) -> {arg(depth + 1)}")
+            else:
+                rules.append(f"{u}(tt) -> and({rng.choice(tests)}({arg(depth - 1)}))")
+        else:
+            rules.append(f"length({pattern()}) -> {rng.choice(['s', 'cons'])}"
+                         f"({rng.choice(helpers)}({rng.choice(tests)}({arg(depth - 1)})))")
+    names = sorted({v for r in rules for v in re.findall(r"\b[VX]\d*\b", r)})
+    return f"(VAR {' '.join(names)})\n(RULES\n" + "\n".join(rules) + "\n)\n"
+
+
+# Two-rule systems whose WN took about a second. Every left side is larger than its right side
+# with the right side's variables taken as the constant a, and that instance is a normal form, so
+# rewriting with it shrinks the term until no redex is left: WN holds.
+WN_TWO_RULES = [
+    "(VAR x1 x2 x3 x4 x5 x6 x7 x8 x9)(RULES f(m(x1,m(g(a),h(a,b),a),f(k(a,b)))) -> b "
+    "k(h(m(k(x2,c),x3,x4),m(f(b),m(c,b,a),g(x5))),k(b,k(k(x6,x7),h(a,x8)))) -> k(x9,f(a)))\n",
+    "(VAR x1 x2 x3 x4 x5 x6 x7 x8 x9 x10 x11 x12 x13 x14 x15 x16)(RULES "
+    "k(m(g(h(c,c)),g(m(x1,a,x2)),a),b) -> f(x3) "
+    "m(b,f(g(m(c,c,x4))),k(m(m(x5,x6,a),h(x7,x8),h(x9,x10)),m(m(x11,x12,a),g(a),m(x13,a,x14)))) "
+    "-> k(h(f(b),x15),k(b,h(x16,a))))\n",
+]
+
+
+def fam_conditional(d):
+    """The conditional-symbol system's confluence family (all four fail) and two-rule WN."""
+    trs = conditional_like(45, 5)
+    for prop in ("CR", "WCR", "GCR", "GWCR"):
+        yield f"conditional symbols {prop} no", 45, formula_case(d, f"cond{prop}", "no", prop,
+                                                               trs), CERTIFIED
+    for i, system in enumerate(WN_TWO_RULES):
+        yield f"two-rule WN ({i})", 2, formula_case(d, f"wn{i}", "yes", "WN", system), CERTIFIED
+
+
 FAMILIES = [
     ("reference", fam_reference),
     ("two-rule", fam_two_rules),
@@ -601,8 +808,15 @@ FAMILIES = [
     ("orthogonal", fam_orthogonal),
     ("terminating", fam_terminating),
     ("hostile", fam_hostile),
+    # Hard inputs, each with its expected verdict and its own limits (HARD_LIMITS).
+    # Hard inputs (--only hard runs the three), each with its expected verdict and its own limits
+    # (HARD_LIMITS).
+    ("hard-wide", fam_wide),
+    ("hard-cliffs", fam_cliffs),
+    ("hard-conditional", fam_conditional),
 ]
-OPT_IN = {"database", "orthogonal", "terminating", "hostile"}
+HARD = {"hard-wide", "hard-cliffs", "hard-conditional"}
+OPT_IN = {"database", "orthogonal", "terminating", "hostile"} | HARD
 
 
 def main():
@@ -624,18 +838,30 @@ def main():
     for k in ("quorlin", "stats", "plain", "timeout", "memory_gb", "only", "stats_only",
               "baseline"):
         setattr(OPTS, k, getattr(a, k))
+    unexpected = 0
     with tempfile.TemporaryDirectory() as d:
         for name, family in FAMILIES:
             if OPTS.only and not any(o in name for o in OPTS.only.split(",")):
                 continue
             if not OPTS.only and name in OPT_IN:
                 continue
-            for case, n, args in family(d):
+            CASE_LIMITS[0] = HARD_LIMITS if name in HARD else None
+            for case, n, args, *expected in family(d):
                 if OPTS.baseline:
-                    report_pair(case, n, run(args, exe=OPTS.baseline), run(args))
-                    continue
-                t, v = run(args)
-                report(case, n, t, v)
+                    old, new = run(args, exe=OPTS.baseline), run(args)
+                    report_pair(case, n, old, new)
+                    verdicts = [old[1], new[1]]
+                else:
+                    t, v = run(args)
+                    report(case, n, t, v)
+                    verdicts = [v]
+                # A run stopped by a limit has no verdict to check.
+                for v in verdicts:
+                    if expected and v != expected[0] and not v.startswith(">") and v != "OOM":
+                        unexpected += 1
+                        print(f"  UNEXPECTED verdict {v!r}: expected {expected[0]!r}", flush=True)
+    if unexpected:
+        sys.exit(f"{unexpected} unexpected verdicts")
 
 
 if __name__ == "__main__":

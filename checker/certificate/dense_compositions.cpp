@@ -26,6 +26,15 @@ namespace {
 // where searches that end at a witness needed 1 to 3.
 constexpr std::uint64_t kDifferenceWork = 8;
 
+// ... and at least this much per pair of operand rules that the built composition's product
+// could fire (`middle_pairs`): giving up hands the question to that build and to a difference
+// of what it builds, which costs more than a unit per such pair, so a search allowed this much
+// costs at most a few times what it spares. Operands of many rules over few middle symbols
+// (the closures of a 45-rule system of unary conditional symbols: 3.7M pairs, 1.1M of them
+// fired) need it: their peaks showed a witness after 16 to 32 units an element, where the build
+// took 1.4 s. A read backwards pairs the same rules.
+constexpr std::uint64_t kMiddleWork = 4;
+
 // Operands with rules wider than this are left to the difference of built automata: the search
 // sets up every position of a rule for each pair met at one of them, the square of the width
 // per pair, and the composition's own search has no checkpoint inside such a rule (a declared
@@ -33,6 +42,23 @@ constexpr std::uint64_t kDifferenceWork = 8;
 constexpr std::size_t kWidestSearched = 64;
 
 std::uint64_t size_of(const Dense_ta& a) { return a.rule_count() + a.args.size() + a.eps.size(); }
+
+// The pairs of rules whose middle entries agree (the first operand's second track, the second's
+// first track): what the product under a built composition can fire, before its states cut it.
+std::uint64_t middle_pairs(const Dense_ta& first, const Dense_ta& second) {
+  std::vector<std::uint64_t> count;
+  for (std::size_t r = 0; r < first.rule_count(); ++r) {
+    const dense::Sym m = first.sym(r)[1];
+    if (m >= count.size()) count.resize(m + 1);
+    ++count[m];
+  }
+  std::uint64_t out = 0;
+  for (std::size_t r = 0; r < second.rule_count(); ++r) {
+    const dense::Sym m = second.sym(r)[0];
+    if (m < count.size()) out += count[m];
+  }
+  return out;
+}
 
 std::size_t widest(const Dense_ta& a) {
   std::size_t out = 0;
@@ -113,9 +139,11 @@ std::optional<std::shared_ptr<Lazy_pair>> dense_composed_pair(Check_env& env, co
     if (wide && bounded) return std::nullopt;
     stats::Scope scope("replay.composition.difference");
     const std::uint64_t size = size_of(*first) + size_of(*second) + size_of(neg) + 1;
+    const std::uint64_t limit =
+        std::max(kDifferenceWork * size, kMiddleWork * middle_pairs(*first, *second));
     const std::optional<bool> empty = dense_composition_difference_empty_within(
         sig, *first, *second, neg, reversed,
-        bounded ? kDifferenceWork * size : std::numeric_limits<std::uint64_t>::max());
+        bounded ? limit : std::numeric_limits<std::uint64_t>::max());
     if (!empty)
       stats::Scope("replay.composition.difference.over_budget"); // counted in statistics builds
     return empty;
