@@ -24,7 +24,7 @@ TEST(LazyReg, DenseBoundariesAreCheckedInDebugBuilds) {
   Dense_ta with_eps = a;
   with_eps.eps = {{0, 0}};
   EXPECT_THROW(Lazy_reg(std::make_shared<const Dense_ta>(with_eps)), FatalError);
-  auto broken = Lazy_reg::dense({}, [a]() {
+  auto broken = Lazy_reg::deferred({}, [a]() {
     Dense_ta b = a;
     b.finals = {3};
     return b;
