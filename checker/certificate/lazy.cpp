@@ -267,13 +267,18 @@ const Rr2_reg& Lazy_pair::get() {
 std::shared_ptr<const Dense_ta> Lazy_pair::dense(const std::shared_ptr<Symbol_table>& table,
                                                  bool reversed) {
   std::shared_ptr<const Dense_ta>& kept = dense_[reversed ? 1 : 0];
-  if (kept) return kept;
-  if (const auto* b = std::get_if<Built>(&source_)) {
-    kept = reversed ? std::make_shared<const Dense_ta>(dense::swapped_tracks(*b->forwards))
+  if (!kept) kept = operand_dense(table, reversed);
+  return kept;
+}
+
+std::shared_ptr<const Dense_ta> Lazy_pair::operand_dense(const std::shared_ptr<Symbol_table>& table,
+                                                         bool reversed) {
+  if (const std::shared_ptr<const Dense_ta>& kept = dense_[reversed ? 1 : 0]) return kept;
+  if (const auto* b = std::get_if<Built>(&source_))
+    return reversed ? std::make_shared<const Dense_ta>(dense::swapped_tracks(*b->forwards))
                     : b->forwards;
-    return kept;
-  }
-  if ((kept = swapped_of(dense_[reversed ? 0 : 1]))) return kept;
+  if (std::shared_ptr<const Dense_ta> swapped = swapped_of(dense_[reversed ? 0 : 1]))
+    return swapped;
   const auto* c = std::get_if<Composition>(&source_);
   const auto* t = std::get_if<Transducer_step>(&source_);
   Dense_ta out;
@@ -282,10 +287,12 @@ std::shared_ptr<const Dense_ta> Lazy_pair::dense(const std::shared_ptr<Symbol_ta
   } else if (c && !value_ && !c->first->has_pending_deps() && !c->second->has_pending_deps()) {
     // Composed from the operands' dense forms. Read backwards, (A ; B) is (B^-1 ; A^-1).
     stats::Scope scope("replay.composition");
-    const std::shared_ptr<const Dense_ta> a =
-        reversed ? c->second->dense(table, !c->inv_second) : c->first->dense(table, c->inv_first);
-    const std::shared_ptr<const Dense_ta> b =
-        reversed ? c->first->dense(table, !c->inv_first) : c->second->dense(table, c->inv_second);
+    const std::shared_ptr<const Dense_ta> a = reversed
+                                                  ? c->second->operand_dense(table, !c->inv_second)
+                                                  : c->first->operand_dense(table, c->inv_first);
+    const std::shared_ptr<const Dense_ta> b = reversed
+                                                  ? c->first->operand_dense(table, !c->inv_first)
+                                                  : c->second->operand_dense(table, c->inv_second);
     out = dense_composition(sig_, *a, *b);
     scope.size(out.states, out.rule_count());
   } else {
@@ -293,8 +300,7 @@ std::shared_ptr<const Dense_ta> Lazy_pair::dense(const std::shared_ptr<Symbol_ta
     // first, on `get`'s explicit stack), then converted.
     out = dense::of_pair_reg(get(), reversed, table);
   }
-  kept = std::make_shared<const Dense_ta>(reduced_operand(std::move(out)));
-  return kept;
+  return std::make_shared<const Dense_ta>(reduced_operand(std::move(out)));
 }
 
 bool Lazy_pair::has_dense_with_epsilons() const noexcept {
@@ -326,7 +332,7 @@ const Dense_ta& Lazy_pair::dense_with_epsilons(const std::shared_ptr<Symbol_tabl
   auto operand = [&table](Lazy_pair& op, bool inv) {
     return op.with_epsilons_ ? std::make_shared<const Dense_ta>(reduced_operand(
                                    op.with_epsilons_->dense_with_epsilons(table, inv)))
-                             : op.dense(table, inv);
+                             : op.operand_dense(table, inv);
   };
   const std::shared_ptr<const Dense_ta> a =
       reversed ? operand(*c.second, !c.inv_second) : operand(*c.first, c.inv_first);
@@ -347,8 +353,8 @@ std::optional<bool> Lazy_pair::difference_empty(const std::shared_ptr<Symbol_tab
                                                 const Dense_ta& neg, bool reversed) {
   if (!has_difference_test()) return std::nullopt;
   const Composition& c = std::get<Composition>(source_);
-  const std::shared_ptr<const Dense_ta> first = c.first->dense(table, c.inv_first);
-  const std::shared_ptr<const Dense_ta> second = c.second->dense(table, c.inv_second);
+  const std::shared_ptr<const Dense_ta> first = c.first->operand_dense(table, c.inv_first);
+  const std::shared_ptr<const Dense_ta> second = c.second->operand_dense(table, c.inv_second);
   // Against a subtracted relation without epsilon pairs the search runs to its end: its sets
   // stay small, and giving up would leave the composition to be built whole (a peak of normal
   // forms over a 94-byte system: 0.07 s searched, 2.4 s and 450 MB built).

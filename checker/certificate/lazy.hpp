@@ -135,7 +135,8 @@ public:
 
   // The reduced dense automaton over two tracks (the first the pair's left side, or its right
   // side when `reversed`), over `table`: built from the source, so that a replay that reads only
-  // that form never builds the value automaton, unless the value is built already.
+  // that form never builds the value automaton, unless the value is built already. Kept, and
+  // shared with the step that reads it.
   std::shared_ptr<const Dense_ta> dense(const std::shared_ptr<Symbol_table>& table, bool reversed);
 
   // Whether there is a two-track dense automaton of the relation that keeps epsilon pairs (often
@@ -155,6 +156,11 @@ public:
                                        const Dense_ta& neg, bool reversed);
 
 private:
+  // The dense automaton, made as `dense` makes it but not kept (a composition's operand, read
+  // once for it) unless it is kept already.
+  std::shared_ptr<const Dense_ta> operand_dense(const std::shared_ptr<Symbol_table>& table,
+                                                bool reversed);
+
   Signature sig_;
   std::shared_ptr<const Rule_sets> systems_;
   Source source_;
