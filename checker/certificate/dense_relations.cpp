@@ -78,14 +78,16 @@ namespace {
 // composition's whose operand is a transducer relation), else its own dense automaton; none for
 // a transducer relation without such a form, whose dense automaton can be large (the planned
 // difference's indexed engine does better there).
-const Dense_ta* subtracted_for_search(const Dense_env& env, const Tracked_reg& n) {
+std::shared_ptr<const Dense_ta> subtracted_for_search(const Dense_env& env, const Tracked_reg& n) {
   if (n.relation) {
     Lazy_pair& pair = *n.relation->pair;
     if (pair.has_dense_with_epsilons())
-      return &pair.dense_with_epsilons(env.symbols(), n.relation->reversed);
+      return pair.dense_with_epsilons(env.symbols(), n.relation->reversed);
     if (pair.gtt()) return nullptr;
   }
-  return &n.reg->get_dense(env.symbols(), 2);
+  // The step's own automaton, which the step keeps.
+  return std::shared_ptr<const Dense_ta>(std::shared_ptr<const Dense_ta>{},
+                                         &n.reg->get_dense(env.symbols(), 2));
 }
 
 } // namespace
@@ -105,7 +107,7 @@ std::optional<bool> relation_difference_empty(const Dense_env& env, const std::v
   const Tracked_reg& n = *neg[0];
   if (!p.relation || p.track_vars.size() != 2 || p.track_vars != n.track_vars) return std::nullopt;
   if (!p.reg->is_built() && p.relation->pair->has_difference_test())
-    if (const Dense_ta* subtracted = subtracted_for_search(env, n))
+    if (const std::shared_ptr<const Dense_ta> subtracted = subtracted_for_search(env, n))
       if (const std::optional<bool> e =
               p.relation->pair->difference_empty(env.symbols(), *subtracted, p.relation->reversed))
         return e;

@@ -310,19 +310,20 @@ bool Lazy_pair::has_dense_with_epsilons() const noexcept {
          !c->first->has_pending_deps() && !c->second->has_pending_deps();
 }
 
-const Dense_ta& Lazy_pair::dense_with_epsilons(const std::shared_ptr<Symbol_table>& table,
-                                               bool reversed) {
+std::shared_ptr<const Dense_ta>
+Lazy_pair::dense_with_epsilons(const std::shared_ptr<Symbol_table>& table, bool reversed) {
   if (with_epsilons_) return with_epsilons_->dense_with_epsilons(table, reversed);
-  std::shared_ptr<const Dense_ta>& kept = dense_eps_[reversed ? 1 : 0];
-  if (kept) return *kept;
-  if ((kept = swapped_of(dense_eps_[reversed ? 0 : 1]))) return *kept;
   if (const auto* e = std::get_if<Epsilon_form>(&source_)) {
+    // Not kept: a difference that gives up on it goes on to the value form, and both would stay.
     stats::Scope scope("replay.relation.with_epsilons");
-    kept = std::make_shared<const Dense_ta>(any_parallel_eps_dense(
+    auto out = std::make_shared<const Dense_ta>(any_parallel_eps_dense(
         sig_, *build_gtt_pair_eps(sig_, *systems_, e->expr), table, reversed));
-    scope.size(kept->eps.size(), kept->rule_count());
-    return *kept;
+    scope.size(out->eps.size(), out->rule_count());
+    return out;
   }
+  std::shared_ptr<const Dense_ta>& kept = dense_eps_[reversed ? 1 : 0];
+  if (kept) return kept;
+  if ((kept = swapped_of(dense_eps_[reversed ? 0 : 1]))) return kept;
   // A composition read keeping epsilon pairs where an operand is a transducer relation with that
   // form: the closure of a transducer copies its rules along the epsilon pairs, and the
   // composition multiplies the copies. Read only by the difference searched beside another
@@ -331,7 +332,7 @@ const Dense_ta& Lazy_pair::dense_with_epsilons(const std::shared_ptr<Symbol_tabl
   stats::Scope scope("replay.composition.with_epsilons");
   auto operand = [&table](Lazy_pair& op, bool inv) {
     return op.with_epsilons_ ? std::make_shared<const Dense_ta>(reduced_operand(
-                                   op.with_epsilons_->dense_with_epsilons(table, inv)))
+                                   *op.with_epsilons_->dense_with_epsilons(table, inv)))
                              : op.operand_dense(table, inv);
   };
   const std::shared_ptr<const Dense_ta> a =
@@ -340,7 +341,7 @@ const Dense_ta& Lazy_pair::dense_with_epsilons(const std::shared_ptr<Symbol_tabl
       reversed ? operand(*c.first, !c.inv_first) : operand(*c.second, c.inv_second);
   kept = std::make_shared<const Dense_ta>(dense_composition(sig_, *a, *b));
   scope.size(kept->states, kept->rule_count());
-  return *kept;
+  return kept;
 }
 
 bool Lazy_pair::has_difference_test() const noexcept {

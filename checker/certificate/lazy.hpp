@@ -143,8 +143,10 @@ public:
   // far smaller where the relation comes from a transducer's closure), for the searches that take
   // them; never recorded as a step's automaton.
   bool has_dense_with_epsilons() const noexcept;
-  // That automaton (see `has_dense_with_epsilons`), built on the first read each way round.
-  const Dense_ta& dense_with_epsilons(const std::shared_ptr<Symbol_table>& table, bool reversed);
+  // That automaton (see `has_dense_with_epsilons`); a composition's is kept, a transducer's is
+  // built on each read.
+  std::shared_ptr<const Dense_ta> dense_with_epsilons(const std::shared_ptr<Symbol_table>& table,
+                                                      bool reversed);
 
   // Whether this relation minus another can be tested without building it whole: a composition
   // of built automata, not built itself, is explored only until a pair of the difference turns

@@ -93,9 +93,8 @@ TEST(LazyPair, EveryFormHasTheRelationsLanguage) {
         records.push_back(make(P::Composition{one, many, i, j}));
         records.push_back(make(P::Composition{built_one, built_many_eps, i, j}));
       }
-    const std::shared_ptr<const Dense_ta> negs[2] = {
-        one->dense(table, false),
-        std::make_shared<const Dense_ta>(eps_form->dense_with_epsilons(table, false))};
+    const std::shared_ptr<const Dense_ta> negs[2] = {one->dense(table, false),
+                                                     eps_form->dense_with_epsilons(table, false)};
     for (std::size_t k = 0; k < records.size(); ++k) {
       P* r = records[k].get();
       std::shared_ptr<const Dense_ta> d[2], e[2];
@@ -105,8 +104,7 @@ TEST(LazyPair, EveryFormHasTheRelationsLanguage) {
         d[rev] = r->dense(table, rev);
         EXPECT_EQ(r->dense(table, rev), d[rev]); // made once, then shared
         EXPECT_TRUE(d[rev]->eps.empty());
-        if (r->has_dense_with_epsilons())
-          e[rev] = std::make_shared<const Dense_ta>(r->dense_with_epsilons(table, rev));
+        if (r->has_dense_with_epsilons()) e[rev] = r->dense_with_epsilons(table, rev);
         for (std::size_t n = 0; n < 2; ++n)
           diff[rev][n] = r->difference_empty(table, *negs[n], rev);
       }
