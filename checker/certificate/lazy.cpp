@@ -257,9 +257,12 @@ const Rr2_reg& Lazy_pair::get() {
               }
             },
             top->source_);
-        // The forms with epsilon pairs of a composition are no longer read.
-        if (std::holds_alternative<Composition>(top->source_))
+        // What a composition was built from is no longer read (every other form of it is now
+        // made from the value), nor are its forms with epsilon pairs.
+        if (auto* c = std::get_if<Composition>(&top->source_)) {
+          c->first = c->second = nullptr;
           top->dense_eps_[0] = top->dense_eps_[1] = nullptr;
+        }
       });
   return *value_;
 }
@@ -329,6 +332,7 @@ Lazy_pair::dense_with_epsilons(const std::shared_ptr<Symbol_table>& table, bool 
   // composition multiplies the copies. Read only by the difference searched beside another
   // composition, which takes epsilon pairs.
   const Composition& c = std::get<Composition>(source_);
+  if (value_) fatal("replay: a built composition's form with epsilon pairs read");
   stats::Scope scope("replay.composition.with_epsilons");
   auto operand = [&table](Lazy_pair& op, bool inv) {
     return op.with_epsilons_ ? std::make_shared<const Dense_ta>(reduced_operand(
