@@ -56,7 +56,6 @@ constexpr const char* kFastPaths[] = {
     "replay.pair_value",
     "replay.relation",
     "replay.relation.operand",
-    "replay.relation.composition",
     "replay.relation.constant_pairs",
     "replay.relation.difference",
     "replay.relation.difference.over_budget",
@@ -81,6 +80,7 @@ constexpr const char* kFastPaths[] = {
     "relations.proj_dense",
     "relations.inf_dense",
     "relations.steps.any_parallel_eps",
+    "relations.steps.any_parallel_eps_dense",
 };
 
 struct Options {

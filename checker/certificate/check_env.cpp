@@ -1,12 +1,10 @@
 // The environment of one check: the relation automata it builds once per distinct expression.
 #include "checker/certificate/check_env.hpp"
 
-#include "base/stats.hpp"
 #include "checker/certificate/track_automata.hpp"
 #include "checker/relations/gtt.hpp"
-#include "checker/relations/gtt_reduce.hpp"
-#include "checker/relations/steps.hpp"
 
+#include <memory>
 #include <utility>
 
 namespace quorlin::zep {
@@ -38,17 +36,6 @@ const std::optional<Rr2_reg>& Check_env::rr2_reg(const Rr2_rel& r) {
   auto it = rr2_memo_.find(r);
   if (it == rr2_memo_.end()) it = rr2_memo_.emplace(r, build_rr2_reg(sig_, systems_, r)).first;
   return it->second;
-}
-
-std::shared_ptr<Lazy_pair> transducer_pair_with_epsilons(const Signature& sig,
-                                                         std::shared_ptr<const Rule_sets> systems,
-                                                         const Gtt_rel& g) {
-  return std::make_shared<Lazy_pair>(Lazy_pair::Deps{}, [sig, systems = std::move(systems), g]() {
-    stats::Scope scope("replay.relation.with_epsilons");
-    Rr2_reg out = any_parallel_eps_reg(sig, *build_gtt_pair_eps(sig, *systems, g));
-    scope.size(out.ta.eps.size(), out.ta.rules.size());
-    return out;
-  });
 }
 
 namespace {
@@ -84,15 +71,12 @@ std::shared_ptr<Lazy_pair> Check_env::gtt_parallel_pair(const Gtt_rel& g) {
       // or whose closure copied little, keeps a small automaton without them.
       std::shared_ptr<Lazy_pair> with_epsilons;
       if (copies_rules_with_arguments(*built))
-        with_epsilons = transducer_pair_with_epsilons(sig_, shared_systems(), g);
-      auto gtt = std::make_shared<const Gtt>(std::move(*built));
+        with_epsilons =
+            std::make_shared<Lazy_pair>(sig_, shared_systems(), Lazy_pair::Epsilon_form{g});
       pair = std::make_shared<Lazy_pair>(
-          Lazy_pair::Deps{},
-          [sig = sig_, gtt]() { return gtt_step_reg(sig, *gtt, PAny, EParallel); }, g,
+          sig_, shared_systems(),
+          Lazy_pair::Transducer_step{g, std::make_shared<const Gtt>(std::move(*built))},
           std::move(with_epsilons));
-      pair->set_dense([sig = sig_, gtt](const std::shared_ptr<Symbol_table>& table, bool reversed) {
-        return gtt_step_dense(sig, reduced_gtt(*gtt), PAny, EParallel, table, reversed);
-      });
     }
     it = gtt_pair_memo_.emplace(g, std::move(pair)).first;
   }

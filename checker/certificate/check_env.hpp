@@ -75,10 +75,4 @@ private:
 // check builds).
 bool step_language_empty(Check_env& env, const Tracked_reg& t);
 
-// The relation `gtt G any parallel` of a transducer expression G (valid: its references exist),
-// built when read from G's transducer with its epsilon pairs kept.
-std::shared_ptr<Lazy_pair> transducer_pair_with_epsilons(const Signature& sig,
-                                                         std::shared_ptr<const Rule_sets> systems,
-                                                         const Gtt_rel& g);
-
 } // namespace quorlin::zep

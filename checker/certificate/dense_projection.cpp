@@ -118,7 +118,7 @@ Record eliminated_exists(Check_env& env, const Record& src) {
     Lazy_reg::Deps deps;
     for (const Record& c : with0)
       deps.push_back(c->reg);
-    auto reg = Lazy_reg::dense(std::move(deps), [cenv, with0, t]() {
+    auto reg = Lazy_reg::deferred(std::move(deps), [cenv, with0, t]() {
       stats::Scope scope("replay.iexists");
       Dense_ta joined;
       if (with0.size() > 1) joined = conjunction_of(dense_operands(cenv, with0), {});
@@ -155,7 +155,7 @@ Step_result dense_iexists(Check_env& env, const Formula& stated, const Record& s
   if (src->reg->language_empty()) return built_step(stated, {}, empty_tuple_reg());
   if (!vs.front().is_zero()) return Step_result{stated, shifted_record(*src)};
   if (vs.size() == 1) return Step_result{stated, env.zero_track_result()};
-  auto reg = Lazy_reg::dense(Lazy_reg::Deps{src->reg}, [env = Dense_env(env), src]() {
+  auto reg = Lazy_reg::deferred(Lazy_reg::Deps{src->reg}, [env = Dense_env(env), src]() {
     stats::Scope scope("replay.iexists");
     Dense_ta out = dense::drop_first_track(dense_of(env, *src));
     scope.size(out.states, out.rule_count());

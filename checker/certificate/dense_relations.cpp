@@ -5,10 +5,7 @@
 #include "checker/certificate/dense_relations.hpp"
 
 #include "base/stats.hpp"
-#include "checker/automata/dense/tracks.hpp"
 #include "checker/certificate/dense_compositions.hpp"
-#include "checker/relations/composition.hpp"
-#include "checker/relations/composition_dense.hpp"
 #include "checker/relations/difference.hpp"
 #include "checker/relations/gtt.hpp"
 #include "checker/relations/pair_ops.hpp"
@@ -24,28 +21,6 @@ namespace {
 // The track of a two-track relation record other than `w`.
 const Nat& outer_track(const Tracked_reg& t, const Nat& w) {
   return t.track_vars[0] == w ? t.track_vars[1] : t.track_vars[0];
-}
-
-// Has `pair`, the composition of `first` and `second` (each read backwards when `inv_*`), read in
-// dense form composed from their dense forms, reduced first, where reading those builds nothing
-// else first; a chain of compositions is built by value, deepest first, on the explicit stack of
-// `Lazy_pair::get`.
-void compose_dense_when_read(Lazy_pair& pair, const Signature& sig,
-                             const std::shared_ptr<Lazy_pair>& first, bool inv_first,
-                             const std::shared_ptr<Lazy_pair>& second, bool inv_second) {
-  if (first->has_pending_deps() || second->has_pending_deps()) return;
-  pair.set_dense([sig, first, second, inv_first,
-                  inv_second](const std::shared_ptr<Symbol_table>& table, bool reversed) {
-    stats::Scope scope("replay.relation.composition");
-    // Read backwards, (A ; B) is (B^-1 ; A^-1).
-    const Dense_ta a = reduced_operand(reversed ? second->dense(table, !inv_second)
-                                                : first->dense(table, inv_first));
-    const Dense_ta b = reduced_operand(reversed ? first->dense(table, !inv_first)
-                                                : second->dense(table, inv_second));
-    Dense_ta out = dense_composition(sig, a, b);
-    scope.size(out.states, out.rule_count());
-    return out;
-  });
 }
 
 } // namespace
@@ -76,34 +51,17 @@ std::pair<std::vector<Nat>, Pair_view> composed_relation(const Dense_env& env, c
   const bool inv_first = straight ? !inv_lo : !inv_hi;
   const bool inv_second = straight ? inv_hi : inv_lo;
   const std::vector<Nat> tracks{outer_track(*lo, w), outer_track(*hi, w)};
-  // Two transducer relations compose as the relation of the composed transducer, which is
-  // often far smaller built with its epsilon pairs; that form is kept beside the composition.
-  std::optional<Gtt_rel> gtt;
-  std::shared_ptr<Lazy_pair> with_epsilons;
-  if (first->gtt() && second->gtt()) {
-    auto oriented = [](const Gtt_rel& g, bool inverted) { return inverted ? GInv(g) : g; };
-    gtt = GComp(oriented(*first->gtt(), inv_first), oriented(*second->gtt(), inv_second));
-    if (first->with_epsilons() || second->with_epsilons())
-      with_epsilons = transducer_pair_with_epsilons(env.sig, env.systems, *gtt);
-  }
   auto pair = std::make_shared<Lazy_pair>(
-      Lazy_pair::Deps{first, second},
-      [sig = env.sig, first, second, inv_first, inv_second]() {
-        const Rr2_reg& a = first->built();
-        const Rr2_reg& b = second->built();
-        return rr2_composition(sig, inv_first ? inverse_reg(a) : a,
-                               inv_second ? inverse_reg(b) : b);
-      },
-      std::move(gtt), std::move(with_epsilons));
-  compose_dense_when_read(*pair, env.sig, first, inv_first, second, inv_second);
+      env.sig, env.systems,
+      Lazy_pair::Composition{std::move(first), std::move(second), inv_first, inv_second});
   return {tracks, Pair_view{std::move(pair), !straight}};
 }
 
 Record relation_record(const Dense_env& env, std::vector<Nat> tracks, Pair_view view) {
-  auto reg = Lazy_reg::dense({}, [table = env.symbols(), view]() {
+  auto reg = Lazy_reg::deferred_shared({}, [table = env.symbols(), view]() {
     stats::Scope scope("replay.relation");
-    Dense_ta out = reduced_operand(view.pair->dense(table, view.reversed));
-    scope.size(out.states, out.rule_count());
+    std::shared_ptr<const Dense_ta> out = view.pair->dense(table, view.reversed);
+    scope.size(out->states, out->rule_count());
     return out;
   });
   return std::make_shared<const Tracked_reg>(
@@ -119,19 +77,17 @@ namespace {
 // the positive composition: a form keeping epsilon pairs where it has one (a transducer's, or a
 // composition's whose operand is a transducer relation), else its own dense automaton; none for
 // a transducer relation without such a form, whose dense automaton can be large (the planned
-// difference's indexed engine does better there). `own` holds what is built here.
-const Dense_ta* subtracted_for_search(const Dense_env& env, const Tracked_reg& n,
-                                      std::optional<Dense_ta>& own) {
+// difference's indexed engine does better there).
+std::shared_ptr<const Dense_ta> subtracted_for_search(const Dense_env& env, const Tracked_reg& n) {
   if (n.relation) {
     Lazy_pair& pair = *n.relation->pair;
-    const bool reversed = n.relation->reversed;
-    if (pair.with_epsilons())
-      return &own.emplace(dense::of_pair_reg(pair.with_epsilons()->get(), reversed, env.symbols(),
-                                             dense::Epsilons::keep));
-    if (pair.has_dense_with_epsilons()) return &pair.dense_with_epsilons(env.symbols(), reversed);
+    if (pair.has_dense_with_epsilons())
+      return pair.dense_with_epsilons(env.symbols(), n.relation->reversed);
     if (pair.gtt()) return nullptr;
   }
-  return &n.reg->get_dense(env.symbols(), 2);
+  // The step's own automaton, which the step keeps.
+  return std::shared_ptr<const Dense_ta>(std::shared_ptr<const Dense_ta>{},
+                                         &n.reg->get_dense(env.symbols(), 2));
 }
 
 } // namespace
@@ -150,13 +106,11 @@ std::optional<bool> relation_difference_empty(const Dense_env& env, const std::v
   const Tracked_reg& p = *pos[0];
   const Tracked_reg& n = *neg[0];
   if (!p.relation || p.track_vars.size() != 2 || p.track_vars != n.track_vars) return std::nullopt;
-  if (!p.reg->is_built() && p.relation->pair->has_difference_test()) {
-    std::optional<Dense_ta> own;
-    if (const Dense_ta* subtracted = subtracted_for_search(env, n, own))
+  if (!p.reg->is_built() && p.relation->pair->has_difference_test())
+    if (const std::shared_ptr<const Dense_ta> subtracted = subtracted_for_search(env, n))
       if (const std::optional<bool> e =
-              p.relation->pair->difference_empty(*subtracted, p.relation->reversed))
+              p.relation->pair->difference_empty(env.symbols(), *subtracted, p.relation->reversed))
         return e;
-  }
   if (!n.relation) return std::nullopt;
   const auto& pe = p.relation->pair->with_epsilons();
   const auto& ne = n.relation->pair->with_epsilons();
@@ -274,7 +228,7 @@ std::optional<std::optional<Step_result>> split_relation(Check_env& env, const F
     conjuncts.push_back(
         std::make_shared<const Tracked_reg>(Tracked_reg{std::move(tracks), std::move(reg)}));
   }
-  auto reg = Lazy_reg::dense(deps, [env = Dense_env(env), conjuncts]() {
+  auto reg = Lazy_reg::deferred(deps, [env = Dense_env(env), conjuncts]() {
     stats::Scope scope("replay.irr2.product");
     const std::vector<Conjunct> ops = dense_operands(env, conjuncts);
     // Two sets are simply multiplied; the planned conjunction would also test the first for
@@ -313,20 +267,10 @@ std::optional<std::shared_ptr<Lazy_pair>> composed_transducer_pair(Check_env& en
   std::shared_ptr<Lazy_pair> first = env.gtt_parallel_pair(*f);
   std::shared_ptr<Lazy_pair> second = env.gtt_parallel_pair(*g);
   if (!first || !second) return std::shared_ptr<Lazy_pair>{};
-  const Gtt_rel c = GComp(*f, *g);
   std::shared_ptr<Lazy_pair>& pair = env.pair_slot(r);
-  if (!pair) {
-    pair = std::make_shared<Lazy_pair>(
-        Lazy_pair::Deps{first, second},
-        [sig = env.sig(), first, second]() {
-          return rr2_composition(sig, first->built(), second->built());
-        },
-        c,
-        first->with_epsilons() || second->with_epsilons()
-            ? transducer_pair_with_epsilons(env.sig(), env.shared_systems(), c)
-            : nullptr);
-    compose_dense_when_read(*pair, env.sig(), first, false, second, false);
-  }
+  if (!pair)
+    pair = std::make_shared<Lazy_pair>(env.sig(), env.shared_systems(),
+                                       Lazy_pair::Composition{std::move(first), std::move(second)});
   return pair;
 }
 
@@ -349,16 +293,9 @@ Dense_ta track_diagonal(const Dense_ta& a) {
 std::shared_ptr<Lazy_pair> dense_relation_pair(Check_env& env, const Rr2_rel& r,
                                                std::shared_ptr<const Dense_ta> forwards) {
   std::shared_ptr<Lazy_pair>& pair = env.pair_slot(r);
-  if (!pair) {
-    pair = std::make_shared<Lazy_pair>(Lazy_pair::Deps{},
-                                       [sig = env.sig(), systems = env.shared_systems(), r]() {
-                                         return *build_rr2_reg(sig, *systems, r);
-                                       });
-    pair->set_dense(
-        [forwards = std::move(forwards)](const std::shared_ptr<Symbol_table>&, bool reversed) {
-          return reversed ? dense::swapped_tracks(*forwards) : *forwards;
-        });
-  }
+  if (!pair)
+    pair = std::make_shared<Lazy_pair>(env.sig(), env.shared_systems(),
+                                       Lazy_pair::Built{std::move(forwards)});
   return pair;
 }
 

@@ -3,8 +3,24 @@
 
 #include "base/fatal.hpp"
 #include "base/stats.hpp"
+#include "checker/automata/dense/convert.hpp"
+#include "checker/automata/dense/tracks.hpp"
 #include "checker/automata/reach.hpp"
+#include "checker/certificate/dense_replay.hpp"
+#include "checker/relations/composition.hpp"
+#include "checker/relations/composition_dense.hpp"
+#include "checker/relations/gtt.hpp"
+#include "checker/relations/gtt_reduce.hpp"
+#include "checker/relations/pair_ops.hpp"
+#include "checker/relations/steps.hpp"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace quorlin::zep {
@@ -64,21 +80,32 @@ Lazy_reg::Lazy_reg(std::shared_ptr<const Dense_ta> a) : dense_(std::move(a)) {
   check_recorded(*dense_);
 }
 
+std::shared_ptr<Lazy_reg> Lazy_reg::deferred(Deps deps, std::function<Dense_ta()> build) {
+  return deferred_shared(std::move(deps), [build = std::move(build)]() {
+    return std::make_shared<const Dense_ta>(build());
+  });
+}
+
+std::shared_ptr<Lazy_reg>
+Lazy_reg::deferred_shared(Deps deps, std::function<std::shared_ptr<const Dense_ta>()> build) {
+  auto out = std::make_shared<Lazy_reg>(std::move(deps), Value_build{});
+  out->build_ = Dense_build(std::move(build));
+  return out;
+}
+
 void Lazy_reg::build() {
   build_deepest_first(
       this, [](Lazy_reg* r) -> const Deps& { return r->deps_; },
       [](Lazy_reg* top) {
-        if (top->build_dense_) {
-          top->dense_ = std::make_shared<const Dense_ta>(top->build_dense_());
+        if (const auto* dense = std::get_if<Dense_build>(&top->build_)) {
+          top->dense_ = (*dense)();
           check_recorded(*top->dense_);
         } else {
-          top->value_ = top->build_();
+          top->value_ = std::get<Value_build>(top->build_)();
         }
         // What it was built from is no longer needed here.
-        top->build_ = nullptr;
-        top->build_dense_ = nullptr;
-        top->emptiness_ = nullptr;
-        top->empty_as_ = nullptr;
+        top->build_ = std::monostate{};
+        top->emptiness_ = std::monostate{};
         top->deps_.clear();
       });
 }
@@ -120,16 +147,20 @@ bool Lazy_reg::language_empty() {
   // Follow the projections down (a loop: a chain of them as long as the certificate makes no
   // deep recursion) to the first automaton whose emptiness is known or can be found.
   std::vector<Lazy_reg*> chain{this};
-  while (!chain.back()->is_built() && !chain.back()->known_empty_ && chain.back()->empty_as_)
-    chain.push_back(chain.back()->empty_as_.get());
+  auto empty_as = [](Lazy_reg* r) {
+    const auto* other = std::get_if<std::shared_ptr<Lazy_reg>>(&r->emptiness_);
+    return !r->is_built() && !r->known_empty_ && other ? other->get() : nullptr;
+  };
+  while (Lazy_reg* next = empty_as(chain.back()))
+    chain.push_back(next);
   Lazy_reg* r = chain.back();
   bool empty;
   if (r->is_built())
     empty = r->built_empty();
   else if (r->known_empty_)
     empty = *r->known_empty_;
-  else if (r->emptiness_)
-    empty = r->emptiness_();
+  else if (const auto* test = std::get_if<std::function<bool()>>(&r->emptiness_))
+    empty = (*test)();
   else {
     r->build();
     empty = r->built_empty();
@@ -139,24 +170,236 @@ bool Lazy_reg::language_empty() {
   return empty;
 }
 
+namespace {
+
+// The work a difference searched beside a composition may do, per rule, argument and epsilon
+// pair of the two operands and of the subtracted relation. Where the subtracted relation keeps
+// epsilon pairs, its sets of states can grow with every state of a chain of them, and a search
+// that meets such sets is better left to the difference of built automata: a rewrite system's
+// peaks of single steps, small once built, were seen to need some 2000 units an element here,
+// where searches that end at a witness needed 1 to 3.
+constexpr std::uint64_t kDifferenceWork = 8;
+
+// ... and at least this much per pair of operand rules that the built composition's product
+// could fire (`middle_pairs`): giving up hands the question to that build and to a difference
+// of what it builds, which costs more than a unit per such pair, so a search allowed this much
+// costs at most a few times what it spares. Operands of many rules over few middle symbols
+// (the closures of a 45-rule system of unary conditional symbols: 3.7M pairs, 1.1M of them
+// fired) need it: their peaks showed a witness after 16 to 32 units an element, where the build
+// took 1.4 s. A read backwards pairs the same rules.
+constexpr std::uint64_t kMiddleWork = 4;
+
+// Operands with rules wider than this are left to the difference of built automata: the search
+// sets up every position of a rule for each pair met at one of them, the square of the width
+// per pair, and the composition's own search has no checkpoint inside such a rule (a declared
+// arity of 3000 took a second and a half before giving up).
+constexpr std::size_t kWidestSearched = 64;
+
+std::uint64_t size_of(const Dense_ta& a) { return a.rule_count() + a.args.size() + a.eps.size(); }
+
+// The pairs of rules whose middle entries agree (the first operand's second track, the second's
+// first track): what the product under a built composition can fire, before its states cut it.
+std::uint64_t middle_pairs(const Dense_ta& first, const Dense_ta& second) {
+  std::vector<std::uint64_t> count;
+  for (std::size_t r = 0; r < first.rule_count(); ++r) {
+    const dense::Sym m = first.sym(r)[1];
+    if (m >= count.size()) count.resize(m + 1);
+    ++count[m];
+  }
+  std::uint64_t out = 0;
+  for (std::size_t r = 0; r < second.rule_count(); ++r) {
+    const dense::Sym m = second.sym(r)[0];
+    if (m < count.size()) out += count[m];
+  }
+  return out;
+}
+
+std::size_t widest(const Dense_ta& a) {
+  std::size_t out = 0;
+  for (std::size_t r = 0; r < a.rule_count(); ++r)
+    out = std::max<std::size_t>(out, a.arity(r));
+  return out;
+}
+
+// The transducer expression of a source whose relation is `gtt G any parallel`: a transducer
+// step's own, or the composition of two such relations (each inverted as it is read).
+std::optional<Gtt_rel> transducer_of(const Lazy_pair::Source& source) {
+  if (const auto* t = std::get_if<Lazy_pair::Transducer_step>(&source)) return t->expr;
+  if (const auto* c = std::get_if<Lazy_pair::Composition>(&source))
+    if (c->first->gtt() && c->second->gtt()) {
+      auto oriented = [](const Gtt_rel& g, bool inverted) { return inverted ? GInv(g) : g; };
+      return GComp(oriented(*c->first->gtt(), c->inv_first),
+                   oriented(*c->second->gtt(), c->inv_second));
+    }
+  return std::nullopt;
+}
+
+// `kept` of the other way round with its tracks exchanged; null when that is not made either.
+std::shared_ptr<const Dense_ta> swapped_of(const std::shared_ptr<const Dense_ta>& other) {
+  return other ? std::make_shared<const Dense_ta>(dense::swapped_tracks(*other)) : nullptr;
+}
+
+} // namespace
+
+Lazy_pair::Lazy_pair(Signature sig, std::shared_ptr<const Rule_sets> systems, Source source,
+                     std::shared_ptr<Lazy_pair> with_epsilons)
+    : sig_(std::move(sig)), systems_(std::move(systems)), source_(std::move(source)),
+      gtt_(transducer_of(source_)), with_epsilons_(std::move(with_epsilons)) {
+  // Two transducer relations compose as the relation of the composed transducer, which is often
+  // far smaller built with its epsilon pairs where an operand's is.
+  if (const auto* c = std::get_if<Composition>(&source_))
+    if (!with_epsilons_ && gtt_ && (c->first->with_epsilons_ || c->second->with_epsilons_))
+      with_epsilons_ = std::make_shared<Lazy_pair>(sig_, systems_, Epsilon_form{*gtt_});
+}
+
 const Rr2_reg& Lazy_pair::get() {
   build_deepest_first(
-      this, [](Lazy_pair* p) -> const Deps& { return p->deps_; },
+      this,
+      [](Lazy_pair* p) {
+        const auto* c = std::get_if<Composition>(&p->source_);
+        return c ? std::vector<std::shared_ptr<Lazy_pair>>{c->first, c->second}
+                 : std::vector<std::shared_ptr<Lazy_pair>>{};
+      },
       [](Lazy_pair* top) {
         stats::Scope scope("replay.pair_value"); // a relation's value automaton, when read
-        top->value_ = top->build_();
-        top->build_ = nullptr;
-        top->difference_ = nullptr;
-        top->dense_eps_build_ = nullptr;
-        top->dense_eps_[0] = top->dense_eps_[1] = nullptr;
-        top->deps_.clear();
+        top->value_ = std::visit(
+            [top](const auto& src) -> Rr2_reg {
+              using S = std::decay_t<decltype(src)>;
+              if constexpr (std::is_same_v<S, Built>) {
+                return dense::pair_reg_of(*src.forwards, false);
+              } else if constexpr (std::is_same_v<S, Transducer_step>) {
+                return gtt_step_reg(top->sig_, *src.gtt, PAny, EParallel);
+              } else if constexpr (std::is_same_v<S, Composition>) {
+                const Rr2_reg& a = src.first->built();
+                const Rr2_reg& b = src.second->built();
+                return rr2_composition(top->sig_, src.inv_first ? inverse_reg(a) : a,
+                                       src.inv_second ? inverse_reg(b) : b);
+              } else {
+                stats::Scope eps_scope("replay.relation.with_epsilons");
+                Rr2_reg out = any_parallel_eps_reg(
+                    top->sig_, *build_gtt_pair_eps(top->sig_, *top->systems_, src.expr));
+                eps_scope.size(out.ta.eps.size(), out.ta.rules.size());
+                return out;
+              }
+            },
+            top->source_);
+        // What a composition was built from is no longer read (every other form of it is now
+        // made from the value), nor are its forms with epsilon pairs.
+        if (auto* c = std::get_if<Composition>(&top->source_)) {
+          c->first = c->second = nullptr;
+          top->dense_eps_[0] = top->dense_eps_[1] = nullptr;
+        }
       });
   return *value_;
 }
 
-Dense_ta Lazy_pair::dense(const std::shared_ptr<Symbol_table>& table, bool reversed) {
-  if (!value_ && dense_build_) return dense_build_(table, reversed);
-  return dense::of_pair_reg(get(), reversed, table);
+std::shared_ptr<const Dense_ta> Lazy_pair::dense(const std::shared_ptr<Symbol_table>& table,
+                                                 bool reversed) {
+  std::shared_ptr<const Dense_ta>& kept = dense_[reversed ? 1 : 0];
+  if (!kept) kept = operand_dense(table, reversed);
+  return kept;
 }
 
+std::shared_ptr<const Dense_ta> Lazy_pair::operand_dense(const std::shared_ptr<Symbol_table>& table,
+                                                         bool reversed) {
+  if (const std::shared_ptr<const Dense_ta>& kept = dense_[reversed ? 1 : 0]) return kept;
+  if (const auto* b = std::get_if<Built>(&source_))
+    return reversed ? std::make_shared<const Dense_ta>(dense::swapped_tracks(*b->forwards))
+                    : b->forwards;
+  if (std::shared_ptr<const Dense_ta> swapped = swapped_of(dense_[reversed ? 0 : 1]))
+    return swapped;
+  const auto* c = std::get_if<Composition>(&source_);
+  const auto* t = std::get_if<Transducer_step>(&source_);
+  Dense_ta out;
+  if (t && !value_) {
+    out = gtt_step_dense(sig_, reduced_gtt(*t->gtt), PAny, EParallel, table, reversed);
+  } else if (c && !value_ && !c->first->has_pending_deps() && !c->second->has_pending_deps()) {
+    // Composed from the operands' dense forms. Read backwards, (A ; B) is (B^-1 ; A^-1).
+    stats::Scope scope("replay.composition");
+    const std::shared_ptr<const Dense_ta> a = reversed
+                                                  ? c->second->operand_dense(table, !c->inv_second)
+                                                  : c->first->operand_dense(table, c->inv_first);
+    const std::shared_ptr<const Dense_ta> b = reversed
+                                                  ? c->first->operand_dense(table, !c->inv_first)
+                                                  : c->second->operand_dense(table, c->inv_second);
+    out = dense_composition(sig_, *a, *b);
+    scope.size(out.states, out.rule_count());
+  } else {
+    // A chain of compositions, or a relation kept with epsilon pairs: built by value (deepest
+    // first, on `get`'s explicit stack), then converted.
+    out = dense::of_pair_reg(get(), reversed, table);
+  }
+  return std::make_shared<const Dense_ta>(reduced_operand(std::move(out)));
+}
+
+bool Lazy_pair::has_dense_with_epsilons() const noexcept {
+  if (with_epsilons_ || std::holds_alternative<Epsilon_form>(source_)) return true;
+  const auto* c = std::get_if<Composition>(&source_);
+  return c && !value_ && (c->first->with_epsilons_ || c->second->with_epsilons_) &&
+         !c->first->has_pending_deps() && !c->second->has_pending_deps();
+}
+
+std::shared_ptr<const Dense_ta>
+Lazy_pair::dense_with_epsilons(const std::shared_ptr<Symbol_table>& table, bool reversed) {
+  if (with_epsilons_) return with_epsilons_->dense_with_epsilons(table, reversed);
+  if (const auto* e = std::get_if<Epsilon_form>(&source_)) {
+    // Not kept: a difference that gives up on it goes on to the value form, and both would stay.
+    stats::Scope scope("replay.relation.with_epsilons");
+    auto out = std::make_shared<const Dense_ta>(any_parallel_eps_dense(
+        sig_, *build_gtt_pair_eps(sig_, *systems_, e->expr), table, reversed));
+    scope.size(out->eps.size(), out->rule_count());
+    return out;
+  }
+  std::shared_ptr<const Dense_ta>& kept = dense_eps_[reversed ? 1 : 0];
+  if (kept) return kept;
+  if ((kept = swapped_of(dense_eps_[reversed ? 0 : 1]))) return kept;
+  // A composition read keeping epsilon pairs where an operand is a transducer relation with that
+  // form: the closure of a transducer copies its rules along the epsilon pairs, and the
+  // composition multiplies the copies. Read only by the difference searched beside another
+  // composition, which takes epsilon pairs.
+  const Composition& c = std::get<Composition>(source_);
+  if (value_) fatal("replay: a built composition's form with epsilon pairs read");
+  stats::Scope scope("replay.composition.with_epsilons");
+  auto operand = [&table](Lazy_pair& op, bool inv) {
+    return op.with_epsilons_ ? std::make_shared<const Dense_ta>(reduced_operand(
+                                   *op.with_epsilons_->dense_with_epsilons(table, inv)))
+                             : op.operand_dense(table, inv);
+  };
+  const std::shared_ptr<const Dense_ta> a =
+      reversed ? operand(*c.second, !c.inv_second) : operand(*c.first, c.inv_first);
+  const std::shared_ptr<const Dense_ta> b =
+      reversed ? operand(*c.first, !c.inv_first) : operand(*c.second, c.inv_second);
+  kept = std::make_shared<const Dense_ta>(dense_composition(sig_, *a, *b));
+  scope.size(kept->states, kept->rule_count());
+  return kept;
+}
+
+bool Lazy_pair::has_difference_test() const noexcept {
+  const auto* c = std::get_if<Composition>(&source_);
+  return c && !value_ && std::holds_alternative<Built>(c->first->source_) &&
+         std::holds_alternative<Built>(c->second->source_);
+}
+
+std::optional<bool> Lazy_pair::difference_empty(const std::shared_ptr<Symbol_table>& table,
+                                                const Dense_ta& neg, bool reversed) {
+  if (!has_difference_test()) return std::nullopt;
+  const Composition& c = std::get<Composition>(source_);
+  const std::shared_ptr<const Dense_ta> first = c.first->operand_dense(table, c.inv_first);
+  const std::shared_ptr<const Dense_ta> second = c.second->operand_dense(table, c.inv_second);
+  // Against a subtracted relation without epsilon pairs the search runs to its end: its sets
+  // stay small, and giving up would leave the composition to be built whole (a peak of normal
+  // forms over a 94-byte system: 0.07 s searched, 2.4 s and 450 MB built).
+  const bool bounded = !neg.eps.empty();
+  if (bounded && std::max(widest(*first), widest(*second)) > kWidestSearched) return std::nullopt;
+  stats::Scope scope("replay.composition.difference");
+  const std::uint64_t size = size_of(*first) + size_of(*second) + size_of(neg) + 1;
+  const std::uint64_t limit =
+      std::max(kDifferenceWork * size, kMiddleWork * middle_pairs(*first, *second));
+  const std::optional<bool> empty = dense_composition_difference_empty_within(
+      sig_, *first, *second, neg, reversed,
+      bounded ? limit : std::numeric_limits<std::uint64_t>::max());
+  if (!empty)
+    stats::Scope("replay.composition.difference.over_budget"); // counted in statistics builds
+  return empty;
+}
 } // namespace quorlin::zep

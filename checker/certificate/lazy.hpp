@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace quorlin::zep {
@@ -34,12 +35,12 @@ public:
   // through their `built()`.
   Lazy_reg(Deps deps, std::function<Tuple_reg()> build)
       : deps_(std::move(deps)), build_(std::move(build)) {}
-  // The same with a builder of the dense form, which reads its deps through `built_dense()`.
-  static std::shared_ptr<Lazy_reg> dense(Deps deps, std::function<Dense_ta()> build) {
-    auto out = std::make_shared<Lazy_reg>(std::move(deps), std::function<Tuple_reg()>{});
-    out->build_dense_ = std::move(build);
-    return out;
-  }
+  // An automaton built in the dense form from `deps` (all built first, in order) by `build`,
+  // which reads them through their `built_dense()`.
+  static std::shared_ptr<Lazy_reg> deferred(Deps deps, std::function<Dense_ta()> build);
+  // The same where the builder hands over an automaton that others share.
+  static std::shared_ptr<Lazy_reg>
+  deferred_shared(Deps deps, std::function<std::shared_ptr<const Dense_ta>()> build);
 
   // The automaton; builds it, and the automata it needs, on the first call.
   const Tuple_reg& get();
@@ -57,94 +58,120 @@ public:
   // A test of emptiness that needs less than the whole automaton; it builds what it reads.
   void set_emptiness(std::function<bool()> test) { emptiness_ = std::move(test); }
   // This language is empty exactly when `other`'s is (a projection of it).
-  void set_empty_as(std::shared_ptr<Lazy_reg> other) { empty_as_ = std::move(other); }
+  void set_empty_as(std::shared_ptr<Lazy_reg> other) { emptiness_ = std::move(other); }
 
 private:
   void build();
 
+  using Value_build = std::function<Tuple_reg()>;
+  using Dense_build = std::function<std::shared_ptr<const Dense_ta>()>;
+
   std::optional<Tuple_reg> value_;
   std::shared_ptr<const Dense_ta> dense_;
   Deps deps_;
-  std::function<Tuple_reg()> build_;
-  std::function<Dense_ta()> build_dense_;
-  std::function<bool()> emptiness_;
-  std::shared_ptr<Lazy_reg> empty_as_;
+  // How an unbuilt automaton is built: none once it is built.
+  std::variant<std::monostate, Value_build, Dense_build> build_;
+  // What answers emptiness before the automaton is built: a test, or another automaton whose
+  // language is empty exactly when this one's is.
+  std::variant<std::monostate, std::function<bool()>, std::shared_ptr<Lazy_reg>> emptiness_;
   std::optional<bool> known_empty_;
 };
 
-// A relation automaton built when first read (a composition of other relations), then kept.
+// A relation record: a relation over two terms, read in the forms the replay asks for (its value
+// automaton, its reduced two-track dense automaton either way round, a dense automaton that may
+// keep epsilon pairs, or whether it minus another relation is empty). Each form is made from
+// where the relation comes from (its source) when first asked, and kept.
+//
+// Invariants:
+// - Every form has the language of the relation (read backwards when asked `reversed`).
+// - A composition builds its operands' forms first, deepest first on an explicit stack for value
+//   automata; its dense form is composed from theirs only where neither is an unbuilt composition
+//   (a chain of compositions is built by value).
 class Lazy_pair {
 public:
-  using Deps = std::vector<std::shared_ptr<Lazy_pair>>;
-  explicit Lazy_pair(Rr2_reg reg) : value_(std::move(reg)) {}
-  // A relation built from `deps` (all built first) by `build`, which reads them through
-  // `built()`. `gtt`, when given, is a transducer expression G whose relation `gtt G any
-  // parallel` this is.
-  // `with_epsilons`, when given, builds the same relation keeping epsilon pairs.
-  Lazy_pair(Deps deps, std::function<Rr2_reg()> build, std::optional<Gtt_rel> gtt = std::nullopt,
-            std::shared_ptr<Lazy_pair> with_epsilons = nullptr)
-      : deps_(std::move(deps)), build_(std::move(build)), gtt_(std::move(gtt)),
-        with_epsilons_(std::move(with_epsilons)) {}
+  // A relation whose dense automaton is built (and reduced) already, its first track the pair's
+  // left side.
+  struct Built {
+    std::shared_ptr<const Dense_ta> forwards;
+  };
+  // The relation `gtt G any parallel` of the transducer expression `expr`, compiled to `gtt`
+  // (no epsilon pairs).
+  struct Transducer_step {
+    Gtt_rel expr;
+    std::shared_ptr<const Gtt> gtt;
+  };
+  // The composition of two records, each read backwards when its `inv_*` is set.
+  struct Composition {
+    std::shared_ptr<Lazy_pair> first, second;
+    bool inv_first = false, inv_second = false;
+  };
+  // The relation `gtt G any parallel` of a valid transducer expression, compiled keeping its
+  // epsilon pairs when first read: often far smaller, but its epsilon pairs must not be closed
+  // into rules.
+  struct Epsilon_form {
+    Gtt_rel expr;
+  };
+  using Source = std::variant<Built, Transducer_step, Composition, Epsilon_form>;
+
+  // A record of `source` over the signature and systems of a check. A transducer step may be
+  // given its epsilon form; a composition of two transducer relations has one of the composed
+  // transducer where an operand has one.
+  Lazy_pair(Signature sig, std::shared_ptr<const Rule_sets> systems, Source source,
+            std::shared_ptr<Lazy_pair> with_epsilons = nullptr);
 
   // The transducer expression whose any-parallel relation this is, when known.
   const std::optional<Gtt_rel>& gtt() const noexcept { return gtt_; }
-  // The same relation built from that transducer keeping its epsilon pairs (null when there is
-  // no transducer): often far smaller, but its epsilon pairs must not be closed into rules.
+  // The same relation from that transducer keeping its epsilon pairs (null when it has none).
   const std::shared_ptr<Lazy_pair>& with_epsilons() const noexcept { return with_epsilons_; }
 
-  // The relation; builds it, and the relations it needs, on the first call (a chain of
-  // compositions as long as the certificate makes no deep recursion).
+  // The value automaton; builds it, and the relations it needs, on the first call.
   const Rr2_reg& get();
   bool is_built() const noexcept { return value_.has_value(); }
   const Rr2_reg& built() const { return *value_; }
-  // Whether reading it builds other relations first (those it is built from, not built yet).
-  bool has_pending_deps() const noexcept { return !value_ && !deps_.empty(); }
-
-  // A builder of the relation's two-track dense automaton straight from its transducer (the
-  // first track the pair's left side, or its right side when `reversed`), so that a replay that
-  // reads only that form never builds the pair automaton's rules as values.
-  using Dense_build =
-      std::function<Dense_ta(const std::shared_ptr<Symbol_table>& table, bool reversed)>;
-  void set_dense(Dense_build build) { dense_build_ = std::move(build); }
-  // The dense automaton over two tracks: from the value when it is built, otherwise from the
-  // dense builder when there is one, otherwise by building the value.
-  Dense_ta dense(const std::shared_ptr<Symbol_table>& table, bool reversed);
-
-  // A builder of a two-track dense automaton of the relation that may keep epsilon pairs (often
-  // far smaller where the relation is built from a transducer's closure), for the searches that
-  // take them; never recorded as a step's automaton.
-  void set_dense_with_epsilons(Dense_build build) { dense_eps_build_ = std::move(build); }
-  bool has_dense_with_epsilons() const noexcept { return !value_ && dense_eps_build_; }
-  // That automaton, built on the first read each way round, then kept.
-  const Dense_ta& dense_with_epsilons(const std::shared_ptr<Symbol_table>& table, bool reversed) {
-    std::shared_ptr<const Dense_ta>& kept = dense_eps_[reversed ? 1 : 0];
-    if (!kept) kept = std::make_shared<const Dense_ta>(dense_eps_build_(table, reversed));
-    return *kept;
+  // Whether reading it builds other relations first (a composition not built yet).
+  bool has_pending_deps() const noexcept {
+    return !value_ && std::holds_alternative<Composition>(source_);
   }
 
-  // A test of whether this relation (read reversed or not) minus the relation of `neg`, over the
-  // same two tracks, is empty, that needs less than the whole relation built (a composition
-  // explored only until a pair of the difference turns up).
-  using Difference_test = std::function<std::optional<bool>(const Dense_ta& neg, bool reversed)>;
-  void set_difference_empty(Difference_test test) { difference_ = std::move(test); }
-  // That test's answer; absent when there is none, when the relation is built already (then the
-  // built automaton answers faster), or when the test gave up.
-  bool has_difference_test() const noexcept { return !value_ && difference_; }
-  std::optional<bool> difference_empty(const Dense_ta& neg, bool reversed) const {
-    if (value_ || !difference_) return std::nullopt;
-    return difference_(neg, reversed);
-  }
+  // The reduced dense automaton over two tracks (the first the pair's left side, or its right
+  // side when `reversed`), over `table`: built from the source, so that a replay that reads only
+  // that form never builds the value automaton, unless the value is built already. Kept, and
+  // shared with the step that reads it.
+  std::shared_ptr<const Dense_ta> dense(const std::shared_ptr<Symbol_table>& table, bool reversed);
+
+  // Whether there is a two-track dense automaton of the relation that keeps epsilon pairs (often
+  // far smaller where the relation comes from a transducer's closure), for the searches that take
+  // them; never recorded as a step's automaton.
+  bool has_dense_with_epsilons() const noexcept;
+  // That automaton (see `has_dense_with_epsilons`); a composition's is kept, a transducer's is
+  // built on each read.
+  std::shared_ptr<const Dense_ta> dense_with_epsilons(const std::shared_ptr<Symbol_table>& table,
+                                                      bool reversed);
+
+  // Whether this relation minus another can be tested without building it whole: a composition
+  // of built automata, not built itself, is explored only until a pair of the difference turns
+  // up.
+  bool has_difference_test() const noexcept;
+  // Whether this relation (read reversed or not) minus the relation of `neg`, over the same two
+  // tracks and `table`, is empty; absent when there is no such test or it gave up.
+  std::optional<bool> difference_empty(const std::shared_ptr<Symbol_table>& table,
+                                       const Dense_ta& neg, bool reversed);
 
 private:
-  std::optional<Rr2_reg> value_;
-  Deps deps_;
-  std::function<Rr2_reg()> build_;
-  Dense_build dense_build_;
-  Dense_build dense_eps_build_;
-  std::shared_ptr<const Dense_ta> dense_eps_[2];
-  Difference_test difference_;
+  // The dense automaton, made as `dense` makes it but not kept (a composition's operand, read
+  // once for it) unless it is kept already.
+  std::shared_ptr<const Dense_ta> operand_dense(const std::shared_ptr<Symbol_table>& table,
+                                                bool reversed);
+
+  Signature sig_;
+  std::shared_ptr<const Rule_sets> systems_;
+  Source source_;
   std::optional<Gtt_rel> gtt_;
   std::shared_ptr<Lazy_pair> with_epsilons_;
+  // The forms made so far.
+  std::optional<Rr2_reg> value_;
+  std::shared_ptr<const Dense_ta> dense_[2];
+  std::shared_ptr<const Dense_ta> dense_eps_[2];
 };
 
 } // namespace quorlin::zep

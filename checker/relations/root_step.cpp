@@ -435,62 +435,103 @@ Rr2_reg trimmed_root_step_positions(const Gtt& g) {
   return dense_steps::to_reg(std::move(r), std::move(all));
 }
 
-// R's pair states that are kept become 1 .. k in the order of their ids, the marker (equality,
-// or steps finished below) is 0. R's rules and epsilon pairs are the kept candidates of the
-// search, so the result is trimmed: every kept pair state is reached and leads to a final pair
-// of R, which leads to the marker, and the marker's identity rules are reached with it.
-Rr2_reg any_parallel_eps_reg(const Signature& sig, const Gtt& g) {
-  stats::Scope scope("relations.steps.any_parallel_eps");
-  const Trim_core t(g);
-  Rule_pair_syms sym_of(t, &sig);
+namespace {
+
+// The rules and epsilon pairs of the any-parallel relation keeping epsilon pairs, in one walk for
+// both forms. R's pair states that are kept become 1 .. k in the order of their ids, the marker
+// (equality, or steps finished below) is 0. R's rules and epsilon pairs are the kept candidates
+// of the search, so the result is trimmed: every kept pair state is reached and leads to a final
+// pair of R, which leads to the marker, and the marker's identity rules are reached with it.
+// `rule(pair, args, arity, target)` takes a rule over `sym_of`'s ranked entries,
+// `epsilon(from, to)` an epsilon pair. Returns the number of states, 0 when nothing is accepted
+// (then what was handed over is to be dropped).
+template <class Rule, class Epsilon>
+uint32_t each_eps_form_part(const Trim_core& t, Rule_pair_syms& sym_of, const Signature& sig,
+                            const Rule& rule, const Epsilon& epsilon) {
   dense::Symbol_table& syms = *sym_of.table();
   std::vector<uint32_t> number(t.found.pairs.size(), kNone);
   uint32_t next = 1;
   for (uint32_t id = 0; id < t.found.pairs.size(); ++id)
     if (t.found.kept_pair(id)) number[id] = next++;
-
-  using Rule = Ta_rule<Nat, Pair_symbol>;
-  std::vector<Rule> rules;
-  std::vector<Nat> args;
-  auto half = [&syms](dense::Sym e) {
-    return e == dense::kAbsent ? Opt_symbol() : Opt_symbol(syms.symbol(e));
-  };
-  auto add = [&](const dense::Sym* pair, uint32_t target) {
-    rules.push_back(Rule{Pair_symbol(half(pair[0]), half(pair[1])), args, Nat(target)});
-  };
+  std::vector<uint32_t> args;
   for (std::size_t c = 0; c < t.found.cands.size(); ++c) {
     if (!t.found.kept(c)) continue;
     args.clear();
     for (uint32_t k = t.found.cands[c].arg_begin; k < t.found.args_end(c); ++k)
-      args.emplace_back(number[t.found.args[k]]);
-    add(sym_of(t.found.cands[c].ra, t.found.cands[c].rb), number[t.found.cands[c].target]);
+      args.push_back(number[t.found.args[k]]);
+    rule(sym_of(t.found.cands[c].ra, t.found.cands[c].rb), args.data(), args.size(),
+         number[t.found.cands[c].target]);
   }
-  args.clear();
   for (uint32_t id = 0; id < t.found.pairs.size(); ++id)
     if (t.found.kept_pair(id))
-      t.each_constant_pair(id, [&](uint32_t ra, uint32_t rb) { add(sym_of(ra, rb), number[id]); });
+      t.each_constant_pair(
+          id, [&](uint32_t ra, uint32_t rb) { rule(sym_of(ra, rb), nullptr, 0, number[id]); });
   bool marker = false;
   for (const auto& [f, k] : sig.elements()) {
     const dense::Sym r = dense_steps::rank_of(syms, f);
     const dense::Sym diagonal[2] = {r, r};
-    args.assign(k.to_size(), Nat(0));
-    add(diagonal, 0);
+    args.assign(k.to_size(), 0);
+    rule(diagonal, args.data(), args.size(), 0);
     marker = marker || k.is_zero();
   }
-  std::vector<std::pair<Nat, Nat>> eps;
   for (std::size_t e = 0; e < t.found.eps.size(); ++e)
-    if (t.found.kept_eps(e))
-      eps.emplace_back(Nat(number[t.found.eps[e].first]), Nat(number[t.found.eps[e].second]));
+    if (t.found.kept_eps(e)) epsilon(number[t.found.eps[e].first], number[t.found.eps[e].second]);
   for (uint32_t f : t.found.finals)
     if (t.found.kept_pair(f)) {
-      eps.emplace_back(Nat(number[f]), Nat(0));
+      epsilon(number[f], 0);
       marker = true;
     }
-  if (!marker) return Rr2_reg{};
-  scope.size(next, rules.size() + eps.size());
+  return marker ? next : 0;
+}
+
+} // namespace
+
+Rr2_reg any_parallel_eps_reg(const Signature& sig, const Gtt& g) {
+  stats::Scope scope("relations.steps.any_parallel_eps");
+  const Trim_core t(g);
+  Rule_pair_syms sym_of(t, &sig);
+  const dense::Symbol_table& syms = *sym_of.table();
+  using Rule = Ta_rule<Nat, Pair_symbol>;
+  std::vector<Rule> rules;
+  std::vector<std::pair<Nat, Nat>> eps;
+  auto half = [&syms](dense::Sym e) {
+    return e == dense::kAbsent ? Opt_symbol() : Opt_symbol(syms.symbol(e));
+  };
+  const uint32_t states = each_eps_form_part(
+      t, sym_of, sig,
+      [&](const dense::Sym* pair, const uint32_t* args, std::size_t n, uint32_t target) {
+        rules.push_back(Rule{Pair_symbol(half(pair[0]), half(pair[1])),
+                             std::vector<Nat>(args, args + n), Nat(target)});
+      },
+      [&](uint32_t p, uint32_t q) { eps.emplace_back(Nat(p), Nat(q)); });
+  if (states == 0) return Rr2_reg{};
+  scope.size(states, rules.size() + eps.size());
   return make_reg(FSet<Nat>::singleton(Nat(0)),
                   TA(FSet<Rule>::from_list(std::move(rules)),
                      FSet<std::pair<Nat, Nat>>::from_list(std::move(eps))));
+}
+
+dense::Dense_ta any_parallel_eps_dense(const Signature& sig, const Gtt& g,
+                                       const std::shared_ptr<dense::Symbol_table>& table,
+                                       bool swapped) {
+  stats::Scope scope("relations.steps.any_parallel_eps_dense");
+  const Trim_core t(g);
+  Rule_pair_syms sym_of(t, &sig);
+  dense::Dense_ta ta(sym_of.table(), 2);
+  const uint32_t states = each_eps_form_part(
+      t, sym_of, sig,
+      [&ta](const dense::Sym* pair, const uint32_t* args, std::size_t n, uint32_t target) {
+        ta.add_rule(pair, args, n, target);
+      },
+      [&ta](uint32_t p, uint32_t q) { ta.eps.emplace_back(p, q); });
+  if (states == 0) return dense::empty_dense(table, 2);
+  ta.states = states;
+  ta.finals = {0};
+  // As a set, as the value form holds them.
+  std::sort(ta.eps.begin(), ta.eps.end());
+  ta.eps.erase(std::unique(ta.eps.begin(), ta.eps.end()), ta.eps.end());
+  scope.size(states, ta.rule_count() + ta.eps.size());
+  return dense_steps::to_dense(std::move(ta), table, swapped);
 }
 
 } // namespace quorlin::zep

@@ -60,6 +60,12 @@ Rr2_reg any_parallel_reg(const Signature& sig, const Gtt& g);
 // state, which also takes the identity rules of the signature. Trimmed, states 0 .. n-1; empty
 // when it accepts nothing.
 Rr2_reg any_parallel_eps_reg(const Signature& sig, const Gtt& g);
+// The same automaton as a dense automaton over `table` (tracks exchanged when `swapped`), its
+// epsilon pairs kept: `dense::of_pair_reg(any_parallel_eps_reg(sig, g), swapped, table,
+// dense::Epsilons::keep)` but for the order of its rules, built without `Ta_rule` values.
+dense::Dense_ta any_parallel_eps_dense(const Signature& sig, const Gtt& g,
+                                       const std::shared_ptr<dense::Symbol_table>& table,
+                                       bool swapped);
 
 // The step automaton for a position and an extension (the dispatch of a GTT relation).
 Rr2_reg gtt_step_reg(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext);

@@ -1,6 +1,7 @@
 // Epsilon-keeping transducers and step automata: the generating sets of epsilon relations, the
 // any-parallel step automata of the transducers that keep epsilon pairs against those of the
 // epsilon-free ones, and the early-stopping difference emptiness test against the built difference.
+#include "checker/automata/dense/convert.hpp"
 #include "checker/relations/difference.hpp"
 #include "checker/relations/gtt.hpp"
 #include "checker/relations/steps.hpp"
@@ -172,6 +173,13 @@ TEST(EpsGtt, AnyParallelStepsMatchTheEpsilonFreeOnes) {
       const Rr2_reg got = any_parallel_eps_reg(sig, *eps);
       expect_numbered(got);
       expect_same_language(got, gtt_step_reg(sig, *plain, PAny, EParallel));
+      // The dense builder gives the same automaton, either way round: read back, its rules,
+      // epsilon pairs and finals are those of the value form, state for state.
+      for (const bool swapped : {false, true}) {
+        const auto table = std::make_shared<dense::Symbol_table>();
+        EXPECT_EQ(dense::pair_reg_of(any_parallel_eps_dense(sig, *eps, table, swapped), swapped),
+                  got);
+      }
     }
   }
 }
@@ -216,6 +224,10 @@ TEST(EpsGtt, DegenerateInputs) {
   const Rr2_reg empty = any_parallel_eps_reg(Signature(), *g);
   EXPECT_TRUE(empty.fin.empty());
   EXPECT_TRUE(empty.ta.rules.empty());
+  const dense::Dense_ta empty_dense =
+      any_parallel_eps_dense(Signature(), *g, std::make_shared<dense::Symbol_table>(), false);
+  EXPECT_TRUE(empty_dense.finals.empty());
+  EXPECT_EQ(empty_dense.rule_count(), 0u);
 }
 
 // The early-stopping test agrees with the built difference on random automata with epsilon
