@@ -88,4 +88,21 @@ Dense_ta of_tuple_reg(const Reg<Nat, List_symbol>& a, std::uint32_t tracks,
 // Back to values (any number of tracks; absent entries become empty optionals).
 Reg<Nat, List_symbol> tuple_reg_of(const Dense_ta& a);
 
+// `a` with every rule's symbol replaced by `map(symbol)`.
+template <class G, class F, class Map>
+Reg<Nat, G> with_symbols(const Reg<Nat, F>& a, const Map& map) {
+  std::vector<Ta_rule<Nat, G>> rules;
+  rules.reserve(a.ta.rules.size());
+  for (const Ta_rule<Nat, F>& r : a.ta.rules)
+    rules.push_back(TA_rule(map(r.sym), r.args, r.target));
+  return make_reg(a.fin, TA(FSet<Ta_rule<Nat, G>>::from_list(std::move(rules)), a.ta.eps));
+}
+
+// Two tracks, read back in the order `of_pair_reg` wrote them.
+inline Reg<Nat, Pair_symbol> pair_reg_of(const Dense_ta& a, bool swapped) {
+  return with_symbols<Pair_symbol>(tuple_reg_of(a), [swapped](const List_symbol& s) {
+    return swapped ? Pair_symbol(s[1], s[0]) : Pair_symbol(s[0], s[1]);
+  });
+}
+
 } // namespace quorlin::zep::dense
