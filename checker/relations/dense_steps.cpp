@@ -48,15 +48,6 @@ dense::Lists copies_of(uint32_t states, std::vector<std::pair<uint32_t, uint32_t
   return dense::Lists::of_edges(states, pairs);
 }
 
-Selection Selection::all(const dense::Dense_ta& a) {
-  Selection s;
-  s.rule.resize(a.rule_count());
-  for (std::size_t r = 0; r < a.rule_count(); ++r)
-    s.rule[r] = static_cast<uint32_t>(r);
-  s.target = a.targets;
-  return s;
-}
-
 Selection expand_trim(const dense::Dense_ta& a, const dense::Lists& copies,
                       std::size_t known_reached) {
   const dense::Trim_marks m =

@@ -31,9 +31,9 @@ std::shared_ptr<dense::Symbol_table> ranked_table(std::vector<Symbol> symbols);
 dense::Sym rank_of(dense::Symbol_table& ranked, const Symbol& f);
 
 // The trimmed root-step automaton of a transducer without epsilon pairs, two tracks, its states
-// numbered 0 .. n-1 by their positions, finals ascending: the automaton of
-// `trimmed_root_step_positions` before conversion. Its ranked table holds the transducer's
-// symbols and, when given, the signature's.
+// numbered 0 .. n-1 by their positions, finals ascending: `trim_reg` of the pair automaton
+// (`build_ta_from_images`), relabelled. Its ranked table holds the transducer's symbols and,
+// when given, the signature's.
 //
 // With `merge_sinks`, the final states that no rule takes as an argument ("sinks") give their
 // rules to one final state of their own, numbered last, each rule once: the same language. A
@@ -52,8 +52,6 @@ dense::Lists copies_of(std::uint32_t states,
 struct Selection {
   std::vector<std::uint32_t> rule;
   std::vector<std::uint32_t> target;
-  // Every rule of `a` with its own target.
-  static Selection all(const dense::Dense_ta& a);
 };
 
 // The rules of `a`, each also copied to the states its target is copied to, trimmed against

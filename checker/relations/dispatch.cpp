@@ -7,7 +7,6 @@
 // an expression with shared subexpressions is compiled once per distinct node.
 #include "base/stats.hpp"
 #include "checker/automata/gtt_lookup.hpp"
-#include "checker/automata/lift_maybe.hpp"
 #include "checker/automata/product.hpp"
 #include "checker/automata/relabel.hpp"
 #include "checker/automata/trim.hpp"

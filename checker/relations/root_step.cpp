@@ -207,42 +207,6 @@ private:
 
 } // namespace
 
-Root_step_reg trimmed_root_step_automaton(const Gtt& g) {
-  using RS = Opt_pair_state<Nat>;
-  using Rule = Ta_rule<RS, Pair_symbol>;
-  const Trim_core t(g);
-  const auto& as = g.first.rules.elements();
-  const auto& bs = g.second.rules.elements();
-  std::vector<Rule> rules;
-  auto add = [&](uint32_t ra, uint32_t rb) {
-    if (rb == kNone)
-      rules.push_back(left_track_rule(as[ra]));
-    else if (ra == kNone)
-      rules.push_back(right_track_rule(bs[rb]));
-    else
-      rules.push_back(pair_rule(as[ra], bs[rb]));
-  };
-  for (std::size_t c = 0; c < t.found.cands.size(); ++c)
-    if (t.found.kept(c)) add(t.found.cands[c].ra, t.found.cands[c].rb);
-  for (uint32_t id = 0; id < t.found.pairs.size(); ++id)
-    if (t.found.kept_pair(id)) t.each_constant_pair(id, add);
-  auto state_of = [&t](uint32_t id) {
-    const auto [x, y] = t.found.pairs.halves(id);
-    return RS(x == kNone ? Opt<Nat>() : Opt<Nat>(t.num.state(x)),
-              y == kNone ? Opt<Nat>() : Opt<Nat>(t.num.state(y)));
-  };
-  std::vector<std::pair<RS, RS>> eps;
-  for (std::size_t e = 0; e < t.found.eps.size(); ++e)
-    if (t.found.kept_eps(e))
-      eps.emplace_back(state_of(t.found.eps[e].first), state_of(t.found.eps[e].second));
-  std::vector<RS> fin;
-  for (std::size_t q = 0; q < t.num.size(); ++q)
-    fin.emplace_back(Opt<Nat>(t.num.state(q)), Opt<Nat>(t.num.state(q)));
-  return make_reg(FSet<RS>::from_sorted_unique(std::move(fin)),
-                  TA(FSet<Rule>::from_list(std::move(rules)),
-                     FSet<std::pair<RS, RS>>::from_list(std::move(eps))));
-}
-
 namespace {
 
 // The symbol pairs of the rule pairs of constants into the sink states, each pair once: for each
@@ -424,16 +388,6 @@ dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig, bool merge_s
 }
 
 } // namespace dense_steps
-
-// The transducer's epsilon pairs stay with the value construction: only epsilon-free
-// transducers take the dense path.
-Rr2_reg trimmed_root_step_positions(const Gtt& g) {
-  if (!g.first.eps.empty() || !g.second.eps.empty())
-    return relabel_ta(trimmed_root_step_automaton(g));
-  dense::Dense_ta r = dense_steps::dense_root_step(g, nullptr);
-  dense_steps::Selection all = dense_steps::Selection::all(r);
-  return dense_steps::to_reg(std::move(r), std::move(all));
-}
 
 namespace {
 

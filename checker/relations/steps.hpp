@@ -7,9 +7,11 @@
 //   `build_gtt_pair` never do): debug and sanitizer builds check it with a fatal error; the
 //   literal constructions the tests keep take transducers with epsilon pairs.
 // - Every automaton here starts from the trimmed root-step automaton R of the transducer
-//   (`trimmed_root_step_automaton`); marker states sit beside R's states, so no rule mixes the
-//   two. Every result is the literal construction's automaton: trimmed, relabelled to the states
-//   0 .. n-1, without epsilon pairs; but for `any_parallel_eps_reg`, which keeps them.
+//   (`dense_steps::dense_root_step`): an unreached or unproductive state of R is on no accepting
+//   run, as runs leave R's states only through its final states. Marker states sit beside R's
+//   states, so no rule mixes the two. Every result is the literal construction's automaton:
+//   trimmed, relabelled to the states 0 .. n-1, without epsilon pairs; but for
+//   `any_parallel_eps_reg`, which keeps them.
 // - The dense results (`gtt_step_dense`) are the same automata, converted as the replay
 //   converts them (`dense::of_pair_reg`), without the value automaton in between; but where R's
 //   final states stay final (the root steps, and steps anywhere over constants alone), whose
@@ -29,16 +31,6 @@ namespace quorlin::zep {
 // The root-step automaton of a transducer: (s, t) accepted when s reaches a state of A that t
 // reaches in B (`build_ta_from_images`), its states pairs of optional states.
 using Root_step_reg = Pair_reg<Nat, Symbol>;
-// That automaton trimmed (`trim_reg`), built without the rule pairs that trimming removes: only
-// pairs of rules whose target pair leads to a final pair are formed, and of those only the ones
-// whose argument pairs are reached bottom-up are kept. The constructions below start from it: a
-// state of R that is unreached or leads to no final state of R is never part of an accepting run
-// of theirs (the only way out of R's states is through its final states), so their trimmed
-// results are the same, while the full pair automaton can be far larger. Takes epsilon pairs.
-Root_step_reg trimmed_root_step_automaton(const Gtt& g);
-// The trimmed root-step automaton relabelled (`relabel_ta`), numbered and sorted directly (by
-// the value construction when the transducer has epsilon pairs).
-Rr2_reg trimmed_root_step_positions(const Gtt& g);
 
 // At the root: one step (single and strictly parallel alike), and one step or equality.
 Rr2_reg root_step_reg(const Gtt& g);

@@ -97,7 +97,7 @@ void BM_DeepPatternTransducer(benchmark::State& state) {
   std::size_t rules = 0;
   for (auto _ : state) {
     const Gtt g = root_step_gtt(sig, rs);
-    const Rr2_reg step = trimmed_root_step_positions(g);
+    const Rr2_reg step = root_step_reg(g);
     rules = g.first.rules.size() + g.second.rules.size();
     benchmark::DoNotOptimize(step);
   }

@@ -1,4 +1,4 @@
-#include "checker/automata/context.hpp"
+#include "tests/checker/automata/context_reference.hpp"
 
 #include "checker/automata/relabel.hpp"
 #include "checker/automata/trim.hpp"

@@ -1,9 +1,9 @@
 #include "checker/automata/erase_named.hpp"
 
-#include "checker/automata/lift_maybe.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/restrict_named.hpp"
 #include "checker/automata/trim.hpp"
+#include "tests/checker/automata/lift_maybe_reference.hpp"
 #include "tests/checker/automata/term_run.hpp"
 
 #include <gtest/gtest.h>

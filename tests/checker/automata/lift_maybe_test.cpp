@@ -1,4 +1,4 @@
-#include "checker/automata/lift_maybe.hpp"
+#include "tests/checker/automata/lift_maybe_reference.hpp"
 
 #include "tests/checker/automata/term_run.hpp"
 

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "checker/automata/erase.hpp"
-#include "checker/automata/lift_maybe.hpp"
 #include "checker/automata/product.hpp"
 #include "checker/automata/relabel.hpp"
 #include "checker/automata/trim.hpp"
 #include "checker/relations/relations.hpp"
 #include "checker/relations/tuple.hpp"
+#include "tests/checker/automata/lift_maybe_reference.hpp"
 
 #include <cstddef>
 #include <utility>

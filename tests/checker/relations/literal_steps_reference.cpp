@@ -1,13 +1,13 @@
 #include "tests/checker/relations/literal_steps_reference.hpp"
 
 #include "base/stats.hpp"
-#include "checker/automata/context.hpp"
 #include "checker/automata/eps_free.hpp"
 #include "checker/automata/pair_automaton.hpp"
 #include "checker/automata/relabel.hpp"
 #include "checker/automata/rule_builders.hpp"
 #include "checker/automata/rule_relabel.hpp"
 #include "checker/automata/trim.hpp"
+#include "tests/checker/automata/context_reference.hpp"
 
 #include <initializer_list>
 #include <utility>

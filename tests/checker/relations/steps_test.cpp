@@ -179,17 +179,15 @@ TEST(StepAutomata, TransducersWithEpsilonPairsAreRefusedInDebugBuilds) {
 namespace quorlin::zep::test {
 namespace {
 
-// The trimmed root-step automaton is the full one trimmed, and every step automaton built from
-// it is the one built from the full automaton, on random transducers with epsilon pairs.
-TEST(TrimmedRootStep, SameAutomataAsTheFullOne) {
+// Every step automaton is the one built from the full root-step automaton, on random
+// transducers with epsilon pairs.
+TEST(StepsOfTheFullRootStep, SameAutomataWithEpsilonPairs) {
   std::mt19937 gen(23);
   const Signature sig = signature_of({{"a", 0}, {"b", 0}, {"f", 1}, {"g", 2}});
   for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE(round);
     const Gtt g{random_reg(gen, 5, 2, round % 2 == 0).ta, random_reg(gen, 5, 2, round % 3 == 0).ta};
     const Root_step_reg full = root_step_automaton(g);
-    EXPECT_EQ(trimmed_root_step_automaton(g), trim_reg(full));
-    EXPECT_EQ(trimmed_root_step_positions(g), relabel_ta(trim_reg(full)));
     // The step constructions take epsilon-free transducers; the others are asked for by name.
     for (Pos_step pos : kPositions)
       for (Ext_step ext : kExtensions)
@@ -226,7 +224,6 @@ TEST(DenseSteps, SameAutomataAsTheLiteralConstructions) {
     for (const Gtt& t : gtts) {
       ASSERT_TRUE(epsilon_free(t));
       const Root_step_reg full = root_step_automaton(t);
-      EXPECT_EQ(trimmed_root_step_positions(t), relabel_ta(trim_reg(full)));
       EXPECT_EQ(root_step_reg(t), literal_step_reg_of_root(sig, full, PRoot, ESingle));
       EXPECT_EQ(any_parallel_reg(sig, t), literal_step_reg_of_root(sig, full, PAny, EParallel));
       for (Pos_step pos : kPositions)
@@ -248,13 +245,16 @@ TEST(DenseSteps, EverySortPathAgrees) {
                 trs_rule(tfun("g", {tfun("a"), tvar("z")}), tfun("f", {tfun("a")}))})));
   const dense::Dense_ta r = dense_steps::dense_root_step(g, &sig);
   ASSERT_NE(r.rule_count(), 0u);
-  const dense_steps::Selection all = dense_steps::Selection::all(r);
+  dense_steps::Selection all;
+  for (uint32_t k = 0; k < r.rule_count(); ++k)
+    all.rule.push_back(k);
+  all.target = r.targets;
   dense_steps::Selection twice = all;
   twice.rule.insert(twice.rule.end(), all.rule.rbegin(), all.rule.rend());
   twice.target.insert(twice.target.end(), all.target.rbegin(), all.target.rend());
   dense_steps::Selection one_target = twice;
   std::fill(one_target.target.begin(), one_target.target.end(), r.finals.front());
-  const Rr2_reg expected = trimmed_root_step_positions(g);
+  const Rr2_reg expected = root_step_reg(g);
   const Rr2_reg collapsed = dense_steps::to_reg(r, one_target, Sort_path::comparison);
   EXPECT_LT(collapsed.ta.rules.size(), expected.ta.rules.size());
   for (Sort_path path : {Sort_path::automatic, Sort_path::radix, Sort_path::hashed, Sort_path::wide,

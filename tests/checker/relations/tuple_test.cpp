@@ -3,11 +3,11 @@
 #include "checker/relations/tuple.hpp"
 
 #include "checker/automata/combine.hpp"
-#include "checker/automata/lift_maybe.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/relabel.hpp"
 #include "checker/automata/trim.hpp"
 #include "checker/relations/pair_ops.hpp"
+#include "tests/checker/automata/lift_maybe_reference.hpp"
 #include "tests/checker/automata/random_ta.hpp"
 #include "tests/checker/relations/brute.hpp"
 

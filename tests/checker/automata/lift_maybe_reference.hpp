@@ -1,5 +1,6 @@
 // The pair automaton of two regular sets: it reads two terms overlaid position by position and
-// accepts the pairs (s, t) with s accepted by the first set and t by the second.
+// accepts the pairs (s, t) with s accepted by the first set and t by the second. The literal
+// composition (t/relations/composition_reference.hpp) builds on it; the checker does not.
 //
 // States are pairs (optional state of the first, optional state of the second) and symbols pairs
 // of optional symbols; a half is absent where its term has no node. Every state of the result has

@@ -1,6 +1,7 @@
 // Context rules: carrying a marked subterm up through the argument positions of every symbol of
 // a signature, and the regular set of the terms that hold a term of a given set strictly below
-// their root.
+// their root. Only the literal step constructions (t/relations/literal_steps_reference.cpp)
+// build on them; the checker's step automata add these rules on dense numbers.
 //
 // With a filler state a (unmarked subterms), an inner state b (the marked subterm) and a result
 // state c, the rules f(a, ..., x, ..., a) -> c with x = b or x = c at one position make a term
