@@ -1,7 +1,6 @@
 #include "checker/values/symbol.hpp"
 
 #include <cstring>
-#include <ostream>
 
 namespace quorlin::zep {
 
@@ -43,29 +42,6 @@ Symbol Symbol::from_utf8(std::string_view text) {
   return Symbol(std::u32string_view(out));
 }
 
-std::string Symbol::to_utf8() const {
-  std::string out;
-  for (char32_t c : code_points()) {
-    auto u = static_cast<std::uint32_t>(c);
-    if (u < 0x80) {
-      out.push_back(static_cast<char>(u));
-    } else if (u < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else if (u < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (u >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    }
-  }
-  return out;
-}
-
 Ordera Symbol::compare_code_points(std::u32string_view x, std::u32string_view y) noexcept {
   std::size_t n = x.size() < y.size() ? x.size() : y.size();
   std::size_t i = 0;
@@ -80,7 +56,5 @@ Ordera Symbol::compare_code_points(std::u32string_view x, std::u32string_view y)
 }
 
 std::size_t Symbol::hash() const noexcept { return std::hash<std::u32string_view>{}(code_points()); }
-
-std::ostream& operator<<(std::ostream& out, const Symbol& s) { return out << s.to_utf8(); }
 
 } // namespace quorlin::zep

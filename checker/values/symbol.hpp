@@ -14,7 +14,6 @@
 #include "base/compare.hpp"
 
 #include <cstddef>
-#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,8 +34,6 @@ public:
   }
   std::size_t size() const noexcept { return rep_ ? rep_->size() : 0; }
   bool empty() const noexcept { return size() == 0; }
-  // UTF-8 text of the name.
-  std::string to_utf8() const;
   std::size_t hash() const noexcept;
 
   friend bool operator==(const Symbol& a, const Symbol& b) noexcept {
@@ -54,8 +51,6 @@ public:
 private:
   std::shared_ptr<const std::u32string> rep_;
 };
-
-std::ostream& operator<<(std::ostream& out, const Symbol& s);
 
 } // namespace quorlin::zep
 

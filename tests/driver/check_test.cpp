@@ -4,6 +4,7 @@
 #include "src/formula/notation/notation.hpp"
 #include "src/problem/parse.hpp"
 #include "src/util/open_terms.hpp"
+#include "tests/checker/values/symbol_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ const M::Certificate emptyCertificate({}, M::Empty, -1);
 std::vector<std::pair<std::string, Nat>> entries(const Z::Signature& sig) {
   std::vector<std::pair<std::string, Nat>> out;
   for (const Z::Signature_entry& e : sorted_list_of_set(sig))
-    out.emplace_back(e.first.to_utf8(), e.second);
+    out.emplace_back(to_utf8(e.first), e.second);
   return out;
 }
 

@@ -16,6 +16,7 @@
 #include "checker/values/small.hpp"
 #include "tests/checker/automata/membership.hpp"
 #include "tests/checker/automata/term_run.hpp"
+#include "tests/checker/values/symbol_text.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -48,7 +49,7 @@ inline Signature signature_of(const Brute_signature& sig) {
 
 // Text of a term, as a key and for messages: f(a,g(a,a)).
 inline std::string show(const Tm<Symbol>& t) {
-  std::string s = t.f.to_utf8();
+  std::string s = to_utf8(t.f);
   if (!t.kids.empty()) {
     s += '(';
     for (std::size_t i = 0; i < t.kids.size(); ++i) {
@@ -89,7 +90,7 @@ inline Term<> to_term(const Tm<Symbol>& t) {
 inline bool match_term(const Term<>& p, const Tm<Symbol>& t,
                        std::map<std::string, std::string>& sub) {
   if (p.is_var()) {
-    const std::string x = p.var().to_utf8();
+    const std::string x = to_utf8(p.var());
     const std::string v = show(t);
     auto [it, fresh] = sub.emplace(x, v);
     return fresh || it->second == v;

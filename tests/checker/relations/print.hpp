@@ -3,6 +3,7 @@
 
 #include "checker/automata/ta.hpp"
 #include "checker/values/lex_set.hpp"
+#include "tests/checker/values/symbol_text.hpp"
 
 #include <optional>
 #include <ostream>

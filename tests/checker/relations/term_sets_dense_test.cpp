@@ -10,6 +10,7 @@
 #include "tests/checker/relations/brute.hpp"
 #include "tests/checker/relations/random_exprs.hpp"
 #include "tests/checker/relations/random_trs.hpp"
+#include "tests/checker/values/symbol_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ using Rule_key = std::tuple<std::string, std::vector<dense::State>, dense::State
 std::vector<Rule_key> sorted_rules(const dense::Dense_ta& a) {
   std::vector<Rule_key> out;
   for (std::size_t r = 0; r < a.rule_count(); ++r)
-    out.emplace_back(a.table->symbol(a.sym(r)[0]).to_utf8(),
+    out.emplace_back(to_utf8(a.table->symbol(a.sym(r)[0])),
                      std::vector<dense::State>(a.args_of(r), a.args_of(r) + a.arity(r)),
                      a.targets[r]);
   std::sort(out.begin(), out.end());

@@ -2,6 +2,7 @@
 #include "checker/values/basic_named.hpp"
 #include "checker/values/terms_named.hpp"
 #include "test_util.hpp"
+#include "tests/checker/values/symbol_text.hpp"
 
 namespace quorlin::zep {
 namespace {
@@ -142,7 +143,7 @@ TEST(Symbol, CheapCopiesAndUtf8) {
   Symbol s = sym("λx");
   EXPECT_EQ(s.size(), 2u);
   EXPECT_EQ(s.code_points()[0], U'λ');
-  EXPECT_EQ(s.to_utf8(), "λx");
+  EXPECT_EQ(to_utf8(s), "λx");
   Symbol t = s;
   EXPECT_EQ(comparator_symbol(s, t), Eqa);
   EXPECT_EQ(Symbol(std::u32string_view(U"λx")), s);
