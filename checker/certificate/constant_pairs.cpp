@@ -29,10 +29,7 @@ public:
   Reached_rows(const Ta<Nat, Symbol>& side, const State_numbering<Nat>& num)
       : words_((num.size() + 63) / 64) {
     for (const auto& r : side.rules)
-      if (r.args.empty())
-        starts_[r.sym].push_back(static_cast<State>(num.index(r.target)));
-      else
-        only_constants_ = false;
+      if (r.args.empty()) starts_[r.sym].push_back(static_cast<State>(num.index(r.target)));
     eps_ = dense::Lists::build(num.size(), [&](const auto& add) {
       for (const auto& [p, q] : side.eps)
         add(static_cast<State>(num.index(p)), static_cast<State>(num.index(q)));
@@ -40,8 +37,6 @@ public:
   }
 
   std::size_t words() const noexcept { return words_; }
-  // Whether no rule has arguments: then only constants reach a state.
-  bool only_constants() const noexcept { return only_constants_; }
 
   // Calls fn(f, row) for every constant f with a rule.
   template <class Fn>
@@ -94,7 +89,6 @@ private:
   }
 
   std::size_t words_;
-  bool only_constants_ = true;
   std::unordered_map<Symbol, std::vector<State>> starts_;
   dense::Lists eps_;
   std::unordered_map<Sym, std::size_t> row_of_; // where each row starts

@@ -1,6 +1,8 @@
 // The frame tests of a certificate.
 #include "checker/certificate/frame.hpp"
 
+#include "checker/automata/term_signature.hpp"
+
 #include <set>
 #include <vector>
 
@@ -27,20 +29,6 @@ bool collect_linear_vars(const Term<>& t, std::vector<Symbol>& vars) {
   return true;
 }
 
-// Every (symbol, number of arguments) of a term is in the signature.
-bool symbols_in_signature(const Term<>& t, const Signature& sig) {
-  std::vector<const Term<>*> stack{&t};
-  while (!stack.empty()) {
-    const Term<>* u = stack.back();
-    stack.pop_back();
-    if (u->is_var()) continue;
-    if (!member(Signature_entry(u->sym(), Nat(u->args().size())), sig)) return false;
-    for (const Term<>& a : u->args())
-      stack.push_back(&a);
-  }
-  return true;
-}
-
 } // namespace
 
 bool frame_ok(const Signature& sig, const Rule_sets& systems, bool answer, const Formula& formula,
@@ -57,7 +45,7 @@ bool frame_ok(const Signature& sig, const Rule_sets& systems, bool answer, const
     for (const Trs_rule& r : rules.elements())
       if (!linear_separated_rule(r.first, r.second)) return false;
     for (const Trs_rule& r : rules.elements())
-      if (!symbols_in_signature(r.first, sig) || !symbols_in_signature(r.second, sig)) return false;
+      if (!subset_eq(trs_rule_signature(r), sig)) return false;
   }
   return true;
 }

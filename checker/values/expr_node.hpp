@@ -142,13 +142,6 @@ public:
   };
   iterator begin() const noexcept { return iterator(p_); }
   iterator end() const noexcept { return iterator(p_ + n_); }
-  std::vector<H> to_vector() const {
-    std::vector<H> out;
-    out.reserve(n_);
-    for (std::size_t i = 0; i < n_; ++i)
-      out.push_back(H::from_node(p_[i]));
-    return out;
-  }
 
 private:
   const detail::ExprPtr* p_;

@@ -108,6 +108,10 @@ std::vector<Form_list_aci> join_keep_last(const std::vector<Form_list_aci>& xs,
   }
   return out;
 }
+// The members of an ACI list in order.
+std::vector<Form_list_aci> members(const Form_list_aci& x) {
+  return {x.list().begin(), x.list().end()};
+}
 Form_list_aci ref_merge(bool is_and, const Form& l, const Form& r) {
   const Aci_alt unit = is_and ? Aci_alt::TT_aci : Aci_alt::FF_aci;
   const Aci_alt kind = is_and ? Aci_alt::And_aci : Aci_alt::Or_aci;
@@ -118,10 +122,9 @@ Form_list_aci ref_merge(bool is_and, const Form& l, const Form& r) {
   Form_list_aci y = ref_to_aci(r);
   if (y.alt() == unit) return x;
   if (y.alt() == Aci_alt::TT_aci || y.alt() == Aci_alt::FF_aci) return y;
-  if (x.alt() == kind && y.alt() == kind)
-    return mk(join_keep_last(x.list().to_vector(), y.list().to_vector()));
-  if (x.alt() == kind) return mk(add(x.list().to_vector(), y));
-  if (y.alt() == kind) return mk(add(y.list().to_vector(), x));
+  if (x.alt() == kind && y.alt() == kind) return mk(join_keep_last(members(x), members(y)));
+  if (x.alt() == kind) return mk(add(members(x), y));
+  if (y.alt() == kind) return mk(add(members(y), x));
   return x == y ? x : mk({x, y});
 }
 Form_list_aci ref_to_aci(const Form& f) {

@@ -50,7 +50,6 @@ TEST(Formulas, AccessorsGiveTheFieldsBack) {
   for (Formula m : g.list())
     count += m.alt() == Formula_alt::FRR1;
   EXPECT_EQ(count, 1);
-  EXPECT_EQ(g.list().to_vector().size(), 2u);
 }
 
 TEST(Form, ConstantsOrderAndEquality) {
