@@ -238,33 +238,6 @@ Pattern_dag::Id Pattern_dag::sup(Id a, Id b) {
   }
 }
 
-Bot_term<> Pattern_dag::to_bot_term(Id root) {
-  if (trees_.size() < size()) trees_.resize(size());
-  auto built = [this](Id x) { return x == bot() || trees_[x].is_node(); };
-  std::vector<Id> stack{root};
-  while (!stack.empty()) {
-    const Id x = stack.back();
-    if (built(x)) {
-      stack.pop_back();
-      continue;
-    }
-    bool ready = true;
-    for (Id a : args(x))
-      if (!built(a)) {
-        stack.push_back(a);
-        ready = false;
-      }
-    if (!ready) continue;
-    std::vector<Bot_term<>> kids;
-    kids.reserve(arity(x));
-    for (Id a : args(x))
-      kids.push_back(trees_[a]);
-    trees_[x] = BFun(sym(x), std::move(kids));
-    stack.pop_back();
-  }
-  return trees_[root];
-}
-
 void Pattern_dag::sort_by_order(std::vector<Id>& xs) const {
   std::sort(xs.begin(), xs.end(), [this](Id x, Id y) { return label_[x] < label_[y]; });
 }

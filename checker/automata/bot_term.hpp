@@ -67,8 +67,6 @@ public:
   // The least upper bound of two compatible patterns; fatal error "undefined" otherwise.
   // Memoised by pair.
   Id sup(Id x, Id y);
-  // The pattern as a tree value (shared subpatterns stay shared).
-  Bot_term<> to_bot_term(Id x);
   // Sorts numbers by the pattern order.
   void sort_by_order(std::vector<Id>& xs) const;
   // The number of a symbol among the DAG's symbols, or -1 when no node has it.
@@ -101,7 +99,6 @@ private:
   std::unordered_set<Id, Key_hash, Key_eq> nodes_;
   std::set<Id, Order_less> order_;
   std::unordered_map<std::uint64_t, Id> sup_memo_;
-  std::vector<Bot_term<>> trees_; // to_bot_term results, Bot where not built yet
 };
 
 } // namespace quorlin::zep

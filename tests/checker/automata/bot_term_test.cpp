@@ -216,6 +216,30 @@ Term<> random_pattern_term(std::mt19937& rng, int depth) {
              {random_pattern_term(rng, depth - 1), random_pattern_term(rng, depth - 1)});
 }
 
+// The pattern of a DAG node as a tree value, built bottom-up on an explicit stack.
+Bot_term<> tree_of(const Pattern_dag& dag, Pattern_dag::Id root) {
+  std::vector<Bot_term<>> trees(dag.size());
+  auto built = [&](Pattern_dag::Id x) { return dag.is_bot(x) || trees[x].is_node(); };
+  std::vector<Pattern_dag::Id> stack{root};
+  while (!stack.empty()) {
+    const Pattern_dag::Id x = stack.back();
+    bool ready = true;
+    for (Pattern_dag::Id a : dag.args(x))
+      if (!built(a)) {
+        stack.push_back(a);
+        ready = false;
+      }
+    if (!ready) continue;
+    stack.pop_back();
+    if (built(x)) continue;
+    std::vector<Bot_term<>> kids;
+    for (Pattern_dag::Id a : dag.args(x))
+      kids.push_back(trees[a]);
+    trees[x] = BFun(dag.sym(x), std::move(kids));
+  }
+  return dag.is_bot(root) ? Bot<Symbol>() : trees[root];
+}
+
 // Interned patterns against their tree values: one number per distinct pattern, the positions
 // of `proper_subterms_bot`, labels in the `Bot_term` order (also after many insertions at one
 // place force the labels to be spread again), and joins equal to `bot_term_sup`.
@@ -228,13 +252,13 @@ TEST(PatternDag, AgreesWithTreeValues) {
     const Term<> t = random_pattern_term(rng, 4);
     std::vector<Pattern_dag::Id> pos;
     const Pattern_dag::Id root = dag.of_term(t, &pos);
-    ASSERT_EQ(dag.to_bot_term(root), term_to_bot_term(t));
+    ASSERT_EQ(tree_of(dag, root), term_to_bot_term(t));
     std::vector<Bot_term<>> subs; // the function positions below the root
     for (const Bot_term<>& b : proper_subterms_bot({t}))
       if (!b.is_bot()) subs.push_back(b);
     ASSERT_EQ(pos.size(), t.is_var() ? 0 : subs.size() + 1);
     for (std::size_t i = 1; i < pos.size(); ++i)
-      EXPECT_EQ(dag.to_bot_term(pos[i]), subs[i - 1]);
+      EXPECT_EQ(tree_of(dag, pos[i]), subs[i - 1]);
     ids.push_back(root);
     trees.push_back(term_to_bot_term(t));
   }
@@ -252,7 +276,7 @@ TEST(PatternDag, AgreesWithTreeValues) {
       ASSERT_EQ(ids[i] == ids[j], c == Ordera::Eqa) << i << " " << j;
       ASSERT_EQ(dag.label(ids[i]) < dag.label(ids[j]), c == Ordera::Lt) << i << " " << j;
       if (bot_term_compatible(trees[i], trees[j])) {
-        EXPECT_EQ(dag.to_bot_term(dag.sup(ids[i], ids[j])), bot_term_sup(trees[i], trees[j]));
+        EXPECT_EQ(tree_of(dag, dag.sup(ids[i], ids[j])), bot_term_sup(trees[i], trees[j]));
       }
     }
 }
