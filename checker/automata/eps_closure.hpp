@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -95,42 +94,12 @@ private:
   mutable std::vector<std::uint8_t> seen_;
 };
 
-namespace eps_detail {
-
-// The closure of `from` by a search over the sorted pairs themselves, without an index: each
-// state reached costs one binary search for its run of pairs. Cheaper than building an index
-// when only one closure is wanted.
-template <class Q>
-FSet<Q> close_once(const std::vector<std::pair<Q, Q>>& pairs, const FSet<Q>& from) {
-  const Compare<Q> cmp{};
-  std::set<Q, LessBy<Q>> seen(from.begin(), from.end());
-  std::vector<Q> work(from.begin(), from.end());
-  bool grew = false;
-  while (!work.empty()) {
-    const Q p = std::move(work.back());
-    work.pop_back();
-    auto it = std::partition_point(pairs.begin(), pairs.end(), [&](const std::pair<Q, Q>& e) {
-      return cmp(e.first, p) == Ordera::Lt;
-    });
-    for (; it != pairs.end() && cmp(it->first, p) == Ordera::Eqa; ++it)
-      if (seen.insert(it->second).second) {
-        grew = true;
-        work.push_back(it->second);
-      }
-  }
-  if (!grew) return from;
-  return FSet<Q>::from_sorted_unique(std::vector<Q>(seen.begin(), seen.end()));
-}
-
-} // namespace eps_detail
-
 // eps_closure_states(E, S): S united with every state reached from a state of S through one or
 // more pairs of E.
 template <class Q>
 FSet<Q> eps_closure_states(const FSet<std::pair<Q, Q>>& rel, const FSet<Q>& from) {
-  const auto& pairs = rel.elements();
-  if (pairs.empty() || from.empty()) return from;
-  return eps_detail::close_once(pairs, from);
+  if (rel.empty() || from.empty()) return from;
+  return Eps_closure<Q>(rel)(from);
 }
 
 } // namespace quorlin::zep

@@ -100,8 +100,9 @@ private:
     return f.rr1 ? step_rr1(Rr1_rel::from_node(f.keep)) : step_rr2(Rr2_rel::from_node(f.keep));
   }
 
-  // Two operands built in order (stages 0 and 1), combined at stage 2; the operands are pushed
-  // one at a time so that the second is not built when the first has no result.
+  // Two operands of one family built in order (stages 0 and 1), combined at stage 2 into a value
+  // of either family; the operands are pushed one at a time so that the second is not built when
+  // the first has no result.
   template <class Expr, class Combine>
   void binary(const Expr& left, const Expr& right, const Combine& combine) {
     Frame& f = frames_.back();
@@ -176,21 +177,10 @@ private:
     case Rr2_alt::R2Diag:
       unary(e.rr1(), [](const Rr1_reg& a) { return diagonal_reg(a); });
       return true;
-    case Rr2_alt::R2Prod: {
-      Frame& f = frames_.back();
-      if (f.stage == 0) {
-        f.stage = 1;
-        operand(e.rr1_left());
-      } else if (f.stage == 1) {
-        f.stage = 2;
-        operand(e.rr1_right());
-      } else {
-        Rr1_reg b = pop<Rr1_reg>();
-        Rr1_reg a = pop<Rr1_reg>();
-        done(product_pair_reg(a, b));
-      }
+    case Rr2_alt::R2Prod:
+      binary(e.rr1_left(), e.rr1_right(),
+             [](const Rr1_reg& a, const Rr1_reg& b) { return product_pair_reg(a, b); });
       return true;
-    }
     case Rr2_alt::R2Inv:
       unary(e.arg(), [](const Rr2_reg& a) { return inverse_reg(a); });
       return true;
