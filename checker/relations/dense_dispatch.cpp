@@ -2,9 +2,8 @@
 // into the replay's dense form, every construction one of the dense kernels, no value automaton
 // on the way.
 //
-// One explicit-stack evaluation over the expression (its depth is the input's), operands built
-// first operand first, each shared node once. The first absent operand ends the evaluation, so the
-// result is absent exactly when the value dispatch's is: some reference names no given system.
+// Evaluated on the same explicit stack (expr_stack.hpp), so the result is absent exactly when the
+// value dispatch's is.
 #include "base/stats.hpp"
 #include "checker/automata/dense/difference.hpp"
 #include "checker/automata/dense/join.hpp"
@@ -14,6 +13,7 @@
 #include "checker/automata/dense/union.hpp"
 #include "checker/automata/gtt_lookup.hpp"
 #include "checker/relations/composition_dense.hpp"
+#include "checker/relations/expr_stack.hpp"
 #include "checker/relations/gtt.hpp"
 #include "checker/relations/gtt_reduce.hpp"
 #include "checker/relations/relations.hpp"
@@ -41,86 +41,7 @@ public:
 
   template <class Expr>
   std::optional<Dense_ta> run(const Expr& e) {
-    push(e);
-    while (!stack_.empty())
-      if (!step()) return std::nullopt;
-    return std::move(memo_.at(&e.node()));
-  }
-
-private:
-  struct Frame {
-    bool rr1;
-    detail::ExprPtr keep; // holds the node while the frame lives
-    bool operands_pushed = false;
-  };
-
-  void push(const Rr1_rel& e) { stack_.push_back(Frame{true, e.ptr()}); }
-  void push(const Rr2_rel& e) { stack_.push_back(Frame{false, e.ptr()}); }
-  const Dense_ta& value(const Rr1_rel& e) const { return memo_.at(&e.node()); }
-  const Dense_ta& value(const Rr2_rel& e) const { return memo_.at(&e.node()); }
-
-  // Pushes the operands of the top frame's expression, the first one last so that it is built
-  // first; false when it has none.
-  bool push_operands(const Frame& f) {
-    const std::size_t before = stack_.size();
-    if (f.rr1) {
-      const Rr1_rel e = Rr1_rel::from_node(f.keep);
-      switch (e.alt()) {
-      case Rr1_alt::R1Union:
-      case Rr1_alt::R1Inter:
-      case Rr1_alt::R1Diff:
-        push(e.right());
-        push(e.left());
-        break;
-      case Rr1_alt::R1Proj:
-      case Rr1_alt::R1Inf:
-        push(e.rr2());
-        break;
-      default:
-        break;
-      }
-    } else {
-      const Rr2_rel e = Rr2_rel::from_node(f.keep);
-      switch (e.alt()) {
-      case Rr2_alt::R2Diag:
-        push(e.rr1());
-        break;
-      case Rr2_alt::R2Prod:
-        push(e.rr1_right());
-        push(e.rr1_left());
-        break;
-      case Rr2_alt::R2Inv:
-        push(e.arg());
-        break;
-      case Rr2_alt::R2GTT_Rel:
-        break;
-      default:
-        push(e.right());
-        push(e.left());
-      }
-    }
-    return stack_.size() != before;
-  }
-
-  // Advances the top frame; false when the expression has no result.
-  bool step() {
-    Frame& f = stack_.back();
-    const detail::ExprNode* node = f.keep.get();
-    if (memo_.count(node)) {
-      stack_.pop_back();
-      return true;
-    }
-    if (!f.operands_pushed) {
-      f.operands_pushed = true;
-      if (push_operands(f)) return true; // `f` may have moved
-    }
-    const Frame top = std::move(stack_.back());
-    stack_.pop_back();
-    std::optional<Dense_ta> out =
-        top.rr1 ? set(Rr1_rel::from_node(top.keep)) : relation(Rr2_rel::from_node(top.keep));
-    if (!out) return false;
-    memo_.emplace(node, std::move(*out));
-    return true;
+    return stack_.run(*this, e);
   }
 
   std::optional<Dense_ta> set(const Rr1_rel& e) {
@@ -176,8 +97,10 @@ private:
   const Signature& sig_;
   const Rule_sets& rs_;
   const std::shared_ptr<dense::Symbol_table>& table_;
-  std::vector<Frame> stack_;
-  std::unordered_map<const detail::ExprNode*, Dense_ta> memo_;
+  Expr_stack<Dense_ta> stack_;
+
+  const Dense_ta& value(const Rr1_rel& e) const { return stack_.value(e); }
+  const Dense_ta& value(const Rr2_rel& e) const { return stack_.value(e); }
 };
 
 } // namespace
