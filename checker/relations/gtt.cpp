@@ -283,63 +283,46 @@ std::optional<Gtt> build_gtt(const Signature& sig, const Rule_sets& rs, const Gt
         stack.pop_back();
         continue;
       }
+    // The operands in order, each built once the one before it has a result.
+    const bool unary =
+        e.alt() == Gtt_alt::GInv || e.alt() == Gtt_alt::ATrancl || e.alt() == Gtt_alt::GTrancl;
+    std::vector<Gtt_rel> ops;
+    if (unary)
+      ops = {e.arg()};
+    else if (e.alt() != Gtt_alt::ARoot)
+      ops = {e.left(), e.right()};
+    bool pushed = false;
+    for (; !pushed && f.stage < static_cast<int>(ops.size()); ++f.stage) {
+      if (f.stage > 0 && !result(ops[f.stage - 1])) break;
+      if (!known(ops[f.stage])) pushed = true;
+    }
+    if (pushed) {
+      stack.push_back(Frame{ops[f.stage - 1], 0}); // `f` may move
+      continue;
+    }
     std::optional<Gtt> out;
-    switch (e.alt()) {
-    case Gtt_alt::ARoot: {
-      const auto rules = gtt_index_lookup(rs, e.refs());
-      if (rules) out = root_step_gtt(sig, *rules);
-      break;
-    }
-    case Gtt_alt::GInv:
-    case Gtt_alt::ATrancl:
-    case Gtt_alt::GTrancl: {
-      if (f.stage == 0) {
-        f.stage = 1;
-        if (!known(e.arg())) {
-          stack.push_back(Frame{e.arg(), 0});
-          continue;
-        }
-      }
-      const std::optional<Gtt>& x = result(e.arg());
-      if (x) {
-        if (e.alt() == Gtt_alt::GInv)
-          out = gtt_inverse(*x);
-        else if (e.alt() == Gtt_alt::ATrancl)
-          out = gtt_anchored_trancl(keep_eps ? folded(*x) : *x);
-        else
-          out = keep_eps ? gtt_trancl_eps(*x) : gtt_trancl(*x);
-      }
-      break;
-    }
-    case Gtt_alt::AUnion:
-    case Gtt_alt::AComp:
-    case Gtt_alt::GComp: {
-      if (f.stage == 0) {
-        f.stage = 1;
-        if (!known(e.left())) {
-          stack.push_back(Frame{e.left(), 0});
-          continue;
-        }
-      }
-      if (f.stage == 1) {
-        f.stage = 2;
-        if (result(e.left()) && !known(e.right())) {
-          stack.push_back(Frame{e.right(), 0});
-          continue;
-        }
-      }
-      const std::optional<Gtt>& x = result(e.left());
-      if (!x) break;
-      const std::optional<Gtt>& y = result(e.right());
-      if (!y) break;
-      if (e.alt() == Gtt_alt::AUnion)
-        out = gtt_union(*x, *y);
-      else if (e.alt() == Gtt_alt::AComp)
-        out = keep_eps ? gtt_anchored_comp(folded(*x), folded(*y)) : gtt_anchored_comp(*x, *y);
+    bool present = true;
+    for (const Gtt_rel& o : ops)
+      present = present && result(o).has_value();
+    if (e.alt() == Gtt_alt::ARoot) {
+      if (const auto rules = gtt_index_lookup(rs, e.refs())) out = root_step_gtt(sig, *rules);
+    } else if (present && unary) {
+      const Gtt& x = *result(ops[0]);
+      if (e.alt() == Gtt_alt::GInv)
+        out = gtt_inverse(x);
+      else if (e.alt() == Gtt_alt::ATrancl)
+        out = gtt_anchored_trancl(keep_eps ? folded(x) : x);
       else
-        out = keep_eps ? gtt_comp_eps(*x, *y) : gtt_comp(*x, *y);
-      break;
-    }
+        out = keep_eps ? gtt_trancl_eps(x) : gtt_trancl(x);
+    } else if (present) {
+      const Gtt& x = *result(ops[0]);
+      const Gtt& y = *result(ops[1]);
+      if (e.alt() == Gtt_alt::AUnion)
+        out = gtt_union(x, y);
+      else if (e.alt() == Gtt_alt::AComp)
+        out = keep_eps ? gtt_anchored_comp(folded(x), folded(y)) : gtt_anchored_comp(x, y);
+      else
+        out = keep_eps ? gtt_comp_eps(x, y) : gtt_comp(x, y);
     }
     if (memo) memo->built.emplace(memo_key(e), out);
     done.emplace(key, std::move(out));
