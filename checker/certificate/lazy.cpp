@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -194,6 +193,23 @@ constexpr std::uint64_t kMiddleWork = 4;
 // per pair, and the composition's own search has no checkpoint inside such a rule (a declared
 // arity of 3000 took a second and a half before giving up).
 constexpr std::size_t kWidestSearched = 64;
+
+// Without epsilon pairs in the subtracted relation, the search may do this many times the work
+// above: the searches that end at a witness or at emptiness were seen to need up to 16 times it
+// (diamond(~(->*)) over a symbol of arity 7), where building the composition and its difference
+// took longer still. Beyond that, and at least this much per middle pair and combination of two
+// sets per argument of the widest rule: the difference of the built composition forms every
+// such combination, so a search of as many steps costs no more than the fallback it spares.
+constexpr std::uint64_t kBuildShare = 64;
+// Past this width the combinations charged stop doubling (the budget stays finite).
+constexpr std::size_t kWidestCharged = 24;
+
+std::uint64_t fallback_combinations(std::uint64_t pairs, std::size_t wide) {
+  std::uint64_t out = kMiddleWork * pairs;
+  for (std::size_t i = 0; i < std::min(wide, kWidestCharged) && out < (std::uint64_t{1} << 62); ++i)
+    out *= 2;
+  return out;
+}
 
 std::uint64_t size_of(const Dense_ta& a) { return a.rule_count() + a.args.size() + a.eps.size(); }
 
@@ -386,18 +402,20 @@ std::optional<bool> Lazy_pair::difference_empty(const std::shared_ptr<Symbol_tab
   const Composition& c = std::get<Composition>(source_);
   const std::shared_ptr<const Dense_ta> first = c.first->operand_dense(table, c.inv_first);
   const std::shared_ptr<const Dense_ta> second = c.second->operand_dense(table, c.inv_second);
-  // Against a subtracted relation without epsilon pairs the search runs to its end: its sets
-  // stay small, and giving up would leave the composition to be built whole (a peak of normal
-  // forms over a 94-byte system: 0.07 s searched, 2.4 s and 450 MB built).
+  // Against a subtracted relation without epsilon pairs the sets stay small, and giving up
+  // leaves the composition to be built whole and its difference to be built over it (a peak of
+  // normal forms over a 94-byte system: 0.07 s searched, 2.4 s and 450 MB built): the search
+  // goes on while it costs less than that would (`kBuildShare`).
   const bool bounded = !neg.eps.empty();
-  if (bounded && std::max(widest(*first), widest(*second)) > kWidestSearched) return std::nullopt;
+  const std::size_t wide = std::max(widest(*first), widest(*second));
+  if (bounded && wide > kWidestSearched) return std::nullopt;
   stats::Scope scope("replay.composition.difference");
   const std::uint64_t size = size_of(*first) + size_of(*second) + size_of(neg) + 1;
-  const std::uint64_t limit =
-      std::max(kDifferenceWork * size, kMiddleWork * middle_pairs(*first, *second));
+  const std::uint64_t pairs = middle_pairs(*first, *second);
+  const std::uint64_t limit = std::max(kDifferenceWork * size, kMiddleWork * pairs);
   const std::optional<bool> empty = dense_composition_difference_empty_within(
       sig_, *first, *second, neg, reversed,
-      bounded ? limit : std::numeric_limits<std::uint64_t>::max());
+      bounded ? limit : std::max(kBuildShare * limit, fallback_combinations(pairs, wide)));
   if (!empty)
     stats::Scope("replay.composition.difference.over_budget"); // counted in statistics builds
   return empty;

@@ -43,14 +43,16 @@ public:
       positions.push_back(positions_in(all, *t));
     for (std::size_t i : operand_order(as, positions, all.size())) {
       Operand o{as[i], positions[i], {}, std::vector<char>(as[i]->states, 0)};
-      // Leaves first: a shallow witness is met in the first pass.
-      for (std::uint32_t r = 0; r < o.ta->rule_count(); ++r)
-        o.rules.push_back(r);
-      std::stable_sort(o.rules.begin(), o.rules.end(), [&o](std::uint32_t x, std::uint32_t y) {
-        return o.ta->arity(x) < o.ta->arity(y);
-      });
       for (State f : o.ta->finals)
         o.final[f] = 1;
+      // Leaves first: a shallow witness is met in the first pass. Among equal arities, rules into
+      // final states first: every operand's first choice that agrees with those before it then
+      // accepts where one does (a tuple repeated over relations that hold the identity).
+      for (std::uint32_t r = 0; r < o.ta->rule_count(); ++r)
+        o.rules.push_back(r);
+      auto rank = [&o](std::uint32_t r) { return 2 * o.ta->arity(r) + !o.final[o.ta->targets[r]]; };
+      std::stable_sort(o.rules.begin(), o.rules.end(),
+                       [&rank](std::uint32_t x, std::uint32_t y) { return rank(x) < rank(y); });
       ops_.push_back(std::move(o));
     }
     const std::size_t k = ops_.size();
@@ -147,15 +149,15 @@ private:
     }
   }
 
-  // Choice c of operand i (0: out, else its (c-1)-th rule): whether its symbols agree with those
-  // fixed before it and every child so far may still complete. Applied either way; undone by
-  // `undo(i)`.
+  // Choice c of operand i (its c-th rule, or out past the last: steps that hold every operand are
+  // met first): whether its symbols agree with those fixed before it and every child so far may
+  // still complete. Applied either way; undone by `undo(i)`.
   bool apply(std::size_t i, std::uint32_t c) {
     const Operand& o = ops_[i];
     const std::uint32_t before = i == 0 ? 0 : arity_[i - 1];
     arity_[i] = before;
-    rule_[i] = c == 0 ? kNone : o.rules[c - 1];
-    const Sym* s = c == 0 ? nullptr : o.ta->sym(rule_[i]);
+    rule_[i] = c == o.rules.size() ? kNone : o.rules[c];
+    const Sym* s = rule_[i] == kNone ? nullptr : o.ta->sym(rule_[i]);
     for (std::size_t t = 0; t < o.pos.size(); ++t)
       if (!assign(o.pos[t], s ? s[t] : kAbsent)) return false;
     if (s) arity_[i] = std::max(before, static_cast<std::uint32_t>(o.ta->arity(rule_[i])));

@@ -201,6 +201,36 @@ struct Conjunction_generator : Generator {
   }
 };
 
+// Relations over every pair of k tracks that hold the identity among many other pairs, listed
+// after rules into other states, as a closure of conversions is: a term repeated on every track
+// is a witness at the leaves. The search meets it within a budget linear in the operands (it
+// tried every absent operand and every other target first, and gave up).
+TEST(WitnessSearch, RepeatedTermOverRelationsThatHoldTheIdentity) {
+  const auto table = std::make_shared<Symbol_table>();
+  for (const char* c : {"a", "b", "c"})
+    table->intern(Symbol::from_utf8(c));
+  Dense_ta rel(table, 2);
+  rel.states = 4;
+  rel.finals = {0};
+  for (dense::State target : {1u, 2u, 3u, 0u})
+    for (dense::Sym x = 0; x <= 3; ++x)
+      for (dense::Sym y = 0; y <= 3; ++y)
+        if ((x != 0 || y != 0) && (target != 0 || x == y))
+          rel.add_rule(std::array<dense::Sym, 2>{x, y}.data(), nullptr, 0, target);
+  for (std::uint32_t k = 3; k <= 6; ++k) {
+    std::vector<std::vector<Nat>> ts;
+    for (std::uint32_t i = 0; i < k; ++i)
+      for (std::uint32_t j = i + 1; j < k; ++j)
+        ts.push_back(tracks_of({static_cast<int>(i), static_cast<int>(j)}));
+    std::vector<const Dense_ta*> ps(ts.size(), &rel);
+    std::vector<const std::vector<Nat>*> pts;
+    for (const std::vector<Nat>& t : ts)
+      pts.push_back(&t);
+    const std::uint64_t budget = 4 * ts.size() * (3 * rel.rule_count());
+    EXPECT_EQ(dense::join_empty_within(ps, pts, budget), std::optional<bool>{false}) << "k " << k;
+  }
+}
+
 TEST(DenseReplay, PlannedConjunctionVerdictsAgreeWithTheReferenceReplay) {
 #if defined(__SANITIZE_ADDRESS__)
   const int n = 50;
