@@ -72,6 +72,7 @@ constexpr const char* kFastPaths[] = {
     "automata.subset.walked",
     "automata.difference",
     "automata.complement",
+    "automata.difference.obligations",
     "automata.drop_first_track",
     "relations.dense_composition",
     "relations.dense_composition.difference",

@@ -219,7 +219,10 @@ private:
     const std::uint32_t rs = (x + 1) / 2, ss = (y + 1) % p_.space().ns1;
     auto with_r = [&](std::uint32_t rr) {
       auto join = [&](std::uint32_t sr) {
+        // The marking has no give-up budget of its own (its fallback would cost more), but a
+        // run's work budget sees every pair it tries.
         ++tried;
+        charge_work(1);
         if (p_.target_key(rr, sr) != key) return;
         p_.for_each_arity(rr, sr,
                           [&](std::uint32_t, std::uint32_t, std::uint32_t n, std::uint32_t c) {

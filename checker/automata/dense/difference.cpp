@@ -8,11 +8,19 @@
 #include "checker/automata/dense/tracks.hpp"
 #include "checker/automata/dense/trim.hpp"
 
+#include <algorithm>
+#include <optional>
+#include <span>
 #include <utility>
 
 namespace quorlin::zep::dense {
 
 namespace {
+
+// Differences against rules of this many arguments are tried by obligations first, within this
+// many units of work per rule and argument of the operands.
+constexpr std::size_t kObligationArity = 3;
+constexpr std::uint64_t kObligationWork = 64;
 
 // The engine for P minus N (both trimmed): a rule's key is its symbol on N's tracks, the key of
 // the all-absent symbol marking P's rules that read none of N's tracks; P's keys that N has no
@@ -38,6 +46,120 @@ struct Keyed_difference {
   }
 };
 
+// A choice of arguments that refute rules: (argument position << 32 | state) pairs, ascending.
+using Choice = std::vector<std::uint64_t>;
+
+// The choices of `from` extended so that they also refute N's rule r (an argument avoids r's
+// state there), keeping only those no other one is contained in: a choice that asks more of
+// every argument accepts no more tuples. Charges `work`.
+std::vector<Choice> refute(const std::vector<Choice>& from, const Dense_ta& n, std::size_t r,
+                           std::uint64_t& work) {
+  std::vector<Choice> next;
+  const State* ps = n.args_of(r);
+  for (const Choice& c : from) {
+    bool refuted = false;
+    for (std::uint64_t i = 0; i < n.arity(r) && !refuted; ++i)
+      refuted = std::binary_search(c.begin(), c.end(), i << 32 | ps[i]);
+    if (refuted) {
+      next.push_back(c);
+      continue;
+    }
+    for (std::uint64_t i = 0; i < n.arity(r); ++i) {
+      Choice d = c;
+      d.insert(std::upper_bound(d.begin(), d.end(), i << 32 | ps[i]), i << 32 | ps[i]);
+      work += d.size();
+      next.push_back(std::move(d));
+    }
+  }
+  std::sort(next.begin(), next.end(), [](const Choice& x, const Choice& y) {
+    return x.size() != y.size() ? x.size() < y.size() : x < y;
+  });
+  std::vector<Choice> kept;
+  for (Choice& c : next) {
+    bool subsumed = false;
+    for (std::size_t k = 0; k < kept.size() && !subsumed; ++k) {
+      work += kept[k].size() + 1;
+      subsumed = std::includes(c.begin(), c.end(), kept[k].begin(), kept[k].end());
+    }
+    if (!subsumed) kept.push_back(std::move(c));
+  }
+  return kept;
+}
+
+// P minus N by obligations: a state is a state of P with a set of N's states the tuple must
+// avoid, from P's finals with N's finals down. A tuple f(t1..tn) avoids them when every rule of
+// N over f (on N's tracks) into them is refuted at some argument, so a rule of the result is a
+// choice, for each of those rules, of an argument that avoids its state there. The subset
+// construction's rules are every combination of the sets entered at each argument, exponential
+// in a wide symbol's arity; here k rules into the set give at most n^k choices (n for one),
+// fewer once subsumed ones go. Both accept exactly P's tuples whose restriction N rejects.
+// Gives up (nothing) past `limit` units of work.
+std::optional<Dense_ta> difference_by_obligations(const Dense_ta& p, const Keyed_difference& k,
+                                                  const Dense_ta& n, std::uint64_t limit) {
+  std::vector<std::vector<std::uint32_t>> p_into(p.states), eps_into(p.states), n_over;
+  for (std::uint32_t r = 0; r < p.rule_count(); ++r)
+    p_into[p.targets[r]].push_back(r);
+  for (std::uint32_t e = 0; e < p.eps.size(); ++e)
+    eps_into[p.eps[e].second].push_back(p.eps[e].first);
+  for (std::uint32_t r = 0; r < n.rule_count(); ++r) {
+    n_over.resize(std::max<std::size_t>(n_over.size(), k.n_keys[r] + 1));
+    n_over[k.n_keys[r]].push_back(r);
+  }
+  Dense_ta out(p.table, p.tracks);
+  Vec_ids states; // P's state, then N's states to avoid, ascending
+  for (const State f : p.finals) {
+    std::vector<std::uint32_t> root{f};
+    root.insert(root.end(), n.finals.begin(), n.finals.end());
+    out.finals.push_back(states.intern(root));
+  }
+  std::uint64_t work = 0;
+  std::vector<std::uint32_t> args, child;
+  for (std::uint32_t q = 0; q < states.size() && work <= limit; ++q) {
+    const std::vector<std::uint32_t> key = states.value(q);
+    for (const std::uint32_t from : eps_into[key[0]]) {
+      child = key;
+      child[0] = from;
+      out.eps.emplace_back(states.intern(child), q);
+    }
+    const std::span<const std::uint32_t> avoid(key.begin() + 1, key.end());
+    for (const std::uint32_t pr : p_into[key[0]]) {
+      std::vector<Choice> choices{Choice{}};
+      const std::uint32_t s = k.p_keys[pr];
+      for (const std::uint32_t r : s < n_over.size() ? n_over[s] : std::vector<std::uint32_t>{}) {
+        if (!std::binary_search(avoid.begin(), avoid.end(), n.targets[r])) continue;
+        if (n.arity(r) > p.arity(pr)) return std::nullopt;
+        choices = refute(choices, n, r, work);
+        if (work > limit) return std::nullopt;
+      }
+      for (const Choice& c : choices) {
+        args.clear();
+        auto at = c.begin();
+        for (std::uint64_t i = 0; i < p.arity(pr); ++i) {
+          child.assign(1, p.args_of(pr)[i]);
+          for (; at != c.end() && (*at >> 32) == i; ++at)
+            child.push_back(static_cast<std::uint32_t>(*at));
+          args.push_back(states.intern(child));
+        }
+        work += args.size() + 1;
+        out.add_rule(p.sym(pr), args.data(), args.size(), q);
+      }
+    }
+  }
+  if (work > limit) return std::nullopt;
+  out.states = static_cast<State>(states.size());
+  std::sort(out.finals.begin(), out.finals.end());
+  out.finals.erase(std::unique(out.finals.begin(), out.finals.end()), out.finals.end());
+  debug_check(out);
+  return trim(out);
+}
+
+std::size_t widest_rule(const Dense_ta& a) {
+  std::size_t w = 0;
+  for (std::size_t r = 0; r < a.rule_count(); ++r)
+    w = std::max(w, a.arity(r));
+  return w;
+}
+
 } // namespace
 
 Dense_ta difference(const Dense_ta& p0, const std::vector<Nat>& tp, const Dense_ta& n0,
@@ -50,6 +172,16 @@ Dense_ta difference(const Dense_ta& p0, const std::vector<Nat>& tp, const Dense_
   const Dense_ta& p = trim_unless_trimmed(p0, p_storage);
   const Dense_ta& n = trim_unless_trimmed(n0, n_storage);
   Keyed_difference k(p, positions_in(tp, tn), n);
+  // Against rules of three or more arguments the difference by obligations is tried first,
+  // within a few times what the operands hold: there the subset construction's rules multiply.
+  if (n.eps.empty() && widest_rule(n) >= kObligationArity) {
+    const std::uint64_t size = p.rule_count() + p.args.size() + n.rule_count() + n.args.size();
+    if (std::optional<Dense_ta> out = difference_by_obligations(p, k, n, kObligationWork * size)) {
+      stats::Scope("automata.difference.obligations"); // counted in statistics builds
+      scope.size(out->states, out->rule_count());
+      return std::move(*out);
+    }
+  }
   Subset_engine engine(p, std::move(k.p_keys), n, std::move(k.n_keys), k.options);
   const Subset_product prod = engine.useful();
   stats::intermediate("automata.difference.cover", prod.first_pairs, prod.first_rules);

@@ -165,6 +165,7 @@ public:
       const std::size_t first = out_.cands.size();
       auto emit = [&](std::uint32_t ra, std::uint32_t rb) {
         spend();
+        charge_work(1);
         if (record_)
           out_.cands.push_back(Candidate{ra, rb, id, static_cast<std::uint32_t>(out_.args.size())});
         match_.children(ra, rb, [&](std::uint32_t cx, std::uint32_t cy) {

@@ -322,6 +322,27 @@ TEST(DenseKernels, JoinDifferenceAndComplementAgreeByMembership) {
   }
 }
 
+// Against a subtracted automaton with rules of three arguments the difference goes by
+// obligations (a state is the set of states to avoid); it must accept what the subset
+// construction does: every term of P that N rejects, with and without epsilon pairs in P.
+TEST(DenseKernels, DifferenceOverAWideSymbolAgreesByMembership) {
+  const std::vector<std::pair<const char*, int>> wide = {{"a", 0}, {"b", 0}, {"h", 3}};
+  std::vector<Tm<Symbol>> terms;
+  for (int d = 1; d <= 3; ++d)
+    for (auto& t : terms_up_to(wide, d))
+      terms.push_back(std::move(t));
+  std::mt19937 gen(20261218);
+  for (int k = 0; k < 40; ++k) {
+    const auto a = random_reg_over(gen, wide, 2 + k % 3, 1 + k % 2, k % 2 == 0);
+    const auto b = random_reg_over(gen, wide, 2 + k % 4, 1 + k % 3, false);
+    const auto table = fresh_table();
+    const Dense_ta da = dense::of_term_reg(a, table), db = dense::of_term_reg(b, table);
+    const auto minus = dense::tuple_reg_of(dense::difference(da, tracks({0}), db, tracks({0})));
+    for (const auto& t : terms)
+      ASSERT_EQ(accepts_tuple(minus, {t}), accepts(a, t) && !accepts(b, t)) << k;
+  }
+}
+
 TEST(DenseKernels, TruthValuesAndEmptyAutomata) {
   const auto table = fresh_table();
   const FSet<Signature_entry> sig;
