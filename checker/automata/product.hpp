@@ -150,12 +150,12 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b, Pro
     // The two searches alternate until the bottom-up one ends; once the marking has ended the
     // bottom-up search enters marked pairs only.
     using Match = dense::Equal_keys<dense::Dense_ta, dense::Dense_ta>;
-    const dense::Keyed_rules ka(da.states, da.targets, keys.a, keys.count);
-    const dense::Keyed_rules kb(db.states, db.targets, keys.b, keys.count);
+    const dense::Keyed_rules ka(da.states(), da.targets(), keys.a, keys.count);
+    const dense::Keyed_rules kb(db.states(), db.targets(), keys.b, keys.count);
     const Match match(da, ka, db, kb);
-    const dense::Lists back_a = epsilon_back(da.states, da.eps);
-    const dense::Lists back_b = epsilon_back(db.states, db.eps);
-    charge_work(da.eps.size() + db.eps.size() + fa.size() * fb.size());
+    const dense::Lists back_a = epsilon_back(da.states(), da.eps());
+    const dense::Lists back_b = epsilon_back(db.states(), db.eps());
+    charge_work(da.eps().size() + db.eps().size() + fa.size() * fb.size());
     dense::Product_search<Match> marking(match, na.size(), nb.size(), &back_a, &back_b,
                                          dense::Search_record::marks_only);
     for (std::uint32_t i : fa)
@@ -185,17 +185,9 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b, Pro
   }
   // The accessible product's shape on pair numbers: the candidates as they were recorded. Every
   // state was reached and every candidate fired, so its productive part is its trim.
-  dense::Dense_ta rec;
-  rec.states = static_cast<dense::State>(n);
-  rec.targets.reserve(found.cands.size());
-  rec.arg_start.reserve(found.cands.size() + 1);
-  for (std::size_t c = 1; c <= found.cands.size(); ++c) {
-    rec.arg_start.push_back(found.args_end(c - 1));
-    rec.targets.push_back(found.cands[c - 1].target);
-  }
-  rec.args = std::move(found.args);
-  rec.eps = std::move(found.eps);
-  rec.finals = std::move(fin);
+  dense::Dense_ta rec = dense::candidate_shape(found);
+  rec.set_eps(std::move(found.eps));
+  rec.set_finals(std::move(fin));
   const dense::Trim_marks useful =
       dense::trim_marks(rec, {.passes = dense::Trim_options::Passes::useful});
   const dense::Kept kept = dense::keep(std::move(rec), useful, dense::Order::by_key(order));
@@ -208,14 +200,14 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b, Pro
     for (std::size_t m = 0; m < out.arity(k); ++m)
       args.emplace_back(out.args_of(k)[m]);
     out_rules.push_back(Ta_rule<Nat, F>{b.ta.rules.elements()[found.cands[kept.rule_of[k]].rb].sym,
-                                        std::move(args), Nat(out.targets[k])});
+                                        std::move(args), Nat(out.targets()[k])});
   }
   std::vector<std::pair<Nat, Nat>> out_eps;
-  out_eps.reserve(out.eps.size());
-  for (const auto& [p, q] : out.eps)
+  out_eps.reserve(out.eps().size());
+  for (const auto& [p, q] : out.eps())
     out_eps.emplace_back(Nat(p), Nat(q));
-  std::vector<Nat> out_fin(out.finals.begin(), out.finals.end());
-  scope.size(out.states, out_rules.size());
+  std::vector<Nat> out_fin(out.finals().begin(), out.finals().end());
+  scope.size(out.states(), out_rules.size());
   return Reg<Nat, F>{FSet<Nat>::from_list(std::move(out_fin)),
                      Ta<Nat, F>{FSet<Ta_rule<Nat, F>>::from_list(std::move(out_rules)),
                                 FSet<std::pair<Nat, Nat>>::from_list(std::move(out_eps))}};

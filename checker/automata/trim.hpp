@@ -37,20 +37,16 @@ struct Indexed_ta {
     const std::vector<std::size_t>& numbers = states.occurrence_numbers();
     std::size_t next = 0; // cursor into the occurrence numbers, in the same walk order
     const auto& rules = a.rules.elements();
-    shape.states = static_cast<dense::State>(states.size());
-    shape.arg_start.reserve(rules.size() + 1);
-    shape.targets.reserve(rules.size());
-    shape.args.reserve(numbers.size());
+    shape.add_states(static_cast<dense::State>(states.size()));
+    shape.reserve(rules.size(), numbers.size());
     for (const auto& rule : rules) {
       for (std::size_t n = rule.args.size(); n > 0; --n)
-        shape.args.push_back(static_cast<dense::State>(numbers[next++]));
-      shape.arg_start.push_back(static_cast<std::uint32_t>(shape.args.size()));
-      shape.targets.push_back(static_cast<dense::State>(numbers[next++]));
+        shape.push_arg(static_cast<dense::State>(numbers[next++]));
+      shape.close_rule(static_cast<dense::State>(numbers[next++]));
     }
-    shape.eps.reserve(a.eps.size());
     for (std::size_t e = 0; e < a.eps.size(); ++e, next += 2)
-      shape.eps.emplace_back(static_cast<dense::State>(numbers[next]),
-                             static_cast<dense::State>(numbers[next + 1]));
+      shape.add_eps(static_cast<dense::State>(numbers[next]),
+                    static_cast<dense::State>(numbers[next + 1]));
   }
 };
 
@@ -102,7 +98,7 @@ template <class Q, class F>
 Reg<Q, F> trim_reg(const Reg<Q, F>& reg) {
   trim_detail::Indexed_ta<Q, F> t(reg.ta);
   // Numbers follow the state order, so the finals come out ascending.
-  t.shape.finals = trim_detail::numbered_finals(t, reg.fin);
+  t.shape.set_finals(trim_detail::numbered_finals(t, reg.fin));
   const dense::Trim_marks marks = dense::trim_marks(t.shape);
   const dense::Kept kept = dense::keep(std::move(t.shape), marks, dense::Order::kept());
   return make_reg(reg.fin, TA(trim_detail::elements_at(reg.ta.rules, kept.rule_of),

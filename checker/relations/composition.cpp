@@ -25,7 +25,7 @@ namespace composition_detail {
 dense::Dense_ta dense_pair_ta(const Rr2_reg& a, const std::shared_ptr<dense::Symbol_table>& table) {
   dense::Dense_ta d(table, 2);
   const State_numbering<Nat> states = number_states(a.ta);
-  d.states = static_cast<dense::State>(states.size());
+  d.add_states(static_cast<dense::State>(states.size()));
   const auto idx = [&states](const Nat& q) { return static_cast<dense::State>(states.index(q)); };
   std::size_t arguments = 0;
   for (const auto& r : a.ta.rules.elements())
@@ -53,11 +53,11 @@ dense::Dense_ta dense_pair_ta(const Rr2_reg& a, const std::shared_ptr<dense::Sym
     d.add_rule(rule_sym, args.data(), args.size(), idx(r.target));
   }
   for (const auto& [p, q] : a.ta.eps.elements())
-    d.eps.emplace_back(idx(p), idx(q));
+    d.add_eps(idx(p), idx(q));
   for (const Nat& f : a.fin.elements())
     if (std::size_t i = states.find(f); i != states.size())
-      d.finals.push_back(static_cast<dense::State>(i));
-  charge_work(d.eps.size());
+      d.add_final(static_cast<dense::State>(i));
+  charge_work(d.eps().size());
   dense::debug_check(d);
   return d;
 }

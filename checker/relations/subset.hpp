@@ -37,7 +37,7 @@ template <class Q, class F>
 Shape<F> shape(const FSet<Ta_rule<Q, F>>& rules, const FSet<std::pair<Q, Q>>& eps,
                const FSet<Q>& fin, const State_numbering<Q>& num) {
   Shape<F> s;
-  s.ta.states = static_cast<dense::State>(num.size());
+  s.ta.add_states(static_cast<dense::State>(num.size()));
   s.ta.reserve(rules.size(), 0);
   std::vector<dense::State> args;
   for (const auto& r : rules.elements()) {
@@ -49,12 +49,10 @@ Shape<F> shape(const FSet<Ta_rule<Q, F>>& rules, const FSet<std::pair<Q, Q>>& ep
     s.sym.push_back(&r.sym);
   }
   for (const auto& [p, q] : eps.elements())
-    s.ta.eps.emplace_back(static_cast<dense::State>(num.index(p)),
-                          static_cast<dense::State>(num.index(q)));
+    s.ta.add_eps(static_cast<dense::State>(num.index(p)), static_cast<dense::State>(num.index(q)));
   // Ascending: the numbers follow the state order.
   for (const Q& q : fin.elements())
-    if (std::size_t i = num.find(q); i != num.size())
-      s.ta.finals.push_back(static_cast<dense::State>(i));
+    if (std::size_t i = num.find(q); i != num.size()) s.ta.add_final(static_cast<dense::State>(i));
   return s;
 }
 
@@ -116,7 +114,7 @@ subset_automaton(const FSet<Ta_rule<Q, F>>& rules, const FSet<std::pair<Q, Q>>& 
   const subset_detail::Shape<F> n = subset_detail::shape(rules, eps, FSet<Q>(), num);
   const subset_detail::Signature_keys<F> sig(n);
   dense::Dense_ta all;
-  all.states = 1;
+  all.add_states(1);
   std::vector<std::uint32_t> all_keys;
   for (std::uint32_t k = 0; k < sig.size(); ++k) {
     const std::vector<dense::State> zeros(sig.arity(k), 0);
@@ -142,7 +140,7 @@ subset_automaton(const FSet<Ta_rule<Q, F>>& rules, const FSet<std::pair<Q, Q>>& 
     args.reserve(prod.out.arity(r));
     for (std::size_t i = 0; i < prod.out.arity(r); ++i)
       args.push_back(sets[prod.out.args_of(r)[i]]);
-    out.push_back(TA_rule(sig.sym(prod.p_rule[r]), std::move(args), sets[prod.out.targets[r]]));
+    out.push_back(TA_rule(sig.sym(prod.p_rule[r]), std::move(args), sets[prod.out.targets()[r]]));
   }
   return {FSet<S>::from_list(std::move(sets)), FSet<Ta_rule<S, F>>::from_list(std::move(out))};
 }

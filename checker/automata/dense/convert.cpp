@@ -66,11 +66,11 @@ Dense_ta dense_of_reg(const Reg<Nat, F>& a, std::uint32_t tracks,
   };
   const std::uint32_t states = by_table ? small.count : static_cast<std::uint32_t>(num.size());
   Dense_ta out = dense_of_rules(a.ta.rules, a.ta.eps, states, index, tracks, table, mode, write);
+  std::vector<State> finals;
   for (const Nat& f : a.fin)
-    out.finals.push_back(index(f));
-  std::sort(out.finals.begin(), out.finals.end());
-  out.finals.erase(std::unique(out.finals.begin(), out.finals.end()), out.finals.end());
-  debug_check(out);
+    finals.push_back(index(f));
+  out.set_finals(std::move(finals));
+  out.finish();
   return out;
 }
 
@@ -79,7 +79,7 @@ Sym entry(const std::shared_ptr<Symbol_table>& table, const Opt_symbol& f) {
 }
 
 Opt_symbol opt_of(const Dense_ta& a, Sym e) {
-  return e == kAbsent ? Opt_symbol() : Opt_symbol(a.table->symbol(e));
+  return e == kAbsent ? Opt_symbol() : Opt_symbol(a.table()->symbol(e));
 }
 
 // The one conversion out of the dense form: `make(r)` builds rule r's symbol.
@@ -89,14 +89,14 @@ Reg<Nat, F> reg_of_dense(const Dense_ta& a, const Make& make) {
   std::vector<Ta_rule<Nat, F>> rules;
   rules.reserve(a.rule_count());
   for (std::size_t r = 0; r < a.rule_count(); ++r)
-    rules.push_back(TA_rule(make(a.sym(r)),
-                            std::vector<Nat>(a.args_of(r), a.args_of(r) + a.arity(r)),
-                            Nat(a.targets[r])));
+    rules.push_back(TA_rule(make(a.sym(r).data()),
+                            std::vector<Nat>(a.args_of(r).begin(), a.args_of(r).end()),
+                            Nat(a.targets()[r])));
   std::vector<std::pair<Nat, Nat>> eps;
-  eps.reserve(a.eps.size());
-  for (const auto& [p, q] : a.eps)
+  eps.reserve(a.eps().size());
+  for (const auto& [p, q] : a.eps())
     eps.emplace_back(Nat(p), Nat(q));
-  std::vector<Nat> fin(a.finals.begin(), a.finals.end());
+  std::vector<Nat> fin(a.finals().begin(), a.finals().end());
   return make_reg(FSet<Nat>::from_list(std::move(fin)),
                   TA(FSet<Ta_rule<Nat, F>>::from_list(std::move(rules)),
                      FSet<std::pair<Nat, Nat>>::from_list(std::move(eps))));
@@ -123,8 +123,8 @@ Dense_ta of_tuple_reg(const Reg<Nat, List_symbol>& a, std::uint32_t tracks,
 Reg<Nat, List_symbol> tuple_reg_of(const Dense_ta& a) {
   return reg_of_dense<List_symbol>(a, [&a](const Sym* s) {
     List_symbol out;
-    out.reserve(a.tracks);
-    for (std::uint32_t i = 0; i < a.tracks; ++i)
+    out.reserve(a.tracks());
+    for (std::uint32_t i = 0; i < a.tracks(); ++i)
       out.push_back(opt_of(a, s[i]));
     return out;
   });

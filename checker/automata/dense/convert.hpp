@@ -33,7 +33,7 @@ Dense_ta dense_of_rules(const FSet<Ta_rule<Q, F>>& rule_set, const FSet<std::pai
                         const Write& write) {
   const auto& rules = rule_set.elements();
   Dense_ta out(table, tracks);
-  out.states = states;
+  out.add_states(states);
   std::vector<Epsilon> eps;
   eps.reserve(eps_set.size());
   for (const auto& [p, q] : eps_set)
@@ -45,8 +45,8 @@ Dense_ta dense_of_rules(const FSet<Ta_rule<Q, F>>& rule_set, const FSet<std::pai
       arguments += rule.args.size();
     out.reserve(rules.size(), arguments);
   }
-  const Lists succ = fold ? Lists::of_edges(out.states, eps) : Lists{};
-  std::vector<std::uint32_t> sym(tracks), args, closure, mark(fold ? out.states : 0, kNone);
+  const Lists succ = fold ? Lists::of_edges(out.states(), eps) : Lists{};
+  std::vector<std::uint32_t> sym(tracks), args, closure, mark(fold ? out.states() : 0, kNone);
   const F* last_sym = nullptr;
   for (std::size_t r = 0; r < rules.size(); ++r) {
     const auto& rule = rules[r];
@@ -74,7 +74,7 @@ Dense_ta dense_of_rules(const FSet<Ta_rule<Q, F>>& rule_set, const FSet<std::pai
     for (std::uint32_t q : closure)
       out.add_rule(sym.data(), args.data(), args.size(), q);
   }
-  if (!fold) out.eps = std::move(eps);
+  if (!fold) out.set_eps(std::move(eps));
   return out;
 }
 

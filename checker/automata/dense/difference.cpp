@@ -23,13 +23,13 @@ struct Keyed_difference {
 
   Keyed_difference(const Dense_ta& p, const std::vector<std::uint32_t>& proj, const Dense_ta& n) {
     Vec_ids keys;
-    options.absent_key = keys.intern(std::vector<std::uint32_t>(n.tracks, 0));
+    options.absent_key = keys.intern(std::vector<std::uint32_t>(n.tracks(), 0));
     options.relevant_only = true;
     n_keys.reserve(n.rule_count());
     for (std::size_t r = 0; r < n.rule_count(); ++r)
-      n_keys.push_back(keys.intern(std::vector<std::uint32_t>(n.sym(r), n.sym(r) + n.tracks)));
+      n_keys.push_back(keys.intern(std::vector<std::uint32_t>(n.sym(r).begin(), n.sym(r).end())));
     p_keys.resize(p.rule_count());
-    std::vector<std::uint32_t> k(n.tracks);
+    std::vector<std::uint32_t> k(n.tracks());
     for (std::size_t r = 0; r < p.rule_count(); ++r) {
       for (std::size_t i = 0; i < k.size(); ++i)
         k[i] = p.sym(r)[proj[i]];
@@ -45,7 +45,7 @@ Dense_ta difference(const Dense_ta& p0, const std::vector<Nat>& tp, const Dense_
   debug_check(p0);
   debug_check(n0);
   stats::Scope scope("automata.difference");
-  if (tn.empty()) return empty(n0) ? trim(p0) : empty_dense(p0.table, tp.size());
+  if (tn.empty()) return empty(n0) ? trim(p0) : empty_dense(p0.table(), tp.size());
   Dense_ta p_storage, n_storage;
   const Dense_ta& p = trim_unless_trimmed(p0, p_storage);
   const Dense_ta& n = trim_unless_trimmed(n0, n_storage);
@@ -56,7 +56,7 @@ Dense_ta difference(const Dense_ta& p0, const std::vector<Nat>& tp, const Dense_
   if (prod.second_pass)
     stats::intermediate("automata.difference", prod.pairs.size(), prod.out.rule_count());
   Dense_ta out = trim(prod.out);
-  scope.size(out.states, out.rule_count());
+  scope.size(out.states(), out.rule_count());
   debug_check(out);
   return out;
 }

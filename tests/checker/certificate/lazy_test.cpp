@@ -103,7 +103,7 @@ TEST(LazyPair, EveryFormHasTheRelationsLanguage) {
       for (const bool rev : {k % 2 == 0, k % 2 != 0}) {
         d[rev] = r->dense(table, rev);
         EXPECT_EQ(r->dense(table, rev), d[rev]); // made once, then shared
-        EXPECT_TRUE(d[rev]->eps.empty());
+        EXPECT_TRUE(d[rev]->eps().empty());
         if (r->has_dense_with_epsilons()) e[rev] = r->dense_with_epsilons(table, rev);
         for (std::size_t n = 0; n < 2; ++n)
           diff[rev][n] = r->difference_empty(table, *negs[n], rev);
@@ -113,7 +113,7 @@ TEST(LazyPair, EveryFormHasTheRelationsLanguage) {
         expect_pair_language(*d[rev], rev, want);
         if (e[rev]) {
           expect_pair_language(*e[rev], rev, want);
-          with_epsilons += !e[rev]->eps.empty();
+          with_epsilons += !e[rev]->eps().empty();
         }
         for (std::size_t n = 0; n < 2; ++n)
           if (const std::optional<bool> got = diff[rev][n]) {

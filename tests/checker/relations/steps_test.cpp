@@ -253,7 +253,7 @@ TEST(DenseSteps, EverySortPathAgrees) {
   twice.rule.insert(twice.rule.end(), all.rule.rbegin(), all.rule.rend());
   twice.target.insert(twice.target.end(), all.target.rbegin(), all.target.rend());
   dense_steps::Selection one_target = twice;
-  std::fill(one_target.target.begin(), one_target.target.end(), r.finals.front());
+  std::fill(one_target.target.begin(), one_target.target.end(), r.finals().front());
   const Rr2_reg expected = trimmed_root_step_positions(g);
   const Rr2_reg collapsed = dense_steps::to_reg(r, one_target, Sort_path::comparison);
   EXPECT_LT(collapsed.ta.rules.size(), expected.ta.rules.size());
