@@ -16,6 +16,7 @@
 #include "checker/automata/dense/product_search.hpp"
 #include "checker/automata/dense/reach.hpp"
 #include "checker/automata/dense/trim.hpp"
+#include "checker/automata/keyed_shape.hpp"
 #include "checker/automata/product_index.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/ta.hpp"
@@ -128,10 +129,12 @@ template <class QA, class QB, class F>
 Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b, Product_pairs pairs,
                                    std::size_t slice = 1024, bool bottom_up_first = true) {
   stats::Scope scope("automata.product_reg_step");
-  const State_numbering<QA> na = number_states(a.ta);
-  const State_numbering<QB> nb = number_states(b.ta);
-  const dense::Dense_ta da = dense_shape(a.ta.rules, a.ta.eps, na);
-  const dense::Dense_ta db = dense_shape(b.ta.rules, b.ta.eps, nb);
+  const Keyed_shape<QA, F> sa = keyed_shape(a.ta);
+  const Keyed_shape<QB, F> sb = keyed_shape(b.ta);
+  const State_index_map<QA>& na = sa.states;
+  const State_index_map<QB>& nb = sb.states;
+  const dense::Dense_ta& da = sa.ta;
+  const dense::Dense_ta& db = sb.ta;
   const Rule_keys keys = equal_symbol_keys(a.ta.rules, b.ta.rules);
   std::vector<bool> fin_a(na.size(), false), fin_b(nb.size(), false);
   std::vector<std::uint32_t> fa, fb;

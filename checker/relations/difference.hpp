@@ -48,14 +48,11 @@ namespace difference_detail {
 // rules (B's other rules could never be used).
 template <class F>
 struct Operands {
-  State_numbering<Nat> na, nb;
-  subset_detail::Shape<F> a, b;
+  Keyed_shape<Nat, F> a, b;
   std::vector<std::uint32_t> ka, kb;
 
   Operands(const Reg<Nat, F>& ra, const Reg<Nat, F>& rb)
-      : na(number_states(ra.ta)), nb(number_states(rb.ta)),
-        a(subset_detail::shape(ra.ta.rules, ra.ta.eps, ra.fin, na)),
-        b(subset_detail::shape(rb.ta.rules, rb.ta.eps, rb.fin, nb)) {
+      : a(keyed_shape(ra.ta, ra.fin)), b(keyed_shape(rb.ta, rb.fin)) {
     const subset_detail::Signature_keys<F> sig(a);
     ka = sig.keys(a);
     kb = sig.keys(b);
