@@ -24,7 +24,7 @@ namespace quorlin::zep {
 namespace composition_detail {
 
 dense::Dense_ta dense_pair_ta(const Rr2_reg& a, const std::shared_ptr<dense::Symbol_table>& table) {
-  return keyed_shape(a.ta, a.fin, table, 2,
+  return keyed_shape(a.ta, a.fin, {.table = table, .tracks = 2},
                      [&table](const Pair_symbol& f, dense::Sym* entries) {
                        if (f.first) entries[0] = table->entry(*f.first);
                        if (f.second) entries[1] = table->entry(*f.second);

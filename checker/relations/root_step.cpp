@@ -136,12 +136,10 @@ struct Trim_core {
     }
     num = State_numbering<Nat>(std::move(occurring));
     const std::size_t n = num.size();
-    auto dense_of = [this, n](const Ta<Nat, Symbol>& ta) {
-      return dense::dense_of_rules(
-          ta.rules, ta.eps, static_cast<uint32_t>(n),
-          [this](const Nat& q) { return static_cast<uint32_t>(num.index(q)); }, 1, table,
-          dense::Epsilons::keep,
-          [this](const Symbol& f, dense::Sym* e) { e[0] = table->entry(f); });
+    auto dense_of = [this](const Ta<Nat, Symbol>& ta) {
+      return keyed_shape(ta, FSet<Nat>(), {.table = table, .tracks = 1, .numbering = &num},
+                         [this](const Symbol& f, dense::Sym* e) { e[0] = table->entry(f); })
+          .ta;
     };
     da = dense_of(a);
     db = dense_of(b);

@@ -10,68 +10,17 @@ namespace quorlin::zep::dense {
 
 namespace {
 
-// Dense numbers of an automaton's states in ascending order, read straight from the rules
-// without a list of occurrences: `number[q]` for a state q, when every state is a word small
-// against the number of occurrences (states numbered by position, the common case).
-struct Small_numbering {
-  std::vector<std::uint32_t> number;
-  std::uint32_t count = 0;
-};
-template <class F>
-bool number_small_states(const Reg<Nat, F>& a, Small_numbering& out) {
-  const auto& rules = a.ta.rules.elements();
-  std::uint64_t occurrences = a.fin.size() + 2 * a.ta.eps.size();
-  for (const auto& rule : rules)
-    occurrences += rule.args.size() + 1;
-  const std::uint64_t limit = 4 * occurrences + 1024;
-  std::vector<std::uint32_t>& number = out.number;
-  auto mark = [&number, limit](const Nat& q) {
-    const auto v = q.to_u64();
-    if (!v || *v >= limit) return false;
-    if (*v >= number.size()) number.resize(static_cast<std::size_t>(*v) + 1, 0);
-    number[static_cast<std::size_t>(*v)] = 1;
-    return true;
-  };
-  for (const auto& rule : rules) {
-    for (const Nat& q : rule.args)
-      if (!mark(q)) return false;
-    if (!mark(rule.target)) return false;
-  }
-  for (const auto& [p, q] : a.ta.eps)
-    if (!mark(p) || !mark(q)) return false;
-  for (const Nat& f : a.fin)
-    if (!mark(f)) return false;
-  for (std::uint32_t& n : number)
-    n = n != 0 ? out.count++ : kNone;
-  return true;
-}
-
-// A regular set into the dense form: its states (finals included) numbered in ascending order,
-// then `dense_of_rules`, then its finals.
+// A regular set into the dense form: its states, finals included, numbered in ascending order.
 template <class F, class Write>
 Dense_ta dense_of_reg(const Reg<Nat, F>& a, std::uint32_t tracks,
                       const std::shared_ptr<Symbol_table>& table, Epsilons mode,
                       const Write& write) {
-  Small_numbering small;
-  State_numbering<Nat> num;
-  const bool by_table = number_small_states(a, small);
-  if (!by_table) {
-    std::vector<Nat> all = ta_state_list(a.ta.rules, a.ta.eps);
-    all.insert(all.end(), a.fin.begin(), a.fin.end());
-    num = State_numbering<Nat>(std::move(all));
-  }
-  auto index = [&](const Nat& q) {
-    return by_table ? small.number[static_cast<std::size_t>(*q.to_u64())]
-                    : static_cast<std::uint32_t>(num.index(q));
-  };
-  const std::uint32_t states = by_table ? small.count : static_cast<std::uint32_t>(num.size());
-  Dense_ta out = dense_of_rules(a.ta.rules, a.ta.eps, states, index, tracks, table, mode, write);
-  std::vector<State> finals;
-  for (const Nat& f : a.fin)
-    finals.push_back(index(f));
-  out.set_finals(std::move(finals));
-  out.finish();
-  return out;
+  std::vector<Nat> all = ta_state_list(a.ta.rules, a.ta.eps);
+  all.insert(all.end(), a.fin.begin(), a.fin.end());
+  const State_numbering<Nat> num(std::move(all));
+  return keyed_shape(a.ta, a.fin,
+                     {.table = table, .tracks = tracks, .eps = mode, .numbering = &num}, write)
+      .ta;
 }
 
 Sym entry(const std::shared_ptr<Symbol_table>& table, const Opt_symbol& f) {
