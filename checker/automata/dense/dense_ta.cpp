@@ -49,11 +49,11 @@ void Dense_ta::set_finals(std::vector<State> finals) {
   finals_ = std::move(finals);
 }
 
-void Dense_ta::renumber_into(const Dense_ta& in, Dense_ta& out,
-                             const std::vector<std::uint8_t>& rules,
+void Dense_ta::renumber_into(Dense_ta& out, const std::vector<std::uint8_t>& rules,
                              const std::vector<std::uint8_t>& eps, const std::vector<State>& number,
                              State states, std::vector<std::uint32_t>& rule_of,
-                             std::vector<std::uint32_t>& eps_of) {
+                             std::vector<std::uint32_t>& eps_of) const {
+  const Dense_ta& in = *this;
   debug_check(in);
   const std::size_t tracks = in.tracks_;
   std::size_t kept = 0, arguments = 0;
@@ -103,23 +103,6 @@ void Dense_ta::renumber_into(const Dense_ta& in, Dense_ta& out,
   out.finals_ = std::move(finals);
   out.states_ = states;
   debug_check(out);
-}
-
-Dense_ta Dense_ta::renumbered(const std::vector<std::uint8_t>& rules,
-                              const std::vector<std::uint8_t>& eps,
-                              const std::vector<State>& number, State states,
-                              std::vector<std::uint32_t>& rule_of,
-                              std::vector<std::uint32_t>& eps_of) const {
-  Dense_ta out;
-  renumber_into(*this, out, rules, eps, number, states, rule_of, eps_of);
-  return out;
-}
-
-void Dense_ta::renumber(const std::vector<std::uint8_t>& rules,
-                        const std::vector<std::uint8_t>& eps, const std::vector<State>& number,
-                        State states, std::vector<std::uint32_t>& rule_of,
-                        std::vector<std::uint32_t>& eps_of) {
-  renumber_into(*this, *this, rules, eps, number, states, rule_of, eps_of);
 }
 
 void check_well_formed(const Dense_ta& a) {

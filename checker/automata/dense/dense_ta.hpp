@@ -149,26 +149,18 @@ public:
       if (from[q]) q = to;
   }
   // Keeps the rules and epsilon pairs marked in `rules` and `eps` and the finals that `number`
-  // maps, every state q renamed number[q] (below `states`; kNone for dropped states). Appends the
-  // old indices of the kept rules and pairs to `rule_of` and `eps_of`. The in-place form writes
-  // every list over itself, never ahead of where it reads.
-  Dense_ta renumbered(const std::vector<std::uint8_t>& rules, const std::vector<std::uint8_t>& eps,
-                      const std::vector<State>& number, State states,
-                      std::vector<std::uint32_t>& rule_of,
-                      std::vector<std::uint32_t>& eps_of) const;
-  void renumber(const std::vector<std::uint8_t>& rules, const std::vector<std::uint8_t>& eps,
-                const std::vector<State>& number, State states, std::vector<std::uint32_t>& rule_of,
-                std::vector<std::uint32_t>& eps_of);
+  // maps, every state q renamed number[q] (below `states`; kNone for dropped states), into `out`:
+  // a fresh automaton, or this one, whose lists are then written over themselves, never ahead of
+  // where they are read. Appends the old indices of the kept rules and pairs to `rule_of` and
+  // `eps_of`.
+  void renumber_into(Dense_ta& out, const std::vector<std::uint8_t>& rules,
+                     const std::vector<std::uint8_t>& eps, const std::vector<State>& number,
+                     State states, std::vector<std::uint32_t>& rule_of,
+                     std::vector<std::uint32_t>& eps_of) const;
   // Hands the automaton over: checks it in debug and sanitizer builds.
   void finish() const;
 
 private:
-  static void renumber_into(const Dense_ta& in, Dense_ta& out,
-                            const std::vector<std::uint8_t>& rules,
-                            const std::vector<std::uint8_t>& eps, const std::vector<State>& number,
-                            State states, std::vector<std::uint32_t>& rule_of,
-                            std::vector<std::uint32_t>& eps_of);
-
   std::shared_ptr<Symbol_table> table_;
   std::uint32_t tracks_ = 0;
   std::uint32_t states_ = 0;

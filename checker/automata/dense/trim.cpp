@@ -43,14 +43,14 @@ State number_marked(const Dense_ta& in, const Trim_marks& m, Order order,
 Kept keep(const Dense_ta& a, const Trim_marks& marks, Order order) {
   Kept out;
   const State states = number_marked(a, marks, order, out.number);
-  out.ta = a.renumbered(marks.rules, marks.eps, out.number, states, out.rule_of, out.eps_of);
+  a.renumber_into(out.ta, marks.rules, marks.eps, out.number, states, out.rule_of, out.eps_of);
   return out;
 }
 
 Kept keep(Dense_ta&& a, const Trim_marks& marks, Order order) {
   Kept out;
   const State states = number_marked(a, marks, order, out.number);
-  a.renumber(marks.rules, marks.eps, out.number, states, out.rule_of, out.eps_of);
+  a.renumber_into(a, marks.rules, marks.eps, out.number, states, out.rule_of, out.eps_of);
   out.ta = std::move(a);
   return out;
 }
