@@ -66,7 +66,7 @@ void check_read(const Dense_ta& a, const std::shared_ptr<Symbol_table>& table,
   check_recorded(a);
 #ifndef NDEBUG
   if (a.tracks() != tracks) fatal("replay: a dense automaton read over other tracks");
-  if (!a.syms.empty() && a.table() != table)
+  if (!a.all_syms().empty() && a.table() != table)
     fatal("replay: a dense automaton read with another symbol table");
 #else
   (void)table;

@@ -34,7 +34,7 @@ using Eps_pairs = std::vector<std::pair<uint32_t, uint32_t>>;
 // The step constructions' precondition, checked where debug checks are compiled in.
 void require_epsilon_free([[maybe_unused]] const Gtt& g) {
 #ifndef NDEBUG
-  if (!g.first.eps().empty() || !g.second.eps().empty())
+  if (!g.first.eps.empty() || !g.second.eps.empty())
     fatal("step automata: the transducer has epsilon pairs (take the literal constructions)");
 #endif
 }
