@@ -16,6 +16,7 @@
 #include "checker/automata/dense/product_search.hpp"
 #include "checker/automata/dense/reach.hpp"
 #include "checker/automata/dense/trim.hpp"
+#include "checker/automata/keyed_shape.hpp"
 #include "checker/automata/product_index.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/ta.hpp"
@@ -128,10 +129,12 @@ template <class QA, class QB, class F>
 Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b, Product_pairs pairs,
                                    std::size_t slice = 1024, bool bottom_up_first = true) {
   stats::Scope scope("automata.product_reg_step");
-  const State_numbering<QA> na = number_states(a.ta);
-  const State_numbering<QB> nb = number_states(b.ta);
-  const dense::Dense_ta da = dense_shape(a.ta.rules, a.ta.eps, na);
-  const dense::Dense_ta db = dense_shape(b.ta.rules, b.ta.eps, nb);
+  const Keyed_shape<QA, F> sa = keyed_shape(a.ta);
+  const Keyed_shape<QB, F> sb = keyed_shape(b.ta);
+  const State_index_map<QA>& na = sa.states;
+  const State_index_map<QB>& nb = sb.states;
+  const dense::Dense_ta& da = sa.ta;
+  const dense::Dense_ta& db = sb.ta;
   const Rule_keys keys = equal_symbol_keys(a.ta.rules, b.ta.rules);
   std::vector<bool> fin_a(na.size(), false), fin_b(nb.size(), false);
   std::vector<std::uint32_t> fa, fb;
@@ -150,12 +153,12 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b, Pro
     // The two searches alternate until the bottom-up one ends; once the marking has ended the
     // bottom-up search enters marked pairs only.
     using Match = dense::Equal_keys<dense::Dense_ta, dense::Dense_ta>;
-    const dense::Keyed_rules ka(da.states, da.targets, keys.a, keys.count);
-    const dense::Keyed_rules kb(db.states, db.targets, keys.b, keys.count);
+    const dense::Keyed_rules ka(da.states(), da.targets(), keys.a, keys.count);
+    const dense::Keyed_rules kb(db.states(), db.targets(), keys.b, keys.count);
     const Match match(da, ka, db, kb);
-    const dense::Lists back_a = epsilon_back(da.states, da.eps);
-    const dense::Lists back_b = epsilon_back(db.states, db.eps);
-    charge_work(da.eps.size() + db.eps.size() + fa.size() * fb.size());
+    const dense::Lists back_a = epsilon_back(da.states(), da.eps());
+    const dense::Lists back_b = epsilon_back(db.states(), db.eps());
+    charge_work(da.eps().size() + db.eps().size() + fa.size() * fb.size());
     dense::Product_search<Match> marking(match, na.size(), nb.size(), &back_a, &back_b,
                                          dense::Search_record::marks_only);
     for (std::uint32_t i : fa)
@@ -185,17 +188,9 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b, Pro
   }
   // The accessible product's shape on pair numbers: the candidates as they were recorded. Every
   // state was reached and every candidate fired, so its productive part is its trim.
-  dense::Dense_ta rec;
-  rec.states = static_cast<dense::State>(n);
-  rec.targets.reserve(found.cands.size());
-  rec.arg_start.reserve(found.cands.size() + 1);
-  for (std::size_t c = 1; c <= found.cands.size(); ++c) {
-    rec.arg_start.push_back(found.args_end(c - 1));
-    rec.targets.push_back(found.cands[c - 1].target);
-  }
-  rec.args = std::move(found.args);
-  rec.eps = std::move(found.eps);
-  rec.finals = std::move(fin);
+  dense::Dense_ta rec = dense::candidate_shape(found);
+  rec.set_eps(std::move(found.eps));
+  rec.set_finals(std::move(fin));
   const dense::Trim_marks useful =
       dense::trim_marks(rec, {.passes = dense::Trim_options::Passes::useful});
   const dense::Kept kept = dense::keep(std::move(rec), useful, dense::Order::by_key(order));
@@ -208,14 +203,14 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b, Pro
     for (std::size_t m = 0; m < out.arity(k); ++m)
       args.emplace_back(out.args_of(k)[m]);
     out_rules.push_back(Ta_rule<Nat, F>{b.ta.rules.elements()[found.cands[kept.rule_of[k]].rb].sym,
-                                        std::move(args), Nat(out.targets[k])});
+                                        std::move(args), Nat(out.targets()[k])});
   }
   std::vector<std::pair<Nat, Nat>> out_eps;
-  out_eps.reserve(out.eps.size());
-  for (const auto& [p, q] : out.eps)
+  out_eps.reserve(out.eps().size());
+  for (const auto& [p, q] : out.eps())
     out_eps.emplace_back(Nat(p), Nat(q));
-  std::vector<Nat> out_fin(out.finals.begin(), out.finals.end());
-  scope.size(out.states, out_rules.size());
+  std::vector<Nat> out_fin(out.finals().begin(), out.finals().end());
+  scope.size(out.states(), out_rules.size());
   return Reg<Nat, F>{FSet<Nat>::from_list(std::move(out_fin)),
                      Ta<Nat, F>{FSet<Ta_rule<Nat, F>>::from_list(std::move(out_rules)),
                                 FSet<std::pair<Nat, Nat>>::from_list(std::move(out_eps))}};

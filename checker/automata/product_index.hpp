@@ -4,7 +4,6 @@
 #pragma once
 
 #include "base/work_budget.hpp"
-#include "checker/automata/dense/convert.hpp"
 #include "checker/automata/dense/dense_ta.hpp"
 #include "checker/automata/dense/ids.hpp"
 #include "checker/automata/dense/lists.hpp"
@@ -22,17 +21,6 @@ namespace quorlin::zep {
 namespace automata_detail {
 
 using Pair_numbers = dense::Pair_numbers;
-
-// The shape of rules and epsilon pairs (zero tracks), states numbered by `num`: rule r is the
-// r-th rule of the set, which keeps its symbol.
-template <class Q, class F>
-dense::Dense_ta dense_shape(const FSet<Ta_rule<Q, F>>& rules, const FSet<std::pair<Q, Q>>& eps,
-                            const State_numbering<Q>& num) {
-  return dense::dense_of_rules(
-      rules, eps, static_cast<std::uint32_t>(num.size()),
-      [&num](const Q& q) { return static_cast<std::uint32_t>(num.index(q)); }, 0, nullptr,
-      dense::Epsilons::keep, [](const F&, dense::Sym*) {});
-}
 
 // Match keys of two rule sets, for `dense::Equal_keys` and `dense::Bottom_up_search`: rules of
 // equal symbols and arities share a key below `count`; a rule of A whose symbol and arity B has

@@ -84,9 +84,9 @@ FSet<Q> reach_dfs(const std::vector<Q>& starts, const Succ& succ) {
 // ta_reachable_states(A): the states the automaton reaches bottom-up on some ground term.
 template <class Q, class F>
 FSet<Q> ta_reachable_states(const Ta<Q, F>& a) {
-  const trim_detail::Indexed_ta<Q, F> t(a);
+  const Keyed_shape<Q, F> t = keyed_shape(a);
   const std::vector<std::uint8_t> reached =
-      dense::trim_marks(t.shape, {.passes = dense::Trim_options::Passes::reached}).states;
+      dense::trim_marks(t.ta, {.passes = dense::Trim_options::Passes::reached}).states;
   std::vector<Q> out;
   for (std::size_t i = 0; i < t.states.size(); ++i)
     if (reached[i]) out.push_back(t.states.state(i));

@@ -187,10 +187,12 @@ template <class Q1, class Q2, class F>
 FSet<std::pair<Q1, Q2>>
 reachable_state_pairs(const FSet<Ta_rule<Q1, F>>& rules_a, const FSet<std::pair<Q1, Q1>>& eps_a,
                       const FSet<Ta_rule<Q2, F>>& rules_b, const FSet<std::pair<Q2, Q2>>& eps_b) {
-  const State_numbering<Q1> na(ta_state_list(rules_a, eps_a));
-  const State_numbering<Q2> nb(ta_state_list(rules_b, eps_b));
-  const dense::Dense_ta da = automata_detail::dense_shape(rules_a, eps_a, na);
-  const dense::Dense_ta db = automata_detail::dense_shape(rules_b, eps_b, nb);
+  const Keyed_shape<Q1, F> sa = keyed_shape(Ta<Q1, F>{rules_a, eps_a});
+  const Keyed_shape<Q2, F> sb = keyed_shape(Ta<Q2, F>{rules_b, eps_b});
+  const State_index_map<Q1>& na = sa.states;
+  const State_index_map<Q2>& nb = sb.states;
+  const dense::Dense_ta& da = sa.ta;
+  const dense::Dense_ta& db = sb.ta;
   const automata_detail::Rule_keys keys = automata_detail::equal_symbol_keys(rules_a, rules_b);
   dense::Bottom_up_search search(da, keys.a, db, keys.b, dense::Search_record::marks_only);
   search.run(std::numeric_limits<std::size_t>::max(), nullptr);

@@ -45,7 +45,7 @@ Dense_ta conjunction(const std::vector<Conjunct>& pos, const std::vector<Conjunc
     all.insert(all.end(), o.tracks->begin(), o.tracks->end());
   std::sort(all.begin(), all.end(), LessBy<Nat>{});
   all.erase(std::unique(all.begin(), all.end()), all.end());
-  const std::shared_ptr<Symbol_table> table = pos.front().ta->table;
+  const std::shared_ptr<Symbol_table> table = pos.front().ta->table();
 
   // Start from the smallest positive operand.
   std::size_t first = 0;

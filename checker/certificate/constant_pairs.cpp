@@ -197,7 +197,7 @@ private:
 // Whether every rule reads a constant on each of two tracks, with no epsilon pairs: then the
 // automaton's language is its final rules' pairs.
 bool constant_pairs_only(const Dense_ta& a) {
-  if (a.tracks != 2 || !a.eps.empty()) return false;
+  if (a.tracks() != 2 || !a.eps().empty()) return false;
   for (std::size_t r = 0; r < a.rule_count(); ++r)
     if (a.arity(r) != 0 || a.sym(r)[0] == dense::kAbsent || a.sym(r)[1] == dense::kAbsent)
       return false;
@@ -206,10 +206,10 @@ bool constant_pairs_only(const Dense_ta& a) {
 
 // The distinct constants that the accepted pairs read, on both tracks together.
 std::uint64_t constants_read(const Dense_ta& pairs, const std::vector<std::uint8_t>& accepting) {
-  std::vector<std::uint8_t> counted(pairs.table->size() + 1, 0);
+  std::vector<std::uint8_t> counted(pairs.table()->size() + 1, 0);
   std::uint64_t n = 0;
   for (std::size_t r = 0; r < pairs.rule_count(); ++r)
-    if (accepting[pairs.targets[r]])
+    if (accepting[pairs.targets()[r]])
       for (int k = 0; k < 2; ++k) {
         n += counted[pairs.sym(r)[k]] == 0;
         counted[pairs.sym(r)[k]] = 1;
@@ -224,15 +224,15 @@ template <class Rel, class Make>
 std::optional<bool> pairs_within(const Dense_ta& pairs, bool reversed, std::uint64_t max_bits,
                                  const Make& make) {
   if (!constant_pairs_only(pairs)) return std::nullopt;
-  std::vector<std::uint8_t> accepting(pairs.states, 0);
-  for (const State q : pairs.finals)
+  std::vector<std::uint8_t> accepting(pairs.states(), 0);
+  for (const State q : pairs.finals())
     accepting[q] = 1;
   Rel rel = make();
   if ((2 * constants_read(pairs, accepting) + 1) * rel.words() * 64 + rel.fixed_bits() > max_bits)
     return std::nullopt;
-  const Symbol_table& table = *pairs.table;
+  const Symbol_table& table = *pairs.table();
   for (std::size_t r = 0; r < pairs.rule_count(); ++r) {
-    if (!accepting[pairs.targets[r]]) continue;
+    if (!accepting[pairs.targets()[r]]) continue;
     Sym s = pairs.sym(r)[0], t = pairs.sym(r)[1];
     if (s == t) continue; // the relation holds every term's pair with itself
     if (reversed) std::swap(s, t);
@@ -276,7 +276,7 @@ std::optional<bool> constant_pairs_difference_empty(const Dense_env& env,
   const Dense_ta& a = p.reg->get_dense(env.symbols(), 2);
   if (!constant_pairs_only(a)) return std::nullopt;
   stats::Scope scope("replay.relation.constant_pairs");
-  scope.size(a.states, a.rule_count());
+  scope.size(a.states(), a.rule_count());
   // The records' views say which way each relation is read over the shared ascending tracks.
   const bool reversed = n.relation->reversed;
   const Gtt_rel& e = *np.gtt();

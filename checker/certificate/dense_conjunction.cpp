@@ -236,7 +236,7 @@ Part_answer part_empty(const Dense_env& env, const std::vector<Record>& pos,
     for (const Conjunct& o : ps) {
       as.push_back(o.ta);
       tracks.push_back(o.tracks);
-      size += o.ta->rule_count() * (o.ta->tracks + 1) + o.ta->args.size();
+      size += o.ta->rule_count() * (o.ta->tracks() + 1) + o.ta->all_args().size();
     }
     if (const std::optional<bool> e =
             dense::join_empty_within(as, tracks, kWitnessWork * size, &found))
@@ -246,7 +246,7 @@ Part_answer part_empty(const Dense_env& env, const std::vector<Record>& pos,
     std::uint64_t size = 1;
     for (const std::vector<Conjunct>* os : {&ps, &ns})
       for (const Conjunct& o : *os)
-        size += o.ta->rule_count() * (o.ta->tracks + 1) + o.ta->args.size();
+        size += o.ta->rule_count() * (o.ta->tracks() + 1) + o.ta->all_args().size();
     if (const std::optional<bool> e =
             conjunction_minus_one_empty_within(ps, ns.front(), kJoinDifferenceWork * size, &found))
       return *e ? Part_answer{true} : Part_answer{false, std::move(found)};
@@ -349,7 +349,7 @@ bool eliminated_conjunction_empty(const Dense_env& env, std::vector<Record> pos,
         std::vector<Nat> rest = vs;
         rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
         Dense_ta out = dense_drop_track(t->reg->get_dense(env.symbols(), track_count(*t)), i);
-        scope.size(out.states, out.rule_count());
+        scope.size(out.states(), out.rule_count());
         pos[m.first] = std::make_shared<const Tracked_reg>(Tracked_reg{
             std::move(rest),
             std::make_shared<Lazy_reg>(std::make_shared<const Dense_ta>(std::move(out)))});
@@ -452,7 +452,7 @@ Record all_tuples_record(const Dense_env& env, std::vector<Nat> tracks) {
   auto reg = Lazy_reg::deferred({}, [env, n]() {
     stats::Scope scope("replay.iand.all_tuples");
     Dense_ta out = dense::all_tuples(env.signature(), env.symbols(), n);
-    scope.size(out.states, out.rule_count());
+    scope.size(out.states(), out.rule_count());
     return out;
   });
   return std::make_shared<const Tracked_reg>(Tracked_reg{std::move(tracks), std::move(reg)});
@@ -515,7 +515,7 @@ Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
   auto reg = Lazy_reg::deferred(std::move(deps), [env, pos, subtract]() {
     stats::Scope scope("replay.iand");
     Dense_ta out = conjunction_of(dense_operands(env, pos), dense_operands(env, subtract));
-    scope.size(out.states, out.rule_count());
+    scope.size(out.states(), out.rule_count());
     return out;
   });
   // Often only whether the conjunction is empty is asked (a closed formula's quantifiers project

@@ -32,13 +32,13 @@ Dense_ta distinct_rules(const Dense_ta& a) {
     order[r] = r;
   // Rules by target, then symbols, then arguments.
   auto less = [&a](std::uint32_t x, std::uint32_t y) {
-    if (a.targets[x] != a.targets[y]) return a.targets[x] < a.targets[y];
-    const std::uint32_t* sx = a.sym(x);
-    const std::uint32_t* sy = a.sym(y);
-    if (!std::equal(sx, sx + a.tracks, sy))
-      return std::lexicographical_compare(sx, sx + a.tracks, sy, sy + a.tracks);
-    return std::lexicographical_compare(a.args_of(x), a.args_of(x) + a.arity(x), a.args_of(y),
-                                        a.args_of(y) + a.arity(y));
+    if (a.targets()[x] != a.targets()[y]) return a.targets()[x] < a.targets()[y];
+    const auto sx = a.sym(x);
+    const auto sy = a.sym(y);
+    if (!std::equal(sx.begin(), sx.end(), sy.begin()))
+      return std::lexicographical_compare(sx.begin(), sx.end(), sy.begin(), sy.end());
+    return std::lexicographical_compare(a.args_of(x).begin(), a.args_of(x).end(),
+                                        a.args_of(y).begin(), a.args_of(y).end());
   };
   std::sort(order.begin(), order.end(), less);
   order.erase(
@@ -47,11 +47,11 @@ Dense_ta distinct_rules(const Dense_ta& a) {
       order.end());
   if (order.size() == a.rule_count()) return a;
   std::sort(order.begin(), order.end());
-  Dense_ta out(a.table, a.tracks);
-  out.states = a.states;
+  Dense_ta out(a.table(), a.tracks());
+  out.add_states(a.states());
   for (std::uint32_t r : order)
-    out.add_rule(a.sym(r), a.args_of(r), a.arity(r), a.targets[r]);
-  out.finals = a.finals;
+    out.add_rule(a.sym(r), a.args_of(r), a.targets()[r]);
+  out.set_finals(a.finals());
   return out;
 }
 
@@ -60,10 +60,9 @@ Dense_ta distinct_rules(const Dense_ta& a) {
 Dense_ta dense_drop_track(const Dense_ta& a, std::size_t i) {
   if (i == 0) return distinct_rules(dense::drop_first_track(a));
   Dense_ta moved = a;
-  for (std::size_t r = 0; r < moved.rule_count(); ++r) {
-    std::uint32_t* sym = moved.syms.data() + r * moved.tracks;
-    std::rotate(sym, sym + i, sym + i + 1);
-  }
+  moved.set_symbols(a.table(), a.tracks(), [i](std::size_t, std::span<dense::Sym> sym) {
+    std::rotate(sym.begin(), sym.begin() + i, sym.begin() + i + 1);
+  });
   return distinct_rules(dense::drop_first_track(moved));
 }
 
@@ -71,11 +70,11 @@ namespace {
 
 // Whether A accepts anything, as a zero-track automaton.
 Dense_ta dense_truth(const Dense_ta& a) {
-  Dense_ta out(a.table, 0);
+  Dense_ta out(a.table(), 0);
   if (dense::empty(a)) return out;
-  out.states = 1;
+  out.add_states(1);
   out.add_rule(nullptr, nullptr, 0, 0);
-  out.finals = {0};
+  out.set_finals({0});
   return out;
 }
 
@@ -123,8 +122,8 @@ Record eliminated_exists(Check_env& env, const Record& src) {
       Dense_ta joined;
       if (with0.size() > 1) joined = conjunction_of(dense_operands(cenv, with0), {});
       const Dense_ta& a = with0.size() > 1 ? joined : dense_of(cenv, *t);
-      Dense_ta out = a.tracks == 1 ? dense_truth(a) : dense_drop_track(a, 0);
-      scope.size(out.states, out.rule_count());
+      Dense_ta out = a.tracks() == 1 ? dense_truth(a) : dense_drop_track(a, 0);
+      scope.size(out.states(), out.rule_count());
       return out;
     });
     conj.insert(conj.begin(), std::make_shared<const Tracked_reg>(Tracked_reg{
@@ -158,7 +157,7 @@ Step_result dense_iexists(Check_env& env, const Formula& stated, const Record& s
   auto reg = Lazy_reg::deferred(Lazy_reg::Deps{src->reg}, [env = Dense_env(env), src]() {
     stats::Scope scope("replay.iexists");
     Dense_ta out = dense::drop_first_track(dense_of(env, *src));
-    scope.size(out.states, out.rule_count());
+    scope.size(out.states(), out.rule_count());
     return out;
   });
   reg->set_empty_as(src->reg);

@@ -61,7 +61,7 @@ Record relation_record(const Dense_env& env, std::vector<Nat> tracks, Pair_view 
   auto reg = Lazy_reg::deferred_shared({}, [table = env.symbols(), view]() {
     stats::Scope scope("replay.relation");
     std::shared_ptr<const Dense_ta> out = view.pair->dense(table, view.reversed);
-    scope.size(out->states, out->rule_count());
+    scope.size(out->states(), out->rule_count());
     return out;
   });
   return std::make_shared<const Tracked_reg>(
@@ -236,7 +236,7 @@ std::optional<std::optional<Step_result>> split_relation(Check_env& env, const F
     Dense_ta out = ops.size() == 2
                        ? dense::join(*ops[0].ta, *ops[0].tracks, *ops[1].ta, *ops[1].tracks)
                        : conjunction_of(ops, {});
-    scope.size(out.states, out.rule_count());
+    scope.size(out.states(), out.rule_count());
     return out;
   });
   // A product of one set per variable is empty exactly when one of them is; two sets on one
@@ -277,14 +277,14 @@ std::optional<std::shared_ptr<Lazy_pair>> composed_transducer_pair(Check_env& en
 // The terms t with (t, t) in the relation of a two-track automaton: its rules over a symbol pair
 // (f, f) as rules over f, trimmed. No other rule reads a node of the encoding of (t, t).
 Dense_ta track_diagonal(const Dense_ta& a) {
-  Dense_ta d(a.table, 1);
-  d.states = a.states;
+  Dense_ta d(a.table(), 1);
+  d.add_states(a.states());
   for (std::size_t r = 0; r < a.rule_count(); ++r) {
-    const dense::Sym* s = a.sym(r);
+    const auto s = a.sym(r);
     if (s[0] != dense::kAbsent && s[0] == s[1])
-      d.add_rule(s, a.args_of(r), a.arity(r), a.targets[r]);
+      d.add_rule(s.data(), a.args_of(r).data(), a.arity(r), a.target(r));
   }
-  d.finals = a.finals;
+  d.set_finals(a.finals());
   return dense::trim(d);
 }
 
@@ -305,7 +305,7 @@ Check_result dense_diagonal(Check_env& env, const Formula& stated, const Rr2_rel
   const std::shared_ptr<const Dense_ta> dense = dense_relation(env, r, false);
   if (!dense) return std::nullopt;
   Dense_ta d = reduced_operand(track_diagonal(*dense));
-  scope.size(d.states, d.rule_count());
+  scope.size(d.states(), d.rule_count());
   return dense_step(stated, {x}, std::move(d));
 }
 
@@ -334,7 +334,7 @@ Check_result dense_irr2(Check_env& env, const Formula& stated, const Rr2_rel& r,
   stats::Scope scope("replay.irr2");
   std::shared_ptr<const Dense_ta> dense = dense_relation(env, r, reversed);
   if (!dense) return std::nullopt;
-  scope.size(dense->states, dense->rule_count());
+  scope.size(dense->states(), dense->rule_count());
   return Step_result{
       stated,
       std::make_shared<const Tracked_reg>(Tracked_reg{

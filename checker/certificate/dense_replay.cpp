@@ -38,10 +38,10 @@ Dense_ta reduced_operand(Dense_ta a) {
   constexpr std::uint32_t kSmall = 8;
   constexpr std::size_t kLarge = std::size_t{1} << 20;
   if (a.rule_count() > kLarge) return a;
-  if (a.states >= kSmall) {
+  if (a.states() >= kSmall) {
     stats::Scope scope("replay.reduce");
     a = dense::reduced(std::move(a));
-    scope.size(a.states, a.rule_count());
+    scope.size(a.states(), a.rule_count());
   }
   // Then from above, on term sets of moderate size: normal-form sets shrink by far the most there
   // (their states split within a round or two per level of the left sides). Relations were seen
@@ -49,10 +49,10 @@ Dense_ta reduced_operand(Dense_ta a) {
   // a round: given up past a few rounds over the argument positions.
   constexpr std::uint64_t kForwardRounds = 6;
   constexpr std::size_t kForwardLarge = std::size_t{1} << 16;
-  if (a.tracks != 1 || a.states < 3 || a.rule_count() > kForwardLarge) return a;
+  if (a.tracks() != 1 || a.states() < 3 || a.rule_count() > kForwardLarge) return a;
   stats::Scope scope("replay.reduce.forward");
-  a = dense::forward_reduced(std::move(a), kForwardRounds * (a.args.size() + a.states));
-  scope.size(a.states, a.rule_count());
+  a = dense::forward_reduced(std::move(a), kForwardRounds * (a.all_args().size() + a.states()));
+  scope.size(a.states(), a.rule_count());
   return a;
 }
 
@@ -74,7 +74,7 @@ std::shared_ptr<const Dense_ta> dense_term_set(Check_env& env, const Rr1_rel& s)
     std::optional<Dense_ta> f = build_rr1_dense(env.sig(), env.systems(), s, env.symbols());
     if (f) {
       slot = std::make_shared<const Dense_ta>(reduced_operand(std::move(*f)));
-      scope.size((*slot)->states, (*slot)->rule_count());
+      scope.size((*slot)->states(), (*slot)->rule_count());
     } else {
       slot = std::shared_ptr<const Dense_ta>();
     }
@@ -151,7 +151,7 @@ std::shared_ptr<const Dense_ta> dense_relation(Check_env& env, const Rr2_rel& r,
         f = reduced_operand(std::move(*d));
     if (!f) return nullptr;
     forwards = std::make_shared<const Dense_ta>(std::move(*f));
-    scope.size(forwards->states, forwards->rule_count());
+    scope.size(forwards->states(), forwards->rule_count());
   }
   if (reversed)
     env.dense_pair_slot(inner, true) =
@@ -174,7 +174,7 @@ Record lazy_complement(Check_env& env, const Record& src) {
   auto reg = Lazy_reg::deferred(Lazy_reg::Deps{src->reg}, [env = Dense_env(env), src]() {
     stats::Scope scope("replay.inot");
     Dense_ta out = dense::complement(env.signature(), reduced_operand(dense_of(env, *src)));
-    scope.size(out.states, out.rule_count());
+    scope.size(out.states(), out.rule_count());
     return out;
   });
   return std::make_shared<const Tracked_reg>(Tracked_reg{src->track_vars, std::move(reg), src});
@@ -257,7 +257,7 @@ Step_result dense_ior(Check_env& env, const Formula& stated, const Premise_steps
   auto reg = Lazy_reg::deferred(std::move(deps), [env = Dense_env(env), prem, tracks]() {
     stats::Scope scope("replay.ior");
     Dense_ta out = disjunction(env, prem, tracks);
-    scope.size(out.states, out.rule_count());
+    scope.size(out.states(), out.rule_count());
     return out;
   });
   return step_of(stated, std::move(tracks), std::move(reg));

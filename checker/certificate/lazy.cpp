@@ -55,7 +55,7 @@ void build_deepest_first(T* root, const Deps_of& deps, const Build_one& build_on
 void check_recorded(const Dense_ta& a) {
   dense::debug_check(a);
 #ifndef NDEBUG
-  if (!a.eps.empty()) fatal("replay: a recorded dense automaton has epsilon pairs");
+  if (!a.eps().empty()) fatal("replay: a recorded dense automaton has epsilon pairs");
 #endif
 }
 
@@ -64,8 +64,8 @@ void check_read(const Dense_ta& a, const std::shared_ptr<Symbol_table>& table,
                 std::uint32_t tracks) {
   check_recorded(a);
 #ifndef NDEBUG
-  if (a.tracks != tracks) fatal("replay: a dense automaton read over other tracks");
-  if (!a.syms.empty() && a.table != table)
+  if (a.tracks() != tracks) fatal("replay: a dense automaton read over other tracks");
+  if (!a.all_syms().empty() && a.table() != table)
     fatal("replay: a dense automaton read with another symbol table");
 #else
   (void)table;
@@ -211,7 +211,9 @@ std::uint64_t fallback_combinations(std::uint64_t pairs, std::size_t wide) {
   return out;
 }
 
-std::uint64_t size_of(const Dense_ta& a) { return a.rule_count() + a.args.size() + a.eps.size(); }
+std::uint64_t size_of(const Dense_ta& a) {
+  return a.rule_count() + a.all_args().size() + a.eps().size();
+}
 
 // The pairs of rules whose middle entries agree (the first operand's second track, the second's
 // first track): what the product under a built composition can fire, before its states cut it.
@@ -339,7 +341,7 @@ std::shared_ptr<const Dense_ta> Lazy_pair::operand_dense(const std::shared_ptr<S
                                                   ? c->first->operand_dense(table, !c->inv_first)
                                                   : c->second->operand_dense(table, c->inv_second);
     out = dense_composition(sig_, *a, *b);
-    scope.size(out.states, out.rule_count());
+    scope.size(out.states(), out.rule_count());
   } else {
     // A chain of compositions, or a relation kept with epsilon pairs: built by value (deepest
     // first, on `get`'s explicit stack), then converted.
@@ -363,7 +365,7 @@ Lazy_pair::dense_with_epsilons(const std::shared_ptr<Symbol_table>& table, bool 
     stats::Scope scope("replay.relation.with_epsilons");
     auto out = std::make_shared<const Dense_ta>(any_parallel_eps_dense(
         sig_, *build_gtt_pair_eps(sig_, *systems_, e->expr), table, reversed));
-    scope.size(out->eps.size(), out->rule_count());
+    scope.size(out->eps().size(), out->rule_count());
     return out;
   }
   std::shared_ptr<const Dense_ta>& kept = dense_eps_[reversed ? 1 : 0];
@@ -386,7 +388,7 @@ Lazy_pair::dense_with_epsilons(const std::shared_ptr<Symbol_table>& table, bool 
   const std::shared_ptr<const Dense_ta> b =
       reversed ? operand(*c.first, !c.inv_first) : operand(*c.second, c.inv_second);
   kept = std::make_shared<const Dense_ta>(dense_composition(sig_, *a, *b));
-  scope.size(kept->states, kept->rule_count());
+  scope.size(kept->states(), kept->rule_count());
   return kept;
 }
 
@@ -406,7 +408,7 @@ std::optional<bool> Lazy_pair::difference_empty(const std::shared_ptr<Symbol_tab
   // leaves the composition to be built whole and its difference to be built over it (a peak of
   // normal forms over a 94-byte system: 0.07 s searched, 2.4 s and 450 MB built): the search
   // goes on while it costs less than that would (`kBuildShare`).
-  const bool bounded = !neg.eps.empty();
+  const bool bounded = !neg.eps().empty();
   const std::size_t wide = std::max(widest(*first), widest(*second));
   if (bounded && wide > kWidestSearched) return std::nullopt;
   stats::Scope scope("replay.composition.difference");

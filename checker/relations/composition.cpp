@@ -9,6 +9,7 @@
 
 #include "base/stats.hpp"
 #include "base/work_budget.hpp"
+#include "checker/automata/keyed_shape.hpp"
 #include "checker/relations/composition_search.hpp"
 
 #include <algorithm>
@@ -23,43 +24,12 @@ namespace quorlin::zep {
 namespace composition_detail {
 
 dense::Dense_ta dense_pair_ta(const Rr2_reg& a, const std::shared_ptr<dense::Symbol_table>& table) {
-  dense::Dense_ta d(table, 2);
-  const State_numbering<Nat> states = number_states(a.ta);
-  d.states = static_cast<dense::State>(states.size());
-  const auto idx = [&states](const Nat& q) { return static_cast<dense::State>(states.index(q)); };
-  std::size_t arguments = 0;
-  for (const auto& r : a.ta.rules.elements())
-    arguments += r.args.size();
-  d.reserve(a.ta.rules.size(), arguments);
-  std::vector<dense::State> args;
-  // A track's symbol as its entry; the rules come ordered by symbol pair, so a symbol equal to
-  // the previous rule's on that track is not looked up again.
-  const Compare<Symbol> cf{};
-  const Symbol* last[2] = {nullptr, nullptr};
-  dense::Sym sym[2] = {dense::kAbsent, dense::kAbsent};
-  auto entry = [&](const Opt_symbol& f, int track) {
-    if (!f) return dense::kAbsent;
-    if (last[track] == nullptr || cf(*last[track], *f) != Ordera::Eqa) {
-      last[track] = &*f;
-      sym[track] = table->entry(*f);
-    }
-    return sym[track];
-  };
-  for (const auto& r : a.ta.rules.elements()) {
-    const dense::Sym rule_sym[2] = {entry(r.sym.first, 0), entry(r.sym.second, 1)};
-    args.clear();
-    for (const Nat& q : r.args)
-      args.push_back(idx(q));
-    d.add_rule(rule_sym, args.data(), args.size(), idx(r.target));
-  }
-  for (const auto& [p, q] : a.ta.eps.elements())
-    d.eps.emplace_back(idx(p), idx(q));
-  for (const Nat& f : a.fin.elements())
-    if (std::size_t i = states.find(f); i != states.size())
-      d.finals.push_back(static_cast<dense::State>(i));
-  charge_work(d.eps.size());
-  dense::debug_check(d);
-  return d;
+  return keyed_shape(a.ta, a.fin, {.table = table, .tracks = 2},
+                     [&table](const Pair_symbol& f, dense::Sym* entries) {
+                       if (f.first) entries[0] = table->entry(*f.first);
+                       if (f.second) entries[1] = table->entry(*f.second);
+                     })
+      .ta;
 }
 
 std::vector<dense::Sym> symbols_in_order(const dense::Symbol_table& table) {

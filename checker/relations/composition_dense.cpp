@@ -37,7 +37,7 @@ using dense::kNone;
 class Erasure {
 public:
   Erasure(const dense::Dense_ta& r, const dense::Dense_ta& s)
-      : r_(r), s_(s), space_{static_cast<std::uint64_t>(s.states) + 1} {}
+      : r_(r), s_(s), space_{static_cast<std::uint64_t>(s.states()) + 1} {}
 
   // Whether the reached key numbered `id` has a symbol on an outer track.
   bool kept(const Fired_product& m, std::uint32_t id) const {
@@ -53,9 +53,9 @@ public:
     if (sym[0] == dense::kAbsent && sym[1] == dense::kAbsent) return;
     args_.clear();
     const dense::Dense_ta& f = m.fired;
-    for (std::uint32_t a = f.arg_start[k]; a < f.arg_start[k + 1]; ++a)
-      if (kept(m, f.args[a])) args_.push_back(f.args[a]);
-    out(sym, args_.data(), args_.size(), f.targets[k]);
+    for (const std::uint32_t a : f.args_of(k))
+      if (kept(m, a)) args_.push_back(a);
+    out(sym, args_.data(), args_.size(), f.targets()[k]);
   }
 
 private:
@@ -73,11 +73,11 @@ class Difference_search {
 public:
   Difference_search(const dense::Dense_ta& r, const dense::Dense_ta& s, const dense::Dense_ta& n,
                     bool reversed, std::uint64_t limit)
-      : erasure_(r, s), space_{static_cast<std::uint64_t>(s.states) + 1}, reversed_(reversed),
-        fin_r_(r.states, 0), fin_s_(s.states, 0) {
-    for (std::uint32_t f : r.finals)
+      : erasure_(r, s), space_{static_cast<std::uint64_t>(s.states()) + 1}, reversed_(reversed),
+        fin_r_(r.states(), 0), fin_s_(s.states(), 0) {
+    for (std::uint32_t f : r.finals())
       fin_r_[f] = 1;
-    for (std::uint32_t f : s.finals)
+    for (std::uint32_t f : s.finals())
       fin_s_[f] = 1;
     std::vector<std::uint32_t> n_keys(n.rule_count());
     for (std::size_t x = 0; x < n.rule_count(); ++x)
@@ -85,7 +85,7 @@ public:
     dense::Subset_options options;
     options.prune = false;
     options.work_limit = limit;
-    engine_.emplace(r.table, 2, n, std::move(n_keys), options);
+    engine_.emplace(r.table(), 2, n, std::move(n_keys), options);
   }
 
   // Takes what fired since the last call; whether the search ends: a pair of the difference has
@@ -102,8 +102,8 @@ public:
             const dense::Sym read[2] = {reversed_ ? sym[1] : sym[0], reversed_ ? sym[0] : sym[1]};
             engine_->add_rule(n_keys_.find({read[0], read[1]}), read, args, n, target);
           });
-    for (; eps_taken_ < m.fired.eps.size(); ++eps_taken_) {
-      const auto [p, q] = m.fired.eps[eps_taken_];
+    for (; eps_taken_ < m.fired.eps().size(); ++eps_taken_) {
+      const auto [p, q] = m.fired.eps()[eps_taken_];
       if (erasure_.kept(m, p)) engine_->add_epsilon(p, q);
     }
     result_ = engine_->search();
@@ -135,20 +135,18 @@ dense::Dense_ta dense_composition(const Signature& sig, const dense::Dense_ta& r
   stats::Scope scope("relations.dense_composition");
   const Fired_product m = composition_detail::fire_product(sig, r, s, schedule);
   Erasure erasure(r, s);
-  dense::Dense_ta out(r.table, 2);
-  out.states = static_cast<dense::State>(m.keys.size());
+  dense::Dense_ta out(r.table(), 2);
+  out.add_states(static_cast<dense::State>(m.keys.size()));
   for (std::uint32_t k = 0; k < m.fired.rule_count(); ++k)
     erasure.rule(m, k,
                  [&out](const dense::Sym* sym, const std::uint32_t* args, std::size_t n,
                         std::uint32_t target) { out.add_rule(sym, args, n, target); });
-  for (const auto& [p, q] : m.fired.eps)
-    if (erasure.kept(m, p)) out.eps.emplace_back(p, q);
-  out.finals = m.fin;
-  std::sort(out.finals.begin(), out.finals.end());
-  out.finals.erase(std::unique(out.finals.begin(), out.finals.end()), out.finals.end());
-  dense::debug_check(out);
+  for (const auto& [p, q] : m.fired.eps())
+    if (erasure.kept(m, p)) out.add_eps(p, q);
+  out.set_finals(m.fin);
+  out.finish();
   dense::Dense_ta trimmed = dense::trim(out);
-  scope.size(trimmed.states, trimmed.rule_count());
+  scope.size(trimmed.states(), trimmed.rule_count());
   return trimmed;
 }
 

@@ -80,28 +80,26 @@ Erased erase_middle(const dense::Dense_ta& r, const dense::Dense_ta& s, const Fi
   // under the productive epsilon pairs.
   std::vector<std::uint8_t> absent(n, 0), present(n, 0);
   for (std::uint32_t k = 0; k < rules.rule_count(); ++k)
-    if (useful[rules.targets[k]]) (outer(k) == 0 ? absent : present)[rules.targets[k]] = 1;
+    if (useful[rules.targets()[k]]) (outer(k) == 0 ? absent : present)[rules.targets()[k]] = 1;
   Erased out;
-  out.rules.states = static_cast<dense::State>(n);
+  out.rules.add_states(static_cast<dense::State>(n));
   // The final states the trim starts from: the productive finals of the product.
+  std::vector<dense::State> finals;
   for (std::uint32_t f : m.fin)
-    if (useful[f]) out.rules.finals.push_back(f);
-  std::sort(out.rules.finals.begin(), out.rules.finals.end());
-  out.rules.finals.erase(std::unique(out.rules.finals.begin(), out.rules.finals.end()),
-                         out.rules.finals.end());
-  for (const auto& [p, q] : rules.eps)
-    if (useful[q]) out.rules.eps.emplace_back(p, q);
-  const dense::Lists next = dense::Lists::of_edges(n, out.rules.eps);
+    if (useful[f]) finals.push_back(f);
+  out.rules.set_finals(std::move(finals));
+  for (const auto& [p, q] : rules.eps())
+    if (useful[q]) out.rules.add_eps(p, q);
+  const dense::Lists next = dense::Lists::of_edges(n, out.rules.eps());
   close_marks(absent, next);
   close_marks(present, next);
 
-  std::vector<std::uint32_t> args;
   std::vector<std::uint8_t> pick; // per position: 0 erased, 1 kept
   for (std::uint32_t k = 0; k < rules.rule_count(); ++k) {
-    if (!useful[rules.targets[k]]) continue;
+    if (!useful[rules.targets()[k]]) continue;
     const std::uint64_t f = outer(k);
     if (f == 0) continue;
-    const std::uint32_t* xs = rules.args_of(k);
+    const auto xs = rules.args_of(k);
     const auto arity = static_cast<std::uint32_t>(rules.arity(k));
     // Every choice of erasing (state in `absent`) or keeping (state in `present`) each position.
     pick.assign(arity, 0);
@@ -111,13 +109,10 @@ Erased erase_middle(const dense::Dense_ta& r, const dense::Dense_ta& s, const Fi
       pick[i] = absent[xs[i]] ? 0 : 1;
     }
     while (any) {
-      args.clear();
       for (std::uint32_t i = 0; i < arity; ++i)
-        if (pick[i]) args.push_back(xs[i]);
+        if (pick[i]) out.rules.push_arg(xs[i]);
       out.sym.push_back(f);
-      out.rules.args.insert(out.rules.args.end(), args.begin(), args.end());
-      out.rules.arg_start.push_back(static_cast<std::uint32_t>(out.rules.args.size()));
-      out.rules.targets.push_back(rules.targets[k]);
+      out.rules.close_rule(rules.target(k));
       // Next choice: the last position that can still go from erased to kept, later ones reset.
       std::uint32_t i = arity;
       while (i > 0 && !(pick[i - 1] == 0 && present[xs[i - 1]]))
@@ -128,7 +123,7 @@ Erased erase_middle(const dense::Dense_ta& r, const dense::Dense_ta& s, const Fi
         pick[j] = absent[xs[j]] ? 0 : 1;
     }
   }
-  charge_work(out.rules.rule_count() + out.rules.args.size());
+  charge_work(out.rules.rule_count() + out.rules.all_args().size());
   return out;
 }
 
@@ -149,10 +144,10 @@ Trimmed trim_erased(const Fired_product& m, const Erased& e) {
   Trimmed t;
   t.kept = std::move(k.rule_of);
   t.number = std::move(k.number);
-  t.states = k.ta.states;
-  for (dense::State f : k.ta.finals)
+  t.states = k.ta.states();
+  for (dense::State f : k.ta.finals())
     t.fin.emplace_back(f);
-  std::vector<dense::Epsilon> eps = k.ta.eps;
+  std::vector<dense::Epsilon> eps = k.ta.eps();
   std::sort(eps.begin(), eps.end());
   eps.erase(std::unique(eps.begin(), eps.end()), eps.end());
   for (const auto& [p, q] : eps)
@@ -180,7 +175,7 @@ void sort_kept(const Erased& e, Trimmed& t, std::size_t symbols) {
       std::uint64_t key = ((e.sym[k] >> 32) << sym_bits) | (e.sym[k] & 0xffffffffu);
       for (std::uint32_t i = 0; i < arity_max; ++i)
         key = (key << state_bits) | (i < rules.arity(k) ? number[rules.args_of(k)[i]] + 1 : 0);
-      keyed.emplace_back((key << state_bits) | number[rules.targets[k]], k);
+      keyed.emplace_back((key << state_bits) | number[rules.targets()[k]], k);
     }
     std::sort(keyed.begin(), keyed.end());
     kept.clear();
@@ -191,12 +186,12 @@ void sort_kept(const Erased& e, Trimmed& t, std::size_t symbols) {
   auto less = [&](std::uint32_t x, std::uint32_t y) {
     if (e.sym[x] != e.sym[y]) return e.sym[x] < e.sym[y];
     const std::size_t nx = rules.arity(x), ny = rules.arity(y);
-    const std::uint32_t* px = rules.args_of(x);
-    const std::uint32_t* py = rules.args_of(y);
+    const auto px = rules.args_of(x);
+    const auto py = rules.args_of(y);
     for (std::size_t i = 0; i < nx && i < ny; ++i)
       if (px[i] != py[i]) return number[px[i]] < number[py[i]];
     if (nx != ny) return nx < ny;
-    return number[rules.targets[x]] < number[rules.targets[y]];
+    return number[rules.targets()[x]] < number[rules.targets()[y]];
   };
   auto same = [&](std::uint32_t x, std::uint32_t y) { return !less(x, y) && !less(y, x); };
   std::sort(kept.begin(), kept.end(), less);
@@ -220,10 +215,10 @@ Rr2_reg result_values(const Erased& e, Trimmed& t, const std::vector<Symbol>& so
     }
     std::vector<Nat> args;
     args.reserve(rules.arity(k));
-    for (std::uint32_t a = rules.arg_start[k]; a < rules.arg_start[k + 1]; ++a)
-      args.emplace_back(t.number[rules.args[a]]);
+    for (const dense::State a : rules.args_of(k))
+      args.emplace_back(t.number[a]);
     out_rules.push_back(
-        Ta_rule<Nat, Pair_symbol>{last, std::move(args), Nat(t.number[rules.targets[k]])});
+        Ta_rule<Nat, Pair_symbol>{last, std::move(args), Nat(t.number[rules.targets()[k]])});
   }
   return make_reg(FSet<Nat>::from_sorted_unique(std::move(t.fin)),
                   TA(FSet<Ta_rule<Nat, Pair_symbol>>::from_sorted_unique(std::move(out_rules)),
@@ -241,9 +236,9 @@ Rr2_reg composition_result(const dense::Dense_ta& r, const dense::Dense_ta& s,
           .states;
   product_rules = 0;
   for (std::uint32_t k = 0; k < m.fired.rule_count(); ++k)
-    product_rules += useful[m.fired.targets[k]];
+    product_rules += useful[m.fired.targets()[k]];
   std::vector<Symbol> sorted;
-  const std::vector<std::uint32_t> rank = symbol_ranks(*r.table, sorted);
+  const std::vector<std::uint32_t> rank = symbol_ranks(*r.table(), sorted);
   const Erased e = erase_middle(r, s, m, useful, rank);
   phase.emplace("relations.rr2_composition.trim");
   Trimmed t = trim_erased(m, e);

@@ -58,8 +58,8 @@ public:
   const Key_space& space() const noexcept { return space_; }
   // The number of keys.
   std::uint64_t size() const noexcept {
-    return space_.key(static_cast<std::uint32_t>(r_.states), true, true,
-                      static_cast<std::uint32_t>(s_.states)) +
+    return space_.key(static_cast<std::uint32_t>(r_.states()), true, true,
+                      static_cast<std::uint32_t>(s_.states())) +
            1;
   }
   // The most arities one symbol has in the signature, rounded up to a power of two (choices of
@@ -105,8 +105,8 @@ public:
   }
   std::uint64_t target_key(std::uint32_t rr, std::uint32_t sr) const {
     return space_.key(
-        rr == dense::kNone ? 0 : r_.targets[rr] + 1, sr != dense::kNone && s_.sym(sr)[1] != 0,
-        rr != dense::kNone && r_.sym(rr)[0] != 0, sr == dense::kNone ? 0 : s_.targets[sr] + 1);
+        rr == dense::kNone ? 0 : r_.targets()[rr] + 1, sr != dense::kNone && s_.sym(sr)[1] != 0,
+        rr != dense::kNone && r_.sym(rr)[0] != 0, sr == dense::kNone ? 0 : s_.targets()[sr] + 1);
   }
   std::uint64_t arg_key(std::uint32_t rr, std::uint32_t sr, std::uint32_t k1, std::uint32_t k3,
                         std::uint32_t i) const {

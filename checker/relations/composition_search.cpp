@@ -66,9 +66,9 @@ Middle_free_classes middle_free_classes(const dense::Dense_ta& t, std::size_t ou
     order[x] = x;
   auto less = [&](std::uint32_t x, std::uint32_t y) {
     if (t.sym(x)[outer] != t.sym(y)[outer]) return t.sym(x)[outer] < t.sym(y)[outer];
-    if (t.targets[x] != t.targets[y]) return t.targets[x] < t.targets[y];
-    return std::lexicographical_compare(t.args_of(x), t.args_of(x) + t.arity(x), t.args_of(y),
-                                        t.args_of(y) + t.arity(y));
+    if (t.targets()[x] != t.targets()[y]) return t.targets()[x] < t.targets()[y];
+    return std::lexicographical_compare(t.args_of(x).begin(), t.args_of(x).end(),
+                                        t.args_of(y).begin(), t.args_of(y).end());
   };
   std::sort(order.begin(), order.end(), less);
   Middle_free_classes c;
@@ -119,8 +119,8 @@ std::vector<std::vector<std::uint32_t>> signature_arities(const Signature& sig,
 
 Product_rules::Product_rules(const Signature& sig, const dense::Dense_ta& r,
                              const dense::Dense_ta& s)
-    : r_(r), s_(s), space_{static_cast<std::uint64_t>(s.states) + 1},
-      arities_(signature_arities(sig, *r.table)), sig_empty_(sig.empty()) {
+    : r_(r), s_(s), space_{static_cast<std::uint64_t>(s.states()) + 1},
+      arities_(signature_arities(sig, *r.table())), sig_empty_(sig.empty()) {
   for (const auto& ks : arities_) {
     while ((std::size_t{1} << choice_bits_) < ks.size())
       ++choice_bits_;
@@ -144,29 +144,29 @@ public:
   explicit Marking_match(const Product_rules& p) : p_(p) {
     const dense::Dense_ta &r = p.r(), &s = p.s();
     // R's rules by target; S's rules by (target, middle symbol).
-    r_by_target_ = dense::Lists::build(r.states, [&r](const auto& add) {
+    r_by_target_ = dense::Lists::build(r.states(), [&r](const auto& add) {
       for (std::uint32_t x = 0; x < r.rule_count(); ++x)
-        add(r.targets[x], x);
+        add(r.targets()[x], x);
     });
     for (std::uint32_t y = 0; y < s.rule_count(); ++y)
-      s_by_target_.push_back(Rule_index_entry{s.targets[y], 0, s.sym(y)[0], y});
+      s_by_target_.push_back(Rule_index_entry{s.targets()[y], 0, s.sym(y)[0], y});
     std::sort(s_by_target_.begin(), s_by_target_.end());
     // Where each target's entries start: a search for a (target, middle symbol) stays within
     // the target's few entries instead of crossing the whole index.
-    s_target_begin_.assign(s.states + 1, 0);
+    s_target_begin_.assign(s.states() + 1, 0);
     for (const Rule_index_entry& e : s_by_target_)
       ++s_target_begin_[e.a + 1];
-    for (std::uint32_t q = 0; q < s.states; ++q)
+    for (std::uint32_t q = 0; q < s.states(); ++q)
       s_target_begin_[q + 1] += s_target_begin_[q];
     // The epsilon predecessors of each half: a state's, with the half's track bit unchanged.
     const Key_space& k = p.space();
-    eps_back_x_ = dense::Lists::build(k.x_halves(r.states), [&](const auto& add) {
-      for (const auto& [from, to] : r.eps)
+    eps_back_x_ = dense::Lists::build(k.x_halves(r.states()), [&](const auto& add) {
+      for (const auto& [from, to] : r.eps())
         for (bool t3 : {false, true})
           add(k.x_half(to + 1, t3), k.x_half(from + 1, t3));
     });
     eps_back_y_ = dense::Lists::build(k.y_halves(), [&](const auto& add) {
-      for (const auto& [from, to] : s.eps)
+      for (const auto& [from, to] : s.eps())
         for (bool t1 : {false, true})
           add(k.y_half(t1, to + 1), k.y_half(t1, from + 1));
     });
@@ -269,9 +269,9 @@ public:
     s_by_mid_ = by_middle(s_, 0);
     r_eps_ = edges_of(r_);
     s_eps_ = edges_of(s_);
-    reached_by_r_.resize(r_.states + 1);
+    reached_by_r_.resize(r_.states() + 1);
     charge_work(4 * (r_.rule_count() + s_.rule_count()));
-    marking_.emplace(match_, space_.x_halves(r_.states), space_.y_halves(), &match_.eps_back_x(),
+    marking_.emplace(match_, space_.x_halves(r_.states()), space_.y_halves(), &match_.eps_back_x(),
                      &match_.eps_back_y(), dense::Search_record::marks_only);
   }
   Composition_search(const Composition_search&) = delete;
@@ -283,8 +283,8 @@ public:
   Fired_product run(composition_detail::Schedule schedule, const Checkpoint& checkpoint) {
     pair_up_from_ = schedule.pair_up_from;
     if (!rules_.sig_empty())
-      for (std::uint32_t p : r_.finals)
-        for (std::uint32_t q : s_.finals)
+      for (std::uint32_t p : r_.finals())
+        for (std::uint32_t q : s_.finals())
           marking_->start(space_.x_half(p + 1, true), space_.y_half(true, q + 1));
     // A turn ends only between keys, and one key can cost far more than a slice (a key of an
     // absent side meets every rule of the other): each side's next turn is as long as the work
@@ -309,8 +309,8 @@ public:
       up_turn = !up_turn;
     }
     if (!rules_.sig_empty())
-      for (std::uint32_t p : r_.finals)
-        for (std::uint32_t q : s_.finals)
+      for (std::uint32_t p : r_.finals())
+        for (std::uint32_t q : s_.finals())
           if (std::uint32_t f = ids_.find(space_.key(p + 1, true, true, q + 1)); f != kNone)
             out_.fin.push_back(f);
     out_.marked = marking_->count();
@@ -327,7 +327,7 @@ private:
     const dense::Pair_states& marked = marking_->pairs();
     marked_indexed_ = marked.size() < kMarkIndex;
     if (!marked_indexed_) return;
-    marked_by_r_ = dense::Lists::build(r_.states + 1, [&marked](const auto& add) {
+    marked_by_r_ = dense::Lists::build(r_.states() + 1, [&marked](const auto& add) {
       for (std::uint32_t id = 0; id < marked.size(); ++id)
         add((marked.halves(id).first + 1) / 2, id);
     });
@@ -341,7 +341,7 @@ private:
   // is the run's cost, so the second pass is avoided where it can be.
   static std::vector<Rule_index_entry> by_arg(const dense::Dense_ta& t, std::size_t mid) {
     const dense::Lists by_mid =
-        dense::Lists::build((t.table ? t.table->size() : 0) + 1, [&t, mid](const auto& add) {
+        dense::Lists::build((t.table() ? t.table()->size() : 0) + 1, [&t, mid](const auto& add) {
           for (std::uint32_t x = 0; x < t.rule_count(); ++x)
             add(t.sym(x)[mid], x);
         });
@@ -355,9 +355,9 @@ private:
     for (std::uint32_t x = 0; x < t.rule_count(); ++x)
       width = std::max<std::uint64_t>(width, t.arity(x));
     std::vector<Rule_index_entry> out;
-    if (std::uint64_t{t.states} * width <= t.args.size()) {
+    if (std::uint64_t{t.states()} * width <= t.all_args().size()) {
       place_by(
-          out, t.states * width, [width](const Rule_index_entry& e) { return e.a * width + e.b; },
+          out, t.states() * width, [width](const Rule_index_entry& e) { return e.a * width + e.b; },
           each_entry);
       return out;
     }
@@ -365,7 +365,7 @@ private:
     place_by(
         by_position, width, [](const Rule_index_entry& e) { return e.b; }, each_entry);
     place_by(
-        out, t.states, [](const Rule_index_entry& e) { return e.a; },
+        out, t.states(), [](const Rule_index_entry& e) { return e.a; },
         [&](const auto& put) {
           for (const Rule_index_entry& e : by_position)
             put(e);
@@ -393,8 +393,8 @@ private:
     return out;
   }
   static dense::Lists edges_of(const dense::Dense_ta& t) {
-    return dense::Lists::build(t.states, [&t](const auto& add) {
-      for (const auto& [p, q] : t.eps)
+    return dense::Lists::build(t.states(), [&t](const auto& add) {
+      for (const auto& [p, q] : t.eps())
         add(p, q);
     });
   }
@@ -419,7 +419,7 @@ private:
       spend(kReachCost);
       reached_by_r_[space_.r(key)].push_back(static_cast<std::uint32_t>(out_.keys.size()));
       out_.keys.push_back(key);
-      ++out_.fired.states;
+      out_.fired.add_states(1);
       if ((out_.keys.size() & 1023) == 0) charge_work(1024);
     }
     return id;
@@ -450,9 +450,9 @@ private:
           const std::uint32_t target = reach(t);
           out_.rule_r.push_back(rr);
           out_.rule_s.push_back(sr);
-          out_.fired.targets.push_back(target);
-          out_.fired.args.insert(out_.fired.args.end(), args_.begin(), args_.end());
-          out_.fired.arg_start.push_back(static_cast<std::uint32_t>(out_.fired.args.size()));
+          for (const std::uint32_t q : args_)
+            out_.fired.push_arg(q);
+          out_.fired.close_rule(target);
           charge_work(n + 1);
         });
   }
@@ -478,7 +478,7 @@ private:
     by_other_.clear();
     for (const Rule_index_entry* f = s0; f != s1; ++f) {
       const std::uint32_t y = f->rule;
-      by_target_.emplace_back(s_.targets[y], y);
+      by_target_.emplace_back(s_.targets()[y], y);
       by_other_.emplace_back(j < s_.arity(y) ? s_.args_of(y)[j] : kNone, y);
     }
     std::sort(by_target_.begin(), by_target_.end());
@@ -493,7 +493,7 @@ private:
     for (const Rule_index_entry* e = r0; e != r1; ++e) {
       const std::uint32_t rr = e->rule;
       const std::size_t by_mark =
-          marking_done_ && marked_indexed_ ? marked_by_r_.size(r_.targets[rr] + 1) : kNoBound;
+          marking_done_ && marked_indexed_ ? marked_by_r_.size(r_.targets()[rr] + 1) : kNoBound;
       const std::size_t by_reach =
           j < r_.arity(rr) ? reached_by_r_[r_.args_of(rr)[j] + 1].size() : kNoBound;
       spend(1);
@@ -504,8 +504,8 @@ private:
         // Keys of one S state differ in their track bits only: each S state once.
         std::uint32_t last = kNone;
         const dense::Pair_states& marked = marking_->pairs();
-        const std::uint32_t* first = marked_by_r_.first(r_.targets[rr] + 1);
-        for (const std::uint32_t* m = first; m != marked_by_r_.last(r_.targets[rr] + 1); ++m) {
+        const std::uint32_t* first = marked_by_r_.first(r_.targets()[rr] + 1);
+        for (const std::uint32_t* m = first; m != marked_by_r_.last(r_.targets()[rr] + 1); ++m) {
           const auto [mx, my] = marked.halves(*m);
           const std::uint32_t q = space_.s(space_.of_halves(mx, my));
           if (q == 0 || q == last) continue;
@@ -552,7 +552,7 @@ private:
     const std::uint32_t rs = space_.r(x), ss = space_.s(x);
     const bool t3 = space_.t3(x), t1 = space_.t1(x);
     auto follow = [&](std::uint64_t y) {
-      if (admitted(y)) out_.fired.eps.emplace_back(id, reach(y));
+      if (admitted(y)) out_.fired.add_eps(id, reach(y));
     };
     if (rs > 0)
       for (const std::uint32_t* p = r_eps_.first(rs - 1); p != r_eps_.last(rs - 1); ++p)

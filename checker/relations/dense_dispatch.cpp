@@ -121,7 +121,7 @@ std::optional<Dense_ta> build_rr2_dense_any(const Signature& sig, const Rule_set
     out = Dense_evaluator(sig, rs, table).run(r);
     if (out && swapped) out = dense::swapped_tracks(std::move(*out));
   }
-  if (out) scope.size(out->states, out->rule_count());
+  if (out) scope.size(out->states(), out->rule_count());
   return out;
 }
 

@@ -63,7 +63,7 @@ Selection expand_trim(const dense::Dense_ta& a, const dense::Lists& copies,
   const auto n = static_cast<uint32_t>(a.rule_count());
   std::size_t count = 0;
   for (uint32_t r = 0; r < n; ++r)
-    if (m.rules[r]) each_target(a.targets[r], [&](uint32_t t) { count += m.states[t]; });
+    if (m.rules[r]) each_target(a.targets()[r], [&](uint32_t t) { count += m.states[t]; });
   Selection out;
   out.rule.reserve(count);
   out.target.reserve(count);
@@ -71,7 +71,7 @@ Selection expand_trim(const dense::Dense_ta& a, const dense::Lists& copies,
   populate_large(out.target.data(), count * sizeof(uint32_t));
   for (uint32_t r = 0; r < n; ++r) {
     if (!m.rules[r]) continue;
-    each_target(a.targets[r], [&](uint32_t t) {
+    each_target(a.targets()[r], [&](uint32_t t) {
       if (m.states[t]) {
         out.rule.push_back(r);
         out.target.push_back(t);

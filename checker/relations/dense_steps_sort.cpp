@@ -133,18 +133,18 @@ struct State_ranks {
 };
 State_ranks rank_used_states(const dense::Dense_ta& a, const Selection& kept) {
   State_ranks out;
-  std::vector<uint8_t> used(a.states, 0);
+  std::vector<uint8_t> used(a.states(), 0);
   for (std::size_t j = 0; j < kept.rule.size(); ++j) {
     const uint32_t r = kept.rule[j];
-    for (uint32_t k = a.arg_start[r]; k < a.arg_start[r + 1]; ++k)
-      used[a.args[k]] = 1;
+    for (const uint32_t q : a.args_of(r))
+      used[q] = 1;
     used[kept.target[j]] = 1;
     out.arity_max = std::max(out.arity_max, static_cast<uint32_t>(a.arity(r)));
   }
-  out.rank.assign(a.states, 0);
-  for (uint32_t q = 0; q < a.states; ++q)
+  out.rank.assign(a.states(), 0);
+  for (uint32_t q = 0; q < a.states(); ++q)
     if (used[q]) out.rank[q] = out.count++;
-  for (uint32_t q = 0; q < a.states; ++q)
+  for (uint32_t q = 0; q < a.states(); ++q)
     if (!used[q]) out.rank[q] = dense::kNone;
   return out;
 }
@@ -156,7 +156,7 @@ template <class Key>
 void sort_by_keys(dense::Dense_ta& a, Selection& kept, const State_ranks& sr, Sort_path path,
                   dense::Dense_ta& out) {
   const std::size_t m = kept.rule.size();
-  const unsigned sym_bits = bits_for(a.table == nullptr ? 0 : a.table->size());
+  const unsigned sym_bits = bits_for(a.table() == nullptr ? 0 : a.table()->size());
   const unsigned state_bits = bits_for(sr.count); // argument fields hold rank + 1, 0 for none
   const uint32_t arity_max = sr.arity_max;
   const unsigned key_bits = 2 * sym_bits + (arity_max + 1) * state_bits;
@@ -165,7 +165,7 @@ void sort_by_keys(dense::Dense_ta& a, Selection& kept, const State_ranks& sr, So
     Key k;
     k.push(a.sym(r)[0], sym_bits);
     k.push(a.sym(r)[1], sym_bits);
-    const uint32_t* xs = a.args_of(r);
+    const auto xs = a.args_of(r);
     const auto arity = static_cast<uint32_t>(a.arity(r));
     for (uint32_t i = 0; i < arity_max; ++i)
       k.push(i < arity ? sr.rank[xs[i]] + 1 : 0, state_bits);
@@ -226,8 +226,8 @@ void sort_by_comparison(const dense::Dense_ta& a, const Selection& kept, const S
     for (int t = 0; t < 2; ++t)
       if (a.sym(x)[t] != a.sym(y)[t]) return a.sym(x)[t] < a.sym(y)[t] ? -1 : 1;
     const std::size_t nx = a.arity(x), ny = a.arity(y);
-    const uint32_t* px = a.args_of(x);
-    const uint32_t* py = a.args_of(y);
+    const auto px = a.args_of(x);
+    const auto py = a.args_of(y);
     for (std::size_t k = 0; k < nx && k < ny; ++k)
       if (rank[px[k]] != rank[py[k]]) return rank[px[k]] < rank[py[k]] ? -1 : 1;
     if (nx != ny) return nx < ny ? -1 : 1;
@@ -249,7 +249,7 @@ void sort_by_comparison(const dense::Dense_ta& a, const Selection& kept, const S
     args.clear();
     for (std::size_t k = 0; k < a.arity(r); ++k)
       args.push_back(rank[a.args_of(r)[k]]);
-    out.add_rule(a.sym(r), args.data(), args.size(), rank[kept.target[j]]);
+    out.add_rule(a.sym(r), args, rank[kept.target[j]]);
   }
 }
 
@@ -257,13 +257,13 @@ void sort_by_comparison(const dense::Dense_ta& a, const Selection& kept, const S
 
 dense::Dense_ta sorted_rules(dense::Dense_ta a, Selection kept, Sort_path path) {
   const State_ranks sr = rank_used_states(a, kept);
-  dense::Dense_ta out(a.table, 2);
-  out.states = sr.count;
-  for (uint32_t q : a.finals)
-    if (q < a.states && sr.rank[q] != dense::kNone) out.finals.push_back(sr.rank[q]);
-  std::sort(out.finals.begin(), out.finals.end());
-  out.finals.erase(std::unique(out.finals.begin(), out.finals.end()), out.finals.end());
-  const unsigned key_bits = 2 * bits_for(a.table == nullptr ? 0 : a.table->size()) +
+  dense::Dense_ta out(a.table(), 2);
+  out.add_states(sr.count);
+  std::vector<uint32_t> finals;
+  for (uint32_t q : a.finals())
+    if (q < a.states() && sr.rank[q] != dense::kNone) finals.push_back(sr.rank[q]);
+  out.set_finals(std::move(finals));
+  const unsigned key_bits = 2 * bits_for(a.table() == nullptr ? 0 : a.table()->size()) +
                             (sr.arity_max + 1) * bits_for(sr.count);
   if (path != Sort_path::comparison && path != Sort_path::wide && key_bits <= 64)
     sort_by_keys<Key64>(a, kept, sr, path, out);
@@ -278,7 +278,7 @@ dense::Dense_ta sorted_rules(dense::Dense_ta a, Selection kept, Sort_path path) 
 Rr2_reg to_reg(const dense::Dense_ta& sorted) {
   using Rule = Ta_rule<Nat, Pair_symbol>;
   auto half = [&sorted](dense::Sym e) {
-    return e == dense::kAbsent ? Opt_symbol() : Opt_symbol(sorted.table->symbol(e));
+    return e == dense::kAbsent ? Opt_symbol() : Opt_symbol(sorted.table()->symbol(e));
   };
   std::vector<Rule> rules;
   rules.reserve(sorted.rule_count());
@@ -286,17 +286,17 @@ Rr2_reg to_reg(const dense::Dense_ta& sorted) {
   Pair_symbol last;
   const dense::Sym* last_sym = nullptr;
   for (std::size_t r = 0; r < sorted.rule_count(); ++r) {
-    const dense::Sym* s = sorted.sym(r);
+    const auto s = sorted.sym(r);
     if (last_sym == nullptr || s[0] != last_sym[0] || s[1] != last_sym[1]) {
       last = Pair_symbol(half(s[0]), half(s[1]));
-      last_sym = s;
+      last_sym = s.data();
     }
     std::vector<Nat> args(sorted.arity(r));
     for (std::size_t k = 0; k < args.size(); ++k)
       args[k] = Nat(sorted.args_of(r)[k]);
-    rules.push_back(Rule{last, std::move(args), Nat(sorted.targets[r])});
+    rules.push_back(Rule{last, std::move(args), Nat(sorted.targets()[r])});
   }
-  std::vector<Nat> fin(sorted.finals.begin(), sorted.finals.end());
+  std::vector<Nat> fin(sorted.finals().begin(), sorted.finals().end());
   return make_reg(
       FSet<Nat>::from_sorted_unique(std::move(fin)),
       TA(FSet<Rule>::from_sorted_unique(std::move(rules)), FSet<std::pair<Nat, Nat>>()));
@@ -305,22 +305,20 @@ Rr2_reg to_reg(const dense::Dense_ta& sorted) {
 dense::Dense_ta to_dense(dense::Dense_ta sorted, const std::shared_ptr<dense::Symbol_table>& table,
                          bool swapped) {
   // Symbols are interned as the rules meet them, the first half before the second.
-  std::vector<dense::Sym> entry(sorted.table == nullptr ? 1 : sorted.table->size() + 1,
+  std::vector<dense::Sym> entry(sorted.table() == nullptr ? 1 : sorted.table()->size() + 1,
                                 dense::kNone);
   entry[dense::kAbsent] = dense::kAbsent;
   auto map = [&](dense::Sym e) {
-    if (entry[e] == dense::kNone) entry[e] = table->entry(sorted.table->symbol(e));
+    if (entry[e] == dense::kNone) entry[e] = table->entry(sorted.table()->symbol(e));
     return entry[e];
   };
-  for (std::size_t r = 0; r < sorted.rule_count(); ++r) {
-    dense::Sym* s = sorted.syms.data() + 2 * r;
+  sorted.set_symbols(table, 2, [&](std::size_t, std::span<dense::Sym> s) {
     const dense::Sym first = map(s[0]);
     const dense::Sym second = map(s[1]);
     s[0] = swapped ? second : first;
     s[1] = swapped ? first : second;
-  }
-  sorted.table = table;
-  dense::debug_check(sorted);
+  });
+  sorted.finish();
   return sorted;
 }
 

@@ -62,7 +62,7 @@ std::vector<std::uint32_t> difference_rule_order(const std::vector<std::uint32_t
     row[0] = sym_rank[prod.p_rule[k]];
     for (std::size_t i = 0; i < out.arity(k); ++i)
       row[1 + i] = number[out.args_of(k)[i]] + 1;
-    row[width - 1] = number[out.targets[k]];
+    row[width - 1] = number[out.targets()[k]];
     keys.push_back(Key{(std::uint64_t(row[0]) << 32) | row[1],
                        (std::uint64_t(row[2]) << 32) | row[3], static_cast<std::uint32_t>(k)});
     std::copy(row.begin() + 4, row.begin() + 4 + tail_width, tail.begin() + k * tail_width);

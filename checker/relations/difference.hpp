@@ -48,14 +48,11 @@ namespace difference_detail {
 // rules (B's other rules could never be used).
 template <class F>
 struct Operands {
-  State_numbering<Nat> na, nb;
-  subset_detail::Shape<F> a, b;
+  Keyed_shape<Nat, F> a, b;
   std::vector<std::uint32_t> ka, kb;
 
   Operands(const Reg<Nat, F>& ra, const Reg<Nat, F>& rb)
-      : na(number_states(ra.ta)), nb(number_states(rb.ta)),
-        a(subset_detail::shape(ra.ta.rules, ra.ta.eps, ra.fin, na)),
-        b(subset_detail::shape(rb.ta.rules, rb.ta.eps, rb.fin, nb)) {
+      : a(keyed_shape(ra.ta, ra.fin)), b(keyed_shape(rb.ta, rb.fin)) {
     const subset_detail::Signature_keys<F> sig(a);
     ka = sig.keys(a);
     kb = sig.keys(b);
@@ -98,7 +95,7 @@ difference_rules(const std::vector<const F*>& sym, const dense::Subset_product& 
     for (std::size_t i = 0; i < out.arity(k); ++i)
       args.emplace_back(number[out.args_of(k)[i]]);
     rules.push_back(
-        Ta_rule<Nat, F>{*sym[prod.p_rule[k]], std::move(args), Nat(number[out.targets[k]])});
+        Ta_rule<Nat, F>{*sym[prod.p_rule[k]], std::move(args), Nat(number[out.targets()[k]])});
   }
   return rules;
 }
@@ -119,11 +116,11 @@ Reg<Nat, F> reg_difference(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
   std::vector<Ta_rule<Nat, F>> rules =
       difference_detail::difference_rules(ops.a.sym, prod, kept.rules, number);
   std::vector<std::pair<Nat, Nat>> eps;
-  for (std::size_t k = 0; k < prod.out.eps.size(); ++k)
+  for (std::size_t k = 0; k < prod.out.eps().size(); ++k)
     if (kept.eps[k])
-      eps.emplace_back(Nat(number[prod.out.eps[k].first]), Nat(number[prod.out.eps[k].second]));
+      eps.emplace_back(Nat(number[prod.out.eps()[k].first]), Nat(number[prod.out.eps()[k].second]));
   std::vector<Nat> fin;
-  for (dense::State p : prod.out.finals)
+  for (dense::State p : prod.out.finals())
     if (kept.states[p]) fin.emplace_back(number[p]);
   return make_reg(FSet<Nat>::from_list(std::move(fin)),
                   TA(FSet<Ta_rule<Nat, F>>::from_sorted_unique(std::move(rules)),

@@ -34,7 +34,7 @@ using std::uint64_t;
 dense::Dense_ta dense_side(const Auto& a, const State_numbering<Nat>& num,
                            const std::shared_ptr<dense::Symbol_table>& table) {
   dense::Dense_ta d(table, 1);
-  d.states = static_cast<dense::State>(num.size());
+  d.add_states(static_cast<dense::State>(num.size()));
   const auto idx = [&num](const Nat& q) { return static_cast<dense::State>(num.index(q)); };
   std::size_t arguments = 0;
   for (const auto& r : a.rules.elements())
@@ -55,15 +55,15 @@ dense::Dense_ta dense_side(const Auto& a, const State_numbering<Nat>& num,
     d.add_rule(&f, args.data(), args.size(), idx(r.target));
   }
   for (const auto& [p, q] : a.eps.elements())
-    d.eps.emplace_back(idx(p), idx(q));
+    d.add_eps(idx(p), idx(q));
   dense::debug_check(d);
   return d;
 }
 
 // The epsilon successors of each state.
 dense::Lists eps_lists(const dense::Dense_ta& t) {
-  return dense::Lists::build(t.states, [&t](const auto& add) {
-    for (const auto& [p, q] : t.eps)
+  return dense::Lists::build(t.states(), [&t](const auto& add) {
+    for (const auto& [p, q] : t.eps())
       add(p, q);
   });
 }
@@ -125,7 +125,7 @@ public:
       auto lo =
           std::lower_bound(consts_a_.begin(), consts_a_.end(), std::make_pair(f, uint32_t{0}));
       for (auto it = lo; it != consts_a_.end() && it->first == f; ++it)
-        reach(b_.targets[r], a_.targets[it->second]);
+        reach(b_.targets()[r], a_.targets()[it->second]);
     }
     const dense::Lists eps_a = eps_lists(a_);
     const dense::Lists eps_b = eps_lists(b_);
@@ -153,7 +153,7 @@ public:
           bool all = true;
           for (uint32_t m = 0; m < arity && all; ++m)
             all = contains(b_.args_of(r)[m], a_.args_of(s)[m]);
-          if (all) reach(b_.targets[r], a_.targets[s]);
+          if (all) reach(b_.targets()[r], a_.targets()[s]);
         }
       }
       for (const uint32_t* x = eps_b.first(q); x != eps_b.last(q); ++x)
@@ -189,7 +189,7 @@ public:
     return Nat_pairs::from_sorted_unique(std::move(out));
   }
 
-  // eps_free_ta(sup_set(t.eps, d), t) for d the found pairs (inverted when `inverse`), over the
+  // eps_free_ta(sup_set(t.eps(), d), t) for d the found pairs (inverted when `inverse`), over the
   // state numbers: no set of state pairs is made, and each run of rules with one left side takes
   // its targets' successors from lists.
   Auto folded(const Auto& t, const std::vector<std::pair<uint32_t, uint32_t>>& found,
@@ -370,7 +370,7 @@ Gtt gtt_anchored_trancl(const Gtt& g) {
   return map_gtt_states(a1, shift_states(b, off));
 }
 
-// The closure is eps_free_ta(sup_set(a.eps, d), a) and eps_free_ta(sup_set(b.eps, d^-1), b) for
+// The closure is eps_free_ta(sup_set(a.eps(), d), a) and eps_free_ta(sup_set(b.eps(), d^-1), b) for
 // the closure pairs d, made from the search's numbers: a chain of 1,000 constants has 500,000
 // closure pairs, which as sets of state pairs (and their inverse, and the unions) took more time
 // and memory than the rules.

@@ -21,7 +21,7 @@ using dense::Sym;
 // a rule of B on the second, so that no rule of one side is taken for a rule of the other.
 dense::Dense_ta joint_automaton(const Gtt& g, const State_numbering<Nat>& num) {
   dense::Dense_ta out(std::make_shared<dense::Symbol_table>(), 2);
-  out.states = static_cast<State>(num.size());
+  out.add_states(static_cast<State>(num.size()));
   std::vector<State> args;
   for (int side = 0; side < 2; ++side) {
     const Ta<Nat, Symbol>& t = side == 0 ? g.first : g.second;
@@ -31,7 +31,7 @@ dense::Dense_ta joint_automaton(const Gtt& g, const State_numbering<Nat>& num) {
     Sym entry = dense::kAbsent;
     for (const auto& r : t.rules) {
       if (last == nullptr || !(*last == r.sym)) {
-        entry = out.table->entry(r.sym);
+        entry = out.table()->entry(r.sym);
         last = &r.sym;
       }
       Sym syms[2] = {dense::kAbsent, dense::kAbsent};
@@ -71,14 +71,14 @@ bool first_round_discrete(const dense::Dense_ta& a) {
   std::vector<std::pair<State, std::uint64_t>> keys;
   keys.reserve(a.rule_count());
   for (std::size_t r = 0; r < a.rule_count(); ++r) {
-    const Sym* sym = a.sym(r);
+    const auto sym = a.sym(r);
     const std::uint64_t key = (std::uint64_t{sym[0]} << 32 | sym[1]) * 0x9E3779B97F4A7C15ull ^
                               (a.arity(r) + 1) * 0xC2B2AE3D27D4EB4Full;
-    keys.emplace_back(a.targets[r], key);
+    keys.emplace_back(a.targets()[r], key);
   }
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  std::vector<std::uint64_t> signature(a.states, 0);
+  std::vector<std::uint64_t> signature(a.states(), 0);
   for (const auto& [q, key] : keys)
     signature[q] = (signature[q] ^ key) * 0x100000001B3ull + key;
   std::sort(signature.begin(), signature.end());

@@ -106,18 +106,19 @@ dense::Dense_ta Nf_builder::emit_dense(const std::shared_ptr<dense::Symbol_table
   const std::size_t pattern_rules = out.rule_count();
   std::vector<dense::State> args;
   for (std::size_t r = 0; r < pattern_rules; ++r) {
-    const dense::State t = out.targets[r];
+    const dense::State t = out.targets()[r];
     if (cs.start[t] == cs.start[t + 1]) continue;
     const dense::Sym sym = out.sym(r)[0];
-    args.assign(out.args_of(r), out.args_of(r) + out.arity(r));
+    args.assign(out.args_of(r).begin(), out.args_of(r).end());
     for (std::size_t i = cs.start[t]; i < cs.start[t + 1]; ++i)
       out.add_rule(&sym, args.data(), args.size(), cs.into[i]);
   }
-  out.states = static_cast<dense::State>(nq + class_states_.size());
-  out.finals.resize(out.states);
-  for (dense::State q = 0; q < out.states; ++q)
-    out.finals[q] = q;
-  dense::debug_check(out);
+  out.add_states(static_cast<dense::State>(nq + class_states_.size()));
+  std::vector<dense::State> finals(out.states());
+  for (dense::State q = 0; q < out.states(); ++q)
+    finals[q] = q;
+  out.set_finals(std::move(finals));
+  out.finish();
   return out;
 }
 

@@ -111,7 +111,7 @@ dense::Dense_ta Nf_builder::build_dense(const std::shared_ptr<dense::Symbol_tabl
   find_states();
   if (states_.empty()) return dense::Dense_ta(table, 1);
   dense::Dense_ta out = emit_dense(table);
-  scope.size(out.states, out.rule_count());
+  scope.size(out.states(), out.rule_count());
   return out;
 }
 

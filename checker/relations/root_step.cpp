@@ -89,7 +89,7 @@ private:
   static Lists by_target(const dense::Dense_ta& d, std::size_t n, bool constants) {
     return Lists::build(n, [&d, constants](const auto& add) {
       for (std::size_t r = 0; r < d.rule_count(); ++r)
-        if ((d.arity(r) == 0) == constants) add(d.targets[r], static_cast<uint32_t>(r));
+        if ((d.arity(r) == 0) == constants) add(d.targets()[r], static_cast<uint32_t>(r));
     });
   }
   // The pairs of a rule of `la` into x and a rule of `lb` into y, or one side's rules alone
@@ -136,18 +136,16 @@ struct Trim_core {
     }
     num = State_numbering<Nat>(std::move(occurring));
     const std::size_t n = num.size();
-    auto dense_of = [this, n](const Ta<Nat, Symbol>& ta) {
-      return dense::dense_of_rules(
-          ta.rules, ta.eps, static_cast<uint32_t>(n),
-          [this](const Nat& q) { return static_cast<uint32_t>(num.index(q)); }, 1, table,
-          dense::Epsilons::keep,
-          [this](const Symbol& f, dense::Sym* e) { e[0] = table->entry(f); });
+    auto dense_of = [this](const Ta<Nat, Symbol>& ta) {
+      return keyed_shape(ta, FSet<Nat>(), {.table = table, .tracks = 1, .numbering = &num},
+                         [this](const Symbol& f, dense::Sym* e) { e[0] = table->entry(f); })
+          .ta;
     };
     da = dense_of(a);
     db = dense_of(b);
     match = std::make_unique<Any_rule_pairs>(da, db, n);
-    const Lists ea = automata_detail::epsilon_back(n, da.eps);
-    const Lists eb = automata_detail::epsilon_back(n, db.eps);
+    const Lists ea = automata_detail::epsilon_back(n, da.eps());
+    const Lists eb = automata_detail::epsilon_back(n, db.eps());
     dense::Product_search<Any_rule_pairs> search(*match, n, n, &ea, &eb);
     for (uint32_t q = 0; q < n; ++q)
       search.start(q, q);
@@ -300,58 +298,44 @@ dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig, bool merge_s
   // R's are never held at once), kept; then the kept rules get their symbols.
   dense::Kept kept;
   {
-    dense::Dense_ta shape;
-    shape.states = static_cast<uint32_t>(m);
-    shape.targets.reserve(t.found.cands.size());
-    shape.arg_start.reserve(t.found.cands.size() + 1);
-    for (std::size_t c = 0; c < t.found.cands.size(); ++c) {
-      shape.arg_start.push_back(t.found.args_end(c));
-      shape.targets.push_back(t.found.cands[c].target);
-    }
-    shape.args = std::move(t.found.args);
-    shape.eps = t.found.eps;
-    shape.finals = t.found.finals;
-    std::sort(shape.finals.begin(), shape.finals.end());
-    shape.finals.erase(std::unique(shape.finals.begin(), shape.finals.end()), shape.finals.end());
+    dense::Dense_ta shape = dense::candidate_shape(t.found);
+    shape.set_eps(t.found.eps);
+    shape.set_finals(t.found.finals);
     kept = dense::keep(std::move(shape), t.found.marks, dense::Order::by_key(keys));
   }
-  kept.ta.table = sym_of.table();
-  kept.ta.tracks = 2;
-  kept.ta.syms.resize(2 * kept.ta.rule_count());
-  for (std::size_t i = 0; i < kept.ta.rule_count(); ++i) {
+  kept.ta.set_symbols(sym_of.table(), 2, [&](std::size_t i, std::span<dense::Sym> out) {
     const dense::Candidate& cand = t.found.cands[kept.rule_of[i]];
     const dense::Sym* sym = sym_of(cand.ra, cand.rb);
-    kept.ta.syms[2 * i] = sym[0];
-    kept.ta.syms[2 * i + 1] = sym[1];
-  }
+    out[0] = sym[0];
+    out[1] = sym[1];
+  });
   charge_work(2 * kept.ta.rule_count());
   std::vector<dense::Candidate>().swap(t.found.cands);
   dense::Dense_ta& ta = kept.ta;
-  std::vector<uint32_t> id_of(ta.states); // kept state -> pair id, in key order
+  std::vector<uint32_t> id_of(ta.states()); // kept state -> pair id, in key order
   for (uint32_t id = 0; id < m; ++id)
     if (kept.number[id] != kNone) id_of[kept.number[id]] = id;
   // The sinks: final pair states that no kept rule takes as an argument (R has no epsilon
   // pairs). Their rules go to one state instead, worth it from two sinks on.
   std::vector<uint32_t> sinks; // pair ids
-  std::vector<char> sink(merge_sinks ? ta.states : 0, 0);
+  std::vector<char> sink(merge_sinks ? ta.states() : 0, 0);
   if (merge_sinks) {
-    std::vector<char> argument(ta.states, 0);
-    for (const uint32_t q : ta.args)
+    std::vector<char> argument(ta.states(), 0);
+    for (const uint32_t q : ta.all_args())
       argument[q] = 1;
-    for (uint32_t f : ta.finals)
+    for (uint32_t f : ta.finals())
       if (!argument[f]) sinks.push_back(id_of[f]);
     if (sinks.size() < 2) sinks.clear();
     for (uint32_t f : sinks)
       sink[kept.number[f]] = 1;
   }
   const bool merged = !sinks.empty();
-  const auto merged_state = static_cast<uint32_t>(ta.states);
+  const auto merged_state = static_cast<uint32_t>(ta.states());
   const std::vector<std::pair<dense::Sym, dense::Sym>> sink_pairs =
       merged ? sink_constant_pairs(t, sym_of, sinks) : decltype(sink_pairs){};
   if (merged) {
-    ta.states += 1;
-    for (uint32_t& q : ta.targets)
-      if (sink[q]) q = merged_state;
+    ta.add_states(1);
+    ta.redirect_targets(sink, merged_state);
   }
   {
     std::size_t rules = sink_pairs.size();
@@ -381,8 +365,10 @@ dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig, bool merge_s
     ta.add_rule(pair, nullptr, 0, merged_state);
   }
   if (merged) {
-    std::erase_if(ta.finals, [&sink](uint32_t f) { return sink[f] != 0; });
-    ta.finals.push_back(merged_state);
+    std::vector<uint32_t> finals = ta.finals();
+    std::erase_if(finals, [&sink](uint32_t f) { return sink[f] != 0; });
+    finals.push_back(merged_state);
+    ta.set_finals(std::move(finals));
   }
   return std::move(ta);
 }
@@ -472,19 +458,21 @@ dense::Dense_ta any_parallel_eps_dense(const Signature& sig, const Gtt& g,
   const Trim_core t(g);
   Rule_pair_syms sym_of(t, &sig);
   dense::Dense_ta ta(sym_of.table(), 2);
+  std::vector<dense::Epsilon> eps;
   const uint32_t states = each_eps_form_part(
       t, sym_of, sig,
       [&ta](const dense::Sym* pair, const uint32_t* args, std::size_t n, uint32_t target) {
         ta.add_rule(pair, args, n, target);
       },
-      [&ta](uint32_t p, uint32_t q) { ta.eps.emplace_back(p, q); });
+      [&eps](uint32_t p, uint32_t q) { eps.emplace_back(p, q); });
   if (states == 0) return dense::empty_dense(table, 2);
-  ta.states = states;
-  ta.finals = {0};
+  ta.add_states(states);
+  ta.set_finals({0});
   // As a set, as the value form holds them.
-  std::sort(ta.eps.begin(), ta.eps.end());
-  ta.eps.erase(std::unique(ta.eps.begin(), ta.eps.end()), ta.eps.end());
-  scope.size(states, ta.rule_count() + ta.eps.size());
+  std::sort(eps.begin(), eps.end());
+  eps.erase(std::unique(eps.begin(), eps.end()), eps.end());
+  ta.set_eps(std::move(eps));
+  scope.size(states, ta.rule_count() + ta.eps().size());
   return dense_steps::to_dense(std::move(ta), table, swapped);
 }
 

@@ -52,11 +52,11 @@ class Dense_builder {
 public:
   // `merge_sinks`: see `dense_root_step`.
   Dense_builder(const Signature& sig, const Gtt& g, bool merge_sinks)
-      : root_(timed_root(g, sig, merge_sinks)), root_fin_(root_.finals), n_(root_.states),
+      : root_(timed_root(g, sig, merge_sinks)), root_fin_(root_.finals()), n_(root_.states()),
         r_rules_(root_.rule_count()) {
     for (const auto& [f, k] : sig.elements()) {
       entries_.push_back(
-          Diagonal{ds::rank_of(*root_.table, f), static_cast<uint32_t>(k.to_size())});
+          Diagonal{ds::rank_of(*root_.table(), f), static_cast<uint32_t>(k.to_size())});
       if (!k.is_zero()) positions_ = true;
     }
   }
@@ -81,7 +81,7 @@ private:
   static dense::Dense_ta timed_root(const Gtt& g, const Signature& sig, bool merge_sinks) {
     stats::Scope scope("relations.steps.root_automaton");
     dense::Dense_ta r = ds::dense_root_step(g, &sig, merge_sinks);
-    scope.size(r.states, r.rule_count());
+    scope.size(r.states(), r.rule_count());
     return r;
   }
 
@@ -91,13 +91,13 @@ private:
                               std::size_t known_reached) {
     std::sort(fin.begin(), fin.end());
     fin.erase(std::unique(fin.begin(), fin.end()), fin.end());
-    base.finals = std::move(fin);
+    base.set_finals(std::move(fin));
     dense::debug_check(base);
     ds::Selection kept;
     {
       stats::Scope scope("relations.steps.expand_trim");
-      kept = ds::expand_trim(base, ds::copies_of(base.states, eps), known_reached);
-      scope.size(base.states, kept.rule.size());
+      kept = ds::expand_trim(base, ds::copies_of(base.states(), eps), known_reached);
+      scope.size(base.states(), kept.rule.size());
     }
     stats::Scope scope("relations.steps.sort_rules");
     return ds::sorted_rules(std::move(base), std::move(kept));
@@ -107,13 +107,8 @@ private:
   // builder (one construction per builder).
   dense::Dense_ta shifted_root(uint32_t states, uint32_t by) {
     dense::Dense_ta t = std::move(root_);
-    t.states = states;
-    if (by != 0) {
-      for (uint32_t& q : t.args)
-        q += by;
-      for (uint32_t& q : t.targets)
-        q += by;
-    }
+    t.add_states(states - t.states());
+    if (by != 0) t.shift_rules(by);
     return t;
   }
 
@@ -175,7 +170,7 @@ private:
 
   // Cl = n, Tr = n + 1, Fin = n + 2.
   dense::Dense_ta nonroot_step() {
-    if (!positions_) return dense::Dense_ta(root_.table, 2);
+    if (!positions_) return dense::Dense_ta(root_.table(), 2);
     const uint32_t cl = n_, tr = n_ + 1, fin = n_ + 2;
     dense::Dense_ta t = shifted_root(n_ + 3, 0);
     add_positions(t, cl, tr, fin);
@@ -204,8 +199,8 @@ private:
       eps.emplace_back(tr, cl);
       finals.push_back(fin);
     } else {
-      t = dense::Dense_ta(t.table, 2);
-      t.states = n_ + 4;
+      t = dense::Dense_ta(t.table(), 2);
+      t.add_states(n_ + 4);
       known_reached = 0;
     }
     if (with_equality) {
@@ -270,7 +265,7 @@ dense::Dense_ta counted_dense(const Signature& sig, const Gtt& g, Pos_step pos, 
   stats::Scope scope(step_name(pos, ext));
   const bool merge = !exact || !keeps_root_finals(sig, pos, ext);
   dense::Dense_ta out = Dense_builder(sig, g, merge).build(pos, ext);
-  scope.size(out.states, out.rule_count());
+  scope.size(out.states(), out.rule_count());
   return out;
 }
 
@@ -289,7 +284,7 @@ Rr2_reg root_step_reg(const Gtt& g) {
   const std::size_t rules = r.rule_count();
   ds::Selection kept = ds::expand_trim(r, dense::Lists{}, rules);
   const dense::Dense_ta sorted = ds::sorted_rules(std::move(r), std::move(kept));
-  scope.size(sorted.states, sorted.rule_count());
+  scope.size(sorted.states(), sorted.rule_count());
   return ds::to_reg(sorted);
 }
 Rr2_reg root_parallel_reg(const Signature& sig, const Gtt& g) {

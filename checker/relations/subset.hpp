@@ -8,6 +8,7 @@
 #pragma once
 
 #include "checker/automata/dense/subset.hpp"
+#include "checker/automata/keyed_shape.hpp"
 #include "checker/automata/lists_of_length.hpp"
 #include "checker/automata/rule_builders.hpp"
 #include "checker/automata/subset_target.hpp"
@@ -24,46 +25,13 @@ namespace quorlin::zep {
 
 namespace subset_detail {
 
-// A rule set as the subset engine (checker/automata/dense/subset.hpp) reads it: its shape over
-// dense state numbers (rules in the set's order, no symbols, epsilon pairs, final states), and
-// each rule's symbol, left in the rule set.
-template <class F>
-struct Shape {
-  dense::Dense_ta ta;
-  std::vector<const F*> sym;
-};
-
-template <class Q, class F>
-Shape<F> shape(const FSet<Ta_rule<Q, F>>& rules, const FSet<std::pair<Q, Q>>& eps,
-               const FSet<Q>& fin, const State_numbering<Q>& num) {
-  Shape<F> s;
-  s.ta.states = static_cast<dense::State>(num.size());
-  s.ta.reserve(rules.size(), 0);
-  std::vector<dense::State> args;
-  for (const auto& r : rules.elements()) {
-    args.clear();
-    for (const Q& q : r.args)
-      args.push_back(static_cast<dense::State>(num.index(q)));
-    s.ta.add_rule(nullptr, args.data(), args.size(),
-                  static_cast<dense::State>(num.index(r.target)));
-    s.sym.push_back(&r.sym);
-  }
-  for (const auto& [p, q] : eps.elements())
-    s.ta.eps.emplace_back(static_cast<dense::State>(num.index(p)),
-                          static_cast<dense::State>(num.index(q)));
-  // Ascending: the numbers follow the state order.
-  for (const Q& q : fin.elements())
-    if (std::size_t i = num.find(q); i != num.size())
-      s.ta.finals.push_back(static_cast<dense::State>(i));
-  return s;
-}
-
 // The (symbol, arity) pairs of a rule set in ascending order, as the keys by which the engine
 // matches rules: a rule's key is the position of its pair (kNone for a pair not among them).
 template <class F>
 class Signature_keys {
 public:
-  explicit Signature_keys(const Shape<F>& s) {
+  template <class Q>
+  explicit Signature_keys(const Keyed_shape<Q, F>& s) {
     for (std::size_t r = 0; r < s.sym.size(); ++r)
       sig_.emplace_back(s.sym[r], s.ta.arity(r));
     std::sort(sig_.begin(), sig_.end(), [](const Entry& x, const Entry& y) { return less(x, y); });
@@ -76,7 +44,8 @@ public:
   const F& sym(std::uint32_t k) const { return *sig_[k].first; }
   std::size_t arity(std::uint32_t k) const { return sig_[k].second; }
   // Each rule's key.
-  std::vector<std::uint32_t> keys(const Shape<F>& s) const {
+  template <class Q>
+  std::vector<std::uint32_t> keys(const Keyed_shape<Q, F>& s) const {
     std::vector<std::uint32_t> out(s.sym.size(), dense::kNone);
     for (std::size_t r = 0; r < s.sym.size(); ++r) {
       const Entry e(s.sym[r], s.ta.arity(r));
@@ -112,11 +81,10 @@ template <class Q, class F>
 std::pair<FSet<Subset_state<Q>>, FSet<Ta_rule<Subset_state<Q>, F>>>
 subset_automaton(const FSet<Ta_rule<Q, F>>& rules, const FSet<std::pair<Q, Q>>& eps) {
   using S = Subset_state<Q>;
-  const State_numbering<Q> num = number_states(Ta<Q, F>{rules, eps});
-  const subset_detail::Shape<F> n = subset_detail::shape(rules, eps, FSet<Q>(), num);
+  const Keyed_shape<Q, F> n = keyed_shape(Ta<Q, F>{rules, eps});
   const subset_detail::Signature_keys<F> sig(n);
   dense::Dense_ta all;
-  all.states = 1;
+  all.add_states(1);
   std::vector<std::uint32_t> all_keys;
   for (std::uint32_t k = 0; k < sig.size(); ++k) {
     const std::vector<dense::State> zeros(sig.arity(k), 0);
@@ -132,7 +100,7 @@ subset_automaton(const FSet<Ta_rule<Q, F>>& rules, const FSet<std::pair<Q, Q>>& 
   for (std::uint32_t x = 0; x < prod.pairs.size(); ++x) {
     std::vector<Q> xs;
     for (dense::State i : engine.set(prod.pairs.pair(x).second))
-      xs.push_back(num.state(i));
+      xs.push_back(n.states.state(i));
     sets.push_back(S{FSet<Q>::from_sorted_unique(std::move(xs))});
   }
   std::vector<Ta_rule<S, F>> out;
@@ -142,7 +110,7 @@ subset_automaton(const FSet<Ta_rule<Q, F>>& rules, const FSet<std::pair<Q, Q>>& 
     args.reserve(prod.out.arity(r));
     for (std::size_t i = 0; i < prod.out.arity(r); ++i)
       args.push_back(sets[prod.out.args_of(r)[i]]);
-    out.push_back(TA_rule(sig.sym(prod.p_rule[r]), std::move(args), sets[prod.out.targets[r]]));
+    out.push_back(TA_rule(sig.sym(prod.p_rule[r]), std::move(args), sets[prod.out.targets()[r]]));
   }
   return {FSet<S>::from_list(std::move(sets)), FSet<Ta_rule<S, F>>::from_list(std::move(out))};
 }

@@ -28,14 +28,14 @@ Dense_ta proj_dense(const Nat& k, const Dense_ta& pairs) {
   // Dropping the other component is dropping the first track once it stands first.
   Dense_ta out = k.is_zero() ? dense::drop_first_track(dense::swapped_tracks(pairs))
                              : dense::drop_first_track(pairs);
-  scope.size(out.states, out.rule_count());
+  scope.size(out.states(), out.rule_count());
   return out;
 }
 
 Dense_ta inf_dense(const Dense_ta& pairs) {
   stats::Scope scope("relations.inf_dense");
   const Dense_ta x = dense::trim(pairs);
-  const State n = x.states;
+  const State n = x.states();
   // p < q when a rule building a node of t alone has p among its arguments and targets q.
   std::vector<std::vector<std::uint32_t>> succ(n);
   auto t_alone = [&x](std::size_t r) {
@@ -44,18 +44,18 @@ Dense_ta inf_dense(const Dense_ta& pairs) {
   for (std::size_t r = 0; r < x.rule_count(); ++r)
     if (t_alone(r))
       for (std::size_t i = 0; i < x.arity(r); ++i)
-        succ[x.args_of(r)[i]].push_back(x.targets[r]);
+        succ[x.args_of(r)[i]].push_back(x.targets()[r]);
   const std::vector<std::uint8_t> pumpable = pumpable_of(succ);
   // The marked copy of q is q + n: a run reaches a marked state when below it some node of t
   // alone sits in a pumpable state. Built with t's track first, so that dropping the first
   // track leaves s.
-  Dense_ta m(x.table, 2);
-  m.states = 2 * n;
+  Dense_ta m(x.table(), 2);
+  m.add_states(2 * n);
   std::vector<State> args;
   for (std::size_t r = 0; r < x.rule_count(); ++r) {
     const Sym sym[2] = {x.sym(r)[1], x.sym(r)[0]};
-    args.assign(x.args_of(r), x.args_of(r) + x.arity(r));
-    const State t = x.targets[r];
+    args.assign(x.args_of(r).begin(), x.args_of(r).end());
+    const State t = x.targets()[r];
     m.add_rule(sym, args.data(), args.size(), t);
     for (std::size_t i = 0; i < args.size(); ++i) {
       args[i] += n;
@@ -65,10 +65,10 @@ Dense_ta inf_dense(const Dense_ta& pairs) {
     if (x.sym(r)[0] == dense::kAbsent && pumpable[t])
       m.add_rule(sym, args.data(), args.size(), t + n);
   }
-  for (State f : x.finals)
-    m.finals.push_back(f + n);
+  for (State f : x.finals())
+    m.add_final(f + n);
   Dense_ta out = dense::drop_first_track(m);
-  scope.size(out.states, out.rule_count());
+  scope.size(out.states(), out.rule_count());
   return out;
 }
 

@@ -23,7 +23,7 @@ Dense_ta doubled_chain(std::size_t n) {
   const Sym a = table->entry(Symbol::from_utf8("a")), f = table->entry(Symbol::from_utf8("f")),
             g = table->entry(Symbol::from_utf8("g"));
   Dense_ta t(table, 1);
-  t.states = static_cast<State>(2 * n);
+  t.add_states(static_cast<State>(2 * n));
   for (State base : {State{0}, static_cast<State>(n)}) {
     t.add_rule(&a, nullptr, 0, base);
     for (State k = 1; k < n; ++k) {
@@ -31,7 +31,7 @@ Dense_ta doubled_chain(std::size_t n) {
       t.add_rule(&f, &arg, 1, base + k);
       t.add_rule(&g, &arg, 1, base + k);
     }
-    t.finals.push_back(base + static_cast<State>(n) - 1);
+    t.add_final(base + static_cast<State>(n) - 1);
   }
   return t;
 }
@@ -47,7 +47,7 @@ Dense_ta doubled_random(std::size_t n) {
     return static_cast<State>(std::uniform_int_distribution<std::size_t>(0, k - 1)(rng));
   };
   Dense_ta t(table, 2);
-  t.states = static_cast<State>(2 * n);
+  t.add_states(static_cast<State>(2 * n));
   std::vector<std::vector<State>> rows;
   for (std::size_t r = 0; r < 4 * n; ++r) {
     const Sym row[2] = {static_cast<Sym>(1 + pick(5)), static_cast<Sym>(1 + pick(5))};
@@ -66,7 +66,7 @@ Dense_ta doubled_random(std::size_t n) {
       q += static_cast<State>(n);
     t.add_rule(row, args.data(), args.size(), target + static_cast<State>(n));
   }
-  t.finals = {0, static_cast<State>(n)};
+  t.set_finals({0, static_cast<State>(n)});
   return t;
 }
 

@@ -141,14 +141,14 @@ void fresh_build(benchmark::State& state, const Build& build) {
       state,
       [&] {
         const dense::Dense_ta a = build(sig, rs, r);
-        benchmark::DoNotOptimize(a.targets.data());
+        benchmark::DoNotOptimize(a.targets().data());
         return a.rule_count() > 0;
       },
       0);
   // Sizes from one more build here, outside the measured children.
   const dense::Dense_ta a = build(sig, rs, r);
   state.counters["rules"] = static_cast<double>(a.rule_count());
-  state.counters["states"] = static_cast<double>(a.states);
+  state.counters["states"] = static_cast<double>(a.states());
   state.counters["peak_bytes_per_rule"] =
       state.counters["peak_MiB"] * 1048576.0 / static_cast<double>(a.rule_count());
   // The largest automaton of the construction may be the root-step automaton of the closed

@@ -24,22 +24,22 @@ public:
     // Symbol entries as one key per distinct row, so that items compare by one number.
     std::unordered_map<std::vector<Sym>, std::uint32_t, Ids_hash> keys;
     sym_key_.reserve(rules_);
-    std::vector<Sym> row(a.tracks);
+    std::vector<Sym> row(a.tracks());
     for (std::size_t r = 0; r < rules_; ++r) {
-      row.assign(a.sym(r), a.sym(r) + a.tracks);
+      row.assign(a.sym(r).begin(), a.sym(r).end());
       sym_key_.push_back(
           keys.try_emplace(row, static_cast<std::uint32_t>(keys.size())).first->second);
     }
   }
 
-  std::size_t size() const noexcept { return rules_ + a_.eps.size(); }
+  std::size_t size() const noexcept { return rules_ + a_.eps().size(); }
   std::uint32_t key(std::size_t i) const { return i < rules_ ? sym_key_[i] : kEpsilonKey; }
   std::size_t arity(std::size_t i) const { return i < rules_ ? a_.arity(i) : 1; }
   const State* args(std::size_t i) const {
-    return i < rules_ ? a_.args_of(i) : &a_.eps[i - rules_].first;
+    return i < rules_ ? a_.args_of(i).data() : &a_.eps()[i - rules_].first;
   }
   State target(std::size_t i) const {
-    return i < rules_ ? a_.targets[i] : a_.eps[i - rules_].second;
+    return i < rules_ ? a_.targets()[i] : a_.eps()[i - rules_].second;
   }
 
 private:

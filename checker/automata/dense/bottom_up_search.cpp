@@ -20,7 +20,7 @@ Bottom_up_search::Bottom_up_search(const Dense_ta& a, const std::vector<std::uin
   }
   std::sort(index_.begin(), index_.end(), entry_less);
   std::sort(consts_b_.begin(), consts_b_.end());
-  by_arg_ = Lists::build(a.states, [&](const auto& add) {
+  by_arg_ = Lists::build(a.states(), [&](const auto& add) {
     std::uint32_t at = 0;
     for (std::uint32_t r = 0; r < a.rule_count(); ++r)
       if (key_a[r] != kNone)
@@ -31,10 +31,10 @@ Bottom_up_search::Bottom_up_search(const Dense_ta& a, const std::vector<std::uin
     if (key_a[r] != kNone)
       for (std::uint32_t k = 0; k < a.arity(r); ++k)
         rule_pos_.emplace_back(r, k);
-  eps_a_ = Lists::of_edges(a.states, a.eps);
-  eps_b_ = Lists::of_edges(b.states, b.eps);
+  eps_a_ = Lists::of_edges(a.states(), a.eps());
+  eps_b_ = Lists::of_edges(b.states(), b.eps());
   charge_work(index_.size() + rule_pos_.size());
-  out_.pairs = Pair_states(a.states, b.states, record_, Pair_states::Space::dense);
+  out_.pairs = Pair_states(a.states(), b.states(), record_, Pair_states::Space::dense);
 }
 
 std::uint32_t Bottom_up_search::reach(std::uint32_t i, std::uint32_t j) {
@@ -48,8 +48,8 @@ std::uint32_t Bottom_up_search::reach(std::uint32_t i, std::uint32_t j) {
 }
 
 void Bottom_up_search::fire(std::uint32_t r, std::uint32_t s) {
-  if (!admitted(a_.targets[r], b_.targets[s])) return;
-  const std::uint32_t target = reach(a_.targets[r], b_.targets[s]);
+  if (!admitted(a_.targets()[r], b_.targets()[s])) return;
+  const std::uint32_t target = reach(a_.targets()[r], b_.targets()[s]);
   if (!record_) return;
   charge_work(1 + args_.size());
   out_.cands.push_back(Candidate{r, s, target, static_cast<std::uint32_t>(out_.args.size())});
@@ -59,8 +59,8 @@ void Bottom_up_search::fire(std::uint32_t r, std::uint32_t s) {
 void Bottom_up_search::try_fire(std::uint32_t r, std::uint32_t s, std::uint32_t x,
                                 std::uint32_t k) {
   const std::size_t n = a_.arity(r);
-  const State* as = a_.args_of(r);
-  const State* bs = b_.args_of(s);
+  const auto as = a_.args_of(r);
+  const auto bs = b_.args_of(s);
   args_.clear();
   for (std::uint32_t m = 0; m < n; ++m) {
     const std::uint32_t id = out_.pairs.find(as[m], bs[m]);

@@ -1,13 +1,12 @@
-// Conversions between value automata over natural-number states and dense automata.
+// Conversions between regular sets over natural-number states and dense automata.
 //
-// Into the dense form, states are renumbered densely in ascending order and symbols interned in
-// the given table. Epsilon pairs are either folded into the rules (a rule whose target reaches q
-// by epsilon pairs also targets q), for the constructions that take none, or kept as they are.
-// Out of the dense form, state i becomes the natural number i.
+// Into the dense form (`keyed_shape`), states, finals included, are renumbered densely in
+// ascending order and symbols interned in the given table; epsilon pairs are folded or kept. Out
+// of the dense form, state i becomes the natural number i.
 #pragma once
 
 #include "checker/automata/dense/dense_ta.hpp"
-#include "checker/automata/dense/lists.hpp"
+#include "checker/automata/keyed_shape.hpp"
 #include "checker/automata/ta.hpp"
 
 #include <cstddef>
@@ -17,66 +16,6 @@
 #include <vector>
 
 namespace quorlin::zep::dense {
-
-enum class Epsilons { fold, keep };
-
-// The one conversion of value rules into the dense form: the rules and epsilon pairs of an
-// automaton over `states` states numbered by `index(q)`, without finals. `write(sym, entries)`
-// writes the `tracks` entries of a rule symbol; runs of rules with one symbol (the rules are
-// sorted by symbol first) write it once. Unless epsilon pairs are folded, rule r of the result is
-// the r-th rule of the set: an automaton of zero tracks is the rules' shape, its symbols read
-// from the set or keyed beside it.
-template <class Q, class F, class Index, class Write>
-Dense_ta dense_of_rules(const FSet<Ta_rule<Q, F>>& rule_set, const FSet<std::pair<Q, Q>>& eps_set,
-                        std::uint32_t states, const Index& index, std::uint32_t tracks,
-                        const std::shared_ptr<Symbol_table>& table, Epsilons mode,
-                        const Write& write) {
-  const auto& rules = rule_set.elements();
-  Dense_ta out(table, tracks);
-  out.states = states;
-  std::vector<Epsilon> eps;
-  eps.reserve(eps_set.size());
-  for (const auto& [p, q] : eps_set)
-    eps.emplace_back(index(p), index(q));
-  const bool fold = mode == Epsilons::fold && !eps.empty();
-  if (!fold) {
-    std::size_t arguments = 0;
-    for (const auto& rule : rules)
-      arguments += rule.args.size();
-    out.reserve(rules.size(), arguments);
-  }
-  const Lists succ = fold ? Lists::of_edges(out.states, eps) : Lists{};
-  std::vector<std::uint32_t> sym(tracks), args, closure, mark(fold ? out.states : 0, kNone);
-  const F* last_sym = nullptr;
-  for (std::size_t r = 0; r < rules.size(); ++r) {
-    const auto& rule = rules[r];
-    if (tracks != 0 && (last_sym == nullptr || Compare<F>{}(rule.sym, *last_sym) != Ordera::Eqa)) {
-      std::fill(sym.begin(), sym.end(), kAbsent);
-      write(rule.sym, sym.data());
-      last_sym = &rule.sym;
-    }
-    args.clear();
-    for (const Q& q : rule.args)
-      args.push_back(index(q));
-    const std::uint32_t t = index(rule.target);
-    if (!fold) {
-      out.add_rule(sym.data(), args.data(), args.size(), t);
-      continue;
-    }
-    closure.assign(1, t);
-    mark[t] = static_cast<std::uint32_t>(r);
-    for (std::size_t i = 0; i < closure.size(); ++i)
-      for (const std::uint32_t* s = succ.first(closure[i]); s != succ.last(closure[i]); ++s)
-        if (mark[*s] != r) {
-          mark[*s] = static_cast<std::uint32_t>(r);
-          closure.push_back(*s);
-        }
-    for (std::uint32_t q : closure)
-      out.add_rule(sym.data(), args.data(), args.size(), q);
-  }
-  if (!fold) out.eps = std::move(eps);
-  return out;
-}
 
 // Two tracks: (s, t) -> [s, t], or [t, s] when swapped.
 Dense_ta of_pair_reg(const Reg<Nat, Pair_symbol>& a, bool swapped,

@@ -31,13 +31,13 @@ struct Keyed_difference {
 
   Keyed_difference(const Dense_ta& p, const std::vector<std::uint32_t>& proj, const Dense_ta& n) {
     Vec_ids keys;
-    options.absent_key = keys.intern(std::vector<std::uint32_t>(n.tracks, 0));
+    options.absent_key = keys.intern(std::vector<std::uint32_t>(n.tracks(), 0));
     options.relevant_only = true;
     n_keys.reserve(n.rule_count());
     for (std::size_t r = 0; r < n.rule_count(); ++r)
-      n_keys.push_back(keys.intern(std::vector<std::uint32_t>(n.sym(r), n.sym(r) + n.tracks)));
+      n_keys.push_back(keys.intern(std::vector<std::uint32_t>(n.sym(r).begin(), n.sym(r).end())));
     p_keys.resize(p.rule_count());
-    std::vector<std::uint32_t> k(n.tracks);
+    std::vector<std::uint32_t> k(n.tracks());
     for (std::size_t r = 0; r < p.rule_count(); ++r) {
       for (std::size_t i = 0; i < k.size(); ++i)
         k[i] = p.sym(r)[proj[i]];
@@ -55,7 +55,7 @@ using Choice = std::vector<std::uint64_t>;
 std::vector<Choice> refute(const std::vector<Choice>& from, const Dense_ta& n, std::size_t r,
                            std::uint64_t& work) {
   std::vector<Choice> next;
-  const State* ps = n.args_of(r);
+  const std::span<const State> ps = n.args_of(r);
   for (const Choice& c : from) {
     bool refuted = false;
     for (std::uint64_t i = 0; i < n.arity(r) && !refuted; ++i)
@@ -96,21 +96,22 @@ std::vector<Choice> refute(const std::vector<Choice>& from, const Dense_ta& n, s
 // Gives up (nothing) past `limit` units of work.
 std::optional<Dense_ta> difference_by_obligations(const Dense_ta& p, const Keyed_difference& k,
                                                   const Dense_ta& n, std::uint64_t limit) {
-  std::vector<std::vector<std::uint32_t>> p_into(p.states), eps_into(p.states), n_over;
+  std::vector<std::vector<std::uint32_t>> p_into(p.states()), eps_into(p.states()), n_over;
   for (std::uint32_t r = 0; r < p.rule_count(); ++r)
-    p_into[p.targets[r]].push_back(r);
-  for (std::uint32_t e = 0; e < p.eps.size(); ++e)
-    eps_into[p.eps[e].second].push_back(p.eps[e].first);
+    p_into[p.target(r)].push_back(r);
+  for (const auto& [from, to] : p.eps())
+    eps_into[to].push_back(from);
   for (std::uint32_t r = 0; r < n.rule_count(); ++r) {
     n_over.resize(std::max<std::size_t>(n_over.size(), k.n_keys[r] + 1));
     n_over[k.n_keys[r]].push_back(r);
   }
-  Dense_ta out(p.table, p.tracks);
+  Dense_ta out(p.table(), p.tracks());
   Vec_ids states; // P's state, then N's states to avoid, ascending
-  for (const State f : p.finals) {
+  std::vector<State> finals;
+  for (const State f : p.finals()) {
     std::vector<std::uint32_t> root{f};
-    root.insert(root.end(), n.finals.begin(), n.finals.end());
-    out.finals.push_back(states.intern(root));
+    root.insert(root.end(), n.finals().begin(), n.finals().end());
+    finals.push_back(states.intern(root));
   }
   std::uint64_t work = 0;
   std::vector<std::uint32_t> args, child;
@@ -119,14 +120,14 @@ std::optional<Dense_ta> difference_by_obligations(const Dense_ta& p, const Keyed
     for (const std::uint32_t from : eps_into[key[0]]) {
       child = key;
       child[0] = from;
-      out.eps.emplace_back(states.intern(child), q);
+      out.add_eps(states.intern(child), q);
     }
     const std::span<const std::uint32_t> avoid(key.begin() + 1, key.end());
     for (const std::uint32_t pr : p_into[key[0]]) {
       std::vector<Choice> choices{Choice{}};
       const std::uint32_t s = k.p_keys[pr];
       for (const std::uint32_t r : s < n_over.size() ? n_over[s] : std::vector<std::uint32_t>{}) {
-        if (!std::binary_search(avoid.begin(), avoid.end(), n.targets[r])) continue;
+        if (!std::binary_search(avoid.begin(), avoid.end(), n.target(r))) continue;
         if (n.arity(r) > p.arity(pr)) return std::nullopt;
         choices = refute(choices, n, r, work);
         if (work > limit) return std::nullopt;
@@ -141,15 +142,14 @@ std::optional<Dense_ta> difference_by_obligations(const Dense_ta& p, const Keyed
           args.push_back(states.intern(child));
         }
         work += args.size() + 1;
-        out.add_rule(p.sym(pr), args.data(), args.size(), q);
+        out.add_rule(p.sym(pr).data(), args.data(), args.size(), q);
       }
     }
   }
   if (work > limit) return std::nullopt;
-  out.states = static_cast<State>(states.size());
-  std::sort(out.finals.begin(), out.finals.end());
-  out.finals.erase(std::unique(out.finals.begin(), out.finals.end()), out.finals.end());
-  debug_check(out);
+  out.add_states(static_cast<State>(states.size()));
+  out.set_finals(std::move(finals));
+  out.finish();
   return trim(out);
 }
 
@@ -167,18 +167,19 @@ Dense_ta difference(const Dense_ta& p0, const std::vector<Nat>& tp, const Dense_
   debug_check(p0);
   debug_check(n0);
   stats::Scope scope("automata.difference");
-  if (tn.empty()) return empty(n0) ? trim(p0) : empty_dense(p0.table, tp.size());
+  if (tn.empty()) return empty(n0) ? trim(p0) : empty_dense(p0.table(), tp.size());
   Dense_ta p_storage, n_storage;
   const Dense_ta& p = trim_unless_trimmed(p0, p_storage);
   const Dense_ta& n = trim_unless_trimmed(n0, n_storage);
   Keyed_difference k(p, positions_in(tp, tn), n);
   // Against rules of three or more arguments the difference by obligations is tried first,
   // within a few times what the operands hold: there the subset construction's rules multiply.
-  if (n.eps.empty() && widest_rule(n) >= kObligationArity) {
-    const std::uint64_t size = p.rule_count() + p.args.size() + n.rule_count() + n.args.size();
+  if (n.eps().empty() && widest_rule(n) >= kObligationArity) {
+    const std::uint64_t size =
+        p.rule_count() + p.all_args().size() + n.rule_count() + n.all_args().size();
     if (std::optional<Dense_ta> out = difference_by_obligations(p, k, n, kObligationWork * size)) {
       stats::Scope("automata.difference.obligations"); // counted in statistics builds
-      scope.size(out->states, out->rule_count());
+      scope.size(out->states(), out->rule_count());
       return std::move(*out);
     }
   }
@@ -188,7 +189,7 @@ Dense_ta difference(const Dense_ta& p0, const std::vector<Nat>& tp, const Dense_
   if (prod.second_pass)
     stats::intermediate("automata.difference", prod.pairs.size(), prod.out.rule_count());
   Dense_ta out = trim(prod.out);
-  scope.size(out.states, out.rule_count());
+  scope.size(out.states(), out.rule_count());
   debug_check(out);
   return out;
 }

@@ -25,22 +25,22 @@ Places places_of(const Dense_ta& a) {
   std::vector<std::pair<State, std::pair<std::uint32_t, State>>> found;
   for (std::size_t r = 0; r < a.rule_count(); ++r) {
     const std::size_t n = a.arity(r);
-    const State* as = a.args_of(r);
+    const auto as = a.args_of(r);
     for (std::size_t i = 0; i < n; ++i) {
-      key.assign(a.sym(r), a.sym(r) + a.tracks);
+      key.assign(a.sym(r).begin(), a.sym(r).end());
       key.push_back(static_cast<std::uint32_t>(n));
       key.push_back(static_cast<std::uint32_t>(i));
       for (std::size_t j = 0; j < n; ++j)
         if (j != i) key.push_back(as[j]);
-      found.push_back({as[i], {contexts.intern(key), a.targets[r]}});
+      found.push_back({as[i], {contexts.intern(key), a.targets()[r]}});
     }
   }
   std::sort(found.begin(), found.end());
   Places p;
-  p.start.assign(a.states + 1, 0);
+  p.start.assign(a.states() + 1, 0);
   for (const auto& [q, e] : found)
     ++p.start[q + 1];
-  for (State q = 0; q < a.states; ++q)
+  for (State q = 0; q < a.states(); ++q)
     p.start[q + 1] += p.start[q];
   p.entries.reserve(found.size());
   for (const auto& [q, e] : found)
@@ -54,7 +54,7 @@ std::uint64_t places_cost(const Dense_ta& a, std::uint64_t work) {
   std::uint64_t cost = 0;
   for (std::size_t r = 0; r < a.rule_count() && cost <= work; ++r) {
     const std::uint64_t n = a.arity(r);
-    cost += n * (n + a.tracks);
+    cost += n * (n + a.tracks());
   }
   return cost;
 }
@@ -62,19 +62,19 @@ std::uint64_t places_cost(const Dense_ta& a, std::uint64_t work) {
 } // namespace
 
 std::optional<Bisimulation> forward_bisimulation_within(const Dense_ta& a, std::uint64_t work) {
-  if (!a.eps.empty() || places_cost(a, work) > work) return std::nullopt;
+  if (!a.eps().empty() || places_cost(a, work) > work) return std::nullopt;
   const Places p = places_of(a);
-  std::vector<char> final_state(a.states, 0);
-  for (State f : a.finals)
+  std::vector<char> final_state(a.states(), 0);
+  for (State f : a.finals())
     final_state[f] = 1;
   // Blocks start as final and not final; each round gives every state the block of its
   // signature (its block, and the set of its contexts with the blocks they lead to) until no
   // block splits. Blocks only ever split, so a round that keeps their number is stable.
-  std::vector<State> block(a.states);
+  std::vector<State> block(a.states());
   State count = 0;
   {
     bool seen[2] = {false, false};
-    for (State q = 0; q < a.states; ++q) {
+    for (State q = 0; q < a.states(); ++q) {
       block[q] = final_state[q];
       if (!seen[block[q]]) ++count;
       seen[block[q]] = true;
@@ -84,11 +84,11 @@ std::optional<Bisimulation> forward_bisimulation_within(const Dense_ta& a, std::
   std::vector<std::pair<std::uint32_t, std::uint32_t>> leads;
   std::vector<std::uint32_t> sig;
   while (true) {
-    spent += p.entries.size() + a.states;
+    spent += p.entries.size() + a.states();
     if (spent > work) return std::nullopt;
     Vec_ids signatures;
-    std::vector<State> next(a.states);
-    for (State q = 0; q < a.states; ++q) {
+    std::vector<State> next(a.states());
+    for (State q = 0; q < a.states(); ++q) {
       leads.clear();
       for (std::uint32_t k = p.start[q]; k < p.start[q + 1]; ++k)
         leads.emplace_back(p.entries[k].first, block[p.entries[k].second]);
@@ -114,7 +114,7 @@ std::optional<Bisimulation> forward_bisimulation_within(const Dense_ta& a, std::
 
 Dense_ta forward_reduced(Dense_ta a, std::uint64_t work) {
   const std::optional<Bisimulation> b = forward_bisimulation_within(a, work);
-  if (!b || b->count == a.states) return a;
+  if (!b || b->count == a.states()) return a;
   return quotient(a, *b);
 }
 

@@ -89,15 +89,15 @@ struct Side {
   // With `add` false, a rule whose key is new is left out (kNone): it matches no rule of the
   // operand read first.
   Side(const Dense_ta& a, const std::vector<std::uint32_t>& shared, Keys& keys, bool add)
-      : ta(a), key(a.rule_count()), rule_of_arg(new std::uint32_t[a.args.size()]),
-        final(a.states, 0) {
+      : ta(a), key(a.rule_count()), rule_of_arg(new std::uint32_t[a.all_args().size()]),
+        final(a.states(), 0) {
     for (std::uint32_t r = 0; r < a.rule_count(); ++r) {
-      key[r] = keys.get(a.sym(r), shared, add);
+      key[r] = keys.get(a.sym(r).data(), shared, add);
       max_arity_ = std::max(max_arity_, a.arity(r));
     }
-    for (State f : a.finals)
+    for (State f : a.finals())
       final[f] = 1;
-    charge_work(a.rule_count() + a.args.size());
+    charge_work(a.rule_count() + a.all_args().size());
   }
   // Leaves out the rules whose key is not `kept`.
   void keep(const std::vector<char>& kept) {
@@ -122,13 +122,14 @@ struct Side {
         add(key[r], r);
     });
     for (const std::uint32_t r : by_arity)
-      std::fill(rule_of_arg.get() + ta.arg_start[r], rule_of_arg.get() + ta.arg_start[r + 1], r);
+      std::fill(rule_of_arg.get() + ta.arg_starts()[r], rule_of_arg.get() + ta.arg_starts()[r + 1],
+                r);
     // The argument entries by position, then by key and the order of `by_key`.
     auto each_entry = [this, key_count](const auto& visit) {
       for (std::uint32_t k = 0; k < key_count; ++k)
         for (const std::uint32_t* r = by_key.first(k); r != by_key.last(k); ++r)
           for (std::uint32_t pos = 0; pos < ta.arity(*r); ++pos)
-            visit(pos, ta.arg_start[*r] + pos);
+            visit(pos, ta.arg_starts()[*r] + pos);
     };
     std::fill(at.begin(), at.end(), 0);
     each_entry([&at](std::uint32_t pos, std::uint32_t) { ++at[pos + 1]; });
@@ -137,21 +138,21 @@ struct Side {
     std::vector<std::uint32_t> by_pos(at.back());
     each_entry(
         [&at, &by_pos](std::uint32_t pos, std::uint32_t entry) { by_pos[at[pos]++] = entry; });
-    uses = Lists::build(ta.states, [this, &by_pos](const auto& add) {
+    uses = Lists::build(ta.states(), [this, &by_pos](const auto& add) {
       for (const std::uint32_t entry : by_pos)
-        add(ta.args[entry], entry);
+        add(ta.all_args()[entry], entry);
     });
-    charge_work(ta.rule_count() + ta.args.size() + max_arity_);
+    charge_work(ta.rule_count() + ta.all_args().size() + max_arity_);
   }
   Use use(std::uint32_t entry) const {
     const std::uint32_t r = rule_of_arg[entry];
-    return Use{entry - ta.arg_start[r], key[r], r};
+    return Use{entry - ta.arg_starts()[r], key[r], r};
   }
   std::size_t arity(std::uint32_t r) const { return r == kNone ? 0 : ta.arity(r); }
   std::uint32_t arg(std::uint32_t r, std::size_t i) const {
     return i < arity(r) ? ta.args_of(r)[i] : kOut;
   }
-  std::uint32_t target(std::uint32_t r) const { return r == kNone ? kOut : ta.targets[r]; }
+  std::uint32_t target(std::uint32_t r) const { return r == kNone ? kOut : ta.targets()[r]; }
 
 private:
   std::size_t max_arity_ = 0;
@@ -167,7 +168,7 @@ public:
   Join_source(const Dense_ta& a, const std::vector<Nat>& ta, const Dense_ta& b,
               const std::vector<Nat>& tb, const Dense_ta& n, const std::vector<Nat>& tn,
               std::uint64_t work, bool record)
-      : keys_(shared_positions(ta, tb).size(), std::max(a.table->size(), b.table->size())),
+      : keys_(shared_positions(ta, tb).size(), std::max(a.table()->size(), b.table()->size())),
         absent_key_(
             keys_.get(std::vector<Sym>(ta.size(), kAbsent).data(), shared_positions(ta, tb), true)),
         a_(a, shared_positions(ta, tb), keys_, true),
@@ -199,10 +200,10 @@ public:
     options.record_witness = record;
     std::vector<std::uint32_t> n_keys(n.rule_count());
     for (std::size_t r = 0; r < n.rule_count(); ++r)
-      n_keys[r] = n_keys_.intern(std::vector<std::uint32_t>(n.sym(r), n.sym(r) + n.tracks));
+      n_keys[r] = n_keys_.intern(std::vector<std::uint32_t>(n.sym(r).begin(), n.sym(r).end()));
     question_.resize(tn.size());
-    engine_.emplace(a.table, static_cast<std::uint32_t>(all.size()), n, std::move(n_keys), options,
-                    [this](std::uint32_t q) { first_taken(q); });
+    engine_.emplace(a.table(), static_cast<std::uint32_t>(all.size()), n, std::move(n_keys),
+                    options, [this](std::uint32_t q) { first_taken(q); });
   }
 
   std::optional<bool> run() {

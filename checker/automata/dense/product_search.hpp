@@ -121,6 +121,11 @@ struct Product_candidates {
   bool kept_eps(std::size_t e) const { return marks.eps[e] != 0; }
 };
 
+// The candidates as a zero-track automaton over pair ids, their argument list taken over (the
+// candidates' list and the automaton's are never held at once); finals and epsilon pairs are the
+// caller's.
+Dense_ta candidate_shape(Product_candidates& found);
+
 // Whether a search records its candidates, or only marks the pair states it meets.
 enum class Search_record { candidates, marks_only };
 

@@ -21,20 +21,20 @@ using std::uint8_t;
 class Automaton_shape {
 public:
   explicit Automaton_shape(const Dense_ta& a) : a_(a) { debug_check(a); }
-  uint32_t states() const { return a_.states; }
+  uint32_t states() const { return a_.states(); }
   uint32_t rules() const { return static_cast<uint32_t>(a_.rule_count()); }
-  State target(uint32_t r) const { return a_.targets[r]; }
-  const State* args_begin(uint32_t r) const { return a_.args.data() + a_.arg_start[r]; }
-  const State* args_end(uint32_t r) const { return a_.args.data() + a_.arg_start[r + 1]; }
-  const std::vector<Epsilon>& eps() const { return a_.eps; }
-  const std::vector<State>& finals() const { return a_.finals; }
+  State target(uint32_t r) const { return a_.targets()[r]; }
+  const State* args_begin(uint32_t r) const { return a_.all_args().data() + a_.arg_starts()[r]; }
+  const State* args_end(uint32_t r) const { return a_.all_args().data() + a_.arg_starts()[r + 1]; }
+  const std::vector<Epsilon>& eps() const { return a_.eps(); }
+  const std::vector<State>& finals() const { return a_.finals(); }
   static constexpr bool has_seeds = false;
   bool seeded(uint32_t) const { return false; }
   template <class Use>
   void index_into(const Use& use) {
-    into_ = Lists::build(a_.states, [&](const auto& add) {
+    into_ = Lists::build(a_.states(), [&](const auto& add) {
       for (uint32_t r = 0; r < rules(); ++r)
-        if (use(r)) add(a_.targets[r], r);
+        if (use(r)) add(a_.targets()[r], r);
     });
   }
   template <class Fn>

@@ -17,15 +17,15 @@ public:
   Block_rules(const Dense_ta& a, const Bisimulation& b) : start_(b.count + std::size_t{1}, 0) {
     const Items items(a);
     for (std::size_t r = 0; r < a.rule_count(); ++r)
-      start_[b.block[a.targets[r]] + 1] += static_cast<std::uint32_t>(3 + a.arity(r));
+      start_[b.block[a.targets()[r]] + 1] += static_cast<std::uint32_t>(3 + a.arity(r));
     for (State x = 0; x < b.count; ++x)
       start_[x + 1] += start_[x];
     words_.resize(start_[b.count]);
     std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
     for (std::size_t r = 0; r < a.rule_count(); ++r) {
       const std::size_t n = a.arity(r);
-      std::uint32_t* w = words_.data() + fill[b.block[a.targets[r]]];
-      fill[b.block[a.targets[r]]] += static_cast<std::uint32_t>(3 + n);
+      std::uint32_t* w = words_.data() + fill[b.block[a.targets()[r]]];
+      fill[b.block[a.targets()[r]]] += static_cast<std::uint32_t>(3 + n);
       w[0] = static_cast<std::uint32_t>(r);
       w[1] = items.key(r);
       w[2] = static_cast<std::uint32_t>(n);
@@ -63,8 +63,8 @@ private:
 } // namespace
 
 Dense_ta quotient(const Dense_ta& a, const Bisimulation& b) {
-  Dense_ta out(a.table, a.tracks);
-  out.states = b.count;
+  Dense_ta out(a.table(), a.tracks());
+  out.add_states(b.count);
   // Rules ordered by (target block, symbol key, argument blocks); equal neighbours are one rule.
   const Block_rules rules(a, b);
   std::size_t arguments = 0;
@@ -77,30 +77,32 @@ Dense_ta quotient(const Dense_ta& a, const Bisimulation& b) {
     for (std::size_t k = 0; k < order.size(); ++k) {
       const std::uint32_t o = order[k];
       if (k > 0 && rules.compare(order[k - 1], o) == Ordera::Eqa) continue;
-      out.add_rule(a.sym(rules.rule(o)), rules.args(o), rules.arity(o), x);
+      out.add_rule(a.sym(rules.rule(o)).data(), rules.args(o), rules.arity(o), x);
     }
   }
-  for (const auto& [p, q] : a.eps)
-    if (b.block[p] != b.block[q]) out.eps.emplace_back(b.block[p], b.block[q]);
-  std::sort(out.eps.begin(), out.eps.end());
-  out.eps.erase(std::unique(out.eps.begin(), out.eps.end()), out.eps.end());
-  for (State f : a.finals)
-    out.finals.push_back(b.block[f]);
-  std::sort(out.finals.begin(), out.finals.end());
-  out.finals.erase(std::unique(out.finals.begin(), out.finals.end()), out.finals.end());
-  debug_check(out);
+  std::vector<Epsilon> eps;
+  for (const auto& [p, q] : a.eps())
+    if (b.block[p] != b.block[q]) eps.emplace_back(b.block[p], b.block[q]);
+  std::sort(eps.begin(), eps.end());
+  eps.erase(std::unique(eps.begin(), eps.end()), eps.end());
+  out.set_eps(std::move(eps));
+  std::vector<State> finals;
+  for (State f : a.finals())
+    finals.push_back(b.block[f]);
+  out.set_finals(std::move(finals));
+  out.finish();
   return out;
 }
 
 Dense_ta reduced(Dense_ta a, State most_states) {
   const std::optional<Bisimulation> b = backward_bisimulation_within(a, most_states);
-  if (!b || b->count == a.states) return a;
+  if (!b || b->count == a.states()) return a;
   return quotient(a, *b);
 }
 
 Dense_ta reduced(Dense_ta a) {
-  if (a.states == 0) return a;
-  const State most = a.states - 1;
+  if (a.states() == 0) return a;
+  const State most = a.states() - 1;
   return reduced(std::move(a), most);
 }
 

@@ -98,7 +98,7 @@ namespace {
 std::optional<Bisimulation> refine(const Dense_ta& a, std::uint64_t hash_mask, State most) {
   debug_check(a);
   const Items items(a);
-  Hashed_partition p = hashed_refinement(items, a.states, hash_mask, most);
+  Hashed_partition p = hashed_refinement(items, a.states(), hash_mask, most);
   if (p.over) return std::nullopt;
   if (!p.stable) p.block = exact_rounds(items, std::move(p.block), p.blocks);
   if (p.blocks > most) return std::nullopt;

@@ -143,13 +143,13 @@ struct Subset_engine::Impl {
   Impl(const Dense_ta& p0, std::vector<std::uint32_t> p_keys, const Dense_ta& n,
        std::vector<std::uint32_t> n_keys, const Subset_options& o)
       : p(&p0), lazy(false), options(o), qs(p0, std::move(p_keys), n, std::move(n_keys), o),
-        p_final(p0.states, 0), n_final(n.states, 0) {
+        p_final(p0.states(), 0), n_final(n.states(), 0) {
     // P's rules by argument state, each rule once per state (a rule repeating a state is fired
     // at every position of it from one listing), in rule order: counted and placed in two passes
     // over the rules. Sorting (state, rule) pairs cost more than the rest of a large search's
     // start (products of normal-form automata, a million rules of arity up to 3).
-    std::vector<std::uint32_t> last_rule(p0.states, kNone);
-    p_by_arg = Lists::build(p0.states, [&](const auto& add) {
+    std::vector<std::uint32_t> last_rule(p0.states(), kNone);
+    p_by_arg = Lists::build(p0.states(), [&](const auto& add) {
       std::fill(last_rule.begin(), last_rule.end(), kNone);
       for (std::uint32_t r = 0; r < p0.rule_count(); ++r)
         for (std::size_t i = 0; i < p0.arity(r); ++i) {
@@ -159,21 +159,21 @@ struct Subset_engine::Impl {
           add(q, r);
         }
     });
-    p_eps = Lists::of_edges(p0.states, p0.eps);
-    for (std::uint32_t f : p0.finals)
+    p_eps = Lists::of_edges(p0.states(), p0.eps());
+    for (std::uint32_t f : p0.finals())
       p_final[f] = 1;
-    for (std::uint32_t f : n.finals)
+    for (std::uint32_t f : n.finals())
       n_final[f] = 1;
-    searched.entered_at.resize(p0.states);
+    searched.entered_at.resize(p0.states());
   }
   Impl(std::shared_ptr<Symbol_table> table, std::uint32_t tracks, const Dense_ta& n,
        std::vector<std::uint32_t> n_keys, Subset_options o,
        std::function<void(std::uint32_t)> taken)
       : p(&own), own(std::move(table), tracks), lazy(true), options(without_relevance(o)),
         qs(own, {}, n, std::move(n_keys), options), first_taken(std::move(taken)),
-        n_final(n.states, 0) {
+        n_final(n.states(), 0) {
     qs.remember_every_answer();
-    for (std::uint32_t f : n.finals)
+    for (std::uint32_t f : n.finals())
       n_final[f] = 1;
   }
   static Subset_options without_relevance(Subset_options o) {
@@ -284,11 +284,11 @@ struct Subset_engine::Impl::Firing {
     ++e.tuples;
     charge_work(child_sets.size() + 1);
     const Dense_ta& ta = *e.p;
-    const std::uint32_t s = e.qs.relevant(e.qs.answer(r, child_sets), ta.targets[r]);
+    const std::uint32_t s = e.qs.relevant(e.qs.answer(r, child_sets), ta.targets()[r]);
     if (s == kBroken || (s == e.qs.empty_set() && !e.options.empty_sets)) return;
-    const std::uint32_t id = reach(ta.targets[r], s, static_cast<std::uint32_t>(r));
+    const std::uint32_t id = reach(ta.targets()[r], s, static_cast<std::uint32_t>(r));
     if (!pass.record) return;
-    pass.run.out.add_rule(ta.sym(r), child_pairs.data(), child_pairs.size(), id);
+    pass.run.out.add_rule(ta.sym(r), child_pairs, id);
     pass.run.p_rule.push_back(static_cast<std::uint32_t>(r));
   }
   // Every choice of entered pairs for the arguments of rule r with pair k at position `fixed`
@@ -296,7 +296,7 @@ struct Subset_engine::Impl::Firing {
   // pairs of its state. Whether the run is done.
   bool fire_tuples(std::size_t r, std::size_t fixed, std::uint32_t k) {
     const std::size_t m = e.p->arity(r);
-    const std::uint32_t* as = e.p->args_of(r);
+    const auto as = e.p->args_of(r);
     pick.assign(m, 0);
     child_pairs.resize(m);
     child_sets.resize(m);
@@ -324,7 +324,7 @@ struct Subset_engine::Impl::Firing {
       stats::Scope("automata.subset.walked"); // counted in statistics builds, once per engine
     }
     const std::size_t m = e.p->arity(r);
-    const std::uint32_t* as = e.p->args_of(r);
+    const auto as = e.p->args_of(r);
     nodes.clear();
     nodes.push_back({e.qs.walk_start(r), kNone, kNone, !need_k});
     std::size_t begin = 0, end = 1;
@@ -353,14 +353,14 @@ struct Subset_engine::Impl::Firing {
       ++e.tuples;
       std::uint32_t s = e.qs.walk_end(nodes[x].partial, m);
       if (s == kBroken) continue;
-      s = e.qs.relevant(s, ta.targets[r]);
+      s = e.qs.relevant(s, ta.targets()[r]);
       if (s == e.qs.empty_set() && !e.options.empty_sets) continue;
       if (e.options.record_witness) {
         child_pairs.resize(m);
         for (std::size_t y = x, i = m; i-- > 0; y = nodes[y].parent)
           child_pairs[i] = nodes[y].pair;
       }
-      reach(ta.targets[r], s, static_cast<std::uint32_t>(r));
+      reach(ta.targets()[r], s, static_cast<std::uint32_t>(r));
       if (policy.done()) return true;
     }
     return false;
@@ -378,7 +378,7 @@ struct Subset_engine::Impl::Firing {
   // Rule r with every choice of the pairs taken so far: a rule that arrives after them.
   bool fire_taken(std::size_t r) {
     const std::size_t m = e.p->arity(r);
-    const std::uint32_t* as = e.p->args_of(r);
+    const auto as = e.p->args_of(r);
     limit.resize(m);
     for (std::size_t i = 0; i < m; ++i) {
       const auto& ids = pass.entered_at[as[i]];
@@ -396,7 +396,7 @@ struct Subset_engine::Impl::Firing {
   // its arity per pair and not its square.
   bool fire_all(std::size_t r, std::uint32_t q, std::uint32_t k) {
     const std::size_t m = e.p->arity(r);
-    const std::uint32_t* as = e.p->args_of(r);
+    const auto as = e.p->args_of(r);
     below.resize(m);
     upto.resize(m);
     limit.resize(m);
@@ -432,7 +432,7 @@ struct Subset_engine::Impl::Firing {
       for (auto [x, xe] = e.eps_at(q); x != xe; ++x) {
         via = k;
         const std::uint32_t to = reach(*x, e.qs.relevant(s, *x), kNone);
-        if (pass.record) pass.run.out.eps.emplace_back(k, to);
+        if (pass.record) pass.run.out.add_eps(k, to);
         if (policy.done()) return true;
       }
       for (auto [r, re] = e.rules_at(q); r != re; ++r)
@@ -449,8 +449,8 @@ template <class Policy>
 Subset_product Subset_engine::Impl::run(bool record, const Policy& policy) {
   Pass pass;
   pass.record = record;
-  pass.run.out = Dense_ta(p->table, p->tracks);
-  pass.entered_at.resize(p->states);
+  pass.run.out = Dense_ta(p->table(), p->tracks());
+  pass.entered_at.resize(p->states());
   Firing<Policy> firing{*this, pass, policy};
   for (std::size_t r = 0; r < p->rule_count(); ++r)
     if (p->arity(r) == 0) {
@@ -463,10 +463,10 @@ Subset_product Subset_engine::Impl::run(bool record, const Policy& policy) {
 
 // The run's automaton over its pairs, its accepting entered pairs final.
 Subset_product Subset_engine::Impl::finish(Subset_product run) {
-  run.out.states = static_cast<std::uint32_t>(run.pairs.size());
+  run.out.add_states(static_cast<std::uint32_t>(run.pairs.size()));
   for (std::uint32_t id = 0; id < run.pairs.size(); ++id) {
     const auto [q, s] = run.pairs.pair(id);
-    if (run.entered[id] && accepting(q, s)) run.out.finals.push_back(id);
+    if (run.entered[id] && accepting(q, s)) run.out.add_final(id);
   }
   return run;
 }
@@ -479,8 +479,8 @@ std::vector<char> Subset_engine::Impl::marked(const Subset_product& first,
   const Lists down = Lists::build(first.pairs.size(), [&](const auto& add) {
     for (std::size_t r = 0; r < first.out.rule_count(); ++r)
       for (std::size_t i = 0; i < first.out.arity(r); ++i)
-        add(entered_below(first.out.targets[r]), first.out.args_of(r)[i]);
-    for (const auto& [from, to] : first.out.eps)
+        add(entered_below(first.out.targets()[r]), first.out.args_of(r)[i]);
+    for (const auto& [from, to] : first.out.eps())
       add(entered_below(to), from);
   });
   std::vector<char> useful(first.pairs.size(), 0);
@@ -491,7 +491,7 @@ std::vector<char> Subset_engine::Impl::marked(const Subset_product& first,
       work.push_back(id);
     }
   };
-  for (std::uint32_t f : first.out.finals)
+  for (std::uint32_t f : first.out.finals())
     visit(f);
   while (!work.empty()) {
     const std::uint32_t id = work.back();
@@ -569,7 +569,7 @@ Subset_product Subset_engine::useful() {
   const std::size_t first_pairs = first.first_pairs, first_rules = first.first_rules;
   const std::vector<char> useful = e.marked(first, cover);
   Subsets_at marked;
-  std::vector<char> marked_at(e.p->states, 0);
+  std::vector<char> marked_at(e.p->states(), 0);
   bool any = false;
   for (std::uint32_t id = 0; id < first.pairs.size(); ++id)
     if (useful[id]) {
@@ -589,7 +589,7 @@ Subset_product Subset_engine::useful() {
                                  },
                                  [] { return false; })));
   else
-    second.out = Dense_ta(e.p->table, e.p->tracks);
+    second.out = Dense_ta(e.p->table(), e.p->tracks());
   second.first_pairs = first_pairs;
   second.first_rules = first_rules;
   second.second_pass = true;
@@ -598,7 +598,7 @@ Subset_product Subset_engine::useful() {
 
 std::optional<bool> Subset_engine::empty() {
   Impl& e = *impl_;
-  if (e.p->finals.empty()) return true;
+  if (e.p->finals().empty()) return true;
   if (e.witness) return false;
   if (e.over) return std::nullopt;
   const Impl::Empty_policy empty_policy{e};
@@ -616,7 +616,7 @@ std::optional<bool> Subset_engine::empty() {
 
 std::uint32_t Subset_engine::add_state(bool final) {
   Impl& e = *impl_;
-  const std::uint32_t q = e.own.states++;
+  const std::uint32_t q = e.own.add_states(1);
   e.p_final.push_back(final ? 1 : 0);
   e.taken_state.push_back(0);
   e.by_arg.emplace_back();
@@ -641,7 +641,7 @@ void Subset_engine::add_rule(std::uint32_t key, const Sym* sym, const std::uint3
 
 void Subset_engine::add_epsilon(std::uint32_t from, std::uint32_t to) {
   Impl& e = *impl_;
-  e.own.eps.emplace_back(from, to);
+  e.own.add_eps(from, to);
   e.eps[from].push_back(to);
   if (e.witness || e.over) return;
   const Impl::Empty_policy empty_policy{e};
@@ -671,7 +671,7 @@ std::optional<bool> Subset_engine::search() {
 Witness_tuple Subset_engine::witness() const {
   const Impl& e = *impl_;
   const Pass& pass = e.searched;
-  Witness_tuple out(e.p->tracks);
+  Witness_tuple out(e.p->tracks());
   if (e.found == kNone || pass.via_rule.size() <= e.found) return out;
   // The pairs below the one found; children were reached before their parents, so ascending
   // numbers add every node after its children.
@@ -699,7 +699,7 @@ Witness_tuple Subset_engine::witness() const {
     kids.resize(n);
     for (std::size_t i = 0; i < n; ++i)
       kids[i] = node[k[i]];
-    node[id] = out.add(e.p->sym(pass.via_rule[id]), kids.data(), n);
+    node[id] = out.add(e.p->sym(pass.via_rule[id]).data(), kids.data(), n);
   }
   return out.rooted_at(node[e.found]);
 }

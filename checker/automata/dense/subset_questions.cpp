@@ -42,9 +42,9 @@ Subset_questions::Subset_questions(const Dense_ta& p, std::vector<std::uint32_t>
       shared_[k] = seen[k];
       seen[k] = 1;
     }
-  stamp_.assign(n.states, 0);
-  if (!n.eps.empty()) n_eps_ = Lists::of_edges(n.states, n.eps);
-  if (options.relevant_only && p.eps.empty()) relevance_of_ = relevance(p);
+  stamp_.assign(n.states(), 0);
+  if (!n.eps().empty()) n_eps_ = Lists::of_edges(n.states(), n.eps());
+  if (options.relevant_only && p.eps().empty()) relevance_of_ = relevance(p);
 }
 
 bool Subset_questions::member(std::uint32_t s, std::uint32_t q) const {
@@ -109,7 +109,7 @@ std::uint32_t Subset_questions::walk_start(std::size_t r) {
     after_first_.assign(n_.rule_count(), kNone);
     for (std::size_t m = 0; m < n_.rule_count(); ++m) {
       if (n_keys_[m] == kNone || n_.arity(m) == 0) continue;
-      std::uint32_t node = suffixes_.insert(0, n_.targets[m]).first;
+      std::uint32_t node = suffixes_.insert(0, n_.targets()[m]).first;
       for (std::size_t d = n_.arity(m); d-- > 1;)
         node = suffixes_.insert(n_.args_of(m)[d] + 1, node).first;
       after_first_[m] = node;
@@ -170,7 +170,7 @@ std::uint32_t Subset_questions::walk_end(std::uint32_t partial, std::size_t arit
     target_.clear();
     if (at[1] == kAllAbsent) {
       if (key != kNone)
-        rules_at(key, kNone, [&](std::uint32_t m) { target_.push_back(n_.targets[m]); });
+        rules_at(key, kNone, [&](std::uint32_t m) { target_.push_back(n_.targets()[m]); });
     } else {
       // The rules that end here are leaves; the others have arguments left over.
       for (std::size_t i = 2; i < at.size(); ++i)
@@ -206,7 +206,7 @@ std::vector<std::uint32_t> Subset_questions::relevance(const Dense_ta& p) {
   // position at a time, so each position is looked up once and a state listed once per
   // position however many rules share it (a few thousand rules of a wide symbol that differ
   // in one argument each).
-  std::vector<std::vector<std::uint32_t>> uses(p.states);
+  std::vector<std::vector<std::uint32_t>> uses(p.states());
   {
     // Rules by key, the longest first, so each position's rules are a prefix of the list.
     std::vector<std::uint32_t> rules;
@@ -216,7 +216,7 @@ std::vector<std::uint32_t> Subset_questions::relevance(const Dense_ta& p) {
       if (p_keys_[x] != p_keys_[y]) return p_keys_[x] < p_keys_[y];
       return p.arity(x) > p.arity(y);
     });
-    std::vector<std::uint32_t> listed(p.states, kNone); // the last position listed per state
+    std::vector<std::uint32_t> listed(p.states(), kNone); // the last position listed per state
     for (std::size_t b = 0, e = 0; b < rules.size(); b = e) {
       const std::uint32_t key = p_keys_[rules[b]];
       e = b;
@@ -234,11 +234,11 @@ std::vector<std::uint32_t> Subset_questions::relevance(const Dense_ta& p) {
       }
     }
   }
-  for (std::uint32_t f : p.finals)
+  for (std::uint32_t f : p.finals())
     uses[f].push_back(kNone);
   Vec_ids use_lists;
-  std::vector<std::uint32_t> out(p.states), of_list, keep;
-  for (std::uint32_t q = 0; q < p.states; ++q) {
+  std::vector<std::uint32_t> out(p.states()), of_list, keep;
+  for (std::uint32_t q = 0; q < p.states(); ++q) {
     std::sort(uses[q].begin(), uses[q].end());
     uses[q].erase(std::unique(uses[q].begin(), uses[q].end()), uses[q].end());
     const std::uint32_t id = use_lists.intern(uses[q]);
@@ -249,7 +249,7 @@ std::vector<std::uint32_t> Subset_questions::relevance(const Dense_ta& p) {
     keep.clear();
     for (std::uint32_t x : uses[q])
       if (x == kNone)
-        keep.insert(keep.end(), n_.finals.begin(), n_.finals.end());
+        keep.insert(keep.end(), n_.finals().begin(), n_.finals().end());
       else
         keep.insert(keep.end(), at.first(x), at.last(x));
     std::sort(keep.begin(), keep.end());
@@ -269,7 +269,7 @@ std::uint32_t Subset_questions::compute(std::uint32_t key, const std::vector<std
     if (cs[i - 1] == kAbsentSet && cs[i] != kAbsentSet) return kBroken;
   target_.clear();
   if (key != kNone && all_absent) {
-    rules_at(key, kNone, [&](std::uint32_t m) { target_.push_back(n_.targets[m]); });
+    rules_at(key, kNone, [&](std::uint32_t m) { target_.push_back(n_.targets()[m]); });
   } else if (key != kNone && cs[0] != kAbsentSet) {
     // A rule of arity k fits when its arguments lie in the first k sets and the rest are absent.
     auto fits = [&](std::uint32_t m) {
@@ -281,7 +281,7 @@ std::uint32_t Subset_questions::compute(std::uint32_t key, const std::vector<std
       return true;
     };
     rules_at(key, cs[0], [&](std::uint32_t m) {
-      if (fits(m)) target_.push_back(n_.targets[m]);
+      if (fits(m)) target_.push_back(n_.targets()[m]);
     });
   }
   close_under_epsilons();

@@ -28,8 +28,7 @@ inline std::vector<std::uint32_t> positions_in(const std::vector<Nat>& all,
 // A two-track automaton read backwards: the tracks exchanged in every rule; states, finals and
 // epsilon pairs as they are.
 inline Dense_ta swapped_tracks(Dense_ta a) {
-  for (std::size_t r = 0; r < a.rule_count(); ++r)
-    std::swap(a.syms[2 * r], a.syms[2 * r + 1]);
+  a.set_symbols(a.table(), 2, [](std::size_t, std::span<Sym> s) { std::swap(s[0], s[1]); });
   return a;
 }
 
@@ -37,18 +36,8 @@ inline Dense_ta swapped_tracks(Dense_ta a) {
 // the encoding of (t, t) has a node (f, f) where t has f. States, finals and epsilon pairs as
 // they are.
 inline Dense_ta diagonal_tracks(const Dense_ta& a) {
-  Dense_ta d(a.table, 2);
-  d.states = a.states;
-  d.syms.reserve(2 * a.syms.size());
-  for (const Sym s : a.syms) {
-    d.syms.push_back(s);
-    d.syms.push_back(s);
-  }
-  d.arg_start = a.arg_start;
-  d.args = a.args;
-  d.targets = a.targets;
-  d.finals = a.finals;
-  d.eps = a.eps;
+  Dense_ta d = a;
+  d.set_symbols(a.table(), 2, [&a](std::size_t r, std::span<Sym> s) { s[0] = s[1] = a.sym(r)[0]; });
   return d;
 }
 

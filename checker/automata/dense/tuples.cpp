@@ -13,9 +13,9 @@ Dense_ta all_tuples(const FSet<Signature_entry>& sig, const std::shared_ptr<Symb
                     std::uint32_t n) {
   Dense_ta out(table, n);
   if (n == 0) {
-    out.states = 1;
+    out.add_states(1);
     out.add_rule(nullptr, nullptr, 0, 0);
-    out.finals.push_back(0);
+    out.add_final(0);
     return out;
   }
   if (sig.elements().empty()) return out;
@@ -54,8 +54,8 @@ Dense_ta all_tuples(const FSet<Signature_entry>& sig, const std::shared_ptr<Symb
       if (i == pick.size()) break;
     }
   }
-  out.states = static_cast<std::uint32_t>(lists.size());
-  out.finals.push_back(0);
+  out.add_states(static_cast<std::uint32_t>(lists.size()));
+  out.add_final(0);
   debug_check(out);
   return out;
 }
@@ -64,10 +64,10 @@ Dense_ta complement(const FSet<Signature_entry>& sig, const Dense_ta& a) {
   debug_check(a);
   stats::Scope scope("automata.complement");
   std::vector<Nat> tracks;
-  for (std::uint32_t i = 0; i < a.tracks; ++i)
+  for (std::uint32_t i = 0; i < a.tracks(); ++i)
     tracks.emplace_back(i);
-  Dense_ta result = difference(all_tuples(sig, a.table, a.tracks), tracks, a, tracks);
-  scope.size(result.states, result.rule_count());
+  Dense_ta result = difference(all_tuples(sig, a.table(), a.tracks()), tracks, a, tracks);
+  scope.size(result.states(), result.rule_count());
   return result;
 }
 

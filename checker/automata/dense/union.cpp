@@ -8,18 +8,18 @@ Dense_ta union_of(const std::vector<const Dense_ta*>& as,
   std::vector<std::uint32_t> args;
   for (const Dense_ta* a : as) {
     debug_check(*a);
-    const std::uint32_t base = out.states;
+    const std::uint32_t base = out.states();
     for (std::size_t r = 0; r < a->rule_count(); ++r) {
-      args.assign(a->args_of(r), a->args_of(r) + a->arity(r));
+      args.assign(a->args_of(r).begin(), a->args_of(r).end());
       for (std::uint32_t& q : args)
         q += base;
-      out.add_rule(a->sym(r), args.data(), args.size(), a->targets[r] + base);
+      out.add_rule(a->sym(r), args, a->targets()[r] + base);
     }
-    for (const auto& [from, to] : a->eps)
-      out.eps.emplace_back(from + base, to + base);
-    for (std::uint32_t f : a->finals)
-      out.finals.push_back(f + base);
-    out.states += a->states;
+    for (const auto& [from, to] : a->eps())
+      out.add_eps(from + base, to + base);
+    for (std::uint32_t f : a->finals())
+      out.add_final(f + base);
+    out.add_states(a->states());
   }
   debug_check(out);
   return out;

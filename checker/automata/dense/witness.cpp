@@ -42,15 +42,15 @@ public:
     for (const std::vector<Nat>* t : tracks)
       positions.push_back(positions_in(all, *t));
     for (std::size_t i : operand_order(as, positions, all.size())) {
-      Operand o{as[i], positions[i], {}, std::vector<char>(as[i]->states, 0)};
-      for (State f : o.ta->finals)
+      Operand o{as[i], positions[i], {}, std::vector<char>(as[i]->states(), 0)};
+      for (State f : o.ta->finals())
         o.final[f] = 1;
       // Leaves first: a shallow witness is met in the first pass. Among equal arities, rules into
       // final states first: every operand's first choice that agrees with those before it then
       // accepts where one does (a tuple repeated over relations that hold the identity).
       for (std::uint32_t r = 0; r < o.ta->rule_count(); ++r)
         o.rules.push_back(r);
-      auto rank = [&o](std::uint32_t r) { return 2 * o.ta->arity(r) + !o.final[o.ta->targets[r]]; };
+      auto rank = [&o](std::uint32_t r) { return 2 * o.ta->arity(r) + !o.final[o.ta->target(r)]; };
       std::stable_sort(o.rules.begin(), o.rules.end(),
                        [&rank](std::uint32_t x, std::uint32_t y) { return rank(x) < rank(y); });
       ops_.push_back(std::move(o));
@@ -157,7 +157,7 @@ private:
     const std::uint32_t before = i == 0 ? 0 : arity_[i - 1];
     arity_[i] = before;
     rule_[i] = c == o.rules.size() ? kNone : o.rules[c];
-    const Sym* s = rule_[i] == kNone ? nullptr : o.ta->sym(rule_[i]);
+    const Sym* s = rule_[i] == kNone ? nullptr : o.ta->sym(rule_[i]).data();
     for (std::size_t t = 0; t < o.pos.size(); ++t)
       if (!assign(o.pos[t], s ? s[t] : kAbsent)) return false;
     if (s) arity_[i] = std::max(before, static_cast<std::uint32_t>(o.ta->arity(rule_[i])));
@@ -181,7 +181,7 @@ private:
     bool present = false, accepting = true;
     for (std::size_t i = 0; i < ops_.size(); ++i) {
       const bool in = rule_[i] != kNone;
-      key_.push_back(in ? ops_[i].ta->targets[rule_[i]] : kAbsentOperand);
+      key_.push_back(in ? ops_[i].ta->targets()[rule_[i]] : kAbsentOperand);
       present = present || in;
       accepting = accepting && in && ops_[i].final[key_.back()];
     }

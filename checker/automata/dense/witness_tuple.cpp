@@ -110,8 +110,8 @@ std::optional<Witness_tuple> overlay(const std::vector<const Witness_tuple*>& pa
 
 bool accepts(const Dense_ta& a, const std::vector<std::uint32_t>& positions,
              const Witness_tuple& w) {
-  if (a.tracks == 0) return !empty(a);
-  if (w.size() == 0 || positions.size() != a.tracks) return false;
+  if (a.tracks() == 0) return !empty(a);
+  if (w.size() == 0 || positions.size() != a.tracks()) return false;
   for (const std::uint32_t p : positions)
     if (p >= w.tracks()) return false;
   // The restriction first: per node, whether it is outside a's encoding (all of a's tracks
@@ -119,12 +119,12 @@ bool accepts(const Dense_ta& a, const std::vector<std::uint32_t>& positions,
   // and the arity the restriction gives it), numbered.
   const std::size_t n = w.size();
   std::vector<char> out(n, 0), bad(n, 0);
-  std::vector<std::uint32_t> node_key(n, kNone), key(a.tracks + 1);
+  std::vector<std::uint32_t> node_key(n, kNone), key(a.tracks() + 1);
   Vec_ids keys;
   std::vector<char> first_sym; // per symbol entry: whether some key begins with it
   for (std::uint32_t v = 0; v < n; ++v) {
     bool present = false;
-    for (std::size_t t = 0; t < a.tracks; ++t) {
+    for (std::size_t t = 0; t < a.tracks(); ++t) {
       key[t] = w.syms(v)[positions[t]];
       present = present || key[t] != kAbsent;
     }
@@ -143,7 +143,7 @@ bool accepts(const Dense_ta& a, const std::vector<std::uint32_t>& positions,
       bad[v] = 1;
       continue;
     }
-    key[a.tracks] = static_cast<std::uint32_t>(lead);
+    key[a.tracks()] = static_cast<std::uint32_t>(lead);
     node_key[v] = keys.intern(key);
     if (key[0] >= first_sym.size()) first_sym.resize(key[0] + 1, 0);
     first_sym[key[0]] = 1;
@@ -152,24 +152,24 @@ bool accepts(const Dense_ta& a, const std::vector<std::uint32_t>& positions,
   // a's rules under the keys the tuple asks, read once: a rule whose first symbol no key begins
   // with is passed over without hashing its key.
   const Lists by_key = Lists::build(keys.size(), [&](const auto& add) {
-    std::vector<std::uint32_t> k(a.tracks + 1);
+    std::vector<std::uint32_t> k(a.tracks() + 1);
     for (std::uint32_t r = 0; r < a.rule_count(); ++r) {
-      const Sym* s = a.sym(r);
+      const auto s = a.sym(r);
       if (s[0] >= first_sym.size() || !first_sym[s[0]]) continue;
-      std::copy(s, s + a.tracks, k.begin());
-      k[a.tracks] = static_cast<std::uint32_t>(a.arity(r));
+      std::copy(s.begin(), s.end(), k.begin());
+      k[a.tracks()] = static_cast<std::uint32_t>(a.arity(r));
       const std::uint32_t id = keys.find(k);
       if (id != kNone) add(id, r);
     }
   });
   charge_work(a.rule_count());
-  const Lists leaving = Lists::build(a.eps.empty() ? 0 : a.states, [&a](const auto& add) {
-    for (const auto& [p, q] : a.eps)
+  const Lists leaving = Lists::build(a.eps().empty() ? 0 : a.states(), [&a](const auto& add) {
+    for (const auto& [p, q] : a.eps())
       add(p, q);
   });
   // Then a's states at each node, children first.
   std::vector<std::vector<State>> sets(n);
-  std::vector<std::uint32_t> seen(a.eps.empty() ? 0 : a.states, kNone);
+  std::vector<std::uint32_t> seen(a.eps().empty() ? 0 : a.states(), kNone);
   for (std::uint32_t v = 0; v < n; ++v) {
     if (node_key[v] == kNone) continue;
     std::vector<State>& set = sets[v];
@@ -179,9 +179,9 @@ bool accepts(const Dense_ta& a, const std::vector<std::uint32_t>& positions,
         const std::vector<State>& in = sets[w.kids(v)[j]];
         fits = std::binary_search(in.begin(), in.end(), a.args_of(*r)[j]);
       }
-      if (fits) set.push_back(a.targets[*r]);
+      if (fits) set.push_back(a.targets()[*r]);
     }
-    if (!a.eps.empty()) {
+    if (!a.eps().empty()) {
       // What reaches `from` also reaches `to`: closed on an explicit stack.
       for (const State q : set)
         seen[q] = v;
@@ -199,29 +199,29 @@ bool accepts(const Dense_ta& a, const std::vector<std::uint32_t>& positions,
   const std::uint32_t root = w.root();
   if (node_key[root] == kNone) return false;
   const std::vector<State>& at = sets[root];
-  return std::any_of(a.finals.begin(), a.finals.end(),
+  return std::any_of(a.finals().begin(), a.finals().end(),
                      [&at](State f) { return std::binary_search(at.begin(), at.end(), f); });
 }
 
 std::optional<Witness_tuple> accepted_tuple(const Dense_ta& a) {
-  if (a.tracks == 0) return std::nullopt;
-  const Lists waiting = Lists::build(a.states, [&a](const auto& add) {
+  if (a.tracks() == 0) return std::nullopt;
+  const Lists waiting = Lists::build(a.states(), [&a](const auto& add) {
     for (std::uint32_t r = 0; r < a.rule_count(); ++r)
-      for (std::uint32_t k = a.arg_start[r]; k < a.arg_start[r + 1]; ++k)
-        add(a.args[k], r);
+      for (std::uint32_t k = a.arg_starts()[r]; k < a.arg_starts()[r + 1]; ++k)
+        add(a.all_args()[k], r);
   });
-  const Lists leaving = Lists::build(a.eps.empty() ? 0 : a.states, [&a](const auto& add) {
-    for (const auto& [p, q] : a.eps)
+  const Lists leaving = Lists::build(a.eps().empty() ? 0 : a.states(), [&a](const auto& add) {
+    for (const auto& [p, q] : a.eps())
       add(p, q);
   });
-  charge_work(a.rule_count() + a.args.size() + a.states);
-  std::vector<char> final(a.states, 0);
-  for (const State f : a.finals)
+  charge_work(a.rule_count() + a.all_args().size() + a.states());
+  std::vector<char> final(a.states(), 0);
+  for (const State f : a.finals())
     final[f] = 1;
   // How each state was first reached: by a rule, or from another state by an epsilon pair.
-  std::vector<std::uint32_t> by_rule(a.states, kNone), by_eps(a.states, kNone),
+  std::vector<std::uint32_t> by_rule(a.states(), kNone), by_eps(a.states(), kNone),
       missing(a.rule_count());
-  std::vector<char> reached(a.states, 0);
+  std::vector<char> reached(a.states(), 0);
   std::vector<State> order, work;
   State accepted = kNone;
   auto reach = [&](State q, std::uint32_t rule, State from) {
@@ -235,21 +235,21 @@ std::optional<Witness_tuple> accepted_tuple(const Dense_ta& a) {
   };
   for (std::uint32_t r = 0; r < a.rule_count() && accepted == kNone; ++r) {
     missing[r] = static_cast<std::uint32_t>(a.arity(r));
-    if (missing[r] == 0) reach(a.targets[r], r, kNone);
+    if (missing[r] == 0) reach(a.targets()[r], r, kNone);
   }
   while (!work.empty() && accepted == kNone) {
     const State q = work.back();
     work.pop_back();
-    if (!a.eps.empty())
+    if (!a.eps().empty())
       for (const std::uint32_t* p = leaving.first(q); p != leaving.last(q); ++p)
         reach(*p, kNone, q);
     for (const std::uint32_t* r = waiting.first(q); r != waiting.last(q); ++r)
-      if (--missing[*r] == 0) reach(a.targets[*r], *r, kNone);
+      if (--missing[*r] == 0) reach(a.targets()[*r], *r, kNone);
   }
   if (accepted == kNone) return std::nullopt;
   // The states the accepted one was reached through, then one node each in the order reached
   // (a rule's arguments before its target).
-  std::vector<char> needed(a.states, 0);
+  std::vector<char> needed(a.states(), 0);
   needed[accepted] = 1;
   work.assign(1, accepted);
   while (!work.empty()) {
@@ -267,8 +267,8 @@ std::optional<Witness_tuple> accepted_tuple(const Dense_ta& a) {
     else
       need(by_eps[q]);
   }
-  Witness_tuple w(a.tracks);
-  std::vector<std::uint32_t> node(a.states, kNone), kids;
+  Witness_tuple w(a.tracks());
+  std::vector<std::uint32_t> node(a.states(), kNone), kids;
   for (const State q : order) {
     if (!needed[q]) continue;
     if (by_rule[q] == kNone) {
@@ -278,7 +278,7 @@ std::optional<Witness_tuple> accepted_tuple(const Dense_ta& a) {
     kids.clear();
     for (std::size_t j = 0; j < a.arity(by_rule[q]); ++j)
       kids.push_back(node[a.args_of(by_rule[q])[j]]);
-    node[q] = w.add(a.sym(by_rule[q]), kids.data(), kids.size());
+    node[q] = w.add(a.sym(by_rule[q]).data(), kids.data(), kids.size());
   }
   if (node[accepted] == w.root()) return w;
   return w.rooted_at(node[accepted]);

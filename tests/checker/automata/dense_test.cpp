@@ -61,7 +61,7 @@ TEST(DenseKernels, TrimAndEmptinessAgreeWithTheValueLevel) {
     EXPECT_EQ(trimmed.rule_count(), twin.ta.rules.size());
     const auto reached =
         dense::trim_marks(trimmed, {.passes = dense::Trim_options::Passes::reached}).states;
-    for (dense::State q = 0; q < trimmed.states; ++q)
+    for (dense::State q = 0; q < trimmed.states(); ++q)
       EXPECT_TRUE(reached[q]) << q;
     const Reg<Nat, Symbol> back = dense::term_reg_of(trimmed);
     for (const auto& t : small_terms())
@@ -75,9 +75,9 @@ TEST(DenseKernels, TrimAndEmptinessAgreeWithTheValueLevel) {
 dense::Trim_marks naive_marks(const Dense_ta& a,
                               const std::vector<std::vector<dense::State>>& copies) {
   auto targets = [&](std::size_t r) {
-    std::vector<dense::State> ts{a.targets[r]};
+    std::vector<dense::State> ts{a.targets()[r]};
     if (!copies.empty())
-      ts.insert(ts.end(), copies[a.targets[r]].begin(), copies[a.targets[r]].end());
+      ts.insert(ts.end(), copies[a.targets()[r]].begin(), copies[a.targets()[r]].end());
     return ts;
   };
   auto all_in = [&](std::size_t r, const std::vector<std::uint8_t>& m) {
@@ -85,7 +85,7 @@ dense::Trim_marks naive_marks(const Dense_ta& a,
       if (!m[a.args_of(r)[i]]) return false;
     return true;
   };
-  std::vector<std::uint8_t> reached(a.states, 0), useful(a.states, 0);
+  std::vector<std::uint8_t> reached(a.states(), 0), useful(a.states(), 0);
   for (bool changed = true; changed;) {
     changed = false;
     auto set = [&](std::vector<std::uint8_t>& m, dense::State q) {
@@ -96,10 +96,10 @@ dense::Trim_marks naive_marks(const Dense_ta& a,
       if (all_in(r, reached))
         for (dense::State t : targets(r))
           set(reached, t);
-    for (const auto& [p, q] : a.eps)
+    for (const auto& [p, q] : a.eps())
       if (reached[p]) set(reached, q);
   }
-  for (dense::State f : a.finals)
+  for (dense::State f : a.finals())
     useful[f] = reached[f];
   for (bool changed = true; changed;) {
     changed = false;
@@ -114,7 +114,7 @@ dense::Trim_marks naive_marks(const Dense_ta& a,
             changed = true;
           }
     }
-    for (const auto& [p, q] : a.eps)
+    for (const auto& [p, q] : a.eps())
       if (useful[q] && reached[p] && !useful[p]) {
         useful[p] = 1;
         changed = true;
@@ -128,7 +128,7 @@ dense::Trim_marks naive_marks(const Dense_ta& a,
       into = into || useful[t];
     m.rules.push_back(into && all_in(r, reached) ? 1 : 0);
   }
-  for (const auto& [p, q] : a.eps)
+  for (const auto& [p, q] : a.eps())
     m.eps.push_back(reached[p] && useful[q] ? 1 : 0);
   return m;
 }
@@ -146,11 +146,11 @@ TEST(DenseKernels, TrimFixpointAndKeepAgreeWithPlainIteration) {
     EXPECT_EQ(m.rules, want.rules);
     EXPECT_EQ(m.eps, want.eps);
     // Copies: every state's rules also go to up to two random states.
-    std::vector<std::vector<dense::State>> copies(d.states);
+    std::vector<std::vector<dense::State>> copies(d.states());
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
-    for (dense::State q = 0; q < d.states; ++q)
+    for (dense::State q = 0; q < d.states(); ++q)
       for (std::uint32_t k = gen() % 3; k > 0; --k) {
-        const auto c = static_cast<dense::State>(gen() % d.states);
+        const auto c = static_cast<dense::State>(gen() % d.states());
         if (std::find(copies[q].begin(), copies[q].end(), c) != copies[q].end()) continue;
         copies[q].push_back(c);
         pairs.emplace_back(q, c);
@@ -159,8 +159,8 @@ TEST(DenseKernels, TrimFixpointAndKeepAgreeWithPlainIteration) {
     for (auto& cs : copies)
       std::sort(cs.begin(), cs.end());
     Dense_ta no_eps = d;
-    no_eps.eps.clear();
-    const dense::Lists lists = dense::Lists::of_edges(d.states, pairs);
+    no_eps.set_eps({});
+    const dense::Lists lists = dense::Lists::of_edges(d.states(), pairs);
     const dense::Trim_marks with = dense::trim_marks(no_eps, {.copies = &lists});
     const dense::Trim_marks with_want = naive_marks(no_eps, copies);
     EXPECT_EQ(with.states, with_want.states);
@@ -171,24 +171,24 @@ TEST(DenseKernels, TrimFixpointAndKeepAgreeWithPlainIteration) {
     EXPECT_EQ(known.states, dense::trim_marks(t).states);
     EXPECT_EQ(known.rules, dense::trim_marks(t).rules);
 
-    std::vector<std::uint64_t> keys(d.states);
-    for (dense::State q = 0; q < d.states; ++q)
+    std::vector<std::uint64_t> keys(d.states());
+    for (dense::State q = 0; q < d.states(); ++q)
       keys[q] = (std::uint64_t{gen()} << 8) + q; // distinct
     for (const dense::Order order :
          {dense::Order::dense(), dense::Order::kept(), dense::Order::by_key(keys)}) {
       const dense::Kept copy = dense::keep(d, m, order);
       Dense_ta moved = d;
       const dense::Kept in_place = dense::keep(std::move(moved), m, order);
-      EXPECT_EQ(copy.ta.syms, in_place.ta.syms);
-      EXPECT_EQ(copy.ta.args, in_place.ta.args);
-      EXPECT_EQ(copy.ta.arg_start, in_place.ta.arg_start);
-      EXPECT_EQ(copy.ta.targets, in_place.ta.targets);
-      EXPECT_EQ(copy.ta.eps, in_place.ta.eps);
-      EXPECT_EQ(copy.ta.finals, in_place.ta.finals);
+      EXPECT_EQ(copy.ta.all_syms(), in_place.ta.all_syms());
+      EXPECT_EQ(copy.ta.all_args(), in_place.ta.all_args());
+      EXPECT_EQ(copy.ta.arg_starts(), in_place.ta.arg_starts());
+      EXPECT_EQ(copy.ta.targets(), in_place.ta.targets());
+      EXPECT_EQ(copy.ta.eps(), in_place.ta.eps());
+      EXPECT_EQ(copy.ta.finals(), in_place.ta.finals());
       EXPECT_EQ(copy.rule_of, in_place.rule_of);
       // Kept states numbered in the order asked for; every kept rule is itself renumbered.
       dense::State prev = dense::kNone;
-      for (dense::State q = 0; q < d.states; ++q) {
+      for (dense::State q = 0; q < d.states(); ++q) {
         ASSERT_EQ(copy.number[q] != dense::kNone, m.states[q] != 0);
         if (order.kind == dense::Order::Kind::kept && m.states[q]) {
           EXPECT_EQ(copy.number[q], q);
@@ -199,18 +199,18 @@ TEST(DenseKernels, TrimFixpointAndKeepAgreeWithPlainIteration) {
         }
       }
       if (order.kind == dense::Order::Kind::by_key)
-        for (dense::State p = 0; p < d.states; ++p)
-          for (dense::State q = 0; q < d.states; ++q)
+        for (dense::State p = 0; p < d.states(); ++p)
+          for (dense::State q = 0; q < d.states(); ++q)
             if (m.states[p] && m.states[q] && keys[p] < keys[q]) {
               EXPECT_LT(copy.number[p], copy.number[q]);
             }
       for (std::size_t i = 0; i < copy.rule_of.size(); ++i) {
         const std::uint32_t r = copy.rule_of[i];
-        EXPECT_EQ(copy.ta.targets[i], copy.number[d.targets[r]]);
+        EXPECT_EQ(copy.ta.targets()[i], copy.number[d.targets()[r]]);
         for (std::size_t k = 0; k < d.arity(r); ++k)
           EXPECT_EQ(copy.ta.args_of(i)[k], copy.number[d.args_of(r)[k]]);
       }
-      EXPECT_TRUE(std::is_sorted(copy.ta.finals.begin(), copy.ta.finals.end()));
+      EXPECT_TRUE(std::is_sorted(copy.ta.finals().begin(), copy.ta.finals().end()));
     }
   }
 }
@@ -228,17 +228,17 @@ TEST(DenseKernels, TrimUnlessTrimmedIsTrimWithoutACopy) {
       const Dense_ta want = dense::trim(in);
       Dense_ta storage;
       const Dense_ta& got = dense::trim_unless_trimmed(in, storage);
-      const bool same = want.states == in.states && want.rule_count() == in.rule_count() &&
-                        want.eps.size() == in.eps.size();
+      const bool same = want.states() == in.states() && want.rule_count() == in.rule_count() &&
+                        want.eps().size() == in.eps().size();
       EXPECT_EQ(&got == &in, same);
       (same ? kept : copied) += 1;
-      EXPECT_EQ(got.states, want.states);
-      EXPECT_EQ(got.syms, want.syms);
-      EXPECT_EQ(got.args, want.args);
-      EXPECT_EQ(got.arg_start, want.arg_start);
-      EXPECT_EQ(got.targets, want.targets);
-      EXPECT_EQ(got.eps, want.eps);
-      EXPECT_EQ(got.finals, want.finals);
+      EXPECT_EQ(got.states(), want.states());
+      EXPECT_EQ(got.all_syms(), want.all_syms());
+      EXPECT_EQ(got.all_args(), want.all_args());
+      EXPECT_EQ(got.arg_starts(), want.arg_starts());
+      EXPECT_EQ(got.targets(), want.targets());
+      EXPECT_EQ(got.eps(), want.eps());
+      EXPECT_EQ(got.finals(), want.finals());
     }
   }
   EXPECT_GT(kept, 10);
@@ -250,7 +250,7 @@ TEST(DenseKernels, ConversionsRoundTripAndFoldEpsilonsWithoutChangingTheLanguage
   for (const auto& a : random_regs()) {
     const auto table = fresh_table();
     const Dense_ta folded = dense::of_term_reg(a, table);
-    EXPECT_TRUE(folded.eps.empty());
+    EXPECT_TRUE(folded.eps().empty());
     const Reg<Nat, Symbol> dense_numbers =
         dense::term_reg_of(dense::of_term_reg(a, table, dense::Epsilons::keep));
     EXPECT_EQ(dense::term_reg_of(dense::of_term_reg(dense_numbers, table, dense::Epsilons::keep)),
@@ -350,7 +350,7 @@ TEST(DenseKernels, TruthValuesAndEmptyAutomata) {
   EXPECT_FALSE(dense::empty(yes));
   EXPECT_TRUE(dense::empty(dense::empty_dense(table, 2)));
   EXPECT_TRUE(dense::empty(dense::all_tuples(sig, table, 1))); // no symbol, no term
-  EXPECT_EQ(dense::trim(dense::empty_dense(table, 1)).states, 0u);
+  EXPECT_EQ(dense::trim(dense::empty_dense(table, 1)).states(), 0u);
   // A zero-track operand filters the other as a truth value.
   const Dense_ta a = dense::of_term_reg(reg({0}, {rule("a", {}, 0)}), table);
   EXPECT_FALSE(dense::empty(dense::join(yes, {}, a, tracks({0}))));

@@ -49,9 +49,9 @@ TEST(ProductSearch, JoinOnOneTrackIsTheTrimmedProduct) {
     const dense::Dense_ta joined = dense::join(dense::of_term_reg(a, table), tracks({0}),
                                                dense::of_term_reg(b, table), tracks({0}));
     const Reg<Nat, Symbol> plain = relabel_ta(trim_reg(product_states_ta(a, b)));
-    ASSERT_EQ(joined.states, ta_states(plain.ta).size());
+    ASSERT_EQ(joined.states(), ta_states(plain.ta).size());
     ASSERT_EQ(joined.rule_count(), plain.ta.rules.size());
-    ASSERT_EQ(joined.finals.size(), plain.fin.size());
+    ASSERT_EQ(joined.finals().size(), plain.fin.size());
     const auto meet = dense::tuple_reg_of(joined);
     for (const auto& t : small_terms())
       ASSERT_EQ(accepts_tuple(meet, {t}), accepts(plain, t));

@@ -37,7 +37,7 @@ struct Alphabet {
 Alphabet alphabet_of(const Dense_ta& a) {
   std::set<std::pair<std::vector<Sym>, std::size_t>> seen;
   for (std::size_t r = 0; r < a.rule_count(); ++r)
-    seen.emplace(std::vector<Sym>(a.sym(r), a.sym(r) + a.tracks), a.arity(r));
+    seen.emplace(std::vector<Sym>(a.sym(r).begin(), a.sym(r).end()), a.arity(r));
   Alphabet out;
   for (const auto& [row, n] : seen) {
     out.rows.push_back(row);
@@ -84,25 +84,25 @@ std::vector<Term> all_terms(const Alphabet& sigma, int depth, std::size_t cap) {
 
 // Whether `a` accepts each term: the states each term reaches, bottom-up, with epsilon pairs.
 std::vector<bool> accepts(const Dense_ta& a, const Alphabet& sigma, const std::vector<Term>& ts) {
-  std::vector<std::vector<bool>> reach(ts.size(), std::vector<bool>(a.states, false));
+  std::vector<std::vector<bool>> reach(ts.size(), std::vector<bool>(a.states(), false));
   std::vector<bool> out;
   for (std::size_t k = 0; k < ts.size(); ++k) {
     const Term& t = ts[k];
     for (std::size_t r = 0; r < a.rule_count(); ++r) {
       if (a.arity(r) != sigma.arity[t.row]) continue;
-      if (!std::equal(a.sym(r), a.sym(r) + a.tracks, sigma.rows[t.row].begin())) continue;
+      if (!std::equal(a.sym(r).begin(), a.sym(r).end(), sigma.rows[t.row].begin())) continue;
       bool fits = true;
       for (std::size_t i = 0; i < a.arity(r) && fits; ++i)
         fits = reach[t.args[i]][a.args_of(r)[i]];
-      if (fits) reach[k][a.targets[r]] = true;
+      if (fits) reach[k][a.targets()[r]] = true;
     }
     for (bool grew = true; grew;) {
       grew = false;
-      for (const auto& [p, q] : a.eps)
+      for (const auto& [p, q] : a.eps())
         if (reach[k][p] && !reach[k][q]) grew = reach[k][q] = true;
     }
     bool in = false;
-    for (State f : a.finals)
+    for (State f : a.finals())
       in = in || reach[k][f];
     out.push_back(in);
   }
@@ -119,7 +119,7 @@ Dense_ta random_dense(std::mt19937& rng, std::uint32_t tracks, std::uint32_t sta
   for (const char* n : names)
     table->intern(Symbol::from_utf8(n));
   Dense_ta a(table, tracks);
-  a.states = states;
+  a.add_states(states);
   auto pick = [&rng](std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
   };
@@ -139,9 +139,9 @@ Dense_ta random_dense(std::mt19937& rng, std::uint32_t tracks, std::uint32_t sta
     a.add_rule(row.data(), args.data(), n, static_cast<State>(pick(states)));
   }
   for (std::size_t e = 0; e < eps; ++e)
-    a.eps.emplace_back(static_cast<State>(pick(states)), static_cast<State>(pick(states)));
+    a.add_eps(static_cast<State>(pick(states)), static_cast<State>(pick(states)));
   for (State q = 0; q < states; ++q)
-    if (pick(3) == 0) a.finals.push_back(q);
+    if (pick(3) == 0) a.add_final(q);
   return a;
 }
 
@@ -149,16 +149,16 @@ Dense_ta random_dense(std::mt19937& rng, std::uint32_t tracks, std::uint32_t sta
 Dense_ta doubled(const Dense_ta& a) {
   Dense_ta out = a;
   for (std::size_t r = 0; r < a.rule_count(); ++r) {
-    std::vector<State> args(a.args_of(r), a.args_of(r) + a.arity(r));
+    std::vector<State> args(a.args_of(r).begin(), a.args_of(r).end());
     for (State& q : args)
-      q += a.states;
-    out.add_rule(a.sym(r), args.data(), args.size(), a.targets[r] + a.states);
+      q += a.states();
+    out.add_rule(a.sym(r), args, a.targets()[r] + a.states());
   }
-  for (const auto& [p, q] : a.eps)
-    out.eps.emplace_back(p + a.states, q + a.states);
-  for (State f : a.finals)
-    out.finals.push_back(f + a.states);
-  out.states = 2 * a.states;
+  for (const auto& [p, q] : a.eps())
+    out.add_eps(p + a.states(), q + a.states());
+  for (State f : a.finals())
+    out.add_final(f + a.states());
+  out.add_states(a.states());
   return out;
 }
 
@@ -168,20 +168,20 @@ Dense_ta doubled(const Dense_ta& a) {
 // numbers them.
 std::vector<State> naive_bisimulation(const Dense_ta& a) {
   using Entry = std::pair<std::vector<Sym>, std::vector<State>>; // symbol row (empty: epsilon)
-  std::vector<State> block(a.states, 0);
-  for (std::size_t count = a.states > 0 ? 1 : 0;;) {
-    std::vector<std::set<Entry>> sig(a.states);
+  std::vector<State> block(a.states(), 0);
+  for (std::size_t count = a.states() > 0 ? 1 : 0;;) {
+    std::vector<std::set<Entry>> sig(a.states());
     for (std::size_t r = 0; r < a.rule_count(); ++r) {
       std::vector<State> args;
       for (std::size_t i = 0; i < a.arity(r); ++i)
         args.push_back(block[a.args_of(r)[i]]);
-      sig[a.targets[r]].emplace(std::vector<Sym>(a.sym(r), a.sym(r) + a.tracks), args);
+      sig[a.targets()[r]].emplace(std::vector<Sym>(a.sym(r).begin(), a.sym(r).end()), args);
     }
-    for (const auto& [p, q] : a.eps)
+    for (const auto& [p, q] : a.eps())
       sig[q].emplace(std::vector<Sym>{}, std::vector<State>{block[p]});
     std::map<std::pair<State, std::set<Entry>>, State> ids;
-    std::vector<State> next(a.states);
-    for (State q = 0; q < a.states; ++q)
+    std::vector<State> next(a.states());
+    for (State q = 0; q < a.states(); ++q)
       next[q] = ids.try_emplace({block[q], sig[q]}, static_cast<State>(ids.size())).first->second;
     block = next;
     if (ids.size() == count) return block;
@@ -208,10 +208,10 @@ TEST(DenseReduce, RefinementFindsThePartitionOfPlainRounds) {
       const std::vector<State> want = naive_bisimulation(a);
       // With full hashes the fast refinement alone ends stable: the exact rounds are a safety
       // net, not the place where the work is done.
-      EXPECT_TRUE(hashed_refinement(Items(a), a.states, ~std::uint64_t{0}).stable);
+      EXPECT_TRUE(hashed_refinement(Items(a), a.states(), ~std::uint64_t{0}).stable);
       for (std::uint64_t mask : masks) {
         const Bisimulation got = backward_bisimulation_masked(a, mask);
-        ASSERT_EQ(got.block, want) << "tracks " << s.tracks << " states " << a.states << " round "
+        ASSERT_EQ(got.block, want) << "tracks " << s.tracks << " states " << a.states() << " round "
                                    << round << " mask " << mask;
         ASSERT_EQ(got.count, want.empty() ? 0 : *std::max_element(want.begin(), want.end()) + 1);
       }
@@ -230,7 +230,7 @@ TEST(DenseReduce, QuotientKeepsTheLanguageOfRandomAutomata) {
     for (int round = 0; round < 40; ++round) {
       const Dense_ta a = random_dense(rng, s.tracks, s.states, s.rules, s.eps);
       const Dense_ta r = quotient_by_bisimulation(a);
-      EXPECT_LE(r.states, a.states);
+      EXPECT_LE(r.states(), a.states());
       EXPECT_LE(r.rule_count(), a.rule_count());
       const Alphabet sigma = alphabet_of(a);
       const std::vector<Term> terms = all_terms(sigma, 3, 4000);
@@ -245,12 +245,12 @@ TEST(DenseReduce, CopiesMergeAndReducedAutomataStay) {
     const Dense_ta a = quotient_by_bisimulation(random_dense(rng, 1, 7, 20, 2));
     // Reducing again changes nothing; a doubled automaton reduces to the same size.
     const Dense_ta again = quotient_by_bisimulation(a);
-    EXPECT_EQ(again.states, a.states);
+    EXPECT_EQ(again.states(), a.states());
     EXPECT_EQ(again.rule_count(), a.rule_count());
     const Dense_ta twice = quotient_by_bisimulation(doubled(a));
-    EXPECT_EQ(twice.states, a.states);
+    EXPECT_EQ(twice.states(), a.states());
     EXPECT_EQ(twice.rule_count(), a.rule_count());
-    EXPECT_EQ(twice.finals.size(), a.finals.size());
+    EXPECT_EQ(twice.finals().size(), a.finals().size());
   }
 }
 
@@ -261,7 +261,7 @@ TEST(DenseReduce, SeparatesStatesThatDifferDeepDown) {
   const Sym a = table->entry(Symbol::from_utf8("a")), b = table->entry(Symbol::from_utf8("b")),
             f = table->entry(Symbol::from_utf8("f"));
   Dense_ta t(table, 1);
-  t.states = 30;
+  t.add_states(30);
   for (State base : {0u, 10u, 20u}) {
     const Sym leaf = base == 10 ? b : a;
     t.add_rule(&leaf, nullptr, 0, base);
@@ -270,7 +270,7 @@ TEST(DenseReduce, SeparatesStatesThatDifferDeepDown) {
       t.add_rule(&f, &arg, 1, base + k);
     }
   }
-  t.finals = {9, 19};
+  t.set_finals({9, 19});
   const Bisimulation bis = backward_bisimulation(t);
   EXPECT_EQ(bis.count, 20u);
   for (State k = 0; k < 10; ++k) {
@@ -278,21 +278,21 @@ TEST(DenseReduce, SeparatesStatesThatDifferDeepDown) {
     EXPECT_NE(bis.block[k], bis.block[10 + k]);
   }
   const Dense_ta r = quotient(t, bis);
-  EXPECT_EQ(r.states, 20u);
+  EXPECT_EQ(r.states(), 20u);
   EXPECT_EQ(r.rule_count(), 20u);
-  EXPECT_EQ(r.finals.size(), 2u);
+  EXPECT_EQ(r.finals().size(), 2u);
 }
 
 TEST(DenseReduce, EmptyAndStatelessAutomata) {
   auto table = std::make_shared<Symbol_table>();
   const Dense_ta none(table, 2);
-  EXPECT_EQ(quotient_by_bisimulation(none).states, 0u);
+  EXPECT_EQ(quotient_by_bisimulation(none).states(), 0u);
   Dense_ta unreached(table, 1);
-  unreached.states = 3;
-  unreached.finals = {0, 2};
+  unreached.add_states(3);
+  unreached.set_finals({0, 2});
   const Dense_ta r = quotient_by_bisimulation(unreached);
-  EXPECT_EQ(r.states, 1u); // three states of the empty language
-  EXPECT_EQ(r.finals, std::vector<State>{0});
+  EXPECT_EQ(r.states(), 1u); // three states of the empty language
+  EXPECT_EQ(r.finals(), std::vector<State>{0});
 }
 
 // The forward quotient, alone and after the backward one, keeps the language of random
@@ -312,7 +312,7 @@ TEST(DenseForwardReduce, QuotientKeepsTheLanguageOfRandomAutomata) {
       if (round % 3 == 2) a = doubled(a);
       const Dense_ta f = forward_reduced(a, std::uint64_t{1} << 30);
       const Dense_ta bf = forward_reduced(quotient_by_bisimulation(a), std::uint64_t{1} << 30);
-      merged += f.states < a.states;
+      merged += f.states() < a.states();
       const Alphabet sigma = alphabet_of(a);
       const std::vector<Term> terms = all_terms(sigma, 3, 4000);
       const std::vector<bool> want = accepts(a, sigma, terms);
@@ -323,8 +323,8 @@ TEST(DenseForwardReduce, QuotientKeepsTheLanguageOfRandomAutomata) {
   std::mt19937 again(29);
   Dense_ta a = doubled(random_dense(again, 1, 8, 30, 0));
   EXPECT_FALSE(forward_bisimulation_within(a, 1));
-  EXPECT_EQ(forward_reduced(a, 1).states, a.states);
-  a.eps.emplace_back(0, 1);
+  EXPECT_EQ(forward_reduced(a, 1).states(), a.states());
+  a.add_eps(0, 1);
   EXPECT_FALSE(forward_bisimulation_within(a, std::uint64_t{1} << 30));
 }
 
@@ -338,7 +338,7 @@ TEST(DenseForwardReduce, MergesStatesThatStandInTheSamePlaces) {
             g = table->entry(Symbol::from_utf8("g"));
   // States: 0 a, 1 b, 2 c, 3 f(..), 4 g(..); all final.
   Dense_ta t(table, 1);
-  t.states = 5;
+  t.add_states(5);
   t.add_rule(&a, nullptr, 0, 0);
   t.add_rule(&b, nullptr, 0, 1);
   t.add_rule(&c, nullptr, 0, 2);
@@ -349,7 +349,7 @@ TEST(DenseForwardReduce, MergesStatesThatStandInTheSamePlaces) {
       const State args[] = {x, y};
       t.add_rule(&g, args, 2, 4);
     }
-  t.finals = {0, 1, 2, 3, 4};
+  t.set_finals({0, 1, 2, 3, 4});
   const std::optional<Bisimulation> bis = forward_bisimulation_within(t, 1000);
   ASSERT_TRUE(bis);
   EXPECT_EQ(bis->count, 3u);
@@ -358,8 +358,8 @@ TEST(DenseForwardReduce, MergesStatesThatStandInTheSamePlaces) {
   EXPECT_EQ(bis->block[1], bis->block[3]);
   EXPECT_EQ(bis->block[1], bis->block[4]);
   const Dense_ta r = forward_reduced(t, 1000);
-  EXPECT_EQ(r.states, 3u);
-  EXPECT_EQ(r.finals.size(), 3u);
+  EXPECT_EQ(r.states(), 3u);
+  EXPECT_EQ(r.finals().size(), 3u);
 }
 
 // A rule of a huge declared arity: each of its places is keyed by all its other arguments, so the
@@ -369,15 +369,15 @@ TEST(DenseForwardReduce, GivesUpBeforeThePlacesOfAWideRule) {
   auto table = std::make_shared<Symbol_table>();
   const Sym a = table->entry(Symbol::from_utf8("a")), h = table->entry(Symbol::from_utf8("h"));
   Dense_ta t(table, 1);
-  t.states = 3;
+  t.add_states(3);
   t.add_rule(&a, nullptr, 0, 0);
   const std::vector<State> wide(5000, 0);
   t.add_rule(&h, wide.data(), wide.size(), 1);
   t.add_rule(&h, wide.data(), wide.size(), 2);
-  t.finals = {1, 2};
-  const std::uint64_t linear = 6 * (t.args.size() + t.states);
+  t.set_finals({1, 2});
+  const std::uint64_t linear = 6 * (t.all_args().size() + t.states());
   EXPECT_FALSE(forward_bisimulation_within(t, linear));
-  EXPECT_EQ(forward_reduced(t, linear).states, 3u);
+  EXPECT_EQ(forward_reduced(t, linear).states(), 3u);
   // With room for the places, states 1 and 2 (the same rule into each, both final) merge.
   const std::optional<Bisimulation> bis = forward_bisimulation_within(t, std::uint64_t{1} << 30);
   ASSERT_TRUE(bis);

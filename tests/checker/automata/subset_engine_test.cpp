@@ -70,9 +70,9 @@ TEST(SubsetEngine, ProductAcceptsWhatPAcceptsAndNRejects) {
       EXPECT_EQ(*engine_for(o, relevant_only).empty(), dense::empty(pruned));
       if (!relevant_only) {
         // Without pruned sets the two passes keep the useful part of the whole product.
-        EXPECT_EQ(pruned.states, whole.states);
+        EXPECT_EQ(pruned.states(), whole.states());
         EXPECT_EQ(pruned.rule_count(), whole.rule_count());
-        EXPECT_EQ(pruned.eps.size(), whole.eps.size());
+        EXPECT_EQ(pruned.eps().size(), whole.eps().size());
       }
     }
     (dense::empty(whole) ? empty : nonempty) += 1;
@@ -100,11 +100,11 @@ TEST(SubsetEngine, EmptinessWithinALimitAnswersOrGivesUp) {
 // subset construction of N: deterministic, every term reaching the set N reaches with it.
 TEST(SubsetEngine, PlainSubsetConstructionIsDeterministic) {
   for (const auto& o : random_operands()) {
-    Dense_ta all(o.dn.table, 1);
-    all.states = 1;
+    Dense_ta all(o.dn.table(), 1);
+    all.add_states(1);
     std::vector<std::uint32_t> keys;
     for (const auto& [f, n] : small_signature()) {
-      const dense::Sym s = o.dn.table->entry(sym(f));
+      const dense::Sym s = o.dn.table()->entry(sym(f));
       const std::vector<dense::State> zeros(static_cast<std::size_t>(n), 0);
       all.add_rule(&s, zeros.data(), zeros.size(), 0);
       keys.push_back(s);
@@ -152,8 +152,8 @@ TEST(SubsetEngine, WideRulesFormEachChoiceOnce) {
   const dense::Subset_product prod = dense::Subset_engine(p, keys_of(p), n, keys_of(n)).explore();
   std::set<std::vector<std::uint32_t>> distinct;
   for (std::size_t r = 0; r < prod.out.rule_count(); ++r) {
-    std::vector<std::uint32_t> key{prod.out.sym(r)[0], prod.out.targets[r]};
-    key.insert(key.end(), prod.out.args_of(r), prod.out.args_of(r) + prod.out.arity(r));
+    std::vector<std::uint32_t> key{prod.out.sym(r)[0], prod.out.targets()[r]};
+    key.insert(key.end(), prod.out.args_of(r).begin(), prod.out.args_of(r).end());
     distinct.insert(key);
   }
   // Three constants, 2^4 choices for h, 2 for k.
@@ -190,25 +190,25 @@ TEST(SubsetEngine, WalkedAndLazyRunsAgreeWithTheBuiltProduct) {
     dense::Subset_options options;
     options.record_witness = true;
     dense::Subset_engine lazy(table, 1, n, keys_of(n), options);
-    std::vector<char> final(p.states, 0);
-    for (auto f : p.finals)
+    std::vector<char> final(p.states(), 0);
+    for (auto f : p.finals())
       final[f] = 1;
-    for (std::uint32_t q = 0; q < p.states; ++q)
+    for (std::uint32_t q = 0; q < p.states(); ++q)
       lazy.add_state(final[q] != 0);
     const std::size_t half = p.rule_count() / 2;
     auto add = [&](std::size_t from, std::size_t to) {
       for (std::size_t r = from; r < to; ++r)
-        lazy.add_rule(p.sym(r)[0], p.sym(r), p.args_of(r), p.arity(r), p.targets[r]);
+        lazy.add_rule(p.sym(r)[0], p.sym(r).data(), p.args_of(r).data(), p.arity(r), p.target(r));
     };
     add(0, half);
-    for (const auto& [from, to] : p.eps)
+    for (const auto& [from, to] : p.eps())
       lazy.add_epsilon(from, to);
     lazy.search();
     add(half, p.rule_count());
     EXPECT_EQ(lazy.search(), std::optional<bool>(expected));
     if (expected) continue;
     ++nonempty;
-    if (!p.eps.empty() || !n.eps.empty()) continue;
+    if (!p.eps().empty() || !n.eps().empty()) continue;
     const dense::Witness_tuple w = lazy.witness();
     EXPECT_TRUE(dense::accepts(p, {0}, w));
     EXPECT_FALSE(dense::accepts(n, {0}, w));

@@ -210,8 +210,8 @@ TEST(WitnessSearch, RepeatedTermOverRelationsThatHoldTheIdentity) {
   for (const char* c : {"a", "b", "c"})
     table->intern(Symbol::from_utf8(c));
   Dense_ta rel(table, 2);
-  rel.states = 4;
-  rel.finals = {0};
+  rel.add_states(4);
+  rel.set_finals({0});
   for (dense::State target : {1u, 2u, 3u, 0u})
     for (dense::Sym x = 0; x <= 3; ++x)
       for (dense::Sym y = 0; y <= 3; ++y)

@@ -49,12 +49,12 @@ Gtt_rel transducer(std::mt19937& gen, int depth) {
 Dense_ta pairs_of(const std::shared_ptr<Symbol_table>& table,
                   const std::vector<std::pair<int, int>>& pairs) {
   Dense_ta a(table, 2);
-  a.states = 1;
+  a.add_states(1);
   for (const auto& [s, t] : pairs) {
     const dense::Sym syms[2] = {table->entry(sym(kConstants[s])), table->entry(sym(kConstants[t]))};
     a.add_rule(syms, nullptr, 0, 0);
   }
-  a.finals = {0};
+  a.set_finals({0});
   return a;
 }
 

@@ -132,7 +132,7 @@ TEST(DenseConstructions, PlannedConjunctionAgreesWithAlignedProducts) {
       const auto [tu, aligned] = reg_of_ta_helper2(sig, prem);
       const std::vector<Tuple_reg> rest(aligned.begin() + 1, aligned.end());
       const Dense_ta got = conjunction_of(p, n);
-      ASSERT_EQ(got.tracks, tu.size());
+      ASSERT_EQ(got.tracks(), tu.size());
       EXPECT_EQ(conjunction_empty(p, n), dense::empty(got))
           << "emptiness alone, layout " << l << " round " << round;
       nonempty += expect_same_language(
@@ -157,7 +157,7 @@ TEST(DenseConstructions, ComplementTrackRemovalAndUnionAgree) {
     const Tuple_reg b = random_tuple_reg(gen, n);
     const Dense_ta fb = dense::of_tuple_reg(b, static_cast<std::uint32_t>(n), table);
     expect_same_language(union_reg(empty_tuple_reg(), std::vector<Tuple_reg>{a, b}),
-                         dense::tuple_reg_of(dense::union_of({&fa, &fb}, table, fa.tracks)),
+                         dense::tuple_reg_of(dense::union_of({&fa, &fb}, table, fa.tracks())),
                          static_cast<std::size_t>(n), "union, " + what);
     // Three tracks (a joined with a one-track automaton), the first then dropped.
     const Tuple_reg c = random_tuple_reg(gen, 1);
@@ -198,7 +198,7 @@ TEST(DenseConstructions, DifferenceRemovesExactlyTheTuplesNAccepts) {
       const Dense_ta p = random_flat(gen, static_cast<int>(lp.size()), table);
       Dense_ta n = random_flat(gen, static_cast<int>(ln.size()), table);
       const unsigned kind = gen() % 3;
-      if (kind == 1 && lp == ln) n = dense::union_of({&p, &n}, table, p.tracks);
+      if (kind == 1 && lp == ln) n = dense::union_of({&p, &n}, table, p.tracks());
       if (kind == 1 && lp.size() == ln.size() + 1 && ln.front() == 1)
         n = dense::drop_first_track(p);
       if (kind == 2 && lp == ln) n = dense::join(p, tp, n, tn);

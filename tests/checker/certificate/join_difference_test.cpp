@@ -77,8 +77,8 @@ TEST(JoinDifferenceSearch, AgreesWithTheJoinThenTheDifference) {
       const Dense_ta joined = dense::join(a, ta, b, tb);
       Dense_ta n = random_operand(gen, tn.size(), table);
       const unsigned kind = gen() % 3;
-      if (kind == 1 && tn == tu) n = dense::union_of({&joined, &n}, table, n.tracks);
-      if (kind == 1 && tn == ta) n = dense::union_of({&a, &n}, table, n.tracks);
+      if (kind == 1 && tn == tu) n = dense::union_of({&joined, &n}, table, n.tracks());
+      if (kind == 1 && tn == ta) n = dense::union_of({&a, &n}, table, n.tracks());
       if (kind == 2 && tn == ta) n = dense::join(n, tn, a, ta);
       const std::string what = "layout " + std::to_string(l) + " kind " + std::to_string(kind) +
                                " round " + std::to_string(round);

@@ -22,20 +22,20 @@ TEST(LazyReg, DenseBoundariesAreCheckedInDebugBuilds) {
   auto table = std::make_shared<Symbol_table>();
   Dense_ta a(table, 1);
   const dense::Sym s = table->entry(sym("a"));
-  a.states = 1;
+  a.add_states(1);
   a.add_rule(&s, nullptr, 0, 0);
-  a.finals = {0};
+  a.set_finals({0});
   Lazy_reg ok(std::make_shared<const Dense_ta>(a));
   EXPECT_EQ(ok.get_dense(table, 1).rule_count(), 1u);
   EXPECT_THROW(ok.get_dense(table, 2), FatalError);
   EXPECT_THROW(ok.get_dense(std::make_shared<Symbol_table>(), 1), FatalError);
 
   Dense_ta with_eps = a;
-  with_eps.eps = {{0, 0}};
+  with_eps.set_eps({{0, 0}});
   EXPECT_THROW(Lazy_reg(std::make_shared<const Dense_ta>(with_eps)), FatalError);
   auto broken = Lazy_reg::deferred({}, [a]() {
     Dense_ta b = a;
-    b.finals = {3};
+    b.set_finals({3});
     return b;
   });
   EXPECT_THROW(broken->get_dense(table, 1), FatalError);
@@ -103,7 +103,7 @@ TEST(LazyPair, EveryFormHasTheRelationsLanguage) {
       for (const bool rev : {k % 2 == 0, k % 2 != 0}) {
         d[rev] = r->dense(table, rev);
         EXPECT_EQ(r->dense(table, rev), d[rev]); // made once, then shared
-        EXPECT_TRUE(d[rev]->eps.empty());
+        EXPECT_TRUE(d[rev]->eps().empty());
         if (r->has_dense_with_epsilons()) e[rev] = r->dense_with_epsilons(table, rev);
         for (std::size_t n = 0; n < 2; ++n)
           diff[rev][n] = r->difference_empty(table, *negs[n], rev);
@@ -113,7 +113,7 @@ TEST(LazyPair, EveryFormHasTheRelationsLanguage) {
         expect_pair_language(*d[rev], rev, want);
         if (e[rev]) {
           expect_pair_language(*e[rev], rev, want);
-          with_epsilons += !e[rev]->eps.empty();
+          with_epsilons += !e[rev]->eps().empty();
         }
         for (std::size_t n = 0; n < 2; ++n)
           if (const std::optional<bool> got = diff[rev][n]) {

@@ -44,7 +44,7 @@ TEST(BuildRr2DenseAny, MatchesTheValueDispatch) {
           build_rr2_dense_any(sig, rs, r, std::make_shared<dense::Symbol_table>(), swapped);
       ASSERT_TRUE(got);
       dense::check_well_formed(*got);
-      EXPECT_TRUE(got->eps.empty());
+      EXPECT_TRUE(got->eps().empty());
       EXPECT_EQ(rel_of_dense(u, *got), swapped ? inverse_rel(pairs) : pairs);
       EXPECT_EQ(dense::empty(*got), reg_language_empty(*want));
     }

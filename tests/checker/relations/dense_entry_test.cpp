@@ -25,14 +25,14 @@ namespace quorlin::zep::test {
 namespace {
 
 bool same_automaton(const dense::Dense_ta& x, const dense::Dense_ta& y) {
-  if (x.table->size() != y.table->size()) return false;
-  for (std::size_t e = 1; e <= x.table->size(); ++e)
-    if (!(x.table->symbol(static_cast<dense::Sym>(e)) ==
-          y.table->symbol(static_cast<dense::Sym>(e))))
+  if (x.table()->size() != y.table()->size()) return false;
+  for (std::size_t e = 1; e <= x.table()->size(); ++e)
+    if (!(x.table()->symbol(static_cast<dense::Sym>(e)) ==
+          y.table()->symbol(static_cast<dense::Sym>(e))))
       return false;
-  return x.tracks == y.tracks && x.states == y.states && x.syms == y.syms &&
-         x.arg_start == y.arg_start && x.args == y.args && x.targets == y.targets &&
-         x.finals == y.finals && x.eps == y.eps;
+  return x.tracks() == y.tracks() && x.states() == y.states() && x.all_syms() == y.all_syms() &&
+         x.arg_starts() == y.arg_starts() && x.all_args() == y.all_args() &&
+         x.targets() == y.targets() && x.finals() == y.finals() && x.eps() == y.eps();
 }
 
 const Pos_step kPositions[] = {PRoot, PNonRoot, PAny};

@@ -22,8 +22,8 @@ public:
     for (std::size_t i = 0; i < u.size(); ++i) {
       const Symbol& f = u.terms[i].f;
       entry_.push_back(0);
-      for (std::size_t e = 1; a.table != nullptr && e <= a.table->size(); ++e)
-        if (a.table->symbol(static_cast<dense::Sym>(e)) == f) entry_.back() = e;
+      for (std::size_t e = 1; a.table() != nullptr && e <= a.table()->size(); ++e)
+        if (a.table()->symbol(static_cast<dense::Sym>(e)) == f) entry_.back() = e;
     }
     memo_.resize(n_ * n_);
   }
@@ -33,7 +33,7 @@ public:
     for (std::size_t i = 0; i < u_.size(); ++i)
       for (std::size_t j = 0; j < u_.size(); ++j) {
         const std::vector<char>& s = states(i, j);
-        for (dense::State f : a_.finals)
+        for (dense::State f : a_.finals())
           if (s[f]) out.set(i, j);
       }
     return out;
@@ -45,7 +45,7 @@ private:
     std::optional<std::vector<char>>& m = memo_[i * n_ + j];
     if (m) return *m;
     const std::size_t none = u_.size();
-    std::vector<char> out(a_.states, 0);
+    std::vector<char> out(a_.states(), 0);
     const std::size_t ki = i == none ? 0 : u_.kids[i].size();
     const std::size_t kj = j == none ? 0 : u_.kids[j].size();
     const std::size_t arity = std::max(ki, kj);
@@ -58,7 +58,7 @@ private:
         bool fits = a_.arity(r) == arity;
         for (std::size_t k = 0; fits && k < arity; ++k)
           fits = (*args[k])[a_.args_of(r)[k]] != 0;
-        if (fits) out[a_.targets[r]] = 1;
+        if (fits) out[a_.targets()[r]] = 1;
       }
     m = std::move(out);
     return *m;

@@ -226,7 +226,7 @@ TEST(EpsGtt, DegenerateInputs) {
   EXPECT_TRUE(empty.ta.rules.empty());
   const dense::Dense_ta empty_dense =
       any_parallel_eps_dense(Signature(), *g, std::make_shared<dense::Symbol_table>(), false);
-  EXPECT_TRUE(empty_dense.finals.empty());
+  EXPECT_TRUE(empty_dense.finals().empty());
   EXPECT_EQ(empty_dense.rule_count(), 0u);
 }
 

@@ -248,12 +248,12 @@ TEST(DenseSteps, EverySortPathAgrees) {
   dense_steps::Selection all;
   for (uint32_t k = 0; k < r.rule_count(); ++k)
     all.rule.push_back(k);
-  all.target = r.targets;
+  all.target = r.targets();
   dense_steps::Selection twice = all;
   twice.rule.insert(twice.rule.end(), all.rule.rbegin(), all.rule.rend());
   twice.target.insert(twice.target.end(), all.target.rbegin(), all.target.rend());
   dense_steps::Selection one_target = twice;
-  std::fill(one_target.target.begin(), one_target.target.end(), r.finals.front());
+  std::fill(one_target.target.begin(), one_target.target.end(), r.finals().front());
   const Rr2_reg expected = root_step_reg(g);
   const Rr2_reg collapsed = dense_steps::to_reg(r, one_target, Sort_path::comparison);
   EXPECT_LT(collapsed.ta.rules.size(), expected.ta.rules.size());

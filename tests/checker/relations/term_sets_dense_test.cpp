@@ -29,9 +29,9 @@ using Rule_key = std::tuple<std::string, std::vector<dense::State>, dense::State
 std::vector<Rule_key> sorted_rules(const dense::Dense_ta& a) {
   std::vector<Rule_key> out;
   for (std::size_t r = 0; r < a.rule_count(); ++r)
-    out.emplace_back(to_utf8(a.table->symbol(a.sym(r)[0])),
-                     std::vector<dense::State>(a.args_of(r), a.args_of(r) + a.arity(r)),
-                     a.targets[r]);
+    out.emplace_back(to_utf8(a.table()->symbol(a.sym(r)[0])),
+                     std::vector<dense::State>(a.args_of(r).begin(), a.args_of(r).end()),
+                     a.targets()[r]);
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -54,9 +54,9 @@ TEST(NfDense, IsTheFoldedValueAutomaton) {
       auto table = std::make_shared<dense::Symbol_table>();
       const dense::Dense_ta got = nf_dense(sig, rules, table, limit);
       const dense::Dense_ta want = dense::of_term_reg(nf_reg_expanding(sig, rules, limit), table);
-      EXPECT_TRUE(got.eps.empty());
-      EXPECT_EQ(got.states, want.states) << limit;
-      EXPECT_EQ(got.finals, want.finals) << limit;
+      EXPECT_TRUE(got.eps().empty());
+      EXPECT_EQ(got.states(), want.states()) << limit;
+      EXPECT_EQ(got.finals(), want.finals()) << limit;
       EXPECT_EQ(sorted_rules(got), sorted_rules(want)) << limit;
     }
   }
@@ -82,7 +82,7 @@ TEST(BuildRr1Dense, MatchesTheValueDispatch) {
     const std::optional<dense::Dense_ta> got =
         build_rr1_dense(sig, rs, s, std::make_shared<dense::Symbol_table>());
     ASSERT_TRUE(want && got);
-    EXPECT_TRUE(got->eps.empty());
+    EXPECT_TRUE(got->eps().empty());
     EXPECT_EQ(set_of_dense(u, *got), set_of_reg(u, *want));
     EXPECT_EQ(dense::empty(*got), reg_language_empty(*want));
     nonempty += dense::empty(*got) ? 0 : 1;
