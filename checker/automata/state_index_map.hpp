@@ -74,7 +74,16 @@ private:
   // contiguous list, since the rules hold them scattered in memory.
   template <class F>
   bool number_by_table(const std::vector<const Ta<Q, F>*>& automata) {
+    // Sized first: the list is as long as all the rules together, and its doublings would leave
+    // freed blocks of that order behind (memory is not returned before exit).
+    std::size_t occurrences = 0;
+    for (const Ta<Q, F>* a : automata) {
+      for (const auto& r : a->rules.elements())
+        occurrences += r.args.size() + 1;
+      occurrences += 2 * a->eps.elements().size();
+    }
     std::vector<std::uint64_t> values;
+    values.reserve(occurrences);
     bool small = true;
     walk(automata, [&values, &small](const Nat& q) {
       const auto v = q.to_u64();
