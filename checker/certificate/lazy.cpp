@@ -232,13 +232,6 @@ std::uint64_t middle_pairs(const Dense_ta& first, const Dense_ta& second) {
   return out;
 }
 
-std::size_t widest(const Dense_ta& a) {
-  std::size_t out = 0;
-  for (std::size_t r = 0; r < a.rule_count(); ++r)
-    out = std::max<std::size_t>(out, a.arity(r));
-  return out;
-}
-
 // The transducer expression of a source whose relation is `gtt G any parallel`: a transducer
 // step's own, or the composition of two such relations (each inverted as it is read).
 std::optional<Gtt_rel> transducer_of(const Lazy_pair::Source& source) {
@@ -409,7 +402,7 @@ std::optional<bool> Lazy_pair::difference_empty(const std::shared_ptr<Symbol_tab
   // normal forms over a 94-byte system: 0.07 s searched, 2.4 s and 450 MB built): the search
   // goes on while it costs less than that would (`kBuildShare`).
   const bool bounded = !neg.eps().empty();
-  const std::size_t wide = std::max(widest(*first), widest(*second));
+  const std::size_t wide = std::max(dense::widest_rule(*first), dense::widest_rule(*second));
   if (bounded && wide > kWidestSearched) return std::nullopt;
   stats::Scope scope("replay.composition.difference");
   const std::uint64_t size = size_of(*first) + size_of(*second) + size_of(neg) + 1;

@@ -19,6 +19,7 @@
 #include "base/pages.hpp"
 #include "checker/values/symbol.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -186,6 +187,14 @@ inline void debug_check(const Dense_ta& a) {
 }
 
 inline void Dense_ta::finish() const { debug_check(*this); }
+
+// The largest number of arguments of a rule of `a` (0 without rules).
+inline std::size_t widest_rule(const Dense_ta& a) {
+  std::size_t w = 0;
+  for (std::size_t r = 0; r < a.rule_count(); ++r)
+    w = std::max(w, a.arity(r));
+  return w;
+}
 
 // An empty automaton over `tracks` tracks.
 inline Dense_ta empty_dense(const std::shared_ptr<Symbol_table>& table, std::uint32_t tracks) {

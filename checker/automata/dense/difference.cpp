@@ -116,7 +116,7 @@ std::optional<Dense_ta> difference_by_obligations(const Dense_ta& p, const Keyed
   std::uint64_t work = 0;
   std::vector<std::uint32_t> args, child;
   for (std::uint32_t q = 0; q < states.size() && work <= limit; ++q) {
-    const std::vector<std::uint32_t> key = states.value(q);
+    const std::vector<std::uint32_t>& key = states.value(q); // stays put while others are added
     for (const std::uint32_t from : eps_into[key[0]]) {
       child = key;
       child[0] = from;
@@ -126,7 +126,10 @@ std::optional<Dense_ta> difference_by_obligations(const Dense_ta& p, const Keyed
     for (const std::uint32_t pr : p_into[key[0]]) {
       std::vector<Choice> choices{Choice{}};
       const std::uint32_t s = k.p_keys[pr];
-      for (const std::uint32_t r : s < n_over.size() ? n_over[s] : std::vector<std::uint32_t>{}) {
+      static const std::vector<std::uint32_t> none;
+      // Both branches lvalues: N's rules over the key are read in place, not copied.
+      const std::vector<std::uint32_t>& over = s < n_over.size() ? n_over[s] : none;
+      for (const std::uint32_t r : over) {
         if (!std::binary_search(avoid.begin(), avoid.end(), n.target(r))) continue;
         if (n.arity(r) > p.arity(pr)) return std::nullopt;
         choices = refute(choices, n, r, work);
@@ -151,13 +154,6 @@ std::optional<Dense_ta> difference_by_obligations(const Dense_ta& p, const Keyed
   out.set_finals(std::move(finals));
   out.finish();
   return trim(out);
-}
-
-std::size_t widest_rule(const Dense_ta& a) {
-  std::size_t w = 0;
-  for (std::size_t r = 0; r < a.rule_count(); ++r)
-    w = std::max(w, a.arity(r));
-  return w;
 }
 
 } // namespace
