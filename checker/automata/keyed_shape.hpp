@@ -5,7 +5,6 @@
 #include "base/work_budget.hpp"
 #include "checker/automata/dense/dense_ta.hpp"
 #include "checker/automata/dense/lists.hpp"
-#include "checker/automata/state_index_map.hpp"
 #include "checker/automata/ta.hpp"
 
 #include <algorithm>
@@ -28,7 +27,7 @@ enum class Epsilons { fold, keep };
 // for the kernels.
 template <class Q, class F>
 struct Keyed_shape {
-  State_index_map<Q> states; // the automaton's own numbering; empty when one was given
+  State_numbering<Q> states; // the automaton's own numbering; empty when one was given
   dense::Dense_ta ta;
   std::vector<const F*> sym;
 };
@@ -56,26 +55,28 @@ template <class Q, class F, class Write = No_symbol_entries>
 Keyed_shape<Q, F> keyed_shape(const Ta<Q, F>& a, const FSet<Q>& fin = FSet<Q>(),
                               const Shape_options<Q>& o = {}, const Write& write = {}) {
   Keyed_shape<Q, F> s;
-  if (o.numbering == nullptr) s.states = State_index_map<Q>(a);
-  const std::vector<std::size_t>& numbers = s.states.occurrence_numbers();
+  if (o.numbering == nullptr) s.states = State_numbering<Q>(a);
+  const State_numbering<Q>& numbering = o.numbering ? *o.numbering : s.states;
   const auto& rules = a.rules.elements();
   std::size_t arguments = 0;
   for (const auto& rule : rules)
     arguments += rule.args.size();
   charge_work(a.eps.size());
   s.ta = dense::Dense_ta(o.table, o.tracks);
-  s.ta.add_states(static_cast<dense::State>(o.numbering ? o.numbering->size() : s.states.size()));
+  s.ta.add_states(static_cast<dense::State>(numbering.size()));
   // The state of the k-th occurrence in walk order (each rule's arguments, then its target, then
-  // both states of each epsilon pair): read from the walk's numbers, or looked up.
+  // both states of each epsilon pair); a given numbering may come from other automata, so its
+  // states are looked up.
   std::size_t next = 0;
   auto number = [&](const Q& q) {
-    return static_cast<dense::State>(o.numbering ? o.numbering->index(q) : numbers[next++]);
+    const std::size_t k = next++;
+    return static_cast<dense::State>(o.numbering ? o.numbering->index(q) : s.states.number(q, k));
   };
   std::vector<dense::Epsilon> eps;
   eps.reserve(a.eps.size());
   {
     const std::size_t at = next;
-    next = numbers.empty() ? 0 : numbers.size() - 2 * a.eps.size();
+    next = arguments + rules.size();
     for (const auto& [p, q] : a.eps.elements()) {
       const dense::State from = number(p);
       eps.emplace_back(from, number(q));
@@ -122,9 +123,8 @@ Keyed_shape<Q, F> keyed_shape(const Ta<Q, F>& a, const FSet<Q>& fin = FSet<Q>(),
   if (!fold) s.ta.set_eps(std::move(eps));
   // Ascending: the numbers follow the state order.
   for (const Q& q : fin.elements()) {
-    const std::size_t i = o.numbering ? o.numbering->find(q) : s.states.find(q);
-    if (i != (o.numbering ? o.numbering->size() : s.states.size()))
-      s.ta.add_final(static_cast<dense::State>(i));
+    const std::size_t i = numbering.find(q);
+    if (i != numbering.size()) s.ta.add_final(static_cast<dense::State>(i));
   }
   s.ta.finish();
   return s;

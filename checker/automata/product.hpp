@@ -131,8 +131,8 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b, Pro
   stats::Scope scope("automata.product_reg_step");
   const Keyed_shape<QA, F> sa = keyed_shape(a.ta);
   const Keyed_shape<QB, F> sb = keyed_shape(b.ta);
-  const State_index_map<QA>& na = sa.states;
-  const State_index_map<QB>& nb = sb.states;
+  const State_numbering<QA>& na = sa.states;
+  const State_numbering<QB>& nb = sb.states;
   const dense::Dense_ta& da = sa.ta;
   const dense::Dense_ta& db = sb.ta;
   const Rule_keys keys = equal_symbol_keys(a.ta.rules, b.ta.rules);

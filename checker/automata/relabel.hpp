@@ -8,7 +8,6 @@
 
 #include "base/fatal.hpp"
 #include "base/nat.hpp"
-#include "checker/automata/state_index_map.hpp"
 #include "checker/automata/ta.hpp"
 
 #include <cstddef>
@@ -31,25 +30,24 @@ Nat state_index(const std::vector<Q>& sorted_states, const Q& q) {
 namespace relabel_detail {
 
 // The rules and epsilon pairs of `a` with every state replaced by its number, read from the
-// numbering's occurrence numbers starting at `next` (advanced past those of `a`).
+// numbering's occurrences starting at `next` (advanced past those of `a`).
 template <class Q, class F>
-Ta<Nat, F> renumber(const State_index_map<Q>& numbering, std::size_t& next, const Ta<Q, F>& a) {
-  const std::vector<std::size_t>& numbers = numbering.occurrence_numbers();
+Ta<Nat, F> renumber(const State_numbering<Q>& numbering, std::size_t& next, const Ta<Q, F>& a) {
   std::vector<Ta_rule<Nat, F>> rules;
   rules.reserve(a.rules.size());
   for (const auto& r : a.rules.elements()) {
     std::vector<Nat> args;
     args.reserve(r.args.size());
-    for (std::size_t n = r.args.size(); n > 0; --n)
-      args.emplace_back(numbers[next++]);
-    Nat target(numbers[next++]);
+    for (const Q& q : r.args)
+      args.emplace_back(numbering.number(q, next++));
+    Nat target(numbering.number(r.target, next++));
     rules.push_back(TA_rule(r.sym, std::move(args), std::move(target)));
   }
   std::vector<std::pair<Nat, Nat>> eps;
   eps.reserve(a.eps.size());
-  for (std::size_t e = a.eps.size(); e > 0; --e) {
-    Nat p(numbers[next++]);
-    eps.emplace_back(std::move(p), Nat(numbers[next++]));
+  for (const auto& [p, q] : a.eps.elements()) {
+    Nat from(numbering.number(p, next++));
+    eps.emplace_back(std::move(from), Nat(numbering.number(q, next++)));
   }
   return TA(FSet<Ta_rule<Nat, F>>::from_sorted_unique(std::move(rules)),
             FSet<std::pair<Nat, Nat>>::from_sorted_unique(std::move(eps)));
@@ -61,7 +59,7 @@ Ta<Nat, F> renumber(const State_index_map<Q>& numbering, std::size_t& next, cons
 // of R's automaton. Final states that the automaton does not mention are dropped.
 template <class Q, class F>
 Reg<Nat, F> relabel_ta(const Reg<Q, F>& reg) {
-  const State_index_map<Q> numbering(reg.ta);
+  const State_numbering<Q> numbering(reg.ta);
   std::vector<Nat> fin;
   for (const Q& q : reg.fin.elements()) {
     const std::size_t i = numbering.find(q);
@@ -76,7 +74,7 @@ Reg<Nat, F> relabel_ta(const Reg<Q, F>& reg) {
 // numbering of the states of both, so that a state they share gets one number.
 template <class Q, class F>
 std::pair<Ta<Nat, F>, Ta<Nat, F>> map_gtt_states(const Ta<Q, F>& a1, const Ta<Q, F>& a2) {
-  const State_index_map<Q> numbering(std::vector<const Ta<Q, F>*>{&a1, &a2});
+  const State_numbering<Q> numbering({&a1, &a2});
   std::size_t next = 0;
   Ta<Nat, F> b1 = relabel_detail::renumber(numbering, next, a1);
   Ta<Nat, F> b2 = relabel_detail::renumber(numbering, next, a2);

@@ -189,8 +189,8 @@ reachable_state_pairs(const FSet<Ta_rule<Q1, F>>& rules_a, const FSet<std::pair<
                       const FSet<Ta_rule<Q2, F>>& rules_b, const FSet<std::pair<Q2, Q2>>& eps_b) {
   const Keyed_shape<Q1, F> sa = keyed_shape(Ta<Q1, F>{rules_a, eps_a});
   const Keyed_shape<Q2, F> sb = keyed_shape(Ta<Q2, F>{rules_b, eps_b});
-  const State_index_map<Q1>& na = sa.states;
-  const State_index_map<Q2>& nb = sb.states;
+  const State_numbering<Q1>& na = sa.states;
+  const State_numbering<Q2>& nb = sb.states;
   const dense::Dense_ta& da = sa.ta;
   const dense::Dense_ta& db = sb.ta;
   const automata_detail::Rule_keys keys = automata_detail::equal_symbol_keys(rules_a, rules_b);

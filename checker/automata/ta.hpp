@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <type_traits>
@@ -66,38 +67,15 @@ Reg<Q, F> empty_reg() {
 
 // ---- Dense numbering of states ----------------------------------------------------------------
 
-namespace automata_detail {
-
-// Dense numbers of natural-number values through a table indexed by value, when every value is
-// below a bound proportional to their count (the common case: states renumbered to positions).
-// Numbers follow the value order. Fills `table` (value -> number, `absent` for a value not
-// present, up to the largest value) and appends the distinct values in ascending order to
-// `states`; false, and nothing built, when some value is too large or there is none.
-template <class Index>
-bool number_small_values(const std::vector<std::uint64_t>& values, Index absent,
-                         std::vector<Index>& table, std::vector<Nat>& states) {
-  const std::uint64_t limit = 4 * static_cast<std::uint64_t>(values.size()) + 1024;
-  std::uint64_t top = 0;
-  for (std::uint64_t v : values) {
-    if (v >= limit) return false;
-    top = std::max(top, v + 1);
-  }
-  if (values.empty()) return false;
-  table.assign(static_cast<std::size_t>(top), absent);
-  for (std::uint64_t v : values)
-    table[static_cast<std::size_t>(v)] = 0;
-  for (std::size_t v = 0; v < table.size(); ++v)
-    if (table[v] != absent) {
-      table[v] = static_cast<Index>(states.size());
-      states.emplace_back(v);
-    }
-  return true;
-}
-
-} // namespace automata_detail
-
 // The states of a collection in ascending order; a state's number is its position, so numbers
 // follow the state order.
+//
+// Numbered from automata, the walk order of their state occurrences is: for each automaton, each
+// rule's argument states and then its target, in rule order, then both states of each epsilon
+// pair. `number(q, k)` gives the number of the k-th occurrence q. Natural-number states that are
+// small and not too sparse (every relabelled automaton has them) are numbered through a table
+// indexed by value; other states by sorting copies of the occurrences, whose numbers are kept in
+// walk order so that no state is looked up again.
 template <class Q>
 class State_numbering {
 public:
@@ -114,6 +92,16 @@ public:
                     [](const Q& x, const Q& y) { return Compare<Q>{}(x, y) == Ordera::Eqa; }),
         states_.end());
   }
+  // The states of the given automata (all of one state type).
+  template <class F>
+  explicit State_numbering(std::initializer_list<const Ta<Q, F>*> automata) {
+    if constexpr (std::is_same_v<Q, Nat>) {
+      if (number_by_table(automata)) return;
+    }
+    number_by_sorting(automata);
+  }
+  template <class F>
+  explicit State_numbering(const Ta<Q, F>& a) : State_numbering({&a}) {}
   static State_numbering from_sorted_unique(std::vector<Q> states) {
     State_numbering n;
     n.states_ = std::move(states);
@@ -144,8 +132,28 @@ public:
     }
     return FSet<Q>::lower_bound(states_, q);
   }
+  // The number of q, the k-th state occurrence in walk order of the automata numbered.
+  std::size_t number(const Q& q, std::size_t k) const {
+    return occurrences_.empty() ? index(q) : occurrences_[k];
+  }
 
 private:
+  // Calls visit(q) for every state occurrence, in walk order.
+  template <class F, class Visit>
+  static void walk(std::initializer_list<const Ta<Q, F>*> automata, const Visit& visit) {
+    for (const Ta<Q, F>* a : automata) {
+      for (const auto& r : a->rules.elements()) {
+        for (const Q& q : r.args)
+          visit(q);
+        visit(r.target);
+      }
+      for (const auto& e : a->eps.elements()) {
+        visit(e.first);
+        visit(e.second);
+      }
+    }
+  }
+
   // Natural-number states that are small compared with their count (the common case: states
   // renumbered to positions) are numbered by a table instead of by sorting and searching.
   bool number_small_naturals(const std::vector<Q>& xs) {
@@ -156,15 +164,79 @@ private:
       if (!v) return false;
       values.push_back(*v);
     }
+    return number_small_values(values, xs.size());
+  }
+  // Numbers follow the value order; false, and nothing built, when some value is not below a
+  // bound proportional to `count` (the table would be sparse) or there is none.
+  bool number_small_values(const std::vector<std::uint64_t>& values, std::size_t count) {
+    const std::uint64_t limit = 4 * static_cast<std::uint64_t>(count) + 1024;
+    std::uint64_t top = 0;
+    for (std::uint64_t v : values) {
+      if (v >= limit) return false;
+      top = std::max(top, v + 1);
+    }
+    if (values.empty()) return false;
     const std::uint32_t absent = std::numeric_limits<std::uint32_t>::max();
-    if (!automata_detail::number_small_values(values, absent, table_, states_)) return false;
+    table_.assign(static_cast<std::size_t>(top), absent);
+    for (std::uint64_t v : values)
+      table_[static_cast<std::size_t>(v)] = 0;
+    for (std::size_t v = 0; v < table_.size(); ++v)
+      if (table_[v] != absent) {
+        table_[v] = static_cast<std::uint32_t>(states_.size());
+        states_.emplace_back(v);
+      }
+    // A value that is no state numbers as the count, which `find` answers for it.
     for (auto& t : table_)
       if (t == absent) t = static_cast<std::uint32_t>(states_.size());
     return true;
   }
+  // The table from the automata's distinct values: the walk lists each run of equal values once
+  // (a wide rule's arguments are mostly one state), and only the table outlives it.
+  template <class F>
+  bool number_by_table(std::initializer_list<const Ta<Q, F>*> automata) {
+    std::size_t occurrences = 0;
+    for (const Ta<Q, F>* a : automata) {
+      for (const auto& r : a->rules.elements())
+        occurrences += r.args.size() + 1;
+      occurrences += 2 * a->eps.elements().size();
+    }
+    std::vector<std::uint64_t> values;
+    bool small = true;
+    const Q* last = nullptr;
+    walk(automata, [&](const Nat& q) {
+      if (!small || (last != nullptr && Compare<Q>{}(*last, q) == Ordera::Eqa)) return;
+      last = &q;
+      const auto v = q.to_u64();
+      // Beyond the bound the table would be sparse: sorted instead.
+      if (v && *v < 4 * static_cast<std::uint64_t>(occurrences) + 1024)
+        values.push_back(*v);
+      else
+        small = false;
+    });
+    return small && number_small_values(values, occurrences);
+  }
+
+  template <class F>
+  void number_by_sorting(std::initializer_list<const Ta<Q, F>*> automata) {
+    // The occurrences are copied next to their walk positions and sorted as values: reading the
+    // states where the rules hold them, scattered in memory, at every comparison costs more.
+    std::vector<std::pair<Q, std::size_t>> sorted;
+    walk(automata, [&sorted](const Q& q) { sorted.emplace_back(q, sorted.size()); });
+    const Compare<Q> cmp{};
+    std::sort(sorted.begin(), sorted.end(),
+              [&cmp](const std::pair<Q, std::size_t>& x, const std::pair<Q, std::size_t>& y) {
+                return cmp(x.first, y.first) == Ordera::Lt;
+              });
+    occurrences_.resize(sorted.size());
+    for (auto& [q, k] : sorted) {
+      if (states_.empty() || cmp(states_.back(), q) != Ordera::Eqa) states_.push_back(std::move(q));
+      occurrences_[k] = states_.size() - 1;
+    }
+  }
 
   std::vector<Q> states_;
-  std::vector<std::uint32_t> table_; // natural-number states only: value -> number
+  std::vector<std::uint32_t> table_;     // natural-number states only: value -> number
+  std::vector<std::size_t> occurrences_; // sorted numberings only: occurrence -> number
 };
 
 // ---- States of an automaton ------------------------------------------------------------------
@@ -201,7 +273,7 @@ FSet<Q> ta_states(const Ta<Q, F>& a) {
 // The numbering of the states of an automaton.
 template <class Q, class F>
 State_numbering<Q> number_states(const Ta<Q, F>& a) {
-  return State_numbering<Q>(ta_state_list(a.rules, a.eps));
+  return State_numbering<Q>(a);
 }
 
 } // namespace quorlin::zep

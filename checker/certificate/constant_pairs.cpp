@@ -101,12 +101,7 @@ bool meet(const std::uint64_t* x, const std::uint64_t* y, std::size_t words) {
   return false;
 }
 
-State_numbering<Nat> states_of(const Gtt& g) {
-  std::vector<Nat> states = ta_state_list(g.first.rules, g.first.eps);
-  std::vector<Nat> more = ta_state_list(g.second.rules, g.second.eps);
-  states.insert(states.end(), more.begin(), more.end());
-  return State_numbering<Nat>(std::move(states));
-}
+State_numbering<Nat> states_of(const Gtt& g) { return State_numbering<Nat>({&g.first, &g.second}); }
 
 // A transducer's relation between two distinct constants: the first reaches a state in the
 // first automaton that the second reaches in the second.

@@ -76,10 +76,7 @@ dense::Lists eps_lists(const dense::Dense_ta& t) {
 class Interface_search {
 public:
   Interface_search(const Auto& a, const Auto& b) : table_(std::make_shared<dense::Symbol_table>()) {
-    std::vector<Nat> states = ta_state_list(a.rules, a.eps);
-    std::vector<Nat> sb = ta_state_list(b.rules, b.eps);
-    states.insert(states.end(), sb.begin(), sb.end());
-    num_ = State_numbering<Nat>(std::move(states));
+    num_ = State_numbering<Nat>({&a, &b});
     a_ = dense_side(a, num_, table_);
     b_ = dense_side(b, num_, table_);
     build_index();

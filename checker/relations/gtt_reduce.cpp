@@ -90,12 +90,7 @@ bool first_round_discrete(const dense::Dense_ta& a) {
 Gtt reduced_gtt(const Gtt& g) {
   if (!g.first.eps.empty() || !g.second.eps.empty()) return g;
   stats::Scope scope("relations.gtt_reduce");
-  std::vector<Nat> states = ta_state_list(g.first.rules, g.first.eps);
-  {
-    std::vector<Nat> sb = ta_state_list(g.second.rules, g.second.eps);
-    states.insert(states.end(), sb.begin(), sb.end());
-  }
-  const State_numbering<Nat> num(std::move(states));
+  const State_numbering<Nat> num({&g.first, &g.second});
   const dense::Dense_ta joint = joint_automaton(g, num);
   if (first_round_discrete(joint)) return g;
   const dense::Bisimulation b = dense::backward_bisimulation(joint);

@@ -129,12 +129,7 @@ struct Trim_core {
   Trim_core& operator=(const Trim_core&) = delete;
   explicit Trim_core(const Gtt& g) {
     const auto& [a, b] = g;
-    std::vector<Nat> occurring = ta_state_list(a.rules, a.eps);
-    {
-      std::vector<Nat> sb = ta_state_list(b.rules, b.eps);
-      occurring.insert(occurring.end(), sb.begin(), sb.end());
-    }
-    num = State_numbering<Nat>(std::move(occurring));
+    num = State_numbering<Nat>({&a, &b});
     const std::size_t n = num.size();
     auto dense_of = [this](const Ta<Nat, Symbol>& ta) {
       return keyed_shape(ta, FSet<Nat>(), {.table = table, .tracks = 1, .numbering = &num},
