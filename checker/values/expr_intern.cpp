@@ -52,6 +52,4 @@ bool Expr_interner::Shallow_equal::operator()(const ExprPtr& pa, const ExprPtr& 
   return x.refs == y.refs && x.pre_n == y.pre_n && x.post_n1 == y.post_n1 && x.post_n2 == y.post_n2;
 }
 
-ExprPtr Expr_interner::intern(ExprPtr n) { return *nodes_.insert(std::move(n)).first; }
-
 } // namespace quorlin::zep::detail

@@ -13,16 +13,16 @@
 #pragma once
 
 #include "checker/values/expr_node.hpp"
+#include "checker/values/interner.hpp"
 
 #include <cstddef>
-#include <unordered_set>
 
 namespace quorlin::zep::detail {
 
 class Expr_interner {
 public:
   // The held node equal to `n` (shallowly, see above), else `n` itself, now held.
-  ExprPtr intern(ExprPtr n);
+  ExprPtr intern(const ExprPtr& n) { return nodes_.value(nodes_.intern(n)); }
   template <class H>
   H intern(const H& h) {
     return H::from_node(intern(h.ptr()));
@@ -36,7 +36,7 @@ private:
   struct Shallow_equal {
     bool operator()(const ExprPtr& a, const ExprPtr& b) const noexcept;
   };
-  std::unordered_set<ExprPtr, Shallow_hash, Shallow_equal> nodes_;
+  Interner<ExprPtr, Shallow_hash, Shallow_equal> nodes_;
 };
 
 } // namespace quorlin::zep::detail

@@ -8,12 +8,6 @@
 
 namespace quorlin::zep::dense {
 
-std::uint32_t Symbol_table::intern(const Symbol& f) {
-  auto [it, fresh] = ids_.emplace(f, static_cast<std::uint32_t>(syms_.size()));
-  if (fresh) syms_.push_back(f);
-  return it->second;
-}
-
 Dense_ta Dense_ta::adopt_rules(State states, std::vector<std::uint32_t> arg_start,
                                std::vector<State> args, std::vector<State> targets) {
   Dense_ta out;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "base/pages.hpp"
+#include "checker/values/interner.hpp"
 #include "checker/values/symbol.hpp"
 
 #include <algorithm>
@@ -25,7 +26,6 @@
 #include <limits>
 #include <memory>
 #include <span>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -44,16 +44,15 @@ inline constexpr Sym kAbsent = 0;
 class Symbol_table {
 public:
   // The symbol's number (from 0); its entry in a rule is that number + 1.
-  std::uint32_t intern(const Symbol& f);
+  std::uint32_t intern(const Symbol& f) { return symbols_.intern(f); }
   Sym entry(const Symbol& f) { return intern(f) + 1; }
   // The symbol of a present entry.
-  const Symbol& symbol(Sym id) const { return syms_[id - 1]; }
+  const Symbol& symbol(Sym id) const { return symbols_.value(id - 1); }
   // The number of symbols interned; ids run 1 .. size().
-  std::size_t size() const noexcept { return syms_.size(); }
+  std::size_t size() const noexcept { return symbols_.size(); }
 
 private:
-  std::unordered_map<Symbol, Sym> ids_;
-  std::vector<Symbol> syms_;
+  Interner<Symbol> symbols_;
 };
 
 using Epsilon = std::pair<State, State>;
