@@ -287,8 +287,16 @@ const Rr2_reg& Lazy_pair::get() {
                                        src.inv_second ? inverse_reg(b) : b);
               } else {
                 stats::Scope eps_scope("replay.relation.with_epsilons");
-                Rr2_reg out = any_parallel_eps_reg(
-                    top->sig_, *build_gtt_pair_eps(top->sig_, *top->systems_, src.expr));
+                // Read back from the dense form when a difference made one and gave up on it:
+                // building it again costs several times more.
+                const std::shared_ptr<const Dense_ta>* made =
+                    top->dense_eps_[0]   ? &top->dense_eps_[0]
+                    : top->dense_eps_[1] ? &top->dense_eps_[1]
+                                         : nullptr;
+                Rr2_reg out =
+                    made ? dense::pair_reg_of(**made, made == &top->dense_eps_[1])
+                         : any_parallel_eps_reg(
+                               top->sig_, *build_gtt_pair_eps(top->sig_, *top->systems_, src.expr));
                 eps_scope.size(out.ta.eps.size(), out.ta.rules.size());
                 return out;
               }
@@ -296,10 +304,8 @@ const Rr2_reg& Lazy_pair::get() {
             top->source_);
         // What a composition was built from is no longer read (every other form of it is now
         // made from the value), nor are its forms with epsilon pairs.
-        if (auto* c = std::get_if<Composition>(&top->source_)) {
-          c->first = c->second = nullptr;
-          top->dense_eps_[0] = top->dense_eps_[1] = nullptr;
-        }
+        if (auto* c = std::get_if<Composition>(&top->source_)) c->first = c->second = nullptr;
+        top->dense_eps_[0] = top->dense_eps_[1] = nullptr;
       });
   return *value_;
 }
@@ -353,17 +359,19 @@ bool Lazy_pair::has_dense_with_epsilons() const noexcept {
 std::shared_ptr<const Dense_ta>
 Lazy_pair::dense_with_epsilons(const std::shared_ptr<Symbol_table>& table, bool reversed) {
   if (with_epsilons_) return with_epsilons_->dense_with_epsilons(table, reversed);
+  std::shared_ptr<const Dense_ta>& kept = dense_eps_[reversed ? 1 : 0];
+  if (kept) return kept;
+  if ((kept = swapped_of(dense_eps_[reversed ? 0 : 1]))) return kept;
   if (const auto* e = std::get_if<Epsilon_form>(&source_)) {
-    // Not kept: a difference that gives up on it goes on to the value form, and both would stay.
+    // Kept until the value form is made (a difference that gives up on it goes on to the value
+    // form), which is then read from it; not kept beside a value form.
     stats::Scope scope("replay.relation.with_epsilons");
     auto out = std::make_shared<const Dense_ta>(any_parallel_eps_dense(
         sig_, *build_gtt_pair_eps(sig_, *systems_, e->expr), table, reversed));
     scope.size(out->eps().size(), out->rule_count());
+    if (!value_) kept = out;
     return out;
   }
-  std::shared_ptr<const Dense_ta>& kept = dense_eps_[reversed ? 1 : 0];
-  if (kept) return kept;
-  if ((kept = swapped_of(dense_eps_[reversed ? 0 : 1]))) return kept;
   // A composition read keeping epsilon pairs where an operand is a transducer relation with that
   // form: the closure of a transducer copies its rules along the epsilon pairs, and the
   // composition multiplies the copies. Read only by the difference searched beside another
