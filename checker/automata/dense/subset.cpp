@@ -229,6 +229,13 @@ struct Subset_engine::Impl {
       return e.witness || e.over;
     }
   };
+  const Empty_policy empty_policy{*this};
+  // What `empty` and `search` answer once their search stopped.
+  std::optional<bool> verdict() const {
+    if (witness) return false;
+    if (over) return std::nullopt;
+    return true;
+  }
 
   template <class Policy>
   struct Firing;
@@ -419,6 +426,15 @@ struct Subset_engine::Impl::Firing {
     }
     return false;
   }
+  // P's rules without arguments, then the pairs they enter.
+  bool start() {
+    for (std::size_t r = 0; r < e.p->rule_count(); ++r)
+      if (e.p->arity(r) == 0) {
+        fire(r);
+        if (policy.done()) return true;
+      }
+    return take();
+  }
   // Takes the entered pairs not taken yet, in number order.
   bool take() {
     for (; pass.head < pass.run.pairs.size(); ++pass.head) {
@@ -451,13 +467,7 @@ Subset_product Subset_engine::Impl::run(bool record, const Policy& policy) {
   pass.record = record;
   pass.run.out = Dense_ta(p->table(), p->tracks());
   pass.entered_at.resize(p->states());
-  Firing<Policy> firing{*this, pass, policy};
-  for (std::size_t r = 0; r < p->rule_count(); ++r)
-    if (p->arity(r) == 0) {
-      firing.fire(r);
-      if (policy.done()) return std::move(pass.run);
-    }
-  firing.take();
+  Firing<Policy>{*this, pass, policy}.start();
   return std::move(pass.run);
 }
 
@@ -599,19 +609,9 @@ Subset_product Subset_engine::useful() {
 std::optional<bool> Subset_engine::empty() {
   Impl& e = *impl_;
   if (e.p->finals().empty()) return true;
-  if (e.witness) return false;
-  if (e.over) return std::nullopt;
-  const Impl::Empty_policy empty_policy{e};
-  Impl::Firing<Impl::Empty_policy> firing{e, e.searched, empty_policy};
-  for (std::size_t r = 0; r < e.p->rule_count(); ++r)
-    if (e.p->arity(r) == 0) {
-      firing.fire(r);
-      if (empty_policy.done()) break;
-    }
-  if (!e.witness && !e.over) firing.take();
-  if (e.witness) return false;
-  if (e.over) return std::nullopt;
-  return true;
+  if (!e.witness && !e.over)
+    Impl::Firing<Impl::Empty_policy>{e, e.searched, e.empty_policy}.start();
+  return e.verdict();
 }
 
 std::uint32_t Subset_engine::add_state(bool final) {
@@ -634,9 +634,7 @@ void Subset_engine::add_rule(std::uint32_t key, const Sym* sym, const std::uint3
   for (std::size_t i = 0; i < n; ++i)
     if (e.by_arg[args[i]].empty() || e.by_arg[args[i]].back() != r) e.by_arg[args[i]].push_back(r);
   if (e.witness || e.over) return;
-  const Impl::Empty_policy empty_policy{e};
-  Impl::Firing<Impl::Empty_policy> firing{e, e.searched, empty_policy};
-  firing.fire_taken(r);
+  Impl::Firing<Impl::Empty_policy>{e, e.searched, e.empty_policy}.fire_taken(r);
 }
 
 void Subset_engine::add_epsilon(std::uint32_t from, std::uint32_t to) {
@@ -644,28 +642,21 @@ void Subset_engine::add_epsilon(std::uint32_t from, std::uint32_t to) {
   e.own.add_eps(from, to);
   e.eps[from].push_back(to);
   if (e.witness || e.over) return;
-  const Impl::Empty_policy empty_policy{e};
-  Impl::Firing<Impl::Empty_policy> firing{e, e.searched, empty_policy};
+  Impl::Firing<Impl::Empty_policy> firing{e, e.searched, e.empty_policy};
   // Over the pairs at `from` taken so far; copied, as reaching pairs may enter more there.
   const std::vector<std::uint32_t> taken = e.searched.entered_at[from];
   for (std::uint32_t k : taken) {
     if (k >= e.searched.head) break;
     firing.via = k;
     firing.reach(to, e.searched.run.pairs.pair(k).second, kNone);
-    if (empty_policy.done()) return;
+    if (e.empty_policy.done()) return;
   }
 }
 
 std::optional<bool> Subset_engine::search() {
   Impl& e = *impl_;
-  if (!e.witness && !e.over) {
-    const Impl::Empty_policy empty_policy{e};
-    Impl::Firing<Impl::Empty_policy> firing{e, e.searched, empty_policy};
-    firing.take();
-  }
-  if (e.witness) return false;
-  if (e.over) return std::nullopt;
-  return true;
+  if (!e.witness && !e.over) Impl::Firing<Impl::Empty_policy>{e, e.searched, e.empty_policy}.take();
+  return e.verdict();
 }
 
 Witness_tuple Subset_engine::witness() const {

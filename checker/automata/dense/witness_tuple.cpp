@@ -163,10 +163,7 @@ bool accepts(const Dense_ta& a, const std::vector<std::uint32_t>& positions,
     }
   });
   charge_work(a.rule_count());
-  const Lists leaving = Lists::build(a.eps().empty() ? 0 : a.states(), [&a](const auto& add) {
-    for (const auto& [p, q] : a.eps())
-      add(p, q);
-  });
+  const Lists leaving = Lists::of_edges(a.eps().empty() ? 0 : a.states(), a.eps());
   // Then a's states at each node, children first.
   std::vector<std::vector<State>> sets(n);
   std::vector<std::uint32_t> seen(a.eps().empty() ? 0 : a.states(), kNone);
@@ -210,10 +207,7 @@ std::optional<Witness_tuple> accepted_tuple(const Dense_ta& a) {
       for (std::uint32_t k = a.arg_starts()[r]; k < a.arg_starts()[r + 1]; ++k)
         add(a.all_args()[k], r);
   });
-  const Lists leaving = Lists::build(a.eps().empty() ? 0 : a.states(), [&a](const auto& add) {
-    for (const auto& [p, q] : a.eps())
-      add(p, q);
-  });
+  const Lists leaving = Lists::of_edges(a.eps().empty() ? 0 : a.states(), a.eps());
   charge_work(a.rule_count() + a.all_args().size() + a.states());
   std::vector<char> final(a.states(), 0);
   for (const State f : a.finals())
