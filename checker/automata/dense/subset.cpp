@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <unordered_map>
 #include <utility>
 
@@ -662,37 +663,16 @@ std::optional<bool> Subset_engine::search() {
 Witness_tuple Subset_engine::witness() const {
   const Impl& e = *impl_;
   const Pass& pass = e.searched;
-  Witness_tuple out(e.p->tracks());
-  if (e.found == kNone || pass.via_rule.size() <= e.found) return out;
-  // The pairs below the one found; children were reached before their parents, so ascending
-  // numbers add every node after its children.
-  std::vector<char> needed(e.found + 1, 0);
-  std::vector<std::uint32_t> stack{e.found};
-  needed[e.found] = 1;
-  while (!stack.empty()) {
-    const std::uint32_t id = stack.back();
-    stack.pop_back();
-    for (std::uint32_t i = pass.via_start[id]; i < pass.via_start[id + 1]; ++i)
-      if (!needed[pass.via_kids[i]]) {
-        needed[pass.via_kids[i]] = 1;
-        stack.push_back(pass.via_kids[i]);
-      }
-  }
-  std::vector<std::uint32_t> node(e.found + 1, kNone), kids;
-  for (std::uint32_t id = 0; id <= e.found; ++id) {
-    if (!needed[id]) continue;
-    const std::uint32_t* k = pass.via_kids.data() + pass.via_start[id];
-    const std::size_t n = pass.via_start[id + 1] - pass.via_start[id];
-    if (pass.via_rule[id] == kNone) { // over an epsilon pair: the tree of its one child
-      node[id] = node[k[0]];
-      continue;
-    }
-    kids.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-      kids[i] = node[k[i]];
-    node[id] = out.add(e.p->sym(pass.via_rule[id]).data(), kids.data(), n);
-  }
-  return out.rooted_at(node[e.found]);
+  if (e.found == kNone || pass.via_rule.size() <= e.found) return Witness_tuple(e.p->tracks());
+  // Children were reached before their parents: ascending numbers list every pair after them.
+  std::vector<std::uint32_t> order(e.found + 1);
+  std::iota(order.begin(), order.end(), 0);
+  return Witness_tuple::below(
+      e.p->tracks(), e.found + 1, e.found, order, [&](std::uint32_t id, auto& kids) -> const Sym* {
+        kids.assign(pass.via_kids.begin() + pass.via_start[id],
+                    pass.via_kids.begin() + pass.via_start[id + 1]);
+        return pass.via_rule[id] == kNone ? nullptr : e.p->sym(pass.via_rule[id]).data();
+      });
 }
 
 std::size_t Subset_engine::pairs() const { return impl_->searched.run.pairs.size(); }
