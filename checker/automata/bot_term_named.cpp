@@ -37,6 +37,16 @@ bool agree(const Bot_term<>& a, const Bot_term<>& b, bool bot_in_b_matches) {
   return true;
 }
 
+template <class T>
+std::vector<T> keep_last(const std::vector<T>& xs) {
+  // Walk from the back: the first sighting from the back is the last occurrence.
+  std::set<T, LessBy<T>> seen;
+  std::vector<T> rev;
+  for (std::size_t i = xs.size(); i-- > 0;)
+    if (seen.insert(xs[i]).second) rev.push_back(xs[i]);
+  return std::vector<T>(rev.rbegin(), rev.rend());
+}
+
 } // namespace
 
 std::pair<Bot_term<>, Bot_term<>> term_pair_to_bot_terms(const std::pair<Term<>, Term<>>& rule) {
@@ -117,18 +127,6 @@ Bot_term_opt bot_term_sup_opt(const Bot_term_opt& x, const Bot_term_opt& y) {
   if (!bot_term_compatible(*x, *y)) return std::nullopt;
   return bot_term_sup(*x, *y);
 }
-
-namespace {
-template <class T>
-std::vector<T> keep_last(const std::vector<T>& xs) {
-  // Walk from the back: the first sighting from the back is the last occurrence.
-  std::set<T, LessBy<T>> seen;
-  std::vector<T> rev;
-  for (std::size_t i = xs.size(); i-- > 0;)
-    if (seen.insert(xs[i]).second) rev.push_back(xs[i]);
-  return std::vector<T>(rev.rbegin(), rev.rend());
-}
-} // namespace
 
 std::vector<Bot_term_opt> remove_repeats_keep_last(const std::vector<Bot_term_opt>& xs) {
   return keep_last(xs);

@@ -109,6 +109,18 @@ private:
   std::uint64_t spent_ = 0, allowed_ = 0;
 };
 
+template <class Enter, class Done>
+struct Lambda_policy {
+  Enter enter_;
+  Done done_;
+  bool enter(std::uint32_t q, std::uint32_t s, std::uint32_t id) const { return enter_(q, s, id); }
+  bool done() const { return done_(); }
+};
+template <class Enter, class Done>
+Lambda_policy<Enter, Done> policy(Enter enter, Done done) {
+  return {std::move(enter), std::move(done)};
+}
+
 } // namespace
 
 // A run's state: its product so far, its entered pairs per P state, and how many pairs it took.
@@ -512,22 +524,6 @@ std::vector<char> Subset_engine::Impl::marked(const Subset_product& first,
   }
   return useful;
 }
-
-namespace {
-
-template <class Enter, class Done>
-struct Lambda_policy {
-  Enter enter_;
-  Done done_;
-  bool enter(std::uint32_t q, std::uint32_t s, std::uint32_t id) const { return enter_(q, s, id); }
-  bool done() const { return done_(); }
-};
-template <class Enter, class Done>
-Lambda_policy<Enter, Done> policy(Enter enter, Done done) {
-  return {std::move(enter), std::move(done)};
-}
-
-} // namespace
 
 Subset_engine::Subset_engine(const Dense_ta& p, std::vector<std::uint32_t> p_keys,
                              const Dense_ta& n, std::vector<std::uint32_t> n_keys,
