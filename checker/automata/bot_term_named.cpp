@@ -14,7 +14,38 @@ namespace {
 
 using bot_term_detail::preorder_positions;
 
-Ordera bot_compare(const Bot_term<>& a, const Bot_term<>& b) { return Compare<Bot_term<>>{}(a, b); }
+// Whether a and b have the same symbol and arity wherever both have a symbol. A Bot in a stands
+// for anything; one in b does too when `bot_in_b_matches` (compatibility), else only for a Bot in
+// a (the instance order a <= b).
+bool agree(const Bot_term<>& a, const Bot_term<>& b, bool bot_in_b_matches) {
+  std::vector<std::pair<const Bot_term<>*, const Bot_term<>*>> stack{{&a, &b}};
+  while (!stack.empty()) {
+    auto [x, y] = stack.back();
+    stack.pop_back();
+    if (x->is_bot() || x->same_object(*y)) continue;
+    if (y->is_bot()) {
+      if (bot_in_b_matches) continue;
+      return false;
+    }
+    if (!(x->sym() == y->sym())) return false;
+    const auto& xs = x->args();
+    const auto& ys = y->args();
+    if (xs.size() != ys.size()) return false;
+    for (std::size_t i = xs.size(); i-- > 0;)
+      stack.emplace_back(&xs[i], &ys[i]);
+  }
+  return true;
+}
+
+template <class T>
+std::vector<T> keep_last(const std::vector<T>& xs) {
+  // Walk from the back: the first sighting from the back is the last occurrence.
+  std::set<T, LessBy<T>> seen;
+  std::vector<T> rev;
+  for (std::size_t i = xs.size(); i-- > 0;)
+    if (seen.insert(xs[i]).second) rev.push_back(xs[i]);
+  return std::vector<T>(rev.rbegin(), rev.rend());
+}
 
 } // namespace
 
@@ -52,21 +83,7 @@ std::vector<Bot_term<>> proper_subterms_bot(const std::vector<Term<>>& ts) {
   return out;
 }
 
-bool bot_term_compatible(const Bot_term<>& a, const Bot_term<>& b) {
-  std::vector<std::pair<const Bot_term<>*, const Bot_term<>*>> stack{{&a, &b}};
-  while (!stack.empty()) {
-    auto [x, y] = stack.back();
-    stack.pop_back();
-    if (x->is_bot() || y->is_bot() || x->same_object(*y)) continue;
-    if (!(x->sym() == y->sym())) return false;
-    const auto& xs = x->args();
-    const auto& ys = y->args();
-    if (xs.size() != ys.size()) return false;
-    for (std::size_t i = xs.size(); i-- > 0;)
-      stack.emplace_back(&xs[i], &ys[i]);
-  }
-  return true;
-}
+bool bot_term_compatible(const Bot_term<>& a, const Bot_term<>& b) { return agree(a, b, true); }
 
 Bot_term<> bot_term_sup(const Bot_term<>& a, const Bot_term<>& b) {
   struct Frame {
@@ -111,34 +128,11 @@ Bot_term_opt bot_term_sup_opt(const Bot_term_opt& x, const Bot_term_opt& y) {
   return bot_term_sup(*x, *y);
 }
 
-namespace {
-struct OptLess {
-  bool operator()(const Bot_term_opt& a, const Bot_term_opt& b) const {
-    return Compare<Bot_term_opt>{}(a, b) == Ordera::Lt;
-  }
-};
-struct BotLess {
-  bool operator()(const Bot_term<>& a, const Bot_term<>& b) const {
-    return bot_compare(a, b) == Ordera::Lt;
-  }
-};
-
-template <class T, class Less>
-std::vector<T> keep_last(const std::vector<T>& xs) {
-  // Walk from the back: the first sighting from the back is the last occurrence.
-  std::set<T, Less> seen;
-  std::vector<T> rev;
-  for (std::size_t i = xs.size(); i-- > 0;)
-    if (seen.insert(xs[i]).second) rev.push_back(xs[i]);
-  return std::vector<T>(rev.rbegin(), rev.rend());
-}
-} // namespace
-
 std::vector<Bot_term_opt> remove_repeats_keep_last(const std::vector<Bot_term_opt>& xs) {
-  return keep_last<Bot_term_opt, OptLess>(xs);
+  return keep_last(xs);
 }
 std::vector<Bot_term<>> remove_repeats_keep_last(const std::vector<Bot_term<>>& xs) {
-  return keep_last<Bot_term<>, BotLess>(xs);
+  return keep_last(xs);
 }
 
 std::vector<Bot_term_opt> bot_term_sup_saturate(const std::vector<Bot_term_opt>& xs) {
@@ -173,22 +167,7 @@ std::vector<Bot_term<>> bot_term_list_helper(const std::vector<Term<>>& ts) {
   return out;
 }
 
-bool bot_term_instance_le(const Bot_term<>& s, const Bot_term<>& t) {
-  std::vector<std::pair<const Bot_term<>*, const Bot_term<>*>> stack{{&s, &t}};
-  while (!stack.empty()) {
-    auto [x, y] = stack.back();
-    stack.pop_back();
-    if (x->is_bot() || x->same_object(*y)) continue;
-    if (y->is_bot()) return false;
-    if (!(x->sym() == y->sym())) return false;
-    const auto& xs = x->args();
-    const auto& ys = y->args();
-    if (xs.size() != ys.size()) return false;
-    for (std::size_t i = xs.size(); i-- > 0;)
-      stack.emplace_back(&xs[i], &ys[i]);
-  }
-  return true;
-}
+bool bot_term_instance_le(const Bot_term<>& s, const Bot_term<>& t) { return agree(s, t, false); }
 
 Bot_term<> bot_term_sup_below(const std::vector<Bot_term<>>& ps, const Bot_term<>& c) {
   Bot_term<> acc = Bot();

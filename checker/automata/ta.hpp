@@ -1,7 +1,7 @@
 // Tree automata: rules, automata and regular sets over any state type and any symbol type.
 //
 // Invariants:
-// - `Ta_rule<Q, F>`, `Ta<Q, F>` (alias `TA_t`) and `Reg<Q, F>` are the checker's value types
+// - `Ta_rule<Q, F>`, `Ta<Q, F>` and `Reg<Q, F>` are the checker's value types
 //   (checker/values/ta_rule.hpp): immutable, with rule sets, epsilon sets and final-state sets held
 //   as sorted, duplicate-free `FSet`s in the composed order of their element types.
 // - The states of an automaton are exactly the states that some rule (argument or target) or some
@@ -37,9 +37,6 @@ namespace quorlin::zep {
 
 // ---- Common shapes ---------------------------------------------------------------------------
 
-template <class Q, class F>
-using TA_t = Ta<Q, F>;
-
 // Optional values as automaton symbols and states.
 template <class T>
 using Opt = std::optional<T>;
@@ -58,12 +55,6 @@ using Opt_list_symbol = Opt<List_symbol>;
 // A state of an automaton over pairs of terms: one optional state per term.
 template <class Q = Nat>
 using Opt_pair_state = std::pair<Opt<Q>, Opt<Q>>;
-
-// The empty regular set.
-template <class Q, class F>
-Reg<Q, F> empty_reg() {
-  return Reg<Q, F>{};
-}
 
 // ---- Dense numbering of states ----------------------------------------------------------------
 

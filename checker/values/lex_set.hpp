@@ -21,7 +21,6 @@ template <class T, class C = Compare<T>>
 struct FSet_Lex_Wrapper {
   FSet<T, C> set;
 
-  const FSet<T, C>& unwrap() const noexcept { return set; }
   friend bool operator==(const FSet_Lex_Wrapper& a, const FSet_Lex_Wrapper& b) {
     return set_eq(a.set, b.set);
   }

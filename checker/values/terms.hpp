@@ -32,9 +32,6 @@ struct TermaTag {};
 template <class Tag, class Leaf, class F>
 class Tree {
 public:
-  using leaf_type = Leaf;
-  using symbol_type = F;
-
   // The leaf with the default leaf value (`Bot` for `Bot_term`).
   Tree() noexcept = default;
 

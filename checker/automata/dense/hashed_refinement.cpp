@@ -160,12 +160,7 @@ public:
     });
     for (State q = 0; q < states; ++q) {
       large_[q] = rec_.count(q) > kScan;
-      for (std::uint32_t r = rec_.first(q); r != rec_.last(q); r = rec_.next(r)) {
-        const std::uint64_t h = rec_.class_hash(r, block_) & mask_;
-        rec_.set_hash(r, h);
-        const bool fresh = large_[q] ? counts_.add(q, h) : !held(q, h, r, r);
-        if (fresh) sum_[q] += h;
-      }
+      resum(q);
     }
     if (states == 0) return;
     first_.push_back(0);
@@ -339,12 +334,18 @@ private:
       }
       const std::uint64_t before = sum_[q];
       sum_[q] = 0;
-      for (std::uint32_t r = rec_.first(q); r != rec_.last(q); r = rec_.next(r)) {
-        const std::uint64_t h = rec_.class_hash(r, block_) & mask_;
-        rec_.set_hash(r, h);
-        if (!held(q, h, r, r)) sum_[q] += h;
-      }
+      resum(q);
       if (sum_[q] != before) mark_dirty(q);
+    }
+  }
+
+  // Sets the class hashes of the records into q and adds each distinct one to q's sum (from
+  // scratch: counted in `counts_` for a large state, which starts with none of them).
+  void resum(State q) {
+    for (std::uint32_t r = rec_.first(q); r != rec_.last(q); r = rec_.next(r)) {
+      const std::uint64_t h = rec_.class_hash(r, block_) & mask_;
+      rec_.set_hash(r, h);
+      if (large_[q] ? counts_.add(q, h) : !held(q, h, r, r)) sum_[q] += h;
     }
   }
 

@@ -12,7 +12,6 @@
 #include "checker/automata/dense/trim.hpp"
 
 #include <algorithm>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -119,8 +118,7 @@ Dense_ta join(const Dense_ta& a0, const std::vector<Nat>& ta, const Dense_ta& b0
   debug_check(a0);
   debug_check(b0);
   stats::Scope scope("automata.join");
-  std::vector<Nat> tu;
-  std::set_union(ta.begin(), ta.end(), tb.begin(), tb.end(), std::back_inserter(tu), LessBy<Nat>{});
+  const std::vector<Nat> tu = track_union(ta, tb);
   const auto nu = static_cast<std::uint32_t>(tu.size());
   // A zero-track operand is a truth value.
   if (ta.empty()) return empty(a0) ? empty_dense(b0.table(), nu) : trim(b0);
@@ -132,15 +130,7 @@ Dense_ta join(const Dense_ta& a0, const std::vector<Nat>& ta, const Dense_ta& b0
   const Dense_ta& b = b0;
   const std::vector<std::uint32_t> pa = positions_in(tu, ta), pb = positions_in(tu, tb);
   // Shared tracks as positions in each operand.
-  std::vector<std::uint32_t> sa, sb;
-  {
-    const std::vector<std::uint32_t> in_b = positions_in(tb, ta);
-    for (std::size_t i = 0; i < ta.size(); ++i)
-      if (in_b[i] != kNone) {
-        sa.push_back(static_cast<std::uint32_t>(i));
-        sb.push_back(in_b[i]);
-      }
-  }
+  const std::vector<std::uint32_t> sa = shared_positions(ta, tb), sb = shared_positions(tb, ta);
   if (sa.empty())
     if (std::optional<Dense_ta> out = disjoint_product(a, pa, b, pb, nu)) {
       scope.size(out->states(), out->rule_count());

@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -185,9 +184,7 @@ public:
     const std::vector<std::uint32_t> in_a = positions_in(ta, tn), in_b = positions_in(tb, tn);
     for (std::size_t t = 0; t < tn.size(); ++t)
       from_.emplace_back(in_a[t] != kNone ? 0 : 1, in_a[t] != kNone ? in_a[t] : in_b[t]);
-    std::vector<Nat> all;
-    std::set_union(ta.begin(), ta.end(), tb.begin(), tb.end(), std::back_inserter(all),
-                   LessBy<Nat>{});
+    const std::vector<Nat> all = track_union(ta, tb);
     at_a_ = positions_in(all, ta);
     at_b_ = positions_in(all, tb);
     syms_.assign(all.size(), kAbsent);
@@ -216,15 +213,6 @@ public:
   Witness_tuple found() const { return engine_->witness(); }
 
 private:
-  // The positions in `t` of the tracks that `u` has too.
-  static std::vector<std::uint32_t> shared_positions(const std::vector<Nat>& t,
-                                                     const std::vector<Nat>& u) {
-    std::vector<std::uint32_t> out;
-    const std::vector<std::uint32_t> in_u = positions_in(u, t);
-    for (std::size_t i = 0; i < t.size(); ++i)
-      if (in_u[i] != kNone) out.push_back(static_cast<std::uint32_t>(i));
-    return out;
-  }
   // The join's state of (x, y), made on first use; "out" wraps to 0.
   std::uint32_t state(std::uint32_t x, std::uint32_t y) {
     const auto [id, fresh] = pairs_.insert(x + 1, y + 1);

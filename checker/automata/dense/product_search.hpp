@@ -22,9 +22,6 @@
 // whose product rules carry more than a rule of each side (the composition: a choice of outer
 // arities) numbers the rules of the product's operands as it likes.
 //
-// A search that bounds another may keep an index of its own over the pair states met: it passes
-// a hook, called as entered(x, y) once for every pair state when it is first met.
-//
 // What the search records (the candidates) is then trimmed by the one trimming fixpoint
 // (`trim_marks` of reach.hpp), which holds every rule pair the trimmed product keeps. A search that
 // only needs the set of pair states (a bound for another search) records nothing and keeps one bit
@@ -129,22 +126,16 @@ Dense_ta candidate_shape(Product_candidates& found);
 // Whether a search records its candidates, or only marks the pair states it meets.
 enum class Search_record { candidates, marks_only };
 
-// The hook of a search that keeps no index of the pair states it meets.
-struct Ignore_entered {
-  void operator()(std::uint32_t, std::uint32_t) const {}
-};
-
 // The top-down search over the pair states, resumable in slices of bounded work so that it can
 // alternate with another search that it bounds. `eps_back_a` and `eps_back_b` list each state's
 // epsilon predecessors (either may be null: no epsilon pairs on that side).
-template <class Match, class Entered = Ignore_entered>
+template <class Match>
 class Product_search {
 public:
   Product_search(const Match& match, std::size_t na, std::size_t nb, const Lists* eps_back_a,
-                 const Lists* eps_back_b, Search_record record = Search_record::candidates,
-                 Entered entered = {})
+                 const Lists* eps_back_b, Search_record record = Search_record::candidates)
       : match_(match), eps_a_(eps_back_a), eps_b_(eps_back_b),
-        record_(record == Search_record::candidates), entered_(std::move(entered)) {
+        record_(record == Search_record::candidates) {
     out_.pairs = Pair_states(na, nb, record_);
   }
 
@@ -213,7 +204,6 @@ private:
   std::uint32_t enter(std::uint32_t x, std::uint32_t y) {
     auto [id, fresh] = out_.pairs.insert(x, y);
     if (fresh) {
-      entered_(x, y);
       work_.push_back(id);
       if ((out_.pairs.size() & 1023) == 0) charge_work(1024);
     }
@@ -237,7 +227,6 @@ private:
   const Lists* eps_a_;
   const Lists* eps_b_;
   bool record_;
-  Entered entered_;
   std::size_t work_done_ = 0;
   std::vector<std::uint32_t> work_;
   Product_candidates out_;

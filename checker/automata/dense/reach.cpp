@@ -123,10 +123,7 @@ Trim_marks fixpoint(Shape& s, const Trim_options& o) {
         for (const uint32_t* k = s.args_begin(r); k != s.args_end(r); ++k)
           add(*k, r);
     });
-    const Lists leaving = Lists::build(eps.empty() ? 0 : n, [&](const auto& add) {
-      for (const auto& [p, q] : eps)
-        add(p, q);
-    });
+    const Lists leaving = Lists::of_edges(eps.empty() ? 0 : n, eps);
     missing.assign(m, 0);
     reached.assign(n, 0);
     Marking reach(reached, n);

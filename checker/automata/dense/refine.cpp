@@ -91,10 +91,6 @@ Bisimulation numbered(const std::vector<State>& block, State blocks) {
   return out;
 }
 
-} // namespace
-
-namespace {
-
 std::optional<Bisimulation> refine(const Dense_ta& a, std::uint64_t hash_mask, State most) {
   debug_check(a);
   const Items items(a);

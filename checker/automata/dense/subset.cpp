@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <unordered_map>
 #include <utility>
 
@@ -107,6 +108,18 @@ private:
   std::uint64_t filter_ = 0;           // of the set searched for
   std::uint64_t spent_ = 0, allowed_ = 0;
 };
+
+template <class Enter, class Done>
+struct Lambda_policy {
+  Enter enter_;
+  Done done_;
+  bool enter(std::uint32_t q, std::uint32_t s, std::uint32_t id) const { return enter_(q, s, id); }
+  bool done() const { return done_(); }
+};
+template <class Enter, class Done>
+Lambda_policy<Enter, Done> policy(Enter enter, Done done) {
+  return {std::move(enter), std::move(done)};
+}
 
 } // namespace
 
@@ -229,6 +242,13 @@ struct Subset_engine::Impl {
       return e.witness || e.over;
     }
   };
+  const Empty_policy empty_policy{*this};
+  // What `empty` and `search` answer once their search stopped.
+  std::optional<bool> verdict() const {
+    if (witness) return false;
+    if (over) return std::nullopt;
+    return true;
+  }
 
   template <class Policy>
   struct Firing;
@@ -419,6 +439,15 @@ struct Subset_engine::Impl::Firing {
     }
     return false;
   }
+  // P's rules without arguments, then the pairs they enter.
+  bool start() {
+    for (std::size_t r = 0; r < e.p->rule_count(); ++r)
+      if (e.p->arity(r) == 0) {
+        fire(r);
+        if (policy.done()) return true;
+      }
+    return take();
+  }
   // Takes the entered pairs not taken yet, in number order.
   bool take() {
     for (; pass.head < pass.run.pairs.size(); ++pass.head) {
@@ -451,13 +480,7 @@ Subset_product Subset_engine::Impl::run(bool record, const Policy& policy) {
   pass.record = record;
   pass.run.out = Dense_ta(p->table(), p->tracks());
   pass.entered_at.resize(p->states());
-  Firing<Policy> firing{*this, pass, policy};
-  for (std::size_t r = 0; r < p->rule_count(); ++r)
-    if (p->arity(r) == 0) {
-      firing.fire(r);
-      if (policy.done()) return std::move(pass.run);
-    }
-  firing.take();
+  Firing<Policy>{*this, pass, policy}.start();
   return std::move(pass.run);
 }
 
@@ -501,22 +524,6 @@ std::vector<char> Subset_engine::Impl::marked(const Subset_product& first,
   }
   return useful;
 }
-
-namespace {
-
-template <class Enter, class Done>
-struct Lambda_policy {
-  Enter enter_;
-  Done done_;
-  bool enter(std::uint32_t q, std::uint32_t s, std::uint32_t id) const { return enter_(q, s, id); }
-  bool done() const { return done_(); }
-};
-template <class Enter, class Done>
-Lambda_policy<Enter, Done> policy(Enter enter, Done done) {
-  return {std::move(enter), std::move(done)};
-}
-
-} // namespace
 
 Subset_engine::Subset_engine(const Dense_ta& p, std::vector<std::uint32_t> p_keys,
                              const Dense_ta& n, std::vector<std::uint32_t> n_keys,
@@ -599,19 +606,9 @@ Subset_product Subset_engine::useful() {
 std::optional<bool> Subset_engine::empty() {
   Impl& e = *impl_;
   if (e.p->finals().empty()) return true;
-  if (e.witness) return false;
-  if (e.over) return std::nullopt;
-  const Impl::Empty_policy empty_policy{e};
-  Impl::Firing<Impl::Empty_policy> firing{e, e.searched, empty_policy};
-  for (std::size_t r = 0; r < e.p->rule_count(); ++r)
-    if (e.p->arity(r) == 0) {
-      firing.fire(r);
-      if (empty_policy.done()) break;
-    }
-  if (!e.witness && !e.over) firing.take();
-  if (e.witness) return false;
-  if (e.over) return std::nullopt;
-  return true;
+  if (!e.witness && !e.over)
+    Impl::Firing<Impl::Empty_policy>{e, e.searched, e.empty_policy}.start();
+  return e.verdict();
 }
 
 std::uint32_t Subset_engine::add_state(bool final) {
@@ -634,9 +631,7 @@ void Subset_engine::add_rule(std::uint32_t key, const Sym* sym, const std::uint3
   for (std::size_t i = 0; i < n; ++i)
     if (e.by_arg[args[i]].empty() || e.by_arg[args[i]].back() != r) e.by_arg[args[i]].push_back(r);
   if (e.witness || e.over) return;
-  const Impl::Empty_policy empty_policy{e};
-  Impl::Firing<Impl::Empty_policy> firing{e, e.searched, empty_policy};
-  firing.fire_taken(r);
+  Impl::Firing<Impl::Empty_policy>{e, e.searched, e.empty_policy}.fire_taken(r);
 }
 
 void Subset_engine::add_epsilon(std::uint32_t from, std::uint32_t to) {
@@ -644,64 +639,36 @@ void Subset_engine::add_epsilon(std::uint32_t from, std::uint32_t to) {
   e.own.add_eps(from, to);
   e.eps[from].push_back(to);
   if (e.witness || e.over) return;
-  const Impl::Empty_policy empty_policy{e};
-  Impl::Firing<Impl::Empty_policy> firing{e, e.searched, empty_policy};
+  Impl::Firing<Impl::Empty_policy> firing{e, e.searched, e.empty_policy};
   // Over the pairs at `from` taken so far; copied, as reaching pairs may enter more there.
   const std::vector<std::uint32_t> taken = e.searched.entered_at[from];
   for (std::uint32_t k : taken) {
     if (k >= e.searched.head) break;
     firing.via = k;
     firing.reach(to, e.searched.run.pairs.pair(k).second, kNone);
-    if (empty_policy.done()) return;
+    if (e.empty_policy.done()) return;
   }
 }
 
 std::optional<bool> Subset_engine::search() {
   Impl& e = *impl_;
-  if (!e.witness && !e.over) {
-    const Impl::Empty_policy empty_policy{e};
-    Impl::Firing<Impl::Empty_policy> firing{e, e.searched, empty_policy};
-    firing.take();
-  }
-  if (e.witness) return false;
-  if (e.over) return std::nullopt;
-  return true;
+  if (!e.witness && !e.over) Impl::Firing<Impl::Empty_policy>{e, e.searched, e.empty_policy}.take();
+  return e.verdict();
 }
 
 Witness_tuple Subset_engine::witness() const {
   const Impl& e = *impl_;
   const Pass& pass = e.searched;
-  Witness_tuple out(e.p->tracks());
-  if (e.found == kNone || pass.via_rule.size() <= e.found) return out;
-  // The pairs below the one found; children were reached before their parents, so ascending
-  // numbers add every node after its children.
-  std::vector<char> needed(e.found + 1, 0);
-  std::vector<std::uint32_t> stack{e.found};
-  needed[e.found] = 1;
-  while (!stack.empty()) {
-    const std::uint32_t id = stack.back();
-    stack.pop_back();
-    for (std::uint32_t i = pass.via_start[id]; i < pass.via_start[id + 1]; ++i)
-      if (!needed[pass.via_kids[i]]) {
-        needed[pass.via_kids[i]] = 1;
-        stack.push_back(pass.via_kids[i]);
-      }
-  }
-  std::vector<std::uint32_t> node(e.found + 1, kNone), kids;
-  for (std::uint32_t id = 0; id <= e.found; ++id) {
-    if (!needed[id]) continue;
-    const std::uint32_t* k = pass.via_kids.data() + pass.via_start[id];
-    const std::size_t n = pass.via_start[id + 1] - pass.via_start[id];
-    if (pass.via_rule[id] == kNone) { // over an epsilon pair: the tree of its one child
-      node[id] = node[k[0]];
-      continue;
-    }
-    kids.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-      kids[i] = node[k[i]];
-    node[id] = out.add(e.p->sym(pass.via_rule[id]).data(), kids.data(), n);
-  }
-  return out.rooted_at(node[e.found]);
+  if (e.found == kNone || pass.via_rule.size() <= e.found) return Witness_tuple(e.p->tracks());
+  // Children were reached before their parents: ascending numbers list every pair after them.
+  std::vector<std::uint32_t> order(e.found + 1);
+  std::iota(order.begin(), order.end(), 0);
+  return Witness_tuple::below(
+      e.p->tracks(), e.found + 1, e.found, order, [&](std::uint32_t id, auto& kids) -> const Sym* {
+        kids.assign(pass.via_kids.begin() + pass.via_start[id],
+                    pass.via_kids.begin() + pass.via_start[id + 1]);
+        return pass.via_rule[id] == kNone ? nullptr : e.p->sym(pass.via_rule[id]).data();
+      });
 }
 
 std::size_t Subset_engine::pairs() const { return impl_->searched.run.pairs.size(); }

@@ -176,14 +176,7 @@ std::uint32_t Subset_questions::walk_end(std::uint32_t partial, std::size_t arit
       for (std::size_t i = 2; i < at.size(); ++i)
         if (suffixes_.pair(at[i]).first == 0) target_.push_back(suffixes_.pair(at[i]).second);
     }
-    close_under_epsilons();
-    work_ += target_.size() + 1;
-    if (target_.empty()) {
-      out = empty_set_;
-    } else {
-      std::sort(target_.begin(), target_.end());
-      out = sets_.intern(target_);
-    }
+    out = gathered();
   }
   ends_.insert(word, out);
   return out;
@@ -284,6 +277,10 @@ std::uint32_t Subset_questions::compute(std::uint32_t key, const std::vector<std
       if (fits(m)) target_.push_back(n_.targets()[m]);
     });
   }
+  return gathered();
+}
+
+std::uint32_t Subset_questions::gathered() {
   close_under_epsilons();
   work_ += target_.size() + 1;
   if (target_.empty()) return empty_set_; // most tuples of a subset construction

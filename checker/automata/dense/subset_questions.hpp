@@ -93,6 +93,8 @@ private:
   std::vector<std::uint32_t> relevance(const Dense_ta& p);
   std::uint32_t compute(std::uint32_t key, const std::vector<std::uint32_t>& cs);
   void close_under_epsilons();
+  // The target gathered, closed under N's epsilon pairs, as a set.
+  std::uint32_t gathered();
 
   const Dense_ta& n_;
   std::uint32_t absent_key_;

@@ -5,7 +5,9 @@
 #include "checker/automata/dense/dense_ta.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,23 @@ inline std::vector<std::uint32_t> positions_in(const std::vector<Nat>& all,
     out.push_back(it != all.end() && *it == v ? static_cast<std::uint32_t>(it - all.begin())
                                               : kNone);
   }
+  return out;
+}
+
+// The positions in `t` of the tracks that `u` has too (both ascending).
+inline std::vector<std::uint32_t> shared_positions(const std::vector<Nat>& t,
+                                                   const std::vector<Nat>& u) {
+  std::vector<std::uint32_t> out;
+  const std::vector<std::uint32_t> in_u = positions_in(u, t);
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (in_u[i] != kNone) out.push_back(static_cast<std::uint32_t>(i));
+  return out;
+}
+
+// The ascending union of two ascending track lists.
+inline std::vector<Nat> track_union(const std::vector<Nat>& t, const std::vector<Nat>& u) {
+  std::vector<Nat> out;
+  std::set_union(t.begin(), t.end(), u.begin(), u.end(), std::back_inserter(out), LessBy<Nat>{});
   return out;
 }
 

@@ -163,10 +163,7 @@ bool accepts(const Dense_ta& a, const std::vector<std::uint32_t>& positions,
     }
   });
   charge_work(a.rule_count());
-  const Lists leaving = Lists::build(a.eps().empty() ? 0 : a.states(), [&a](const auto& add) {
-    for (const auto& [p, q] : a.eps())
-      add(p, q);
-  });
+  const Lists leaving = Lists::of_edges(a.eps().empty() ? 0 : a.states(), a.eps());
   // Then a's states at each node, children first.
   std::vector<std::vector<State>> sets(n);
   std::vector<std::uint32_t> seen(a.eps().empty() ? 0 : a.states(), kNone);
@@ -210,10 +207,7 @@ std::optional<Witness_tuple> accepted_tuple(const Dense_ta& a) {
       for (std::uint32_t k = a.arg_starts()[r]; k < a.arg_starts()[r + 1]; ++k)
         add(a.all_args()[k], r);
   });
-  const Lists leaving = Lists::build(a.eps().empty() ? 0 : a.states(), [&a](const auto& add) {
-    for (const auto& [p, q] : a.eps())
-      add(p, q);
-  });
+  const Lists leaving = Lists::of_edges(a.eps().empty() ? 0 : a.states(), a.eps());
   charge_work(a.rule_count() + a.all_args().size() + a.states());
   std::vector<char> final(a.states(), 0);
   for (const State f : a.finals())
@@ -247,41 +241,18 @@ std::optional<Witness_tuple> accepted_tuple(const Dense_ta& a) {
       if (--missing[*r] == 0) reach(a.targets()[*r], *r, kNone);
   }
   if (accepted == kNone) return std::nullopt;
-  // The states the accepted one was reached through, then one node each in the order reached
-  // (a rule's arguments before its target).
-  std::vector<char> needed(a.states(), 0);
-  needed[accepted] = 1;
-  work.assign(1, accepted);
-  while (!work.empty()) {
-    const State q = work.back();
-    work.pop_back();
-    auto need = [&](State p) {
-      if (!needed[p]) {
-        needed[p] = 1;
-        work.push_back(p);
-      }
-    };
-    if (by_rule[q] != kNone)
-      for (std::size_t j = 0; j < a.arity(by_rule[q]); ++j)
-        need(a.args_of(by_rule[q])[j]);
-    else
-      need(by_eps[q]);
-  }
-  Witness_tuple w(a.tracks());
-  std::vector<std::uint32_t> node(a.states(), kNone), kids;
-  for (const State q : order) {
-    if (!needed[q]) continue;
-    if (by_rule[q] == kNone) {
-      node[q] = node[by_eps[q]];
-      continue;
-    }
-    kids.clear();
-    for (std::size_t j = 0; j < a.arity(by_rule[q]); ++j)
-      kids.push_back(node[a.args_of(by_rule[q])[j]]);
-    node[q] = w.add(a.sym(by_rule[q]).data(), kids.data(), kids.size());
-  }
-  if (node[accepted] == w.root()) return w;
-  return w.rooted_at(node[accepted]);
+  // The states the accepted one was reached through, one node each in the order reached (a
+  // rule's arguments before its target).
+  return Witness_tuple::below(a.tracks(), a.states(), accepted, order,
+                              [&](State q, auto& kids) -> const Sym* {
+                                if (by_rule[q] == kNone) {
+                                  kids.assign(1, by_eps[q]);
+                                  return nullptr;
+                                }
+                                const auto args = a.args_of(by_rule[q]);
+                                kids.assign(args.begin(), args.end());
+                                return a.sym(by_rule[q]).data();
+                              });
 }
 
 } // namespace quorlin::zep::dense

@@ -36,6 +36,37 @@ public:
   // every item it reaches and keeps those of the tuple it found.
   Witness_tuple rooted_at(std::uint32_t v) const;
 
+  // The tuple of item `root` of a search whose items each came from a rule over other items or,
+  // by an epsilon pair, from one other item (the same node). `from(i, kids)` puts the items i came
+  // from in `kids` and gives its rule's symbols, null for an epsilon pair; `order` lists the
+  // `items` items, each after those it came from. Only the items below `root` become nodes.
+  template <class Order, class From>
+  static Witness_tuple below(std::uint32_t tracks, std::size_t items, std::uint32_t root,
+                             const Order& order, const From& from) {
+    std::vector<char> needed(items, 0);
+    std::vector<std::uint32_t> stack{root}, kids, node(items, kNone);
+    needed[root] = 1;
+    while (!stack.empty()) {
+      const std::uint32_t i = stack.back();
+      stack.pop_back();
+      from(i, kids);
+      for (const std::uint32_t k : kids)
+        if (!needed[k]) {
+          needed[k] = 1;
+          stack.push_back(k);
+        }
+    }
+    Witness_tuple w(tracks);
+    for (const std::uint32_t i : order) {
+      if (!needed[i]) continue;
+      const Sym* syms = from(i, kids);
+      for (std::uint32_t& k : kids)
+        k = node[k];
+      node[i] = syms ? w.add(syms, kids.data(), kids.size()) : kids[0];
+    }
+    return node[root] == w.root() ? w : w.rooted_at(node[root]);
+  }
+
 private:
   std::uint32_t tracks_ = 0;
   std::vector<Sym> syms_;
