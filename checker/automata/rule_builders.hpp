@@ -12,6 +12,15 @@ namespace quorlin::zep {
 
 // ---- Pairing ------------------------------------------------------------------------------------
 
+template <class X>
+std::pair<Opt<X>, Opt<X>> just_left(const X& x) {
+  return {Opt<X>(x), std::nullopt};
+}
+template <class Y>
+std::pair<Opt<Y>, Opt<Y>> just_right(const Y& y) {
+  return {std::nullopt, Opt<Y>(y)};
+}
+
 // zip_pad(xs, ys): position by position, the shorter list padded with Nothing.
 template <class X, class Y>
 std::vector<std::pair<Opt<X>, Opt<Y>>> zip_pad(const std::vector<X>& xs, const std::vector<Y>& ys) {

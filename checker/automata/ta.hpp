@@ -56,6 +56,12 @@ using Opt_list_symbol = Opt<List_symbol>;
 template <class Q = Nat>
 using Opt_pair_state = std::pair<Opt<Q>, Opt<Q>>;
 
+// The empty regular set.
+template <class Q, class F>
+Reg<Q, F> empty_reg() {
+  return Reg<Q, F>{};
+}
+
 // ---- Dense numbering of states ----------------------------------------------------------------
 
 // The states of a collection in ascending order; a state's number is its position, so numbers
