@@ -277,23 +277,21 @@ dense::Dense_ta sorted_rules(dense::Dense_ta a, Selection kept, Sort_path path) 
 }
 
 Rr2_reg to_reg(const dense::Dense_ta& sorted) {
-  auto half = [&sorted](dense::Sym e) {
-    return e == dense::kAbsent ? Opt_symbol() : Opt_symbol(sorted.table()->symbol(e));
-  };
   // A run of rules with one symbol makes it once.
   Pair_symbol last;
   const dense::Sym* last_sym = nullptr;
-  return dense::reg_of_dense<Pair_symbol>(sorted,
-                                          [&](std::uint32_t r) -> const Pair_symbol& {
-                                            const auto s = sorted.sym(r);
-                                            if (last_sym == nullptr || s[0] != last_sym[0] ||
-                                                s[1] != last_sym[1]) {
-                                              last = Pair_symbol(half(s[0]), half(s[1]));
-                                              last_sym = s.data();
-                                            }
-                                            return last;
-                                          },
-                                          {.sorted = true, .eps_sorted = true});
+  return dense::reg_of_dense<Pair_symbol>(
+      sorted,
+      [&](std::uint32_t r) -> const Pair_symbol& {
+        const auto s = sorted.sym(r);
+        if (last_sym == nullptr || s[0] != last_sym[0] || s[1] != last_sym[1]) {
+          last = Pair_symbol(dense::opt_of(*sorted.table(), s[0]),
+                             dense::opt_of(*sorted.table(), s[1]));
+          last_sym = s.data();
+        }
+        return last;
+      },
+      {.sorted = true, .eps_sorted = true});
 }
 
 dense::Dense_ta to_dense(dense::Dense_ta sorted, const std::shared_ptr<dense::Symbol_table>& table,

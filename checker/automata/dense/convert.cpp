@@ -27,10 +27,6 @@ Sym entry(const std::shared_ptr<Symbol_table>& table, const Opt_symbol& f) {
   return f ? table->entry(*f) : kAbsent;
 }
 
-Opt_symbol opt_of(const Dense_ta& a, Sym e) {
-  return e == kAbsent ? Opt_symbol() : Opt_symbol(a.table()->symbol(e));
-}
-
 } // namespace
 
 Dense_ta of_pair_reg(const Reg<Nat, Pair_symbol>& a, bool swapped,
@@ -54,7 +50,7 @@ Reg<Nat, List_symbol> tuple_reg_of(const Dense_ta& a) {
     List_symbol out;
     out.reserve(a.tracks());
     for (const Sym e : a.sym(r))
-      out.push_back(opt_of(a, e));
+      out.push_back(opt_of(*a.table(), e));
     return out;
   });
 }
@@ -62,7 +58,8 @@ Reg<Nat, List_symbol> tuple_reg_of(const Dense_ta& a) {
 Reg<Nat, Pair_symbol> pair_reg_of(const Dense_ta& a, bool swapped) {
   return reg_of_dense<Pair_symbol>(a, [&a, swapped](std::uint32_t r) {
     const auto s = a.sym(r);
-    return Pair_symbol(opt_of(a, s[swapped ? 1 : 0]), opt_of(a, s[swapped ? 0 : 1]));
+    return Pair_symbol(opt_of(*a.table(), s[swapped ? 1 : 0]),
+                       opt_of(*a.table(), s[swapped ? 0 : 1]));
   });
 }
 

@@ -26,6 +26,11 @@ Dense_ta of_pair_reg(const Reg<Nat, Pair_symbol>& a, bool swapped,
 Dense_ta of_tuple_reg(const Reg<Nat, List_symbol>& a, std::uint32_t tracks,
                       const std::shared_ptr<Symbol_table>& table, Epsilons eps = Epsilons::fold);
 
+// The symbol of an entry; none for an absent one.
+inline Opt_symbol opt_of(const Symbol_table& table, Sym e) {
+  return e == kAbsent ? Opt_symbol() : Opt_symbol(table.symbol(e));
+}
+
 // How `reg_of_dense` reads an automaton back.
 struct Out_options {
   // The rules read, in this order; null: every rule, in rule order.
