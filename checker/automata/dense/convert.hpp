@@ -35,11 +35,11 @@ inline Opt_symbol opt_of(const Symbol_table& table, Sym e) {
 struct Out_options {
   // The rules read, in this order; null: every rule, in rule order.
   const std::vector<std::uint32_t>* rules = nullptr;
-  // Old state -> new one; a final state or epsilon pair on a state mapped to kNone is dropped.
-  // Null: state i is i (the finals are then ascending already).
+  // Old state -> new one; a final state or epsilon pair on a state mapped to kNone is dropped
+  // (the rules read use no such state). Null: state i is i, so the finals stay ascending.
   const std::vector<State>* number = nullptr;
-  // Whether the rules read come out sorted and duplicate-free (taken as they are, unsorted:
-  // checked only in debug builds), else sorted; the same for the epsilon pairs.
+  // Whether the rules read come out sorted and duplicate-free, taken as they are (debug builds
+  // check), or are to be sorted; `eps_sorted` the same for the epsilon pairs.
   bool sorted = false;
   bool eps_sorted = false;
 };
