@@ -11,6 +11,7 @@
 #include "base/stats.hpp"
 #include "base/work_budget.hpp"
 #include "checker/automata/combine.hpp"
+#include "checker/automata/dense/convert.hpp"
 #include "checker/automata/dense/dense_ta.hpp"
 #include "checker/automata/dense/lists.hpp"
 #include "checker/automata/dense/product_search.hpp"
@@ -194,26 +195,10 @@ Reg<Nat, F> product_reg_step_dense(const Reg<QA, F>& a, const Reg<QB, F>& b, Pro
   const dense::Trim_marks useful =
       dense::trim_marks(rec, {.passes = dense::Trim_options::Passes::useful});
   const dense::Kept kept = dense::keep(std::move(rec), useful, dense::Order::by_key(order));
-  const dense::Dense_ta& out = kept.ta;
-  std::vector<Ta_rule<Nat, F>> out_rules;
-  out_rules.reserve(out.rule_count());
-  for (std::size_t k = 0; k < out.rule_count(); ++k) {
-    std::vector<Nat> args;
-    args.reserve(out.arity(k));
-    for (std::size_t m = 0; m < out.arity(k); ++m)
-      args.emplace_back(out.args_of(k)[m]);
-    out_rules.push_back(Ta_rule<Nat, F>{b.ta.rules.elements()[found.cands[kept.rule_of[k]].rb].sym,
-                                        std::move(args), Nat(out.targets()[k])});
-  }
-  std::vector<std::pair<Nat, Nat>> out_eps;
-  out_eps.reserve(out.eps().size());
-  for (const auto& [p, q] : out.eps())
-    out_eps.emplace_back(Nat(p), Nat(q));
-  std::vector<Nat> out_fin(out.finals().begin(), out.finals().end());
-  scope.size(out.states(), out_rules.size());
-  return Reg<Nat, F>{FSet<Nat>::from_list(std::move(out_fin)),
-                     Ta<Nat, F>{FSet<Ta_rule<Nat, F>>::from_list(std::move(out_rules)),
-                                FSet<std::pair<Nat, Nat>>::from_list(std::move(out_eps))}};
+  scope.size(kept.ta.states(), kept.ta.rule_count());
+  return dense::reg_of_dense<F>(kept.ta, [&](std::uint32_t k) -> const F& {
+    return b.ta.rules.elements()[found.cands[kept.rule_of[k]].rb].sym;
+  });
 }
 
 } // namespace automata_detail

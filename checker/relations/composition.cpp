@@ -23,15 +23,6 @@ namespace quorlin::zep {
 
 namespace composition_detail {
 
-dense::Dense_ta dense_pair_ta(const Rr2_reg& a, const std::shared_ptr<dense::Symbol_table>& table) {
-  return keyed_shape(a.ta, a.fin, {.table = table, .tracks = 2},
-                     [&table](const Pair_symbol& f, dense::Sym* entries) {
-                       if (f.first) entries[0] = table->entry(*f.first);
-                       if (f.second) entries[1] = table->entry(*f.second);
-                     })
-      .ta;
-}
-
 std::vector<dense::Sym> symbols_in_order(const dense::Symbol_table& table) {
   std::vector<dense::Sym> ids;
   for (dense::Sym i = 1; i <= table.size(); ++i)
@@ -48,8 +39,15 @@ Rr2_reg rr2_composition(const Signature& sig, const Rr2_reg& r, const Rr2_reg& s
   stats::Scope scope("relations.rr2_composition");
   std::optional<stats::Scope> phase(std::in_place, "relations.rr2_composition.search");
   const auto table = std::make_shared<dense::Symbol_table>();
-  const dense::Dense_ta dr = dense_pair_ta(r, table);
-  const dense::Dense_ta ds = dense_pair_ta(s, table);
+  // Each operand's states numbered in ascending order of their values, rules in set order.
+  auto pair_entries = [&table](const Pair_symbol& f, dense::Sym* entries) {
+    if (f.first) entries[0] = table->entry(*f.first);
+    if (f.second) entries[1] = table->entry(*f.second);
+  };
+  const dense::Dense_ta dr =
+      keyed_shape(r.ta, r.fin, {.table = table, .tracks = 2}, pair_entries).ta;
+  const dense::Dense_ta ds =
+      keyed_shape(s.ta, s.fin, {.table = table, .tracks = 2}, pair_entries).ta;
   const Fired_product found = fire_product(sig, dr, ds, schedule);
   phase.reset();
   stats::intermediate("relations.rr2_composition.marked", found.marked, found.marked);

@@ -10,6 +10,7 @@
 
 #include "base/stats.hpp"
 #include "base/work_budget.hpp"
+#include "checker/automata/dense/convert.hpp"
 #include "checker/automata/dense/lists.hpp"
 #include "checker/automata/dense/reach.hpp"
 #include "checker/automata/dense/trim.hpp"
@@ -127,102 +128,58 @@ Erased erase_middle(const dense::Dense_ta& r, const dense::Dense_ta& s, const Fi
   return out;
 }
 
-// The erased automaton trimmed: the rules kept, the states they and the epsilon pairs kept use
-// numbered in key order, and the final states and epsilon pairs on those numbers.
-struct Trimmed {
-  std::vector<std::uint32_t> kept;   // rules of the erased automaton
-  std::vector<std::uint32_t> number; // key number -> state; meaningful for used states
-  std::size_t states = 0;
-  std::vector<Nat> fin;                 // ascending
-  std::vector<std::pair<Nat, Nat>> eps; // ascending
-};
-
 // Trimming: reached bottom-up through the erased rules and the productive epsilon pairs, then
-// productive on what was reached; the states kept numbered in key order.
-Trimmed trim_erased(const Fired_product& m, const Erased& e) {
-  dense::Kept k = dense::keep(e.rules, dense::trim_marks(e.rules), dense::Order::by_key(m.keys));
-  Trimmed t;
-  t.kept = std::move(k.rule_of);
-  t.number = std::move(k.number);
-  t.states = k.ta.states();
-  for (dense::State f : k.ta.finals())
-    t.fin.emplace_back(f);
+// productive on what was reached; the states kept numbered in key order, the epsilon pairs
+// ascending. The erased rules are written over.
+dense::Kept trim_erased(const Fired_product& m, Erased& e) {
+  const dense::Trim_marks marks = dense::trim_marks(e.rules);
+  dense::Kept k = dense::keep(std::move(e.rules), marks, dense::Order::by_key(m.keys));
   std::vector<dense::Epsilon> eps = k.ta.eps();
   std::sort(eps.begin(), eps.end());
   eps.erase(std::unique(eps.begin(), eps.end()), eps.end());
-  for (const auto& [p, q] : eps)
-    t.eps.emplace_back(Nat(p), Nat(q));
-  return t;
+  k.ta.set_eps(std::move(eps));
+  return k;
 }
 
 // The kept rules in rule order (outer symbols, arguments (a list before its extensions),
 // target), each once; `symbols` is the number of symbol ranks.
-void sort_kept(const Erased& e, Trimmed& t, std::size_t symbols) {
-  const dense::Dense_ta& rules = e.rules;
-  const std::vector<std::uint32_t>& number = t.number;
-  std::vector<std::uint32_t>& kept = t.kept;
+std::vector<std::uint32_t> sort_kept(const Erased& e, const dense::Kept& k, std::size_t symbols) {
+  const dense::Dense_ta& rules = k.ta;
+  auto sym = [&](std::uint32_t j) { return e.sym[k.rule_of[j]]; };
+  std::vector<std::uint32_t> kept(rules.rule_count());
+  for (std::uint32_t j = 0; j < kept.size(); ++j)
+    kept[j] = j;
   // One integer per rule when its fields fit in 64 bits: the symbol ranks, each argument's
   // number + 1 padded with 0, the target's number.
-  std::uint32_t arity_max = 0;
-  for (std::uint32_t k : kept)
-    arity_max = std::max(arity_max, static_cast<std::uint32_t>(rules.arity(k)));
+  const auto arity_max = static_cast<std::uint32_t>(dense::widest_rule(rules));
   const auto sym_bits = static_cast<unsigned>(std::bit_width(symbols));
-  const auto state_bits = static_cast<unsigned>(std::bit_width(t.states));
+  const auto state_bits = static_cast<unsigned>(std::bit_width(rules.states()));
   if (2 * sym_bits + (arity_max + 1) * state_bits <= 64) {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
     keyed.reserve(kept.size());
-    for (std::uint32_t k : kept) {
-      std::uint64_t key = ((e.sym[k] >> 32) << sym_bits) | (e.sym[k] & 0xffffffffu);
+    for (std::uint32_t j : kept) {
+      std::uint64_t key = ((sym(j) >> 32) << sym_bits) | (sym(j) & 0xffffffffu);
       for (std::uint32_t i = 0; i < arity_max; ++i)
-        key = (key << state_bits) | (i < rules.arity(k) ? number[rules.args_of(k)[i]] + 1 : 0);
-      keyed.emplace_back((key << state_bits) | number[rules.targets()[k]], k);
+        key = (key << state_bits) | (i < rules.arity(j) ? rules.args_of(j)[i] + 1 : 0);
+      keyed.emplace_back((key << state_bits) | rules.target(j), j);
     }
     std::sort(keyed.begin(), keyed.end());
     kept.clear();
     for (std::size_t j = 0; j < keyed.size(); ++j)
       if (j == 0 || keyed[j].first != keyed[j - 1].first) kept.push_back(keyed[j].second);
-    return;
+    return kept;
   }
   auto less = [&](std::uint32_t x, std::uint32_t y) {
-    if (e.sym[x] != e.sym[y]) return e.sym[x] < e.sym[y];
-    const std::size_t nx = rules.arity(x), ny = rules.arity(y);
+    if (sym(x) != sym(y)) return sym(x) < sym(y);
     const auto px = rules.args_of(x);
     const auto py = rules.args_of(y);
-    for (std::size_t i = 0; i < nx && i < ny; ++i)
-      if (px[i] != py[i]) return number[px[i]] < number[py[i]];
-    if (nx != ny) return nx < ny;
-    return number[rules.targets()[x]] < number[rules.targets()[y]];
+    if (!std::ranges::equal(px, py)) return std::ranges::lexicographical_compare(px, py);
+    return rules.target(x) < rules.target(y);
   };
   auto same = [&](std::uint32_t x, std::uint32_t y) { return !less(x, y) && !less(y, x); };
   std::sort(kept.begin(), kept.end(), less);
   kept.erase(std::unique(kept.begin(), kept.end(), same), kept.end());
-}
-
-// The sorted kept rules as values.
-Rr2_reg result_values(const Erased& e, Trimmed& t, const std::vector<Symbol>& sorted) {
-  const dense::Dense_ta& rules = e.rules;
-  std::vector<Ta_rule<Nat, Pair_symbol>> out_rules;
-  out_rules.reserve(t.kept.size());
-  auto opt = [&sorted](std::uint64_t r) {
-    return r == 0 ? Opt_symbol() : Opt_symbol(sorted[r - 1]);
-  };
-  Pair_symbol last;
-  std::uint64_t last_sym = 0;
-  for (std::uint32_t k : t.kept) {
-    if (out_rules.empty() || e.sym[k] != last_sym) {
-      last_sym = e.sym[k];
-      last = Pair_symbol(opt(last_sym >> 32), opt(last_sym & 0xffffffffu));
-    }
-    std::vector<Nat> args;
-    args.reserve(rules.arity(k));
-    for (const dense::State a : rules.args_of(k))
-      args.emplace_back(t.number[a]);
-    out_rules.push_back(
-        Ta_rule<Nat, Pair_symbol>{last, std::move(args), Nat(t.number[rules.targets()[k]])});
-  }
-  return make_reg(FSet<Nat>::from_sorted_unique(std::move(t.fin)),
-                  TA(FSet<Ta_rule<Nat, Pair_symbol>>::from_sorted_unique(std::move(out_rules)),
-                     FSet<std::pair<Nat, Nat>>::from_sorted_unique(std::move(t.eps))));
+  return kept;
 }
 
 } // namespace
@@ -239,13 +196,28 @@ Rr2_reg composition_result(const dense::Dense_ta& r, const dense::Dense_ta& s,
     product_rules += useful[m.fired.targets()[k]];
   std::vector<Symbol> sorted;
   const std::vector<std::uint32_t> rank = symbol_ranks(*r.table(), sorted);
-  const Erased e = erase_middle(r, s, m, useful, rank);
+  Erased e = erase_middle(r, s, m, useful, rank);
   phase.emplace("relations.rr2_composition.trim");
-  Trimmed t = trim_erased(m, e);
+  const dense::Kept k = trim_erased(m, e);
   phase.emplace("relations.rr2_composition.sort");
-  sort_kept(e, t, sorted.size());
+  const std::vector<std::uint32_t> order = sort_kept(e, k, sorted.size());
   phase.emplace("relations.rr2_composition.values");
-  return result_values(e, t, sorted);
+  auto opt = [&sorted](std::uint64_t i) {
+    return i == 0 ? Opt_symbol() : Opt_symbol(sorted[i - 1]);
+  };
+  // A run of rules with one symbol makes it once.
+  Pair_symbol last;
+  std::optional<std::uint64_t> last_sym;
+  return dense::reg_of_dense<Pair_symbol>(
+      k.ta,
+      [&](std::uint32_t j) -> const Pair_symbol& {
+        if (const std::uint64_t f = e.sym[k.rule_of[j]]; f != last_sym) {
+          last_sym = f;
+          last = Pair_symbol(opt(f >> 32), opt(f & 0xffffffffu));
+        }
+        return last;
+      },
+      {.rules = &order, .sorted = true, .eps_sorted = true});
 }
 
 } // namespace quorlin::zep::composition_detail

@@ -1,6 +1,5 @@
-// The pieces of the dense composition shared by its files: the operands as dense pair automata,
-// the search over the keys of the product's states and what it records, and the result built
-// from that record.
+// The pieces of the dense composition shared by its files: the search over the keys of the
+// product's states and what it records, and the result built from that record.
 #pragma once
 
 #include "checker/automata/dense/dense_ta.hpp"
@@ -15,10 +14,6 @@
 #include <vector>
 
 namespace quorlin::zep::composition_detail {
-
-// A pair automaton as a two-track dense automaton over `table`: states numbered in ascending
-// order of their values, rules in set order.
-dense::Dense_ta dense_pair_ta(const Rr2_reg& a, const std::shared_ptr<dense::Symbol_table>& table);
 
 // The entries of the table's symbols in ascending symbol order.
 std::vector<dense::Sym> symbols_in_order(const dense::Symbol_table& table);

@@ -3,6 +3,7 @@
 #include "checker/relations/dense_steps.hpp"
 
 #include "base/pages.hpp"
+#include "checker/automata/dense/convert.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -276,30 +277,21 @@ dense::Dense_ta sorted_rules(dense::Dense_ta a, Selection kept, Sort_path path) 
 }
 
 Rr2_reg to_reg(const dense::Dense_ta& sorted) {
-  using Rule = Ta_rule<Nat, Pair_symbol>;
-  auto half = [&sorted](dense::Sym e) {
-    return e == dense::kAbsent ? Opt_symbol() : Opt_symbol(sorted.table()->symbol(e));
-  };
-  std::vector<Rule> rules;
-  rules.reserve(sorted.rule_count());
-  populate_large(rules.data(), sorted.rule_count() * sizeof(Rule));
+  // A run of rules with one symbol makes it once.
   Pair_symbol last;
   const dense::Sym* last_sym = nullptr;
-  for (std::size_t r = 0; r < sorted.rule_count(); ++r) {
-    const auto s = sorted.sym(r);
-    if (last_sym == nullptr || s[0] != last_sym[0] || s[1] != last_sym[1]) {
-      last = Pair_symbol(half(s[0]), half(s[1]));
-      last_sym = s.data();
-    }
-    std::vector<Nat> args(sorted.arity(r));
-    for (std::size_t k = 0; k < args.size(); ++k)
-      args[k] = Nat(sorted.args_of(r)[k]);
-    rules.push_back(Rule{last, std::move(args), Nat(sorted.targets()[r])});
-  }
-  std::vector<Nat> fin(sorted.finals().begin(), sorted.finals().end());
-  return make_reg(
-      FSet<Nat>::from_sorted_unique(std::move(fin)),
-      TA(FSet<Rule>::from_sorted_unique(std::move(rules)), FSet<std::pair<Nat, Nat>>()));
+  return dense::reg_of_dense<Pair_symbol>(
+      sorted,
+      [&](std::uint32_t r) -> const Pair_symbol& {
+        const auto s = sorted.sym(r);
+        if (last_sym == nullptr || s[0] != last_sym[0] || s[1] != last_sym[1]) {
+          last = Pair_symbol(dense::opt_of(*sorted.table(), s[0]),
+                             dense::opt_of(*sorted.table(), s[1]));
+          last_sym = s.data();
+        }
+        return last;
+      },
+      {.sorted = true, .eps_sorted = true});
 }
 
 dense::Dense_ta to_dense(dense::Dense_ta sorted, const std::shared_ptr<dense::Symbol_table>& table,

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "checker/automata/combine.hpp"
+#include "checker/automata/dense/convert.hpp"
 #include "checker/automata/dense/subset.hpp"
 #include "checker/automata/dense/trim.hpp"
 #include "checker/automata/product.hpp"
@@ -71,33 +72,16 @@ std::vector<std::uint32_t> difference_rule_order(const std::vector<std::uint32_t
                                                  const std::vector<std::uint8_t>& kept,
                                                  const std::vector<dense::State>& number);
 
-// The kept rules as values, in rule order. They come out in rule order without comparing
-// symbols: A's rules are ordered by symbol first, so the first rule of A with a rule's symbol
-// ranks its symbol; then arguments and target by their new numbers. No two product rules are
-// equal (A's rule and the argument pairs determine a product rule, and distinct A rules with one
-// symbol differ in an argument state or the target, which the pairs keep).
+// The ranks `difference_rule_order` takes: the first rule of A with a rule's symbol ranks its
+// symbol, as A's rules are ordered by symbol first.
 template <class F>
-std::vector<Ta_rule<Nat, F>>
-difference_rules(const std::vector<const F*>& sym, const dense::Subset_product& prod,
-                 const std::vector<std::uint8_t>& kept, const std::vector<dense::State>& number) {
+std::vector<std::uint32_t> symbol_ranks(const std::vector<const F*>& sym) {
   std::vector<std::uint32_t> sym_rank(sym.size());
   const Compare<F> cf{};
   for (std::size_t r = 0; r < sym.size(); ++r)
     sym_rank[r] = r > 0 && cf(*sym[r - 1], *sym[r]) == Ordera::Eqa ? sym_rank[r - 1]
                                                                    : static_cast<std::uint32_t>(r);
-  const dense::Dense_ta& out = prod.out;
-  const std::vector<std::uint32_t> order = difference_rule_order(sym_rank, prod, kept, number);
-  std::vector<Ta_rule<Nat, F>> rules;
-  rules.reserve(order.size());
-  for (std::uint32_t k : order) {
-    std::vector<Nat> args;
-    args.reserve(out.arity(k));
-    for (std::size_t i = 0; i < out.arity(k); ++i)
-      args.emplace_back(number[out.args_of(k)[i]]);
-    rules.push_back(
-        Ta_rule<Nat, F>{*sym[prod.p_rule[k]], std::move(args), Nat(number[out.targets()[k]])});
-  }
-  return rules;
+  return sym_rank;
 }
 
 } // namespace difference_detail
@@ -113,18 +97,14 @@ Reg<Nat, F> reg_difference(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
   const dense::Trim_marks kept = dense::trim_marks(prod.out);
   const std::vector<dense::State> number =
       difference_detail::difference_numbers(prod, kept.states, engine);
-  std::vector<Ta_rule<Nat, F>> rules =
-      difference_detail::difference_rules(ops.a.sym, prod, kept.rules, number);
-  std::vector<std::pair<Nat, Nat>> eps;
-  for (std::size_t k = 0; k < prod.out.eps().size(); ++k)
-    if (kept.eps[k])
-      eps.emplace_back(Nat(number[prod.out.eps()[k].first]), Nat(number[prod.out.eps()[k].second]));
-  std::vector<Nat> fin;
-  for (dense::State p : prod.out.finals())
-    if (kept.states[p]) fin.emplace_back(number[p]);
-  return make_reg(FSet<Nat>::from_list(std::move(fin)),
-                  TA(FSet<Ta_rule<Nat, F>>::from_sorted_unique(std::move(rules)),
-                     FSet<std::pair<Nat, Nat>>::from_list(std::move(eps))));
+  // The kept rules come out in rule order without comparing symbols, each once: A's rule and the
+  // argument pairs determine a product rule, and distinct A rules with one symbol differ in an
+  // argument state or the target, which the pairs keep.
+  const std::vector<std::uint32_t> order = difference_detail::difference_rule_order(
+      difference_detail::symbol_ranks(ops.a.sym), prod, kept.rules, number);
+  return dense::reg_of_dense<F>(
+      prod.out, [&](std::uint32_t k) -> const F& { return *ops.a.sym[prod.p_rule[k]]; },
+      {.rules = &order, .number = &number, .sorted = true});
 }
 
 // reg_difference_empty(A, B): whether A accepts nothing that B rejects, that is whether

@@ -429,14 +429,12 @@ Rr2_reg any_parallel_eps_reg(const Signature& sig, const Gtt& g) {
   using Rule = Ta_rule<Nat, Pair_symbol>;
   std::vector<Rule> rules;
   std::vector<std::pair<Nat, Nat>> eps;
-  auto half = [&syms](dense::Sym e) {
-    return e == dense::kAbsent ? Opt_symbol() : Opt_symbol(syms.symbol(e));
-  };
   const uint32_t states = each_eps_form_part(
       t, sym_of, sig,
       [&](const dense::Sym* pair, const uint32_t* args, std::size_t n, uint32_t target) {
-        rules.push_back(Rule{Pair_symbol(half(pair[0]), half(pair[1])),
-                             std::vector<Nat>(args, args + n), Nat(target)});
+        rules.push_back(
+            Rule{Pair_symbol(dense::opt_of(syms, pair[0]), dense::opt_of(syms, pair[1])),
+                 std::vector<Nat>(args, args + n), Nat(target)});
       },
       [&](uint32_t p, uint32_t q) { eps.emplace_back(Nat(p), Nat(q)); });
   if (states == 0) return Rr2_reg{};

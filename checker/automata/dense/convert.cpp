@@ -27,30 +27,6 @@ Sym entry(const std::shared_ptr<Symbol_table>& table, const Opt_symbol& f) {
   return f ? table->entry(*f) : kAbsent;
 }
 
-Opt_symbol opt_of(const Dense_ta& a, Sym e) {
-  return e == kAbsent ? Opt_symbol() : Opt_symbol(a.table()->symbol(e));
-}
-
-// The one conversion out of the dense form: `make(r)` builds rule r's symbol.
-template <class F, class Make>
-Reg<Nat, F> reg_of_dense(const Dense_ta& a, const Make& make) {
-  debug_check(a);
-  std::vector<Ta_rule<Nat, F>> rules;
-  rules.reserve(a.rule_count());
-  for (std::size_t r = 0; r < a.rule_count(); ++r)
-    rules.push_back(TA_rule(make(a.sym(r).data()),
-                            std::vector<Nat>(a.args_of(r).begin(), a.args_of(r).end()),
-                            Nat(a.targets()[r])));
-  std::vector<std::pair<Nat, Nat>> eps;
-  eps.reserve(a.eps().size());
-  for (const auto& [p, q] : a.eps())
-    eps.emplace_back(Nat(p), Nat(q));
-  std::vector<Nat> fin(a.finals().begin(), a.finals().end());
-  return make_reg(FSet<Nat>::from_list(std::move(fin)),
-                  TA(FSet<Ta_rule<Nat, F>>::from_list(std::move(rules)),
-                     FSet<std::pair<Nat, Nat>>::from_list(std::move(eps))));
-}
-
 } // namespace
 
 Dense_ta of_pair_reg(const Reg<Nat, Pair_symbol>& a, bool swapped,
@@ -70,12 +46,20 @@ Dense_ta of_tuple_reg(const Reg<Nat, List_symbol>& a, std::uint32_t tracks,
 }
 
 Reg<Nat, List_symbol> tuple_reg_of(const Dense_ta& a) {
-  return reg_of_dense<List_symbol>(a, [&a](const Sym* s) {
+  return reg_of_dense<List_symbol>(a, [&a](std::uint32_t r) {
     List_symbol out;
     out.reserve(a.tracks());
-    for (std::uint32_t i = 0; i < a.tracks(); ++i)
-      out.push_back(opt_of(a, s[i]));
+    for (const Sym e : a.sym(r))
+      out.push_back(opt_of(*a.table(), e));
     return out;
+  });
+}
+
+Reg<Nat, Pair_symbol> pair_reg_of(const Dense_ta& a, bool swapped) {
+  return reg_of_dense<Pair_symbol>(a, [&a, swapped](std::uint32_t r) {
+    const auto s = a.sym(r);
+    return Pair_symbol(opt_of(*a.table(), s[swapped ? 1 : 0]),
+                       opt_of(*a.table(), s[swapped ? 0 : 1]));
   });
 }
 

@@ -276,6 +276,39 @@ TEST(DenseKernels, ConversionsRoundTripAndFoldEpsilonsWithoutChangingTheLanguage
   }
 }
 
+// Chosen rules in a given order through a renumbering: what a dropped state carries (a final,
+// an epsilon pair) goes, the symbols come from the rule ids, and a list given in value order
+// taken as it is gives what the sort gives.
+TEST(DenseKernels, ReadingBackChosenRulesThroughARenumbering) {
+  const auto table = fresh_table();
+  const dense::Sym a = table->entry(sym("a")), f = table->entry(sym("f")),
+                   g = table->entry(sym("g"));
+  Dense_ta d(table, 1);
+  d.add_states(4);
+  d.add_rule(std::vector<dense::Sym>{a}, std::vector<dense::State>{}, 0);
+  d.add_rule(std::vector<dense::Sym>{f}, std::vector<dense::State>{0}, 1);
+  d.add_rule(std::vector<dense::Sym>{g}, std::vector<dense::State>{1, 0}, 3);
+  d.add_rule(std::vector<dense::Sym>{f}, std::vector<dense::State>{2}, 2);
+  d.set_finals({1, 2, 3});
+  d.add_eps(0, 3);
+  d.add_eps(2, 1);
+  d.add_eps(3, 0);
+  const std::vector<dense::State> number{1, 0, dense::kNone, 2};
+  auto symbol = [&d](std::uint32_t r) { return d.table()->symbol(d.sym(r)[0]); };
+  using R = Ta_rule<Nat, Symbol>;
+  const Reg<Nat, Symbol> want =
+      make_reg(FSet<Nat>::from_list({Nat(0), Nat(2)}),
+               TA(FSet<R>::from_list({TA_rule(sym("a"), std::vector<Nat>{}, Nat(1)),
+                                      TA_rule(sym("f"), std::vector<Nat>{Nat(1)}, Nat(0)),
+                                      TA_rule(sym("g"), std::vector<Nat>{Nat(0), Nat(1)}, Nat(2))}),
+                  FSet<std::pair<Nat, Nat>>::from_list({{Nat(1), Nat(2)}, {Nat(2), Nat(1)}})));
+  const std::vector<std::uint32_t> shuffled{2, 0, 1}, in_order{0, 1, 2};
+  EXPECT_EQ(dense::reg_of_dense<Symbol>(d, symbol, {.rules = &shuffled, .number = &number}), want);
+  EXPECT_EQ(dense::reg_of_dense<Symbol>(d, symbol,
+                                        {.rules = &in_order, .number = &number, .sorted = true}),
+            want);
+}
+
 TEST(DenseKernels, JoinDifferenceAndComplementAgreeByMembership) {
   const auto regs = random_regs();
   FSet<Signature_entry> sig;
