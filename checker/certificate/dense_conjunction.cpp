@@ -205,6 +205,14 @@ constexpr std::uint64_t kJoinDifferenceWork = 4;
 // At most this many operands are searched at once (the order of the search is quadratic in them).
 constexpr std::size_t kMaxWitnessOperands = 64;
 
+// What reading the operands costs, per rule and argument of them all (at least 1).
+std::uint64_t operands_size(const std::vector<Conjunct>& os) {
+  std::uint64_t size = 1;
+  for (const Conjunct& o : os)
+    size += o.ta->rule_count() * (o.ta->tracks() + 1) + o.ta->all_args().size();
+  return size;
+}
+
 // Whether the conjunction of `pos` minus `neg`, sharing no track with anything else, is empty.
 // Three or more positive conjuncts alone are searched for a witness first: their joins may hold
 // every combination of their tuples (relations over the same few tracks, each conjoined with
@@ -232,21 +240,16 @@ Part_answer part_empty(const Dense_env& env, const std::vector<Record>& pos,
   if (ns.empty() && ps.size() >= 3 && ps.size() <= kMaxWitnessOperands) {
     std::vector<const Dense_ta*> as;
     std::vector<const std::vector<Nat>*> tracks;
-    std::uint64_t size = 1;
     for (const Conjunct& o : ps) {
       as.push_back(o.ta);
       tracks.push_back(o.tracks);
-      size += o.ta->rule_count() * (o.ta->tracks() + 1) + o.ta->all_args().size();
     }
     if (const std::optional<bool> e =
-            dense::join_empty_within(as, tracks, kWitnessWork * size, &found))
+            dense::join_empty_within(as, tracks, kWitnessWork * operands_size(ps), &found))
       return *e ? Part_answer{true} : Part_answer{false, std::move(found)};
   }
   if (ps.size() >= 2 && ns.size() == 1) {
-    std::uint64_t size = 1;
-    for (const std::vector<Conjunct>* os : {&ps, &ns})
-      for (const Conjunct& o : *os)
-        size += o.ta->rule_count() * (o.ta->tracks() + 1) + o.ta->all_args().size();
+    const std::uint64_t size = operands_size(ps) + operands_size(ns) - 1;
     if (const std::optional<bool> e =
             conjunction_minus_one_empty_within(ps, ns.front(), kJoinDifferenceWork * size, &found))
       return *e ? Part_answer{true} : Part_answer{false, std::move(found)};
@@ -390,12 +393,9 @@ bool eliminated_conjunction_empty(const Dense_env& env, std::vector<Record> pos,
     stats::Scope scope("replay.iand.confirm");
     c = confirm_parts(env, pos, tracked_neg, parts, found);
   }
-  if (c == Confirmation::confirmed) {
-    stats::Scope counted("replay.iand.confirmed");
-    return false;
-  }
-  if (c == Confirmation::unconfirmed) {
-    stats::Scope counted("replay.iand.unconfirmed");
+  if (c != Confirmation::failed) {
+    stats::Scope counted(c == Confirmation::confirmed ? "replay.iand.confirmed"
+                                                      : "replay.iand.unconfirmed");
     return false;
   }
   stats::Scope counted("replay.iand.confirmation_failed");
@@ -408,10 +408,6 @@ bool eliminated_conjunction_empty(const Dense_env& env, std::vector<Record> pos,
 #endif
   return dense::empty(conjunction_of(dense_operands(env, asked), dense_operands(env, neg)));
 }
-
-} // namespace
-
-namespace {
 
 // Negated conjuncts that mention tracks no positive one does, grouped: each group's tracks (those
 // outside `covered`) hold those of every member. Larger sets first, so that each member joins the

@@ -306,7 +306,8 @@ Check_result dense_diagonal(Check_env& env, const Formula& stated, const Rr2_rel
   if (!dense) return std::nullopt;
   Dense_ta d = reduced_operand(track_diagonal(*dense));
   scope.size(d.states(), d.rule_count());
-  return dense_step(stated, {x}, std::move(d));
+  return step_of(stated, {x},
+                 std::make_shared<Lazy_reg>(std::make_shared<const Dense_ta>(std::move(d))));
 }
 
 } // namespace

@@ -64,11 +64,6 @@ struct Ptr_mode_hash {
   }
 };
 
-template <class H>
-H handle_of(const ExprPtr& p) {
-  return H::from_node(p);
-}
-
 } // namespace
 
 // ---- Predicate form
@@ -92,9 +87,9 @@ Form formula_to_form(const Formula& phi) {
   auto build = [](const Key& n, const auto& get) -> Form {
     switch (static_cast<Formula_alt>(n->alt)) {
     case Formula_alt::FRR1:
-      return Pred(Predicate::Inl(handle_of<Rr1_rel>(n->kid(0))), {Vara(n->post_n1())});
+      return Pred(Predicate::Inl(Rr1_rel::from_node(n->kid(0))), {Vara(n->post_n1())});
     case Formula_alt::FRR2:
-      return Pred(Predicate::Inr(handle_of<Rr2_rel>(n->kid(0))),
+      return Pred(Predicate::Inr(Rr2_rel::from_node(n->kid(0))),
                   {Vara(n->post_n1()), Vara(n->post_n2())});
     case Formula_alt::FAnd: {
       Form acc = TT();
