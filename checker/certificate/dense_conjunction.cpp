@@ -445,11 +445,8 @@ std::vector<Negation_group> uncovered_groups(const std::vector<Nat>& covered,
 // The conjunct of all tuples over `tracks`, built when read.
 Record all_tuples_record(const Dense_env& env, std::vector<Nat> tracks) {
   const auto n = static_cast<std::uint32_t>(tracks.size());
-  auto reg = Lazy_reg::deferred({}, [env, n]() {
-    stats::Scope scope("replay.iand.all_tuples");
-    Dense_ta out = dense::all_tuples(env.signature(), env.symbols(), n);
-    scope.size(out.states(), out.rule_count());
-    return out;
+  auto reg = Lazy_reg::deferred({}, "replay.iand.all_tuples", [env, n]() {
+    return dense::all_tuples(env.signature(), env.symbols(), n);
   });
   return std::make_shared<const Tracked_reg>(Tracked_reg{std::move(tracks), std::move(reg)});
 }
@@ -508,11 +505,8 @@ Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
     deps.push_back(t->reg);
   for (const auto& t : subtract)
     deps.push_back(t->reg);
-  auto reg = Lazy_reg::deferred(std::move(deps), [env, pos, subtract]() {
-    stats::Scope scope("replay.iand");
-    Dense_ta out = conjunction_of(dense_operands(env, pos), dense_operands(env, subtract));
-    scope.size(out.states(), out.rule_count());
-    return out;
+  auto reg = Lazy_reg::deferred(std::move(deps), "replay.iand", [env, pos, subtract]() {
+    return conjunction_of(dense_operands(env, pos), dense_operands(env, subtract));
   });
   // Often only whether the conjunction is empty is asked (a closed formula's quantifiers project
   // it away): its last difference then need not be built.

@@ -155,12 +155,10 @@ namespace {
 // the copies of states its operands told apart by the dropped track (a two-rule system's WN:
 // 681 states before, 45 after, 0.97 s of subsets before, 0.03 s after).
 Record lazy_complement(Check_env& env, const Record& src) {
-  auto reg = Lazy_reg::deferred(Lazy_reg::Deps{src->reg}, [env = Dense_env(env), src]() {
-    stats::Scope scope("replay.inot");
-    Dense_ta out = dense::complement(env.signature(), reduced_operand(dense_of(env, *src)));
-    scope.size(out.states(), out.rule_count());
-    return out;
-  });
+  auto reg =
+      Lazy_reg::deferred(Lazy_reg::Deps{src->reg}, "replay.inot", [env = Dense_env(env), src]() {
+        return dense::complement(env.signature(), reduced_operand(dense_of(env, *src)));
+      });
   return std::make_shared<const Tracked_reg>(Tracked_reg{src->track_vars, std::move(reg), src});
 }
 
@@ -238,12 +236,10 @@ Step_result dense_ior(Check_env& env, const Formula& stated, const Premise_steps
   Lazy_reg::Deps deps;
   for (const auto& t : prem)
     deps.push_back(t->reg);
-  auto reg = Lazy_reg::deferred(std::move(deps), [env = Dense_env(env), prem, tracks]() {
-    stats::Scope scope("replay.ior");
-    Dense_ta out = disjunction(env, prem, tracks);
-    scope.size(out.states(), out.rule_count());
-    return out;
-  });
+  auto reg =
+      Lazy_reg::deferred(std::move(deps), "replay.ior", [env = Dense_env(env), prem, tracks]() {
+        return disjunction(env, prem, tracks);
+      });
   return step_of(stated, std::move(tracks), std::move(reg));
 }
 
