@@ -111,8 +111,7 @@ std::vector<const Tracked_reg*> identities(const std::vector<Record>& rs) {
 }
 
 bool tracks_within(const std::vector<Nat>& sub, const std::vector<Record>& rs) {
-  const std::vector<Nat> all = tracks_of(rs);
-  return std::includes(all.begin(), all.end(), sub.begin(), sub.end(), LessBy<Nat>{});
+  return covers(tracks_of(rs), sub);
 }
 #endif
 
@@ -305,9 +304,7 @@ Confirmation confirm_parts(const Dense_env& env, const std::vector<Record>& pos,
   const bool complete = tuples.size() == parts.size();
   for (const std::vector<Record>* side : {&pos, &neg})
     for (const Record& t : *side) {
-      if (!std::includes(covered.begin(), covered.end(), t->track_vars.begin(), t->track_vars.end(),
-                         LessBy<Nat>{}))
-        continue;
+      if (!covers(covered, t->track_vars)) continue;
       const Dense_ta& a = t->reg->get_dense(env.symbols(), track_count(*t));
       if (dense::accepts(a, dense::positions_in(covered, t->track_vars), *whole) != (side == &pos))
         return Confirmation::failed;
@@ -431,10 +428,8 @@ std::vector<Negation_group> uncovered_groups(const std::vector<Nat>& covered,
   std::vector<Negation_group> groups;
   for (auto& member : outside) {
     const std::vector<Nat>& o = member.first;
-    auto holds = [&o](const Negation_group& g) {
-      return std::includes(g.tracks.begin(), g.tracks.end(), o.begin(), o.end(), LessBy<Nat>{});
-    };
-    auto g = std::find_if(groups.begin(), groups.end(), holds);
+    auto g = std::find_if(groups.begin(), groups.end(),
+                          [&o](const Negation_group& x) { return covers(x.tracks, o); });
     if (g == groups.end())
       g = groups.insert(groups.end(), Negation_group{std::move(member.first), {}});
     g->members.push_back(member.second);
@@ -470,9 +465,7 @@ Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
   // The conjuncts as the plan places them (debug builds check that each is placed once).
   [[maybe_unused]] std::vector<Record> placed = pos;
   for (const auto& t : neg)
-    if (std::includes(covered.begin(), covered.end(), t->track_vars.begin(), t->track_vars.end(),
-                      LessBy<Nat>{}))
-      inside.push_back(t);
+    if (covers(covered, t->track_vars)) inside.push_back(t);
   for (Negation_group& g : uncovered_groups(covered, neg)) {
     placed.insert(placed.end(), g.members.begin(), g.members.end());
     // A lone negation is one complement, as a positive conjunct (tracks that it alone mentions

@@ -443,14 +443,22 @@ Form_list_aci form_to_aci(const Form& f) {
     case Form_alt::Impl:
       fatal("undefined");
     case Form_alt::And:
-    case Form_alt::Or: {
-      const Aci_alt kind = alt == Form_alt::And ? Aci_alt::And_aci : Aci_alt::Or_aci;
-      const Aci_alt zero = alt == Form_alt::And ? Aci_alt::FF_aci : Aci_alt::TT_aci;
+    case Form_alt::Or:
+    case Form_alt::Forall:
+    case Form_alt::Exists: {
+      // The first operand (a quantifier's body) is converted first.
       if (fr.stage == 0) {
         fr.stage = 1;
         stack.push_back(Frame{&n->kid(0), 0});
         continue;
       }
+      if (alt == Form_alt::Forall || alt == Form_alt::Exists) {
+        Form_list_aci body = values.back().finish();
+        values.back() = Acc::of(alt == Form_alt::Forall ? Forall_aci(body) : Exists_aci(body));
+        break;
+      }
+      const Aci_alt kind = alt == Form_alt::And ? Aci_alt::And_aci : Aci_alt::Or_aci;
+      const Aci_alt zero = alt == Form_alt::And ? Aci_alt::FF_aci : Aci_alt::TT_aci;
       if (fr.stage == 1) {
         // A zero on the left decides: the right operand is not converted.
         if (values.back().is_alt(zero)) break;
@@ -462,17 +470,6 @@ Form_list_aci form_to_aci(const Form& f) {
       values.pop_back();
       Acc x = std::move(values.back());
       values.back() = merger.merge(kind, std::move(x), std::move(y));
-      break;
-    }
-    case Form_alt::Forall:
-    case Form_alt::Exists: {
-      if (fr.stage == 0) {
-        fr.stage = 1;
-        stack.push_back(Frame{&n->kid(0), 0});
-        continue;
-      }
-      Form_list_aci body = values.back().finish();
-      values.back() = Acc::of(alt == Form_alt::Forall ? Forall_aci(body) : Exists_aci(body));
       break;
     }
     }

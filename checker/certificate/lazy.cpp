@@ -322,8 +322,7 @@ std::shared_ptr<const Dense_ta> Lazy_pair::operand_dense(const std::shared_ptr<S
                                                          bool reversed) {
   if (const std::shared_ptr<const Dense_ta>& kept = dense_[reversed ? 1 : 0]) return kept;
   if (const auto* b = std::get_if<Built>(&source_))
-    return reversed ? std::make_shared<const Dense_ta>(dense::swapped_tracks(*b->forwards))
-                    : b->forwards;
+    return reversed ? swapped_of(b->forwards) : b->forwards;
   if (std::shared_ptr<const Dense_ta> swapped = swapped_of(dense_[reversed ? 0 : 1]))
     return swapped;
   const auto* c = std::get_if<Composition>(&source_);
