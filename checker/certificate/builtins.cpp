@@ -14,35 +14,29 @@ using detail::ExprPtr;
 
 // ---- Builders ---------------------------------------------------------------------------------
 
-namespace {
-
-Rr2_rel step_rel(const Gtt_rel& g, Pos_step p, Ext_step e) { return R2GTT_Rel(g, p, e); }
-
-} // namespace
-
-Rr2_rel r2Step(const Ftrs_list& r) { return step_rel(ARoot(r), PAny, ESingle); }
+Rr2_rel r2Step(const Ftrs_list& r) { return R2GTT_Rel(ARoot(r), PAny, ESingle); }
 Rr2_rel r2StepEq(const Ftrs_list& r) { return r2Reflc(r2Step(r)); }
-Rr2_rel r2Steps(const Ftrs_list& r) { return step_rel(gSteps(r), PAny, EStrictParallel); }
-Rr2_rel r2StepsEq(const Ftrs_list& r) { return step_rel(gSteps(r), PAny, EParallel); }
+Rr2_rel r2Steps(const Ftrs_list& r) { return R2GTT_Rel(gSteps(r), PAny, EStrictParallel); }
+Rr2_rel r2StepsEq(const Ftrs_list& r) { return R2GTT_Rel(gSteps(r), PAny, EParallel); }
 Rr2_rel r2StepsNF(const Ftrs_list& r) { return R2Inter(r2StepsEq(r), R2Prod(R1Terms(), R1NF(r))); }
-Rr2_rel r2ParStep(const Ftrs_list& r) { return step_rel(ARoot(r), PAny, EParallel); }
-Rr2_rel r2RootStep(const Ftrs_list& r) { return step_rel(ARoot(r), PRoot, ESingle); }
+Rr2_rel r2ParStep(const Ftrs_list& r) { return R2GTT_Rel(ARoot(r), PAny, EParallel); }
+Rr2_rel r2RootStep(const Ftrs_list& r) { return R2GTT_Rel(ARoot(r), PRoot, ESingle); }
 Rr2_rel r2RootStepEq(const Ftrs_list& r) { return r2Reflc(r2RootStep(r)); }
-Rr2_rel r2RootSteps(const Ftrs_list& r) { return step_rel(ATrancl(ARoot(r)), PRoot, ESingle); }
+Rr2_rel r2RootSteps(const Ftrs_list& r) { return R2GTT_Rel(ATrancl(ARoot(r)), PRoot, ESingle); }
 Rr2_rel r2RootStepsEq(const Ftrs_list& r) { return r2Reflc(r2RootSteps(r)); }
-Rr2_rel r2NonRootStep(const Ftrs_list& r) { return step_rel(ARoot(r), PNonRoot, ESingle); }
+Rr2_rel r2NonRootStep(const Ftrs_list& r) { return R2GTT_Rel(ARoot(r), PNonRoot, ESingle); }
 Rr2_rel r2NonRootStepEq(const Ftrs_list& r) { return r2Reflc(r2NonRootStep(r)); }
 Rr2_rel r2NonRootSteps(const Ftrs_list& r) {
-  return step_rel(gSteps(r), PNonRoot, EStrictParallel);
+  return R2GTT_Rel(gSteps(r), PNonRoot, EStrictParallel);
 }
-Rr2_rel r2NonRootStepsEq(const Ftrs_list& r) { return step_rel(gSteps(r), PNonRoot, EParallel); }
+Rr2_rel r2NonRootStepsEq(const Ftrs_list& r) { return R2GTT_Rel(gSteps(r), PNonRoot, EParallel); }
 Rr2_rel r2Join(const Ftrs_list& r) {
   Gtt_rel closure = gSteps(r);
-  return step_rel(GComp(closure, GInv(closure)), PAny, EParallel);
+  return R2GTT_Rel(GComp(closure, GInv(closure)), PAny, EParallel);
 }
 Rr2_rel r2Meet(const Ftrs_list& r) {
   Gtt_rel closure = gSteps(r);
-  return step_rel(GComp(GInv(closure), closure), PAny, EParallel);
+  return R2GTT_Rel(GComp(GInv(closure), closure), PAny, EParallel);
 }
 Rr2_rel r2Reflc(const Rr2_rel& x) { return R2Union(x, r2Eq()); }
 Gtt_rel gSteps(const Ftrs_list& r) { return GTrancl(ARoot(r)); }

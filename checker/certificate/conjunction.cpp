@@ -12,11 +12,11 @@
 
 namespace quorlin::zep {
 
-namespace {
-
 bool covers(const std::vector<Nat>& tracks, const std::vector<Nat>& sub) {
   return std::includes(tracks.begin(), tracks.end(), sub.begin(), sub.end(), LessBy<Nat>{});
 }
+
+namespace {
 
 std::size_t shared_count(const std::vector<Nat>& a, const std::vector<Nat>& b) {
   std::size_t n = 0;

@@ -39,6 +39,9 @@ namespace quorlin::zep {
 using dense::Dense_ta;
 using dense::Symbol_table;
 
+// Whether the ascending `tracks` hold every one of the ascending `sub`.
+bool covers(const std::vector<Nat>& tracks, const std::vector<Nat>& sub);
+
 // An operand of a conjunction: an automaton and its (ascending) tracks.
 struct Conjunct {
   const Dense_ta* ta;

@@ -23,8 +23,7 @@ std::optional<bool> conjunction_minus_one_empty_within(const std::vector<Conjunc
   }
   // The search subtracts N from tuples over the positive operands' tracks only.
   std::sort(all.begin(), all.end(), LessBy<Nat>{});
-  if (!std::includes(all.begin(), all.end(), neg.tracks->begin(), neg.tracks->end(), LessBy<Nat>{}))
-    return std::nullopt;
+  if (!covers(all, *neg.tracks)) return std::nullopt;
   // The largest operand is searched as it is; the others, smaller, are joined first, smallest
   // first, as long as what they make stays below all the operands together (sets over single
   // tracks, say). Not below the largest alone: once closures are reduced, a relation such as
@@ -54,9 +53,7 @@ std::optional<bool> conjunction_minus_one_empty_within(const std::vector<Conjunc
   // The smaller operands minus N, when they cover N's tracks, hold the whole conjunction's
   // restrictions to their tracks: often empty already (normal forms that every term reaches),
   // and cheap to ask, where the search indexes the largest operand whole.
-  if (std::includes(tracks.begin(), tracks.end(), neg.tracks->begin(), neg.tracks->end(),
-                    LessBy<Nat>{}) &&
-      dense::difference_empty(*rest, tracks, *neg.ta, *neg.tracks)) {
+  if (covers(tracks, *neg.tracks) && dense::difference_empty(*rest, tracks, *neg.ta, *neg.tracks)) {
     stats::Scope("replay.iand.minus_one.smaller_empty"); // counted in statistics builds
     return true;
   }

@@ -101,14 +101,13 @@ bool meet(const std::uint64_t* x, const std::uint64_t* y, std::size_t words) {
   return false;
 }
 
-State_numbering<Nat> states_of(const Gtt& g) { return State_numbering<Nat>({&g.first, &g.second}); }
-
 // A transducer's relation between two distinct constants: the first reaches a state in the
 // first automaton that the second reaches in the second.
 class Transducer_rows {
 public:
   explicit Transducer_rows(const Gtt& g)
-      : num_(states_of(g)), first_(g.first, num_), second_(g.second, num_) {}
+      : num_(State_numbering<Nat>({&g.first, &g.second})), first_(g.first, num_),
+        second_(g.second, num_) {}
 
   std::size_t words() const noexcept { return first_.words(); }
   std::uint64_t fixed_bits() const noexcept { return 0; }
@@ -168,7 +167,11 @@ private:
     r1_.second().each_constant([&](const Symbol& f, const std::uint64_t* ps) {
       std::fill(mid.begin(), mid.end(), 0);
       if (r2_.first().fill_row(f, mid.data()))
-        each_bit(ps, r1_.words(), [&](std::size_t p) { or_into(p, mid.data()); });
+        each_bit(ps, r1_.words(), [&](std::size_t p) {
+          std::uint64_t* m = through_.data() + p * r2_.words();
+          for (std::size_t w = 0; w < r2_.words(); ++w)
+            m[w] |= mid[w];
+        });
     });
   }
   template <class Fn>
@@ -176,11 +179,6 @@ private:
     for (std::size_t w = 0; w < words; ++w)
       for (std::uint64_t m = row[w]; m != 0; m &= m - 1)
         fn(w * 64 + static_cast<std::size_t>(__builtin_ctzll(m)));
-  }
-  void or_into(std::size_t p, const std::uint64_t* row) {
-    std::uint64_t* m = through_.data() + p * r2_.words();
-    for (std::size_t w = 0; w < r2_.words(); ++w)
-      m[w] |= row[w];
   }
 
   Transducer_rows r1_, r2_;

@@ -111,8 +111,7 @@ std::vector<const Tracked_reg*> identities(const std::vector<Record>& rs) {
 }
 
 bool tracks_within(const std::vector<Nat>& sub, const std::vector<Record>& rs) {
-  const std::vector<Nat> all = tracks_of(rs);
-  return std::includes(all.begin(), all.end(), sub.begin(), sub.end(), LessBy<Nat>{});
+  return covers(tracks_of(rs), sub);
 }
 #endif
 
@@ -205,6 +204,14 @@ constexpr std::uint64_t kJoinDifferenceWork = 4;
 // At most this many operands are searched at once (the order of the search is quadratic in them).
 constexpr std::size_t kMaxWitnessOperands = 64;
 
+// What reading the operands costs, per rule and argument of them all (at least 1).
+std::uint64_t operands_size(const std::vector<Conjunct>& os) {
+  std::uint64_t size = 1;
+  for (const Conjunct& o : os)
+    size += o.ta->rule_count() * (o.ta->tracks() + 1) + o.ta->all_args().size();
+  return size;
+}
+
 // Whether the conjunction of `pos` minus `neg`, sharing no track with anything else, is empty.
 // Three or more positive conjuncts alone are searched for a witness first: their joins may hold
 // every combination of their tuples (relations over the same few tracks, each conjoined with
@@ -232,21 +239,16 @@ Part_answer part_empty(const Dense_env& env, const std::vector<Record>& pos,
   if (ns.empty() && ps.size() >= 3 && ps.size() <= kMaxWitnessOperands) {
     std::vector<const Dense_ta*> as;
     std::vector<const std::vector<Nat>*> tracks;
-    std::uint64_t size = 1;
     for (const Conjunct& o : ps) {
       as.push_back(o.ta);
       tracks.push_back(o.tracks);
-      size += o.ta->rule_count() * (o.ta->tracks() + 1) + o.ta->all_args().size();
     }
     if (const std::optional<bool> e =
-            dense::join_empty_within(as, tracks, kWitnessWork * size, &found))
+            dense::join_empty_within(as, tracks, kWitnessWork * operands_size(ps), &found))
       return *e ? Part_answer{true} : Part_answer{false, std::move(found)};
   }
   if (ps.size() >= 2 && ns.size() == 1) {
-    std::uint64_t size = 1;
-    for (const std::vector<Conjunct>* os : {&ps, &ns})
-      for (const Conjunct& o : *os)
-        size += o.ta->rule_count() * (o.ta->tracks() + 1) + o.ta->all_args().size();
+    const std::uint64_t size = operands_size(ps) + operands_size(ns) - 1;
     if (const std::optional<bool> e =
             conjunction_minus_one_empty_within(ps, ns.front(), kJoinDifferenceWork * size, &found))
       return *e ? Part_answer{true} : Part_answer{false, std::move(found)};
@@ -302,9 +304,7 @@ Confirmation confirm_parts(const Dense_env& env, const std::vector<Record>& pos,
   const bool complete = tuples.size() == parts.size();
   for (const std::vector<Record>* side : {&pos, &neg})
     for (const Record& t : *side) {
-      if (!std::includes(covered.begin(), covered.end(), t->track_vars.begin(), t->track_vars.end(),
-                         LessBy<Nat>{}))
-        continue;
+      if (!covers(covered, t->track_vars)) continue;
       const Dense_ta& a = t->reg->get_dense(env.symbols(), track_count(*t));
       if (dense::accepts(a, dense::positions_in(covered, t->track_vars), *whole) != (side == &pos))
         return Confirmation::failed;
@@ -390,12 +390,9 @@ bool eliminated_conjunction_empty(const Dense_env& env, std::vector<Record> pos,
     stats::Scope scope("replay.iand.confirm");
     c = confirm_parts(env, pos, tracked_neg, parts, found);
   }
-  if (c == Confirmation::confirmed) {
-    stats::Scope counted("replay.iand.confirmed");
-    return false;
-  }
-  if (c == Confirmation::unconfirmed) {
-    stats::Scope counted("replay.iand.unconfirmed");
+  if (c != Confirmation::failed) {
+    stats::Scope counted(c == Confirmation::confirmed ? "replay.iand.confirmed"
+                                                      : "replay.iand.unconfirmed");
     return false;
   }
   stats::Scope counted("replay.iand.confirmation_failed");
@@ -408,10 +405,6 @@ bool eliminated_conjunction_empty(const Dense_env& env, std::vector<Record> pos,
 #endif
   return dense::empty(conjunction_of(dense_operands(env, asked), dense_operands(env, neg)));
 }
-
-} // namespace
-
-namespace {
 
 // Negated conjuncts that mention tracks no positive one does, grouped: each group's tracks (those
 // outside `covered`) hold those of every member. Larger sets first, so that each member joins the
@@ -435,10 +428,8 @@ std::vector<Negation_group> uncovered_groups(const std::vector<Nat>& covered,
   std::vector<Negation_group> groups;
   for (auto& member : outside) {
     const std::vector<Nat>& o = member.first;
-    auto holds = [&o](const Negation_group& g) {
-      return std::includes(g.tracks.begin(), g.tracks.end(), o.begin(), o.end(), LessBy<Nat>{});
-    };
-    auto g = std::find_if(groups.begin(), groups.end(), holds);
+    auto g = std::find_if(groups.begin(), groups.end(),
+                          [&o](const Negation_group& x) { return covers(x.tracks, o); });
     if (g == groups.end())
       g = groups.insert(groups.end(), Negation_group{std::move(member.first), {}});
     g->members.push_back(member.second);
@@ -449,11 +440,8 @@ std::vector<Negation_group> uncovered_groups(const std::vector<Nat>& covered,
 // The conjunct of all tuples over `tracks`, built when read.
 Record all_tuples_record(const Dense_env& env, std::vector<Nat> tracks) {
   const auto n = static_cast<std::uint32_t>(tracks.size());
-  auto reg = Lazy_reg::deferred({}, [env, n]() {
-    stats::Scope scope("replay.iand.all_tuples");
-    Dense_ta out = dense::all_tuples(env.signature(), env.symbols(), n);
-    scope.size(out.states(), out.rule_count());
-    return out;
+  auto reg = Lazy_reg::deferred({}, "replay.iand.all_tuples", [env, n]() {
+    return dense::all_tuples(env.signature(), env.symbols(), n);
   });
   return std::make_shared<const Tracked_reg>(Tracked_reg{std::move(tracks), std::move(reg)});
 }
@@ -477,9 +465,7 @@ Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
   // The conjuncts as the plan places them (debug builds check that each is placed once).
   [[maybe_unused]] std::vector<Record> placed = pos;
   for (const auto& t : neg)
-    if (std::includes(covered.begin(), covered.end(), t->track_vars.begin(), t->track_vars.end(),
-                      LessBy<Nat>{}))
-      inside.push_back(t);
+    if (covers(covered, t->track_vars)) inside.push_back(t);
   for (Negation_group& g : uncovered_groups(covered, neg)) {
     placed.insert(placed.end(), g.members.begin(), g.members.end());
     // A lone negation is one complement, as a positive conjunct (tracks that it alone mentions
@@ -512,11 +498,8 @@ Record conjunction_record(const Dense_env& env, std::vector<Record> conjuncts,
     deps.push_back(t->reg);
   for (const auto& t : subtract)
     deps.push_back(t->reg);
-  auto reg = Lazy_reg::deferred(std::move(deps), [env, pos, subtract]() {
-    stats::Scope scope("replay.iand");
-    Dense_ta out = conjunction_of(dense_operands(env, pos), dense_operands(env, subtract));
-    scope.size(out.states(), out.rule_count());
-    return out;
+  auto reg = Lazy_reg::deferred(std::move(deps), "replay.iand", [env, pos, subtract]() {
+    return conjunction_of(dense_operands(env, pos), dense_operands(env, subtract));
   });
   // Often only whether the conjunction is empty is asked (a closed formula's quantifiers project
   // it away): its last difference then need not be built.

@@ -117,14 +117,11 @@ Record eliminated_exists(Check_env& env, const Record& src) {
     Lazy_reg::Deps deps;
     for (const Record& c : with0)
       deps.push_back(c->reg);
-    auto reg = Lazy_reg::deferred(std::move(deps), [cenv, with0, t]() {
-      stats::Scope scope("replay.iexists");
+    auto reg = Lazy_reg::deferred(std::move(deps), "replay.iexists", [cenv, with0, t]() {
       Dense_ta joined;
       if (with0.size() > 1) joined = conjunction_of(dense_operands(cenv, with0), {});
       const Dense_ta& a = with0.size() > 1 ? joined : dense_of(cenv, *t);
-      Dense_ta out = a.tracks() == 1 ? dense_truth(a) : dense_drop_track(a, 0);
-      scope.size(out.states(), out.rule_count());
-      return out;
+      return a.tracks() == 1 ? dense_truth(a) : dense_drop_track(a, 0);
     });
     conj.insert(conj.begin(), std::make_shared<const Tracked_reg>(Tracked_reg{
                                   shifted_tracks(t->track_vars.begin() + 1, t->track_vars.end()),
@@ -154,12 +151,10 @@ Step_result dense_iexists(Check_env& env, const Formula& stated, const Record& s
   if (src->reg->language_empty()) return built_step(stated, {}, empty_tuple_reg());
   if (!vs.front().is_zero()) return Step_result{stated, shifted_record(*src)};
   if (vs.size() == 1) return Step_result{stated, env.zero_track_result()};
-  auto reg = Lazy_reg::deferred(Lazy_reg::Deps{src->reg}, [env = Dense_env(env), src]() {
-    stats::Scope scope("replay.iexists");
-    Dense_ta out = dense::drop_first_track(dense_of(env, *src));
-    scope.size(out.states(), out.rule_count());
-    return out;
-  });
+  auto reg =
+      Lazy_reg::deferred(Lazy_reg::Deps{src->reg}, "replay.iexists", [env = Dense_env(env), src]() {
+        return dense::drop_first_track(dense_of(env, *src));
+      });
   reg->set_empty_as(src->reg);
   return step_of(stated, shifted_tracks(vs.begin() + 1, vs.end()), std::move(reg));
 }

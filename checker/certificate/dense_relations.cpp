@@ -58,11 +58,8 @@ std::pair<std::vector<Nat>, Pair_view> composed_relation(const Dense_env& env, c
 }
 
 Record relation_record(const Dense_env& env, std::vector<Nat> tracks, Pair_view view) {
-  auto reg = Lazy_reg::deferred_shared({}, [table = env.symbols(), view]() {
-    stats::Scope scope("replay.relation");
-    std::shared_ptr<const Dense_ta> out = view.pair->dense(table, view.reversed);
-    scope.size(out->states(), out->rule_count());
-    return out;
+  auto reg = Lazy_reg::deferred_shared({}, "replay.relation", [table = env.symbols(), view]() {
+    return view.pair->dense(table, view.reversed);
   });
   return std::make_shared<const Tracked_reg>(
       Tracked_reg{std::move(tracks), std::move(reg), nullptr, {}, std::move(view)});
@@ -228,16 +225,12 @@ std::optional<std::optional<Step_result>> split_relation(Check_env& env, const F
     conjuncts.push_back(
         std::make_shared<const Tracked_reg>(Tracked_reg{std::move(tracks), std::move(reg)}));
   }
-  auto reg = Lazy_reg::deferred(deps, [env = Dense_env(env), conjuncts]() {
-    stats::Scope scope("replay.irr2.product");
+  auto reg = Lazy_reg::deferred(deps, "replay.irr2.product", [env = Dense_env(env), conjuncts]() {
     const std::vector<Conjunct> ops = dense_operands(env, conjuncts);
     // Two sets are simply multiplied; the planned conjunction would also test the first for
     // emptiness and the product after it.
-    Dense_ta out = ops.size() == 2
-                       ? dense::join(*ops[0].ta, *ops[0].tracks, *ops[1].ta, *ops[1].tracks)
-                       : conjunction_of(ops, {});
-    scope.size(out.states(), out.rule_count());
-    return out;
+    return ops.size() == 2 ? dense::join(*ops[0].ta, *ops[0].tracks, *ops[1].ta, *ops[1].tracks)
+                           : conjunction_of(ops, {});
   });
   // A product of one set per variable is empty exactly when one of them is; two sets on one
   // variable may be disjoint although neither is empty, so then the conjunction decides.
@@ -306,7 +299,8 @@ Check_result dense_diagonal(Check_env& env, const Formula& stated, const Rr2_rel
   if (!dense) return std::nullopt;
   Dense_ta d = reduced_operand(track_diagonal(*dense));
   scope.size(d.states(), d.rule_count());
-  return dense_step(stated, {x}, std::move(d));
+  return step_of(stated, {x},
+                 std::make_shared<Lazy_reg>(std::make_shared<const Dense_ta>(std::move(d))));
 }
 
 } // namespace

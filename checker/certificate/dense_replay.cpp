@@ -56,17 +56,6 @@ Dense_ta reduced_operand(Dense_ta a) {
   return a;
 }
 
-Step_result dense_step(const Formula& stated, std::vector<Nat> tracks, Dense_ta a,
-                       std::optional<Pair_view> relation) {
-  return Step_result{stated,
-                     std::make_shared<const Tracked_reg>(Tracked_reg{
-                         std::move(tracks),
-                         std::make_shared<Lazy_reg>(std::make_shared<const Dense_ta>(std::move(a))),
-                         nullptr,
-                         {},
-                         std::move(relation)})};
-}
-
 std::shared_ptr<const Dense_ta> dense_term_set(Check_env& env, const Rr1_rel& s) {
   std::optional<std::shared_ptr<const Dense_ta>>& slot = env.dense_set_slot(s);
   if (!slot) {
@@ -159,11 +148,6 @@ std::shared_ptr<const Dense_ta> dense_relation(Check_env& env, const Rr2_rel& r,
   return env.dense_pair_slot(inner, reversed);
 }
 
-Step_result dense_irr1(const Formula& stated, std::shared_ptr<const Dense_ta> a, const Nat& x) {
-  return Step_result{stated, std::make_shared<const Tracked_reg>(Tracked_reg{
-                                 {x}, std::make_shared<Lazy_reg>(std::move(a)), nullptr, {}, {}})};
-}
-
 namespace {
 
 // The complement of `src`'s language, built when first read; it keeps `src` as the step it
@@ -171,12 +155,10 @@ namespace {
 // the copies of states its operands told apart by the dropped track (a two-rule system's WN:
 // 681 states before, 45 after, 0.97 s of subsets before, 0.03 s after).
 Record lazy_complement(Check_env& env, const Record& src) {
-  auto reg = Lazy_reg::deferred(Lazy_reg::Deps{src->reg}, [env = Dense_env(env), src]() {
-    stats::Scope scope("replay.inot");
-    Dense_ta out = dense::complement(env.signature(), reduced_operand(dense_of(env, *src)));
-    scope.size(out.states(), out.rule_count());
-    return out;
-  });
+  auto reg =
+      Lazy_reg::deferred(Lazy_reg::Deps{src->reg}, "replay.inot", [env = Dense_env(env), src]() {
+        return dense::complement(env.signature(), reduced_operand(dense_of(env, *src)));
+      });
   return std::make_shared<const Tracked_reg>(Tracked_reg{src->track_vars, std::move(reg), src});
 }
 
@@ -191,12 +173,12 @@ Check_result dense_irr1(Check_env& env, const Formula& stated, const Rr1_rel& s,
     std::shared_ptr<const Dense_ta> inner = dense_term_set(env, s.right());
     if (!inner) return std::nullopt;
     auto src = std::make_shared<const Tracked_reg>(
-        Tracked_reg{{x}, std::make_shared<Lazy_reg>(std::move(inner)), nullptr, {}, {}});
+        Tracked_reg{{x}, std::make_shared<Lazy_reg>(std::move(inner))});
     return Step_result{stated, lazy_complement(env, src)};
   }
   std::shared_ptr<const Dense_ta> a = dense_term_set(env, s);
   if (!a) return std::nullopt;
-  return dense_irr1(stated, std::move(a), x);
+  return step_of(stated, {x}, std::make_shared<Lazy_reg>(std::move(a)));
 }
 
 Step_result dense_inot(Check_env& env, const Formula& stated, const Record& src) {
@@ -254,12 +236,10 @@ Step_result dense_ior(Check_env& env, const Formula& stated, const Premise_steps
   Lazy_reg::Deps deps;
   for (const auto& t : prem)
     deps.push_back(t->reg);
-  auto reg = Lazy_reg::deferred(std::move(deps), [env = Dense_env(env), prem, tracks]() {
-    stats::Scope scope("replay.ior");
-    Dense_ta out = disjunction(env, prem, tracks);
-    scope.size(out.states(), out.rule_count());
-    return out;
-  });
+  auto reg =
+      Lazy_reg::deferred(std::move(deps), "replay.ior", [env = Dense_env(env), prem, tracks]() {
+        return disjunction(env, prem, tracks);
+      });
   return step_of(stated, std::move(tracks), std::move(reg));
 }
 

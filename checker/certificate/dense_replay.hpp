@@ -44,9 +44,6 @@ Dense_ta reduced_operand(Dense_ta a);
 const Dense_ta& dense_of(const Dense_env& env, const Tracked_reg& t);
 // Conjunction operands of dense forms, built first where they are not yet.
 std::vector<Conjunct> dense_operands(const Dense_env& env, const std::vector<Record>& ts);
-// A step whose dense automaton is built already.
-Step_result dense_step(const Formula& stated, std::vector<Nat> tracks, Dense_ta a,
-                       std::optional<Pair_view> relation = std::nullopt);
 
 // The automaton of a term set as the replay keeps it (reduced), built straight in dense form once
 // per distinct expression of a check; null for an invalid reference.
@@ -58,7 +55,6 @@ std::shared_ptr<const Dense_ta> dense_term_set(Check_env& env, const Rr1_rel& s)
 // products of term sets is the planned conjunction of its parts.
 std::shared_ptr<const Dense_ta> dense_relation(Check_env& env, const Rr2_rel& r, bool reversed);
 
-Step_result dense_irr1(const Formula& stated, std::shared_ptr<const Dense_ta> a, const Nat& x);
 // The step of a term set; all terms but a set is kept as the negation of that set's step. Absent
 // for an invalid reference.
 Check_result dense_irr1(Check_env& env, const Formula& stated, const Rr1_rel& s, const Nat& x);

@@ -64,11 +64,6 @@ struct Ptr_mode_hash {
   }
 };
 
-template <class H>
-H handle_of(const ExprPtr& p) {
-  return H::from_node(p);
-}
-
 } // namespace
 
 // ---- Predicate form
@@ -92,9 +87,9 @@ Form formula_to_form(const Formula& phi) {
   auto build = [](const Key& n, const auto& get) -> Form {
     switch (static_cast<Formula_alt>(n->alt)) {
     case Formula_alt::FRR1:
-      return Pred(Predicate::Inl(handle_of<Rr1_rel>(n->kid(0))), {Vara(n->post_n1())});
+      return Pred(Predicate::Inl(Rr1_rel::from_node(n->kid(0))), {Vara(n->post_n1())});
     case Formula_alt::FRR2:
-      return Pred(Predicate::Inr(handle_of<Rr2_rel>(n->kid(0))),
+      return Pred(Predicate::Inr(Rr2_rel::from_node(n->kid(0))),
                   {Vara(n->post_n1()), Vara(n->post_n2())});
     case Formula_alt::FAnd: {
       Form acc = TT();
@@ -448,14 +443,22 @@ Form_list_aci form_to_aci(const Form& f) {
     case Form_alt::Impl:
       fatal("undefined");
     case Form_alt::And:
-    case Form_alt::Or: {
-      const Aci_alt kind = alt == Form_alt::And ? Aci_alt::And_aci : Aci_alt::Or_aci;
-      const Aci_alt zero = alt == Form_alt::And ? Aci_alt::FF_aci : Aci_alt::TT_aci;
+    case Form_alt::Or:
+    case Form_alt::Forall:
+    case Form_alt::Exists: {
+      // The first operand (a quantifier's body) is converted first.
       if (fr.stage == 0) {
         fr.stage = 1;
         stack.push_back(Frame{&n->kid(0), 0});
         continue;
       }
+      if (alt == Form_alt::Forall || alt == Form_alt::Exists) {
+        Form_list_aci body = values.back().finish();
+        values.back() = Acc::of(alt == Form_alt::Forall ? Forall_aci(body) : Exists_aci(body));
+        break;
+      }
+      const Aci_alt kind = alt == Form_alt::And ? Aci_alt::And_aci : Aci_alt::Or_aci;
+      const Aci_alt zero = alt == Form_alt::And ? Aci_alt::FF_aci : Aci_alt::TT_aci;
       if (fr.stage == 1) {
         // A zero on the left decides: the right operand is not converted.
         if (values.back().is_alt(zero)) break;
@@ -467,17 +470,6 @@ Form_list_aci form_to_aci(const Form& f) {
       values.pop_back();
       Acc x = std::move(values.back());
       values.back() = merger.merge(kind, std::move(x), std::move(y));
-      break;
-    }
-    case Form_alt::Forall:
-    case Form_alt::Exists: {
-      if (fr.stage == 0) {
-        fr.stage = 1;
-        stack.push_back(Frame{&n->kid(0), 0});
-        continue;
-      }
-      Form_list_aci body = values.back().finish();
-      values.back() = Acc::of(alt == Form_alt::Forall ? Forall_aci(body) : Exists_aci(body));
       break;
     }
     }

@@ -61,12 +61,7 @@ Check_result check_irr1(Check_env& env, const Nat&, const Formula& stated, const
   if (stated.alt() != Formula_alt::FRR1) return std::nullopt;
   if (!equal_rr1_rel(stated.rr1(), s)) return std::nullopt;
   if (!(stated.var() == x)) return std::nullopt;
-  if (env.fast_replay()) {
-    return dense_irr1(env, stated, s, x);
-  }
-  const std::optional<Rr1_reg>& a = env.rr1_reg(s);
-  if (!a) return std::nullopt;
-  return plain_irr1(stated, *a, x);
+  return env.fast_replay() ? dense_irr1(env, stated, s, x) : plain_irr1(env, stated, s, x);
 }
 
 Check_result check_irr2(Check_env& env, const Nat&, const Formula& stated, const Rr2_rel& r,

@@ -79,16 +79,23 @@ Lazy_reg::Lazy_reg(std::shared_ptr<const Dense_ta> a) : dense_(std::move(a)) {
   check_recorded(*dense_);
 }
 
-std::shared_ptr<Lazy_reg> Lazy_reg::deferred(Deps deps, std::function<Dense_ta()> build) {
-  return deferred_shared(std::move(deps), [build = std::move(build)]() {
+std::shared_ptr<Lazy_reg> Lazy_reg::deferred(Deps deps, const char* name,
+                                             std::function<Dense_ta()> build) {
+  return deferred_shared(std::move(deps), name, [build = std::move(build)]() {
     return std::make_shared<const Dense_ta>(build());
   });
 }
 
 std::shared_ptr<Lazy_reg>
-Lazy_reg::deferred_shared(Deps deps, std::function<std::shared_ptr<const Dense_ta>()> build) {
+Lazy_reg::deferred_shared(Deps deps, const char* name,
+                          std::function<std::shared_ptr<const Dense_ta>()> build) {
   auto out = std::make_shared<Lazy_reg>(std::move(deps), Value_build{});
-  out->build_ = Dense_build(std::move(build));
+  out->build_ = Dense_build([name, build = std::move(build)]() {
+    stats::Scope scope(name);
+    std::shared_ptr<const Dense_ta> a = build();
+    scope.size(a->states(), a->rule_count());
+    return a;
+  });
   return out;
 }
 
@@ -321,8 +328,7 @@ std::shared_ptr<const Dense_ta> Lazy_pair::operand_dense(const std::shared_ptr<S
                                                          bool reversed) {
   if (const std::shared_ptr<const Dense_ta>& kept = dense_[reversed ? 1 : 0]) return kept;
   if (const auto* b = std::get_if<Built>(&source_))
-    return reversed ? std::make_shared<const Dense_ta>(dense::swapped_tracks(*b->forwards))
-                    : b->forwards;
+    return reversed ? swapped_of(b->forwards) : b->forwards;
   if (std::shared_ptr<const Dense_ta> swapped = swapped_of(dense_[reversed ? 0 : 1]))
     return swapped;
   const auto* c = std::get_if<Composition>(&source_);

@@ -36,11 +36,14 @@ public:
   Lazy_reg(Deps deps, std::function<Tuple_reg()> build)
       : deps_(std::move(deps)), build_(std::move(build)) {}
   // An automaton built in the dense form from `deps` (all built first, in order) by `build`,
-  // which reads them through their `built_dense()`.
-  static std::shared_ptr<Lazy_reg> deferred(Deps deps, std::function<Dense_ta()> build);
+  // which reads them through their `built_dense()`; timed and sized under `name` in statistics
+  // builds.
+  static std::shared_ptr<Lazy_reg> deferred(Deps deps, const char* name,
+                                            std::function<Dense_ta()> build);
   // The same where the builder hands over an automaton that others share.
   static std::shared_ptr<Lazy_reg>
-  deferred_shared(Deps deps, std::function<std::shared_ptr<const Dense_ta>()> build);
+  deferred_shared(Deps deps, const char* name,
+                  std::function<std::shared_ptr<const Dense_ta>()> build);
 
   // The automaton; builds it, and the automata it needs, on the first call.
   const Tuple_reg& get();

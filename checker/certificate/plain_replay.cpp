@@ -35,8 +35,10 @@ std::shared_ptr<Lazy_reg> aligned_combination(const Signature& sig, const Premis
 
 } // namespace
 
-Step_result plain_irr1(const Formula& stated, const Rr1_reg& a, const Nat& x) {
-  return built_step(stated, {x}, lift_rr1_reg(a));
+Check_result plain_irr1(Check_env& env, const Formula& stated, const Rr1_rel& s, const Nat& x) {
+  const std::optional<Rr1_reg>& a = env.rr1_reg(s);
+  if (!a) return std::nullopt;
+  return built_step(stated, {x}, lift_rr1_reg(*a));
 }
 
 Check_result plain_irr2(Check_env& env, const Formula& stated, const Rr2_rel& r, const Nat& x,

@@ -12,7 +12,7 @@
 
 namespace quorlin::zep {
 
-Step_result plain_irr1(const Formula& stated, const Rr1_reg& a, const Nat& x);
+Check_result plain_irr1(Check_env& env, const Formula& stated, const Rr1_rel& s, const Nat& x);
 Check_result plain_irr2(Check_env& env, const Formula& stated, const Rr2_rel& r, const Nat& x,
                         const Nat& y);
 // At least one premise each.

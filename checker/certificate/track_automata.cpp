@@ -7,26 +7,12 @@
 #include "checker/automata/trim.hpp"
 
 #include "checker/relations/difference.hpp"
+#include "checker/relations/pair_ops.hpp"
 #include "checker/relations/tuple.hpp"
 
 #include <utility>
 
 namespace quorlin::zep {
-
-namespace {
-
-// The automaton with every rule symbol mapped through g; states, epsilon pairs and final
-// states are shared with the input.
-template <class F, class G, class Q, class E>
-Reg<Q, F> map_symbols(const Reg<Q, E>& a, const G& g) {
-  std::vector<Ta_rule<Q, F>> rules;
-  rules.reserve(a.ta.rules.size());
-  for (const auto& r : a.ta.rules.elements())
-    rules.push_back(TA_rule(g(r.sym), r.args, r.target));
-  return make_reg(a.fin, TA(FSet<Ta_rule<Q, F>>::from_list(std::move(rules)), a.ta.eps));
-}
-
-} // namespace
 
 Tuple_reg lift_rr1_reg(const Rr1_reg& a) {
   return map_symbols<List_symbol>(a, [](const Symbol& f) { return List_symbol{Opt_symbol(f)}; });
@@ -69,12 +55,8 @@ Tuple_reg negated_reg(const Signature& sig, const Nat& n, const Tuple_reg& a) {
   return reg_difference(all_tuples_reg(sig, n), a);
 }
 
-Tuple_reg zero_track_reg() {
-  return make_reg(FSet<Nat>::from_list({Nat(0)}),
-                  TA(FSet<Ta_rule<Nat, List_symbol>>::from_list(
-                         {TA_rule(List_symbol{}, std::vector<Nat>{}, Nat(0))}),
-                     FSet<std::pair<Nat, Nat>>()));
-}
+// The one tuple without tracks (the automaton of all 0-tuples reads no symbol).
+Tuple_reg zero_track_reg() { return all_tuples_reg(Signature(), Nat(0)); }
 
 Tuple_reg empty_tuple_reg() { return Tuple_reg{}; }
 

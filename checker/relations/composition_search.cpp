@@ -537,13 +537,14 @@ private:
          it != by_mid.end() && *it < hi; ++it)
       f(it->rule);
   }
-  // Rules of arity 0 with the R rule rr (none when rr is R's size): constants of each side (or
-  // none) with one middle symbol.
-  void fire_constants(std::uint32_t rr) {
+  // Rules with the R rule rr (none when rr is R's size) when its arity is at most i, and an S
+  // rule (or none) of one middle symbol and arity at most i, fired as try_fire(x, at) does. With
+  // i = 0 and at = kNone: constants of each side (or none) with one middle symbol.
+  void fire_short(std::uint32_t rr, std::uint32_t i, std::uint64_t x, std::uint32_t at) {
     const std::uint32_t left_rule = rr == r_.rule_count() ? kNone : rr;
-    if (left_rule != kNone && r_.arity(left_rule) != 0) return;
-    short_rules(s_by_mid_, rules_.mid_r(left_rule), 0,
-                [&](std::uint32_t sr) { try_fire(left_rule, sr, 0, kNone); });
+    if (left_rule != kNone && r_.arity(left_rule) > i) return;
+    short_rules(s_by_mid_, rules_.mid_r(left_rule), i,
+                [&](std::uint32_t sr) { try_fire(left_rule, sr, x, at); });
   }
   // The rules that take the key numbered `id` as an argument, and its epsilon moves.
   void expand(std::uint32_t id) {
@@ -581,12 +582,8 @@ private:
         for (const Rule_index_entry* f = s0; f != s1; ++f)
           short_rules(r_by_mid_, f->c, i, [&](std::uint32_t rr) { try_fire(rr, f->rule, x, i); });
       } else {
-        for (std::uint32_t rr = 0; rr <= r_.rule_count(); ++rr) {
-          const std::uint32_t left_rule = rr == r_.rule_count() ? kNone : rr;
-          if (left_rule != kNone && r_.arity(left_rule) > i) continue;
-          short_rules(s_by_mid_, rules_.mid_r(left_rule), i,
-                      [&](std::uint32_t sr) { try_fire(left_rule, sr, x, i); });
-        }
+        for (std::uint32_t rr = 0; rr <= r_.rule_count(); ++rr)
+          fire_short(rr, i, x, i);
       }
     }
   }
@@ -598,7 +595,7 @@ private:
       if (budget_ == 0) return false;
       spend(1);
       if (next_constant_ <= r_.rule_count())
-        fire_constants(next_constant_++);
+        fire_short(next_constant_++, 0, 0, kNone);
       else
         expand(next_key_++);
     }

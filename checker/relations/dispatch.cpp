@@ -104,13 +104,10 @@ private:
 } // namespace
 
 std::optional<Gtt_rel> gtt_parallel_form(const Rr2_rel& r) {
-  bool inverted = false;
-  Rr2_rel e = r;
-  while (e.alt() == Rr2_alt::R2Inv) {
-    inverted = !inverted;
-    e = e.arg();
-  }
-  if (e.alt() != Rr2_alt::R2GTT_Rel || e.pos() != PAny || e.ext() != EParallel) return std::nullopt;
+  const auto step = gtt_step_below_inverses(r);
+  if (!step) return std::nullopt;
+  const auto& [e, inverted] = *step;
+  if (e.pos() != PAny || e.ext() != EParallel) return std::nullopt;
   return inverted ? GInv(e.gtt()) : e.gtt();
 }
 

@@ -173,13 +173,10 @@ Gtt root_step_gtt(const Signature& sig, const FSet<Trs_rule>& rules) {
   const std::size_t off = l.states.size();
   // Root pairs: left pattern number -> right pattern numbers (shifted).
   std::vector<std::vector<std::size_t>> root_targets(off);
-  {
-    std::size_t k = 0;
-    for (auto it = rules.elements().begin(); it != rules.elements().end(); ++it, ++k) {
-      const std::size_t i = l.of(l.roots[k]);
-      const std::size_t j = r.of(r.roots[k]);
-      if (i != none && j != none) root_targets[i].push_back(off + j);
-    }
+  for (std::size_t k = 0; k < l.roots.size(); ++k) {
+    const std::size_t i = l.of(l.roots[k]);
+    const std::size_t j = r.of(r.roots[k]);
+    if (i != none && j != none) root_targets[i].push_back(off + j);
   }
   // The rules of a side's pattern automaton: f(arguments) -> p for each pattern p, and
   // f(Bot, ..., Bot) -> Bot for each symbol of the signature.

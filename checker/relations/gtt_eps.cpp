@@ -7,6 +7,7 @@
 #include "checker/automata/eps_free.hpp"
 #include "checker/automata/relabel.hpp"
 #include "checker/relations/gtt_detail.hpp"
+#include "checker/relations/pumpable.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -23,49 +24,6 @@ namespace {
 
 using std::uint32_t;
 using std::uint64_t;
-
-// The strongly connected components of a graph (Tarjan's algorithm with an explicit stack),
-// numbered so that every edge between two components goes to a smaller number: sinks first.
-std::vector<uint32_t> components(std::size_t n, const dense::Lists& adj, uint32_t& count) {
-  constexpr uint32_t unseen = std::numeric_limits<uint32_t>::max();
-  std::vector<uint32_t> index(n, unseen), low(n, 0), comp(n, unseen), open;
-  std::vector<std::pair<uint32_t, const uint32_t*>> frames; // node, next edge
-  uint32_t next = 0;
-  count = 0;
-  for (uint32_t s = 0; s < n; ++s) {
-    if (index[s] != unseen) continue;
-    auto enter = [&](uint32_t v) {
-      index[v] = low[v] = next++;
-      open.push_back(v);
-      frames.emplace_back(v, adj.first(v));
-    };
-    enter(s);
-    while (!frames.empty()) {
-      auto& [v, e] = frames.back();
-      if (e != adj.last(v)) {
-        const uint32_t w = *e++;
-        if (index[w] == unseen)
-          enter(w); // invalidates v and e; they are read again from the new top
-        else if (comp[w] == unseen)
-          low[v] = std::min(low[v], index[w]);
-        continue;
-      }
-      const uint32_t done = v;
-      frames.pop_back();
-      if (!frames.empty()) low[frames.back().first] = std::min(low[frames.back().first], low[done]);
-      if (low[done] == index[done]) {
-        uint32_t w;
-        do {
-          w = open.back();
-          open.pop_back();
-          comp[w] = count;
-        } while (w != done);
-        ++count;
-      }
-    }
-  }
-  return comp;
-}
 
 // Every state reached from each state through the pairs, one or more steps.
 Eps transitive_pairs(const Eps& e) {
@@ -115,7 +73,7 @@ Nat_pairs eps_generators(const Nat_pairs& e) {
     if (p != q) edges.push_back({p, q});
   const auto adj = dense::Lists::of_edges(n, edges);
   uint32_t count = 0;
-  const std::vector<uint32_t> comp = components(n, adj, count);
+  const std::vector<uint32_t> comp = strong_components(n, adj, count);
   std::vector<std::vector<uint32_t>> members(count);
   for (uint32_t v = 0; v < n; ++v)
     members[comp[v]].push_back(v);

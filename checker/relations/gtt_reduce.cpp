@@ -2,6 +2,7 @@
 
 #include "base/stats.hpp"
 #include "checker/automata/dense/reduce.hpp"
+#include "checker/automata/rule_relabel.hpp"
 #include "checker/automata/ta.hpp"
 #include "checker/relations/steps.hpp"
 
@@ -45,22 +46,6 @@ dense::Dense_ta joint_automaton(const Gtt& g, const State_numbering<Nat>& num) {
   return out;
 }
 
-// One side's rules over the blocks, duplicates dropped by the set.
-Ta<Nat, Symbol> quotient_side(const Ta<Nat, Symbol>& t, const State_numbering<Nat>& num,
-                              const dense::Bisimulation& b) {
-  auto block = [&](const Nat& q) { return Nat(static_cast<std::uint64_t>(b.block[num.index(q)])); };
-  std::vector<Ta_rule<Nat, Symbol>> rules;
-  rules.reserve(t.rules.size());
-  for (const auto& r : t.rules) {
-    std::vector<Nat> args;
-    args.reserve(r.args.size());
-    for (const Nat& q : r.args)
-      args.push_back(block(q));
-    rules.push_back(TA_rule(r.sym, std::move(args), block(r.target)));
-  }
-  return TA(FSet<Ta_rule<Nat, Symbol>>::from_list(std::move(rules)), FSet<std::pair<Nat, Nat>>());
-}
-
 // Whether the first refinement round already tells every state apart: states whose rules in
 // carry different sets of (symbols, arity) are never bisimilar, and when no two states share
 // such a set, the refinement can only confirm what is known. The closures of chains are like
@@ -96,7 +81,9 @@ Gtt reduced_gtt(const Gtt& g) {
   const dense::Bisimulation b = dense::backward_bisimulation(joint);
   scope.size(b.count, g.first.rules.size() + g.second.rules.size());
   if (b.count == num.size()) return g;
-  return Gtt(quotient_side(g.first, num, b), quotient_side(g.second, num, b));
+  // Each side's rules over the blocks, duplicates dropped by the set.
+  auto block = [&](const Nat& q) { return Nat(static_cast<std::uint64_t>(b.block[num.index(q)])); };
+  return Gtt(map_ta(block, g.first), map_ta(block, g.second));
 }
 
 } // namespace quorlin::zep

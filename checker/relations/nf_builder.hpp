@@ -202,10 +202,6 @@ private:
     std::vector<Id> into;
   };
   Class_states_of class_states_of(std::size_t nq) const;
-  // The automaton of the rules `out` over the nq pattern states and the class states: the
-  // epsilon pairs from the members into their class states, every state final.
-  Rr1_reg with_class_states(std::vector<Rule>&& out, std::size_t nq) const;
-  static Rule rule_of(const Nf_group& g, const std::vector<Id>& args, Id target);
 
   // The class of a value's members, or of a part's: the members of its values, or for the rest
   // part those of every other value. Remembered per slot and values, so a part met on many

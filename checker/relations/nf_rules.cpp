@@ -87,9 +87,27 @@ std::size_t Nf_builder::emit(const Add& add) {
 Rr1_reg Nf_builder::emit_rules() {
   std::vector<Rule> out;
   const std::size_t nq = emit([&out](const Nf_group& g, const std::vector<Id>& args, Id target) {
-    out.push_back(rule_of(g, args, target));
+    std::vector<Nat> qs;
+    qs.reserve(args.size());
+    for (Id a : args)
+      qs.emplace_back(a);
+    out.push_back(Rule{g.sym, std::move(qs), Nat(target)});
   });
-  return with_class_states(std::move(out), nq);
+  // The rules over the nq pattern states and the class states: the epsilon pairs (member, class
+  // state) in order, every state final.
+  const Class_states_of cs = class_states_of(nq);
+  std::vector<std::pair<Nat, Nat>> eps;
+  eps.reserve(cs.into.size());
+  for (Id m = 0; m < nq; ++m)
+    for (std::size_t i = cs.start[m]; i < cs.start[m + 1]; ++i)
+      eps.emplace_back(Nat(m), Nat(cs.into[i]));
+  std::vector<Nat> fin;
+  fin.reserve(nq + class_states_.size());
+  for (std::size_t i = 0; i < nq + class_states_.size(); ++i)
+    fin.emplace_back(i);
+  return make_reg(
+      FSet<Nat>::from_sorted_unique(std::move(fin)),
+      TA(FSet<Rule>::from_list(std::move(out)), Nat_pairs::from_sorted_unique(std::move(eps))));
 }
 
 dense::Dense_ta Nf_builder::emit_dense(const std::shared_ptr<dense::Symbol_table>& table) {
@@ -136,31 +154,6 @@ Nf_builder::Class_states_of Nf_builder::class_states_of(std::size_t nq) const {
     for (Id m : classes_[class_states_[k]])
       into[fill[m]++] = static_cast<Id>(nq + k);
   return {std::move(start), std::move(into)};
-}
-
-Rr1_reg Nf_builder::with_class_states(std::vector<Rule>&& out, std::size_t nq) const {
-  // The epsilon pairs (member, class state) in order.
-  const Class_states_of cs = class_states_of(nq);
-  std::vector<std::pair<Nat, Nat>> eps;
-  eps.reserve(cs.into.size());
-  for (Id m = 0; m < nq; ++m)
-    for (std::size_t i = cs.start[m]; i < cs.start[m + 1]; ++i)
-      eps.emplace_back(Nat(m), Nat(cs.into[i]));
-  std::vector<Nat> fin;
-  fin.reserve(nq + class_states_.size());
-  for (std::size_t i = 0; i < nq + class_states_.size(); ++i)
-    fin.emplace_back(i);
-  return make_reg(
-      FSet<Nat>::from_sorted_unique(std::move(fin)),
-      TA(FSet<Rule>::from_list(std::move(out)), Nat_pairs::from_sorted_unique(std::move(eps))));
-}
-
-Rule Nf_builder::rule_of(const Nf_group& g, const std::vector<Id>& args, Id target) {
-  std::vector<Nat> qs;
-  qs.reserve(args.size());
-  for (Id a : args)
-    qs.emplace_back(a);
-  return Rule{g.sym, std::move(qs), Nat(target)};
 }
 
 Id Nf_builder::class_of_members(const std::vector<Id>& members) {

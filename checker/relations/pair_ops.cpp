@@ -12,27 +12,13 @@
 
 namespace quorlin::zep {
 
-namespace {
-
-// The automaton with every rule's symbol mapped; states, final states and epsilon pairs kept.
-template <class From, class Fn>
-Rr2_reg map_symbols(const Reg<Nat, From>& p, const Fn& fn) {
-  std::vector<Ta_rule<Nat, Pair_symbol>> rules;
-  rules.reserve(p.ta.rules.size());
-  for (const auto& r : p.ta.rules.elements())
-    rules.push_back(TA_rule(fn(r.sym), r.args, r.target));
-  return make_reg(p.fin,
-                  TA(FSet<Ta_rule<Nat, Pair_symbol>>::from_list(std::move(rules)), p.ta.eps));
-}
-
-} // namespace
-
 Rr2_reg diagonal_reg(const Rr1_reg& p) {
-  return map_symbols(p, [](const Symbol& f) { return Pair_symbol(f, f); });
+  return map_symbols<Pair_symbol>(p, [](const Symbol& f) { return Pair_symbol(f, f); });
 }
 
 Rr2_reg inverse_reg(const Rr2_reg& p) {
-  return map_symbols(p, [](const Pair_symbol& s) { return Pair_symbol(s.second, s.first); });
+  return map_symbols<Pair_symbol>(
+      p, [](const Pair_symbol& s) { return Pair_symbol(s.second, s.first); });
 }
 
 Rr2_reg product_pair_reg(const Rr1_reg& p1, const Rr1_reg& p2) {

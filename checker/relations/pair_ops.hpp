@@ -9,6 +9,17 @@
 
 namespace quorlin::zep {
 
+// The automaton with every rule's symbol mapped through g into F; states, final states and
+// epsilon pairs kept.
+template <class F, class G, class Q, class E>
+Reg<Q, F> map_symbols(const Reg<Q, E>& a, const G& g) {
+  std::vector<Ta_rule<Q, F>> rules;
+  rules.reserve(a.ta.rules.size());
+  for (const auto& r : a.ta.rules.elements())
+    rules.push_back(TA_rule(g(r.sym), r.args, r.target));
+  return make_reg(a.fin, TA(FSet<Ta_rule<Q, F>>::from_list(std::move(rules)), a.ta.eps));
+}
+
 // {(t, t) : t in L(P)}.
 Rr2_reg diagonal_reg(const Rr1_reg& p);
 // {(t1, t2) : t1 in L(P1), t2 in L(P2)}.

@@ -6,64 +6,67 @@
 
 namespace quorlin::zep {
 
-std::vector<std::uint8_t> pumpable_of(const std::vector<std::vector<std::uint32_t>>& succ) {
-  using Id = std::uint32_t;
-  const std::size_t n = succ.size();
-  // Strongly connected components (iterative Tarjan); a state is on a cycle when its component
-  // has two states or it has an edge to itself.
-  constexpr Id unset = std::numeric_limits<Id>::max();
-  std::vector<Id> index(n, unset), low(n, 0);
-  std::vector<std::uint8_t> on_stack(n, 0), on_cycle(n, 0);
-  std::vector<Id> stack;
-  Id counter = 0;
-  struct Frame {
-    Id v;
-    std::size_t next;
-  };
-  std::vector<Frame> frames;
-  for (Id root = 0; root < n; ++root) {
-    if (index[root] != unset) continue;
-    frames.push_back(Frame{root, 0});
-    index[root] = low[root] = counter++;
-    stack.push_back(root);
-    on_stack[root] = 1;
+std::vector<std::uint32_t> strong_components(std::size_t n, const dense::Lists& adj,
+                                             std::uint32_t& count) {
+  using std::uint32_t;
+  constexpr uint32_t unseen = std::numeric_limits<uint32_t>::max();
+  std::vector<uint32_t> index(n, unseen), low(n, 0), comp(n, unseen), open;
+  std::vector<std::pair<uint32_t, const uint32_t*>> frames; // node, next edge
+  uint32_t next = 0;
+  count = 0;
+  for (uint32_t s = 0; s < n; ++s) {
+    if (index[s] != unseen) continue;
+    auto enter = [&](uint32_t v) {
+      index[v] = low[v] = next++;
+      open.push_back(v);
+      frames.emplace_back(v, adj.first(v));
+    };
+    enter(s);
     while (!frames.empty()) {
-      Frame& f = frames.back();
-      if (f.next < succ[f.v].size()) {
-        const Id w = succ[f.v][f.next++];
-        if (w == f.v) on_cycle[w] = 1;
-        if (index[w] == unset) {
-          index[w] = low[w] = counter++;
-          stack.push_back(w);
-          on_stack[w] = 1;
-          frames.push_back(Frame{w, 0});
-        } else if (on_stack[w]) {
-          low[f.v] = std::min(low[f.v], index[w]);
-        }
+      auto& [v, e] = frames.back();
+      if (e != adj.last(v)) {
+        const uint32_t w = *e++;
+        if (index[w] == unseen)
+          enter(w); // invalidates v and e; they are read again from the new top
+        else if (comp[w] == unseen)
+          low[v] = std::min(low[v], index[w]);
         continue;
       }
-      const Id v = f.v;
+      const uint32_t done = v;
       frames.pop_back();
-      if (!frames.empty()) low[frames.back().v] = std::min(low[frames.back().v], low[v]);
-      if (low[v] == index[v]) {
-        std::vector<Id> comp;
-        for (;;) {
-          const Id w = stack.back();
-          stack.pop_back();
-          on_stack[w] = 0;
-          comp.push_back(w);
-          if (w == v) break;
-        }
-        if (comp.size() > 1)
-          for (Id w : comp)
-            on_cycle[w] = 1;
+      if (!frames.empty()) low[frames.back().first] = std::min(low[frames.back().first], low[done]);
+      if (low[done] == index[done]) {
+        uint32_t w;
+        do {
+          w = open.back();
+          open.pop_back();
+          comp[w] = count;
+        } while (w != done);
+        ++count;
       }
     }
   }
+  return comp;
+}
+
+std::vector<std::uint8_t> pumpable_of(const std::vector<std::vector<std::uint32_t>>& succ) {
+  using Id = std::uint32_t;
+  const std::size_t n = succ.size();
+  const dense::Lists adj = dense::Lists::build(n, [&succ](const auto& add) {
+    for (Id v = 0; v < succ.size(); ++v)
+      for (Id w : succ[v])
+        add(v, w);
+  });
+  // A state is on a cycle when its component has two states or it has an edge to itself.
+  Id count = 0;
+  const std::vector<Id> comp = strong_components(n, adj, count);
+  std::vector<Id> size(count, 0);
+  for (Id v = 0; v < n; ++v)
+    ++size[comp[v]];
   std::vector<std::uint8_t> pumpable(n, 0);
   std::vector<Id> work;
   for (Id v = 0; v < n; ++v)
-    if (on_cycle[v]) {
+    if (size[comp[v]] > 1 || std::find(succ[v].begin(), succ[v].end(), v) != succ[v].end()) {
       pumpable[v] = 1;
       work.push_back(v);
     }

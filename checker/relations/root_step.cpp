@@ -198,10 +198,6 @@ private:
   dense::Sym pair_[2] = {0, 0};
 };
 
-} // namespace
-
-namespace {
-
 // The symbol pairs of the rule pairs of constants into the sink states, each pair once: for each
 // rank f of A's constants, the ranks g of B's constants with f -> q and g -> q for some sink
 // (q, q). A chain of closed constants has a linear number of sinks sharing a quadratic number of
@@ -213,16 +209,21 @@ sink_constant_pairs(const Trim_core& t, Rule_pair_syms& sym_of,
   std::vector<uint32_t> column(sym_of.table()->size() + 1, kNone);
   std::vector<dense::Sym> rank_of_column;
   std::vector<std::pair<dense::Sym, uint32_t>> by_rank; // (rank in A, sink index)
-  for (uint32_t i = 0; i < sinks.size(); ++i) {
+  // The ranks of B's constants into sink i.
+  auto each_b_rank = [&](uint32_t i, const auto& fn) {
     const uint32_t q = t.found.pairs.halves(sinks[i]).first; // a sink is (q, q)
     for (const uint32_t* rb = t.match->constants_b().first(q); rb != t.match->constants_b().last(q);
-         ++rb) {
-      const dense::Sym g = sym_of(kNone, *rb)[1];
+         ++rb)
+      fn(sym_of(kNone, *rb)[1]);
+  };
+  for (uint32_t i = 0; i < sinks.size(); ++i) {
+    each_b_rank(i, [&](dense::Sym g) {
       if (column[g] == kNone) {
         column[g] = static_cast<uint32_t>(rank_of_column.size());
         rank_of_column.push_back(g);
       }
-    }
+    });
+    const uint32_t q = t.found.pairs.halves(sinks[i]).first;
     for (const uint32_t* ra = t.match->constants_a().first(q); ra != t.match->constants_a().last(q);
          ++ra)
       by_rank.emplace_back(sym_of(*ra, kNone)[0], i);
@@ -233,14 +234,11 @@ sink_constant_pairs(const Trim_core& t, Rule_pair_syms& sym_of,
   std::vector<uint64_t> rows(bits ? sinks.size() * words : 0), acc(words);
   std::vector<uint32_t> stamp(bits ? 0 : rank_of_column.size(), kNone);
   if (bits)
-    for (uint32_t i = 0; i < sinks.size(); ++i) {
-      const uint32_t q = t.found.pairs.halves(sinks[i]).first;
-      for (const uint32_t* rb = t.match->constants_b().first(q);
-           rb != t.match->constants_b().last(q); ++rb) {
-        const uint32_t c = column[sym_of(kNone, *rb)[1]];
+    for (uint32_t i = 0; i < sinks.size(); ++i)
+      each_b_rank(i, [&](dense::Sym g) {
+        const uint32_t c = column[g];
         rows[i * words + c / 64] |= uint64_t{1} << (c % 64);
-      }
-    }
+      });
   std::vector<std::pair<dense::Sym, dense::Sym>> out;
   for (std::size_t at = 0; at < by_rank.size();) {
     const dense::Sym f = by_rank[at].first;
@@ -253,15 +251,13 @@ sink_constant_pairs(const Trim_core& t, Rule_pair_syms& sym_of,
           acc[w] |= rows[i * words + w];
         continue;
       }
-      const uint32_t q = t.found.pairs.halves(sinks[i]).first;
-      for (const uint32_t* rb = t.match->constants_b().first(q);
-           rb != t.match->constants_b().last(q); ++rb) {
-        const uint32_t c = column[sym_of(kNone, *rb)[1]];
+      each_b_rank(i, [&](dense::Sym g) {
+        const uint32_t c = column[g];
         if (stamp[c] != f) {
           stamp[c] = f;
           out.emplace_back(f, rank_of_column[c]);
         }
-      }
+      });
     }
     if (bits)
       for (std::size_t w = 0; w < words; ++w)

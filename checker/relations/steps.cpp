@@ -269,12 +269,6 @@ dense::Dense_ta counted_dense(const Signature& sig, const Gtt& g, Pos_step pos, 
   return out;
 }
 
-Rr2_reg step_reg(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext) {
-  const dense::Dense_ta sorted = counted_dense(sig, g, pos, ext, true);
-  stats::Scope scope("relations.steps.to_reg");
-  return ds::to_reg(sorted);
-}
-
 } // namespace
 
 Rr2_reg root_step_reg(const Gtt& g) {
@@ -288,27 +282,31 @@ Rr2_reg root_step_reg(const Gtt& g) {
   return ds::to_reg(sorted);
 }
 Rr2_reg root_parallel_reg(const Signature& sig, const Gtt& g) {
-  return step_reg(sig, g, PRoot, EParallel);
+  return gtt_step_reg(sig, g, PRoot, EParallel);
 }
 Rr2_reg nonroot_step_reg(const Signature& sig, const Gtt& g) {
-  return step_reg(sig, g, PNonRoot, ESingle);
+  return gtt_step_reg(sig, g, PNonRoot, ESingle);
 }
 Rr2_reg nonroot_strict_parallel_reg(const Signature& sig, const Gtt& g) {
-  return step_reg(sig, g, PNonRoot, EStrictParallel);
+  return gtt_step_reg(sig, g, PNonRoot, EStrictParallel);
 }
 Rr2_reg nonroot_parallel_reg(const Signature& sig, const Gtt& g) {
-  return step_reg(sig, g, PNonRoot, EParallel);
+  return gtt_step_reg(sig, g, PNonRoot, EParallel);
 }
-Rr2_reg any_step_reg(const Signature& sig, const Gtt& g) { return step_reg(sig, g, PAny, ESingle); }
+Rr2_reg any_step_reg(const Signature& sig, const Gtt& g) {
+  return gtt_step_reg(sig, g, PAny, ESingle);
+}
 Rr2_reg any_strict_parallel_reg(const Signature& sig, const Gtt& g) {
-  return step_reg(sig, g, PAny, EStrictParallel);
+  return gtt_step_reg(sig, g, PAny, EStrictParallel);
 }
 Rr2_reg any_parallel_reg(const Signature& sig, const Gtt& g) {
-  return step_reg(sig, g, PAny, EParallel);
+  return gtt_step_reg(sig, g, PAny, EParallel);
 }
 
 Rr2_reg gtt_step_reg(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext) {
-  return step_reg(sig, g, pos, ext);
+  const dense::Dense_ta sorted = counted_dense(sig, g, pos, ext, true);
+  stats::Scope scope("relations.steps.to_reg");
+  return ds::to_reg(sorted);
 }
 
 std::optional<std::pair<Rr2_rel, bool>> gtt_step_below_inverses(const Rr2_rel& r) {

@@ -10,6 +10,7 @@
 #include "checker/automata/trim.hpp"
 #include "checker/relations/difference.hpp"
 #include "checker/relations/nf_builder.hpp"
+#include "checker/relations/pair_ops.hpp"
 #include "checker/relations/pumpable.hpp"
 #include "checker/relations/subset.hpp"
 
@@ -32,11 +33,8 @@ using Nat_pairs = FSet<std::pair<Nat, Nat>>;
 
 // The automaton with every pair symbol replaced by one of its components.
 Reg<Nat, Opt_symbol> component_reg(const Rr2_reg& r, bool first) {
-  std::vector<Ta_rule<Nat, Opt_symbol>> out;
-  out.reserve(r.ta.rules.size());
-  for (const auto& x : r.ta.rules.elements())
-    out.push_back(TA_rule(first ? x.sym.first : x.sym.second, x.args, x.target));
-  return make_reg(r.fin, TA(FSet<Ta_rule<Nat, Opt_symbol>>::from_list(std::move(out)), r.ta.eps));
+  return map_symbols<Opt_symbol>(
+      r, [first](const Pair_symbol& s) { return first ? s.first : s.second; });
 }
 
 // ---- Pumpable states --------------------------------------------------------------------------

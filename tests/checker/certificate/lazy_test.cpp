@@ -33,7 +33,7 @@ TEST(LazyReg, DenseBoundariesAreCheckedInDebugBuilds) {
   Dense_ta with_eps = a;
   with_eps.set_eps({{0, 0}});
   EXPECT_THROW(Lazy_reg(std::make_shared<const Dense_ta>(with_eps)), FatalError);
-  auto broken = Lazy_reg::deferred({}, [a]() {
+  auto broken = Lazy_reg::deferred({}, "test.broken", [a]() {
     Dense_ta b = a;
     b.set_finals({3});
     return b;
