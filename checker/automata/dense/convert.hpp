@@ -36,7 +36,7 @@ struct Out_options {
   // The rules read, in this order; null: every rule, in rule order.
   const std::vector<std::uint32_t>* rules = nullptr;
   // Old state -> new one; a final state or epsilon pair on a state mapped to kNone is dropped
-  // (the rules read use no such state). Null: state i is i, so the finals stay ascending.
+  // (the rules read use no such state). Null: state i is i.
   const std::vector<State>* number = nullptr;
   // Whether the rules read come out sorted and duplicate-free, taken as they are (debug builds
   // check), or are to be sorted; `eps_sorted` the same for the epsilon pairs.
@@ -74,7 +74,8 @@ Reg<Nat, F> reg_of_dense(const Dense_ta& a, Make&& make, const Out_options& o = 
   auto set = []<class T>(std::vector<T> xs, bool sorted) {
     return sorted ? FSet<T>::from_sorted_unique(std::move(xs)) : FSet<T>::from_list(std::move(xs));
   };
-  return make_reg(set(std::move(fin), o.number == nullptr),
+  // Finals are few: sorted whatever the builder promised.
+  return make_reg(FSet<Nat>::from_list(std::move(fin)),
                   TA(set(std::move(rules), o.sorted), set(std::move(eps), o.eps_sorted)));
 }
 
