@@ -1,6 +1,7 @@
 #include "checker/relations/tuple.hpp"
 
 #include "base/fatal.hpp"
+#include "base/work_budget.hpp"
 #include "checker/automata/combine.hpp"
 #include "checker/automata/relabel.hpp"
 #include "checker/automata/trim.hpp"
@@ -36,6 +37,8 @@ Tuple_reg lift_tracks(const Tuple_reg& left, const Tuple_reg& right, const Fn& t
   const auto& rs = right.ta.rules.elements();
   rules.reserve(ls.size() * rs.size() + ls.size() + rs.size());
   for (const auto& x : ls) {
+    // Charged before the pairs are formed: they are the product of the two rule sets.
+    charge_work(1 + rs.size());
     const Opt_list_symbol fx(x.sym);
     for (const auto& y : rs) {
       const std::size_t n = std::max(x.args.size(), y.args.size());
