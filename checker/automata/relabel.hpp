@@ -59,7 +59,7 @@ Ta<Nat, F> renumber(const State_numbering<Q>& numbering, std::size_t& next, cons
 // of R's automaton. Final states that the automaton does not mention are dropped.
 template <class Q, class F>
 Reg<Nat, F> relabel_ta(const Reg<Q, F>& reg) {
-  const State_numbering<Q> numbering(reg.ta);
+  const State_numbering<Q> numbering(reg.ta, State_numbering<Q>::Occurrences::kept);
   std::vector<Nat> fin;
   for (const Q& q : reg.fin.elements()) {
     const std::size_t i = numbering.find(q);
@@ -74,7 +74,7 @@ Reg<Nat, F> relabel_ta(const Reg<Q, F>& reg) {
 // numbering of the states of both, so that a state they share gets one number.
 template <class Q, class F>
 std::pair<Ta<Nat, F>, Ta<Nat, F>> map_gtt_states(const Ta<Q, F>& a1, const Ta<Q, F>& a2) {
-  const State_numbering<Q> numbering({&a1, &a2});
+  const State_numbering<Q> numbering({&a1, &a2}, State_numbering<Q>::Occurrences::kept);
   std::size_t next = 0;
   Ta<Nat, F> b1 = relabel_detail::renumber(numbering, next, a1);
   Ta<Nat, F> b2 = relabel_detail::renumber(numbering, next, a2);

@@ -89,16 +89,22 @@ public:
                     [](const Q& x, const Q& y) { return Compare<Q>{}(x, y) == Ordera::Eqa; }),
         states_.end());
   }
-  // The states of the given automata (all of one state type).
+  // The states of the given automata (all of one state type). `keep` keeps every occurrence's
+  // number on the table path too, for a caller that reads them all once (a relabelling) and
+  // would otherwise look each up again; a caller that holds the numbering while it searches
+  // keeps only the table.
+  enum class Occurrences : bool { looked_up, kept };
   template <class F>
-  explicit State_numbering(std::initializer_list<const Ta<Q, F>*> automata) {
+  explicit State_numbering(std::initializer_list<const Ta<Q, F>*> automata,
+                           Occurrences keep = Occurrences::looked_up) {
     if constexpr (std::is_same_v<Q, Nat>) {
-      if (number_by_table(automata)) return;
+      if (number_by_table(automata, keep)) return;
     }
     number_by_sorting(automata);
   }
   template <class F>
-  explicit State_numbering(const Ta<Q, F>& a) : State_numbering({&a}) {}
+  explicit State_numbering(const Ta<Q, F>& a, Occurrences keep = Occurrences::looked_up)
+      : State_numbering({&a}, keep) {}
   static State_numbering from_sorted_unique(std::vector<Q> states) {
     State_numbering n;
     n.states_ = std::move(states);
@@ -187,30 +193,41 @@ private:
       if (t == absent) t = static_cast<std::uint32_t>(states_.size());
     return true;
   }
-  // The table from the automata's distinct values: the walk lists each run of equal values once
-  // (a wide rule's arguments are mostly one state), and only the table outlives it.
+  // The table from the automata's values, read once into a contiguous list (the rules hold them
+  // scattered in memory); only the table, and the occurrences' numbers when kept, outlive it.
   template <class F>
-  bool number_by_table(std::initializer_list<const Ta<Q, F>*> automata) {
-    std::size_t occurrences = 0;
+  bool number_by_table(std::initializer_list<const Ta<Q, F>*> automata, Occurrences keep) {
+    // Looked up later, a run of equal values is listed once (a wide rule's arguments are mostly
+    // one state); kept, every occurrence is.
+    const bool kept = keep == Occurrences::kept;
+    const std::size_t occurrences = occurrence_count(automata);
+    std::vector<std::uint64_t> values;
+    if (kept) values.reserve(occurrences);
+    bool small = true;
+    walk(automata, [&values, &small, kept](const Nat& q) {
+      const auto v = q.to_u64();
+      if (!v)
+        small = false;
+      else if (kept || values.empty() || values.back() != *v)
+        values.push_back(*v);
+    });
+    if (!small || !number_small_values(values, occurrences)) return false;
+    if (kept) {
+      occurrences_.reserve(values.size());
+      for (const std::uint64_t v : values)
+        occurrences_.push_back(table_[static_cast<std::size_t>(v)]);
+    }
+    return true;
+  }
+  template <class F>
+  static std::size_t occurrence_count(std::initializer_list<const Ta<Q, F>*> automata) {
+    std::size_t n = 0;
     for (const Ta<Q, F>* a : automata) {
       for (const auto& r : a->rules.elements())
-        occurrences += r.args.size() + 1;
-      occurrences += 2 * a->eps.elements().size();
+        n += r.args.size() + 1;
+      n += 2 * a->eps.elements().size();
     }
-    std::vector<std::uint64_t> values;
-    bool small = true;
-    const Q* last = nullptr;
-    walk(automata, [&](const Nat& q) {
-      if (!small || (last != nullptr && Compare<Q>{}(*last, q) == Ordera::Eqa)) return;
-      last = &q;
-      const auto v = q.to_u64();
-      // Beyond the bound the table would be sparse: sorted instead.
-      if (v && *v < 4 * static_cast<std::uint64_t>(occurrences) + 1024)
-        values.push_back(*v);
-      else
-        small = false;
-    });
-    return small && number_small_values(values, occurrences);
+    return n;
   }
 
   template <class F>
@@ -218,6 +235,7 @@ private:
     // The occurrences are copied next to their walk positions and sorted as values: reading the
     // states where the rules hold them, scattered in memory, at every comparison costs more.
     std::vector<std::pair<Q, std::size_t>> sorted;
+    sorted.reserve(occurrence_count(automata));
     walk(automata, [&sorted](const Q& q) { sorted.emplace_back(q, sorted.size()); });
     const Compare<Q> cmp{};
     std::sort(sorted.begin(), sorted.end(),
@@ -227,13 +245,13 @@ private:
     occurrences_.resize(sorted.size());
     for (auto& [q, k] : sorted) {
       if (states_.empty() || cmp(states_.back(), q) != Ordera::Eqa) states_.push_back(std::move(q));
-      occurrences_[k] = states_.size() - 1;
+      occurrences_[k] = static_cast<std::uint32_t>(states_.size() - 1);
     }
   }
 
   std::vector<Q> states_;
-  std::vector<std::uint32_t> table_;     // natural-number states only: value -> number
-  std::vector<std::size_t> occurrences_; // sorted numberings only: occurrence -> number
+  std::vector<std::uint32_t> table_;       // natural-number states only: value -> number
+  std::vector<std::uint32_t> occurrences_; // occurrence -> number, when kept
 };
 
 // ---- States of an automaton ------------------------------------------------------------------
