@@ -41,10 +41,12 @@ bool frame_ok(const Signature& sig, const Rule_sets& systems, bool answer, const
   for (const Signature_entry& e : sig.elements())
     constant = constant || e.second.is_zero();
   if (!constant) return false;
-  for (const FSet<Trs_rule>& rules : systems)
+  for (const FSet<Trs_rule>& rules : systems) {
     for (const Trs_rule& r : rules.elements())
-      if (!linear_separated_rule(r.first, r.second) || !subset_eq(trs_rule_signature(r), sig))
-        return false;
+      if (!linear_separated_rule(r.first, r.second)) return false;
+    for (const Trs_rule& r : rules.elements())
+      if (!subset_eq(trs_rule_signature(r), sig)) return false;
+  }
   return true;
 }
 
