@@ -41,6 +41,8 @@ bool frame_ok(const Signature& sig, const Rule_sets& systems, bool answer, const
   for (const Signature_entry& e : sig.elements())
     constant = constant || e.second.is_zero();
   if (!constant) return false;
+  // Every rule's linearity before any signature: it is cheaper, and a frame that fails on it
+  // computes none.
   for (const FSet<Trs_rule>& rules : systems) {
     for (const Trs_rule& r : rules.elements())
       if (!linear_separated_rule(r.first, r.second)) return false;
