@@ -14,6 +14,10 @@ FSet<Signature_entry> term_signature(const Term<>& t);
 FSet<Signature_entry> trs_rule_signature(const Term<>& l, const Term<>& r);
 FSet<Signature_entry> trs_rule_signature(const std::pair<Term<>, Term<>>& rule);
 
+// Whether every (symbol, arity) of t is in `sig`: one lookup per node, no set built, so that
+// testing many small terms against a large signature costs no walk over the signature.
+bool symbols_within(const Term<>& t, const FSet<Signature_entry>& sig);
+
 // The variable names of t.
 FSet<Symbol> term_vars(const Term<>& t);
 

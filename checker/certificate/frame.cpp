@@ -41,13 +41,14 @@ bool frame_ok(const Signature& sig, const Rule_sets& systems, bool answer, const
   for (const Signature_entry& e : sig.elements())
     constant = constant || e.second.is_zero();
   if (!constant) return false;
-  // Every rule's linearity before any signature: it is cheaper, and a frame that fails on it
-  // computes none.
+  // Every rule's linearity before any symbol's lookup: it is cheaper, and a frame that fails on
+  // it looks up none. Each symbol is looked up in the signature (log of its size), never the
+  // signature walked per rule: that made the frame quadratic in rules over signatures as large.
   for (const FSet<Trs_rule>& rules : systems) {
     for (const Trs_rule& r : rules.elements())
       if (!linear_separated_rule(r.first, r.second)) return false;
     for (const Trs_rule& r : rules.elements())
-      if (!subset_eq(trs_rule_signature(r), sig)) return false;
+      if (!symbols_within(r.first, sig) || !symbols_within(r.second, sig)) return false;
   }
   return true;
 }
