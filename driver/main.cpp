@@ -3,6 +3,7 @@
 #include "base/memory_limit.hpp"
 #include "driver/driver.hpp"
 
+#include <csignal>
 #include <unistd.h>
 
 #include <iostream>
@@ -13,6 +14,9 @@
 int main(int argc, char** argv) {
   // Running out of memory then fails an allocation, reported as a fatal error.
   quorlin::cap_address_space();
+  // A write to a closed pipe then fails with EPIPE like any failed write, and is reported as
+  // one, instead of the signal ending the run without a word.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     std::vector<std::string> args(argv, argv + argc);
     return quorlin::driver::run(args, std::cout, std::cerr);

@@ -88,7 +88,7 @@ Outcome runQuorlinWith(const std::vector<std::string>& args, const RunOptions& o
       if (pipe(pipeEnds) != 0) _exit(126);
       close(pipeEnds[0]);
       o1 = pipeEnds[1];
-      signal(SIGPIPE, SIG_IGN); // ignored signals stay ignored across exec
+      signal(SIGPIPE, SIG_DFL); // quorlin ignores the signal itself
       break;
     }
     if (o.stdoutTo != Stdout::Closed && (o1 < 0 || dup2(o1, 1) < 0)) _exit(126);
