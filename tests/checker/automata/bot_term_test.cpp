@@ -187,17 +187,23 @@ TEST(BotTerm, DeepTermsNeedNoDeepStack) {
   EXPECT_TRUE(bot_term_instance_le(b, b));
   Bot_term<> s = bot_term_sup(b, term_to_bot_term(Fun(Symbol::from_utf8("f"), {Var(Symbol())})));
   EXPECT_TRUE(bot_term_instance_le(s, b) && bot_term_instance_le(b, s));
-  EXPECT_EQ(term_signature(t).size(), 2u);
+  using E = Signature_entry;
+  EXPECT_TRUE(symbols_within(t, FSet<E>::from_list({E(Symbol::from_utf8("f"), Nat(1)),
+                                                    E(Symbol::from_utf8("a"), Nat(0))})));
   EXPECT_TRUE(term_vars(t).empty());
 }
 
-TEST(TermSignature, SymbolsWithArityAndVariables) {
+TEST(TermSignature, SymbolsWithinASignatureAndVariables) {
   using E = Signature_entry;
-  EXPECT_EQ(term_signature(T("f(x, g)")), FSet<E>::from_list({E(Symbol::from_utf8("f"), Nat(2)),
-                                                              E(Symbol::from_utf8("g"), Nat(0))}));
-  EXPECT_TRUE(term_signature(T("x")).empty());
-  EXPECT_EQ(trs_rule_signature(T("f(x)"), T("f(f(x), y)")).size(), 2u);
-  EXPECT_EQ(trs_rule_signature({T("a"), T("b")}).size(), 2u);
+  const Symbol f = Symbol::from_utf8("f"), g = Symbol::from_utf8("g");
+  const FSet<E> sig = FSet<E>::from_list({E(f, Nat(2)), E(g, Nat(0)), E(g, Nat(1))});
+  EXPECT_TRUE(symbols_within(T("f(x, g)"), sig));
+  EXPECT_TRUE(symbols_within(T("f(g(x), f(g, g))"), sig));
+  EXPECT_TRUE(symbols_within(T("x"), FSet<E>()));
+  // A symbol outside, or inside with another arity, deep in the term.
+  EXPECT_FALSE(symbols_within(T("f(x, f(g, h))"), sig));
+  EXPECT_FALSE(symbols_within(T("f(x, f(g, f(x)))"), sig));
+  EXPECT_FALSE(symbols_within(T("f(x, g(x, x))"), sig));
   EXPECT_EQ(term_vars(T("f(x, g(x, y))")),
             FSet<Symbol>::from_list({Symbol::from_utf8("x"), Symbol::from_utf8("y")}));
   EXPECT_TRUE(term_vars(T("a")).empty());
