@@ -518,6 +518,18 @@ def fam_certificate_steps(d):
         yield "certificate steps, frame rejects", n, frame_rejected_certificate(d, n)
 
 
+def fam_frame(d):
+    """NF with the shipped certificate over many rules: the run is reading, the frame's rule
+    tests and the normal-form automaton, each linear up to a logarithm. Rules ci -> di give a
+    signature of 2n constants, rules a -> si one of n + 1."""
+    shipped = os.path.join(ROOT, "examples", "certificates", "normal-form-exists.cert")
+    for shape, rule in (("ci -> di", "c{0} -> d{0}"), ("a -> si", "a -> s{0}")):
+        for n in (10000, 25000, 100000, 1000000):
+            trs = write(d, "frame.trs",
+                        "(RULES\n" + "".join(rule.format(i) + "\n" for i in range(n)) + ")\n")
+            yield f"frame NF, rules {shape}", n, ["yes", NF, shipped, trs]
+
+
 def fam_confluence(d):
     for r in (10, 25, 50, 100, 200):
         args, count = confluence(d, r)
@@ -808,6 +820,7 @@ FAMILIES = [
     ("orthogonal", fam_orthogonal),
     ("terminating", fam_terminating),
     ("hostile", fam_hostile),
+    ("frame", fam_frame),
     # Hard inputs, each with its expected verdict and its own limits (HARD_LIMITS).
     # Hard inputs (--only hard runs the three), each with its expected verdict and its own limits
     # (HARD_LIMITS).
@@ -816,7 +829,7 @@ FAMILIES = [
     ("hard-conditional", fam_conditional),
 ]
 HARD = {"hard-wide", "hard-cliffs", "hard-conditional"}
-OPT_IN = {"database", "orthogonal", "terminating", "hostile"} | HARD
+OPT_IN = {"database", "orthogonal", "terminating", "hostile", "frame"} | HARD
 
 
 def main():
