@@ -33,6 +33,22 @@ bool every_node(const Term<>& t, const Holds& holds) {
 }
 } // namespace
 
+FSet<Signature_entry> term_signature(const Term<>& t) {
+  std::vector<Signature_entry> out;
+  for_each_node(t, [&out](const Term<>& u) {
+    if (u.is_fun()) out.emplace_back(u.sym(), Nat(u.args().size()));
+  });
+  return FSet<Signature_entry>::from_list(std::move(out));
+}
+
+FSet<Signature_entry> trs_rule_signature(const Term<>& l, const Term<>& r) {
+  return sup_set(term_signature(l), term_signature(r));
+}
+
+FSet<Signature_entry> trs_rule_signature(const std::pair<Term<>, Term<>>& rule) {
+  return trs_rule_signature(rule.first, rule.second);
+}
+
 bool symbols_within(const Term<>& t, const FSet<Signature_entry>& sig) {
   return every_node(t, [&sig](const Term<>& u) {
     return !u.is_fun() || sig.contains(Signature_entry(u.sym(), Nat(u.args().size())));

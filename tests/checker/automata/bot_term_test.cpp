@@ -193,6 +193,15 @@ TEST(BotTerm, DeepTermsNeedNoDeepStack) {
   EXPECT_TRUE(term_vars(t).empty());
 }
 
+TEST(TermSignature, SymbolsWithArity) {
+  using E = Signature_entry;
+  EXPECT_EQ(term_signature(T("f(x, g)")), FSet<E>::from_list({E(Symbol::from_utf8("f"), Nat(2)),
+                                                              E(Symbol::from_utf8("g"), Nat(0))}));
+  EXPECT_TRUE(term_signature(T("x")).empty());
+  EXPECT_EQ(trs_rule_signature(T("f(x)"), T("f(f(x), y)")).size(), 2u);
+  EXPECT_EQ(trs_rule_signature({T("a"), T("b")}).size(), 2u);
+}
+
 TEST(TermSignature, SymbolsWithinASignatureAndVariables) {
   using E = Signature_entry;
   const Symbol f = Symbol::from_utf8("f"), g = Symbol::from_utf8("g");
