@@ -1,6 +1,7 @@
 // Finite sets: merges, bulk building and insertion of sets into a set of sets.
 // Inputs come from a fixed-seed generator; sizes n and 4n show the growth.
 #include "base/fset.hpp"
+#include "base/fset_relations.hpp"
 
 #include <benchmark/benchmark.h>
 

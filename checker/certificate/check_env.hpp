@@ -1,7 +1,7 @@
 // The environment of one check: what every step of one call shares.
 #pragma once
 
-#include "checker/certificate/checker.hpp"
+#include "checker/certificate/check_options.hpp"
 #include "checker/certificate/records.hpp"
 #include "checker/relations/gtt_memo.hpp"
 #include "checker/relations/relations.hpp"

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "base/nat.hpp"
+#include "checker/certificate/check_options.hpp"
 #include "checker/certificate/step_source.hpp"
 #include "checker/relations/relations.hpp"
 #include "checker/values/formulas.hpp"
@@ -16,14 +17,6 @@
 #include <vector>
 
 namespace quorlin::zep {
-
-// How a replay builds its automata. Verdicts never depend on it: the reference constructions
-// (each premise aligned to the common tracks through the automaton of all tuples, negations
-// complemented over the whole signature) are kept only so that tests can hold the replay's
-// smaller constructions to them.
-struct Check_options {
-  bool reference_constructions = false;
-};
 
 std::optional<bool> check_certificate_string(const Signature& sig, const Rule_sets& systems,
                                              bool answer, const Formula& formula,

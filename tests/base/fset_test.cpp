@@ -1,5 +1,6 @@
 #include "base/fatal.hpp"
 #include "base/fset.hpp"
+#include "base/fset_relations.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "base/fset_relations.hpp"
 #include "checker/automata/erase_named.hpp"
 
 #include "checker/automata/reach.hpp"
