@@ -407,8 +407,7 @@ Lazy_pair::dense_with_epsilons(const std::shared_ptr<Symbol_table>& table, bool 
   if (kept) return kept;
   if ((kept = swapped_of(dense_eps_[reversed ? 0 : 1]))) return kept;
   if (const auto* e = std::get_if<Epsilon_form>(&source_)) {
-    // Kept until the value form is made (a difference that gives up on it goes on to the value
-    // form), which is then read from it; not kept beside a value form.
+    // Kept (a difference read both ways makes it once), but not beside a value form.
     stats::Scope scope("replay.relation.with_epsilons");
     auto out = std::make_shared<const Dense_ta>(any_parallel_eps_dense(
         sig_, *build_gtt_pair_eps(sig_, *systems_, e->expr), table, reversed));
