@@ -54,7 +54,6 @@ constexpr const char* kFastPaths[] = {
     "replay.irr2.product",
     "replay.reduce",
     "replay.reduce.forward",
-    "replay.pair_value",
     "replay.relation",
     "replay.relation.operand",
     "replay.relation.constant_pairs",
@@ -82,7 +81,6 @@ constexpr const char* kFastPaths[] = {
     "relations.nf_dense",
     "relations.proj_dense",
     "relations.inf_dense",
-    "relations.steps.any_parallel_eps",
     "relations.steps.any_parallel_eps_dense",
 };
 
