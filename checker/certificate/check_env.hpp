@@ -41,6 +41,9 @@ public:
   std::optional<std::shared_ptr<const Dense_ta>>& dense_set_slot(const Rr1_rel& s) {
     return dense_set_memo_[s];
   }
+  // The record of a normal-form step not built yet, kept per distinct expression (null until
+  // set): `dense_term_set` builds from it, so that the set is built once however it is read.
+  std::shared_ptr<Lazy_reg>& lazy_set_slot(const Rr1_rel& s) { return lazy_set_memo_[s]; }
   // The rewrite systems, shared by constructions that may run after this environment is gone.
   const std::shared_ptr<const Rule_sets>& shared_systems();
   const std::shared_ptr<const Tracked_reg>& zero_track_result() const noexcept { return zero_; }
@@ -64,6 +67,7 @@ private:
       dense_pair_memo_;
   std::map<Rr1_rel, std::optional<std::shared_ptr<const Dense_ta>>, LessBy<Rr1_rel>>
       dense_set_memo_;
+  std::map<Rr1_rel, std::shared_ptr<Lazy_reg>, LessBy<Rr1_rel>> lazy_set_memo_;
   std::map<Gtt_rel, std::shared_ptr<Lazy_pair>, LessBy<Gtt_rel>> gtt_pair_memo_;
   std::map<Rr2_rel, std::shared_ptr<Lazy_pair>, LessBy<Rr2_rel>> pair_memo_;
   std::shared_ptr<const Rule_sets> shared_systems_;

@@ -5,8 +5,8 @@
 #include "checker/certificate/dense_relations.hpp"
 
 #include "base/stats.hpp"
+#include "checker/automata/dense/difference.hpp"
 #include "checker/certificate/dense_compositions.hpp"
-#include "checker/relations/difference.hpp"
 #include "checker/relations/gtt.hpp"
 #include "checker/relations/pair_ops.hpp"
 
@@ -113,17 +113,22 @@ std::optional<bool> relation_difference_empty(const Dense_env& env, const std::v
   const auto& ne = n.relation->pair->with_epsilons();
   if (!pe && !ne) return std::nullopt;
   stats::Scope scope("replay.relation.difference");
-  const Rr2_reg& a = (pe ? pe : p.relation->pair)->get();
-  const Rr2_reg& b = (ne ? ne : n.relation->pair)->get();
-  // Both read in the order of the tracks. The subset construction of a relation with epsilon
-  // pairs can meet sets that grow with every state of a long epsilon chain, where the closed form
-  // has one state for all of them: past a budget proportional to the two automata, the planned
-  // conjunction answers instead (a witness found first ends the search early either way).
-  const std::uint64_t limit = kRelationDifferenceWork * (a.ta.rules.size() + a.ta.eps.size() +
-                                                         b.ta.rules.size() + b.ta.eps.size() + 1);
-  const std::optional<bool> empty = p.relation->reversed == n.relation->reversed
-                                        ? rr2_difference_empty_within(a, b, limit)
-                                        : rr2_difference_empty_within(a, inverse_reg(b), limit);
+  // Both read in the order of the tracks, in their dense forms (with epsilon pairs where they
+  // have them): nothing is built as a value.
+  const std::shared_ptr<Symbol_table> table = env.symbols();
+  const std::shared_ptr<const Dense_ta> a =
+      pe ? pe->dense_with_epsilons(table, p.relation->reversed)
+         : p.relation->pair->dense(table, p.relation->reversed);
+  const std::shared_ptr<const Dense_ta> b =
+      ne ? ne->dense_with_epsilons(table, n.relation->reversed)
+         : n.relation->pair->dense(table, n.relation->reversed);
+  // The subset construction of a relation with epsilon pairs can meet sets that grow with every
+  // state of a long epsilon chain, where the closed form has one state for all of them: past a
+  // budget proportional to the two automata, the planned conjunction answers instead (a witness
+  // found first ends the search early either way).
+  const std::uint64_t limit = kRelationDifferenceWork * (a->rule_count() + a->eps().size() +
+                                                         b->rule_count() + b->eps().size() + 1);
+  const std::optional<bool> empty = dense::same_tracks_difference_empty_within(*a, *b, limit);
   if (!empty)
     stats::Scope("replay.relation.difference.over_budget"); // counted in statistics builds
   return empty;

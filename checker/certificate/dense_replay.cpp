@@ -4,6 +4,8 @@
 #include "checker/automata/dense/forward_reduce.hpp"
 #include "checker/automata/dense/reduce.hpp"
 #include "checker/automata/dense/tracks.hpp"
+#include "checker/automata/gtt_lookup.hpp"
+#include "checker/relations/term_sets_dense.hpp"
 
 #include "base/stats.hpp"
 
@@ -58,6 +60,10 @@ Dense_ta reduced_operand(Dense_ta a) {
 
 std::shared_ptr<const Dense_ta> dense_term_set(Check_env& env, const Rr1_rel& s) {
   std::optional<std::shared_ptr<const Dense_ta>>& slot = env.dense_set_slot(s);
+  if (!slot)
+    if (const std::shared_ptr<Lazy_reg>& lazy = env.lazy_set_slot(s))
+      // Built from the step's record, and shared with it.
+      slot = std::shared_ptr<const Dense_ta>(lazy, &lazy->get_dense(env.symbols(), 1));
   if (!slot) {
     stats::Scope scope("replay.irr1");
     std::optional<Dense_ta> f = build_rr1_dense(env.sig(), env.systems(), s, env.symbols());
@@ -164,6 +170,30 @@ Record lazy_complement(Check_env& env, const Record& src) {
 
 } // namespace
 
+namespace {
+
+// The normal forms of a system as a step built only when read: whether they are empty needs only
+// the constants (`normal_forms_empty`), and an existential over them asks nothing more.
+Check_result lazy_normal_forms(Check_env& env, const Formula& stated, const Rr1_rel& s,
+                               const Nat& x) {
+  std::shared_ptr<Lazy_reg>& lazy = env.lazy_set_slot(s);
+  if (!lazy) {
+    // An invalid reference fails the step now, as building it would.
+    std::optional<FSet<Trs_rule>> rules = gtt_index_lookup(env.systems(), s.refs());
+    if (!rules) return std::nullopt;
+    lazy = Lazy_reg::deferred({}, "replay.irr1", [env = Dense_env(env), s]() {
+      return reduced_operand(*build_rr1_dense(env.sig, *env.systems, s, env.symbols()));
+    });
+    lazy->set_emptiness([sig = env.sig(), rules = std::move(*rules)]() {
+      stats::Scope scope("replay.irr1.normal_forms_empty");
+      return normal_forms_empty(sig, rules);
+    });
+  }
+  return step_of(stated, {x}, lazy);
+}
+
+} // namespace
+
 Check_result dense_irr1(Check_env& env, const Formula& stated, const Rr1_rel& s, const Nat& x) {
   // All terms but X is the negation of X's step, and so stays unbuilt until a step reads it: a
   // negation of it is X itself, and a conjunction subtracts X rather than build its complement
@@ -176,6 +206,8 @@ Check_result dense_irr1(Check_env& env, const Formula& stated, const Rr1_rel& s,
         Tracked_reg{{x}, std::make_shared<Lazy_reg>(std::move(inner))});
     return Step_result{stated, lazy_complement(env, src)};
   }
+  if (s.alt() == Rr1_alt::R1NF && !env.dense_set_slot(s))
+    return lazy_normal_forms(env, stated, s, x);
   std::shared_ptr<const Dense_ta> a = dense_term_set(env, s);
   if (!a) return std::nullopt;
   return step_of(stated, {x}, std::make_shared<Lazy_reg>(std::move(a)));

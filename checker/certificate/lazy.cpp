@@ -15,6 +15,7 @@
 #include "checker/relations/steps.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -294,16 +295,8 @@ const Rr2_reg& Lazy_pair::get() {
                                        src.inv_second ? inverse_reg(b) : b);
               } else {
                 stats::Scope eps_scope("replay.relation.with_epsilons");
-                // Read back from the dense form when a difference made one and gave up on it:
-                // building it again costs several times more.
-                const std::shared_ptr<const Dense_ta>* made =
-                    top->dense_eps_[0]   ? &top->dense_eps_[0]
-                    : top->dense_eps_[1] ? &top->dense_eps_[1]
-                                         : nullptr;
-                Rr2_reg out =
-                    made ? dense::pair_reg_of(**made, made == &top->dense_eps_[1])
-                         : any_parallel_eps_reg(
-                               top->sig_, *build_gtt_pair_eps(top->sig_, *top->systems_, src.expr));
+                Rr2_reg out = any_parallel_eps_reg(
+                    top->sig_, *build_gtt_pair_eps(top->sig_, *top->systems_, src.expr));
                 eps_scope.size(out.ta.eps.size(), out.ta.rules.size());
                 return out;
               }
@@ -331,28 +324,73 @@ std::shared_ptr<const Dense_ta> Lazy_pair::operand_dense(const std::shared_ptr<S
     return reversed ? swapped_of(b->forwards) : b->forwards;
   if (std::shared_ptr<const Dense_ta> swapped = swapped_of(dense_[reversed ? 0 : 1]))
     return swapped;
-  const auto* c = std::get_if<Composition>(&source_);
-  const auto* t = std::get_if<Transducer_step>(&source_);
-  Dense_ta out;
-  if (t && !value_) {
-    out = gtt_step_dense(sig_, reduced_gtt(*t->gtt), PAny, EParallel, table, reversed);
-  } else if (c && !value_ && !c->first->has_pending_deps() && !c->second->has_pending_deps()) {
-    // Composed from the operands' dense forms. Read backwards, (A ; B) is (B^-1 ; A^-1).
-    stats::Scope scope("replay.composition");
-    const std::shared_ptr<const Dense_ta> a = reversed
-                                                  ? c->second->operand_dense(table, !c->inv_second)
-                                                  : c->first->operand_dense(table, c->inv_first);
-    const std::shared_ptr<const Dense_ta> b = reversed
-                                                  ? c->first->operand_dense(table, !c->inv_first)
-                                                  : c->second->operand_dense(table, c->inv_second);
-    out = dense_composition(sig_, *a, *b);
-    scope.size(out.states(), out.rule_count());
-  } else {
-    // A chain of compositions, or a relation kept with epsilon pairs: built by value (deepest
-    // first, on `get`'s explicit stack), then converted.
-    out = dense::of_pair_reg(get(), reversed, table);
+  if (value_)
+    return std::make_shared<const Dense_ta>(
+        reduced_operand(dense::of_pair_reg(*value_, reversed, table)));
+  if (std::holds_alternative<Composition>(source_)) compose_chain(table, reversed);
+  return std::make_shared<const Dense_ta>(reduced_operand(dense_unreduced(table, reversed)));
+}
+
+Dense_ta Lazy_pair::dense_unreduced(const std::shared_ptr<Symbol_table>& table, bool reversed) {
+  if (const auto* t = std::get_if<Transducer_step>(&source_))
+    return gtt_step_dense(sig_, reduced_gtt(*t->gtt), PAny, EParallel, table, reversed);
+  if (const auto* e = std::get_if<Epsilon_form>(&source_)) {
+    // The same relation from the transducer whose epsilon pairs are closed into rules.
+    const std::optional<Gtt> g = build_gtt_pair(sig_, *systems_, e->expr);
+    if (!g) fatal("replay: a transducer relation without its transducer");
+    return gtt_step_dense(sig_, reduced_gtt(*g), PAny, EParallel, table, reversed);
   }
-  return std::make_shared<const Dense_ta>(reduced_operand(std::move(out)));
+  // Composed from the operands' dense forms (made already where an operand is a composition,
+  // `compose_chain`). Read backwards, (A ; B) is (B^-1 ; A^-1).
+  const Composition& c = std::get<Composition>(source_);
+  stats::Scope scope("replay.composition");
+  const std::shared_ptr<const Dense_ta> a = reversed ? c.second->operand_dense(table, !c.inv_second)
+                                                     : c.first->operand_dense(table, c.inv_first);
+  const std::shared_ptr<const Dense_ta> b = reversed ? c.first->operand_dense(table, !c.inv_first)
+                                                     : c.second->operand_dense(table, c.inv_second);
+  Dense_ta out = dense_composition(sig_, *a, *b);
+  scope.size(out.states(), out.rule_count());
+  return out;
+}
+
+void Lazy_pair::compose_chain(const std::shared_ptr<Symbol_table>& table, bool reversed) {
+  // The operands that are compositions not made yet, each in the direction it is read, made
+  // and kept deepest first on an explicit stack: a chain as long as the certificate needs no
+  // deep recursion, and is composed in the dense form all the way.
+  struct Need {
+    Lazy_pair* pair;
+    bool reversed;
+  };
+  auto pending = [](const Need& n) {
+    return n.pair->has_pending_deps() && !n.pair->dense_[n.reversed ? 1 : 0] &&
+           !n.pair->dense_[n.reversed ? 0 : 1];
+  };
+  auto operands = [](const Need& n) {
+    const Composition& c = std::get<Composition>(n.pair->source_);
+    return n.reversed ? std::array<Need, 2>{Need{c.second.get(), !c.inv_second},
+                                            Need{c.first.get(), !c.inv_first}}
+                      : std::array<Need, 2>{Need{c.first.get(), c.inv_first},
+                                            Need{c.second.get(), c.inv_second}};
+  };
+  std::vector<Need> stack;
+  for (const Need& n : operands(Need{this, reversed}))
+    if (pending(n)) stack.push_back(n);
+  while (!stack.empty()) {
+    const Need top = stack.back();
+    if (!pending(top)) {
+      stack.pop_back();
+      continue;
+    }
+    bool ready = true;
+    for (const Need& n : operands(top))
+      if (pending(n)) {
+        stack.push_back(n);
+        ready = false;
+      }
+    if (!ready) continue;
+    top.pair->dense(table, top.reversed);
+    stack.pop_back();
+  }
 }
 
 bool Lazy_pair::has_dense_with_epsilons() const noexcept {
@@ -369,8 +407,7 @@ Lazy_pair::dense_with_epsilons(const std::shared_ptr<Symbol_table>& table, bool 
   if (kept) return kept;
   if ((kept = swapped_of(dense_eps_[reversed ? 0 : 1]))) return kept;
   if (const auto* e = std::get_if<Epsilon_form>(&source_)) {
-    // Kept until the value form is made (a difference that gives up on it goes on to the value
-    // form), which is then read from it; not kept beside a value form.
+    // Kept (a difference read both ways makes it once), but not beside a value form.
     stats::Scope scope("replay.relation.with_epsilons");
     auto out = std::make_shared<const Dense_ta>(any_parallel_eps_dense(
         sig_, *build_gtt_pair_eps(sig_, *systems_, e->expr), table, reversed));

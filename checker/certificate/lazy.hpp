@@ -87,9 +87,9 @@ private:
 //
 // Invariants:
 // - Every form has the language of the relation (read backwards when asked `reversed`).
-// - A composition builds its operands' forms first, deepest first on an explicit stack for value
-//   automata; its dense form is composed from theirs only where neither is an unbuilt composition
-//   (a chain of compositions is built by value).
+// - A composition builds its operands' forms first, deepest first on an explicit stack, in the
+//   form asked: a chain of compositions read densely is composed densely all the way; the value
+//   automaton (`get`) is read only by the plain replay and by tests.
 class Lazy_pair {
 public:
   // A relation whose dense automaton is built (and reduced) already, its first track the pair's
@@ -165,6 +165,12 @@ private:
   // once for it) unless it is kept already.
   std::shared_ptr<const Dense_ta> operand_dense(const std::shared_ptr<Symbol_table>& table,
                                                 bool reversed);
+  // That automaton before its reduction, for a source other than `Built` with no value made; a
+  // composition's operands must be at hand (`compose_chain`).
+  Dense_ta dense_unreduced(const std::shared_ptr<Symbol_table>& table, bool reversed);
+  // Makes and keeps the dense forms of the operands that are compositions not made yet, deepest
+  // first on an explicit stack.
+  void compose_chain(const std::shared_ptr<Symbol_table>& table, bool reversed);
 
   Signature sig_;
   std::shared_ptr<const Rule_sets> systems_;

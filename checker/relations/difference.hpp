@@ -138,13 +138,6 @@ template <class F>
 bool rr2_difference_empty(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {
   return reg_difference_empty(a, b);
 }
-// The same, giving up (absent) once the search's work passes `limit` (see `limit_work`).
-template <class F>
-std::optional<bool> rr2_difference_empty_within(const Reg<Nat, F>& a, const Reg<Nat, F>& b,
-                                                std::uint64_t limit) {
-  return reg_difference_empty_within(a, b, limit);
-}
-
 // rr2_difference(A, B): the difference of two automata over pairs of terms.
 template <class F>
 Reg<Nat, F> rr2_difference(const Reg<Nat, F>& a, const Reg<Nat, F>& b) {

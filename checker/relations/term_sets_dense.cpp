@@ -8,6 +8,7 @@
 #include "checker/relations/nf_builder.hpp"
 #include "checker/relations/pumpable.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -21,6 +22,19 @@ using dense::Sym;
 Dense_ta nf_dense(const Signature& sig, const FSet<Trs_rule>& rules,
                   const std::shared_ptr<dense::Symbol_table>& table, std::size_t expand_limit) {
   return nf::Nf_builder(sig, rules, expand_limit).build_dense(table);
+}
+
+bool normal_forms_empty(const Signature& sig, const FSet<Trs_rule>& rules) {
+  std::vector<Symbol> redexes;
+  for (const Trs_rule& r : rules.elements()) {
+    if (r.first.is_var()) return true;
+    if (r.first.args().empty()) redexes.push_back(r.first.sym());
+  }
+  std::sort(redexes.begin(), redexes.end(), LessBy<Symbol>{});
+  for (const auto& [f, k] : sig.elements())
+    if (k.is_zero() && !std::binary_search(redexes.begin(), redexes.end(), f, LessBy<Symbol>{}))
+      return false;
+  return true;
 }
 
 Dense_ta proj_dense(const Nat& k, const Dense_ta& pairs) {

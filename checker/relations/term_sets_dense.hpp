@@ -20,6 +20,11 @@ dense::Dense_ta nf_dense(const Signature& sig, const FSet<Trs_rule>& rules,
                          const std::shared_ptr<dense::Symbol_table>& table,
                          std::size_t expand_limit = kNfExpandLimit);
 
+// Whether `nf_reg(sig, rules)` is empty, asked of the constants alone: every ground term has a
+// constant below it, so every term is reducible exactly when every constant of `sig` is (a left
+// side is that constant or a variable), and a constant no left side matches is a normal form.
+bool normal_forms_empty(const Signature& sig, const FSet<Trs_rule>& rules);
+
 // The language of `proj_reg(k, pairs)` for a two-track automaton over (s, t) (no epsilon pairs,
 // well-formed pairs only): the first components (k = 0) or the second (any other k). Trimmed.
 dense::Dense_ta proj_dense(const Nat& k, const dense::Dense_ta& pairs);

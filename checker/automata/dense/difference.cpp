@@ -2,6 +2,7 @@
 // by their symbols on N's tracks, sets pruned to what P can ask.
 #include "checker/automata/dense/difference.hpp"
 
+#include "base/fatal.hpp"
 #include "base/stats.hpp"
 #include "checker/automata/dense/ids.hpp"
 #include "checker/automata/dense/subset.hpp"
@@ -203,6 +204,26 @@ bool difference_empty(const Dense_ta& p0, const std::vector<Nat>& tp, const Dens
   Keyed_difference k(p, positions_in(tp, tn), n);
   Subset_engine engine(p, std::move(k.p_keys), n, std::move(k.n_keys), k.options);
   return *engine.empty();
+}
+
+std::optional<bool> same_tracks_difference_empty_within(const Dense_ta& p0, const Dense_ta& n0,
+                                                        std::uint64_t limit) {
+  debug_check(p0);
+  debug_check(n0);
+  stats::Scope scope("automata.difference.same_tracks");
+  if (p0.tracks() != n0.tracks()) fatal("difference: operands over different tracks");
+  Dense_ta p_storage, n_storage;
+  const Dense_ta& p = trim_unless_trimmed(p0, p_storage);
+  if (p.finals().empty()) return true;
+  const Dense_ta& n = trim_unless_trimmed(n0, n_storage);
+  std::vector<std::uint32_t> proj(p.tracks());
+  for (std::uint32_t i = 0; i < proj.size(); ++i)
+    proj[i] = i;
+  Keyed_difference k(p, proj, n);
+  k.options.prune = false;
+  k.options.work_limit = limit;
+  Subset_engine engine(p, std::move(k.p_keys), n, std::move(k.n_keys), k.options);
+  return engine.empty();
 }
 
 } // namespace quorlin::zep::dense

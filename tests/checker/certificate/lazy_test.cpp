@@ -53,9 +53,9 @@ void expect_pair_language(const Dense_ta& d, bool reversed, const Rr2_reg& want)
 // Every form a relation record hands out, either way round, has the language of its value
 // automaton (built last, by the reference constructions): transducer steps, an epsilon form, built
 // automata, and compositions of them with each operand read either way, one of them a chain whose
-// operand is itself an unbuilt composition. The difference searched beside a composition of built
-// automata agrees with the difference of the values, against subtracted relations with and
-// without epsilon pairs.
+// operand is itself an unbuilt composition (and one three deep). The difference searched beside a
+// composition of built automata agrees with the difference of the values, against subtracted
+// relations with and without epsilon pairs.
 TEST(LazyPair, EveryFormHasTheRelationsLanguage) {
   using P = Lazy_pair;
   const Signature sig = signature_of(bsig());
@@ -85,8 +85,13 @@ TEST(LazyPair, EveryFormHasTheRelationsLanguage) {
     // operand has it.
     const std::shared_ptr<P> built_many_eps = make(P::Built{many->dense(table, false)}, eps_form);
     std::vector<std::shared_ptr<P>> records = {
-        make(P::Composition{make(P::Composition{one, many}), many, true, false}), one, many,
-        built_one, eps_form};
+        make(P::Composition{make(P::Composition{one, many}), many, true, false}),
+        // Three deep, inverted inside: composed densely all the way.
+        make(P::Composition{
+            many,
+            make(P::Composition{make(P::Composition{one, many, false, true}), one, true, false}),
+            false, true}),
+        one, many, built_one, eps_form};
     for (const bool i : {false, true})
       for (const bool j : {false, true}) {
         records.push_back(make(P::Composition{built_many, built_one, i, j}));

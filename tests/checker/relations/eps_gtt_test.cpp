@@ -2,6 +2,7 @@
 // any-parallel step automata of the transducers that keep epsilon pairs against those of the
 // epsilon-free ones, and the early-stopping difference emptiness test against the built difference.
 #include "checker/automata/dense/convert.hpp"
+#include "checker/automata/dense/difference.hpp"
 #include "checker/relations/difference.hpp"
 #include "checker/relations/gtt.hpp"
 #include "checker/relations/steps.hpp"
@@ -260,6 +261,22 @@ TEST(DifferenceEmpty, AgreesWithTheBuiltDifference) {
         any_parallel_eps_reg(sig, *build_gtt_pair_eps(sig, rs, GComp(star, GInv(star))));
     EXPECT_EQ(rr2_difference_empty(peaks, joins), rr2_difference(peaks, joins).fin.empty());
     EXPECT_EQ(rr2_difference_empty(joins, peaks), rr2_difference(joins, peaks).fin.empty());
+    // The same in the dense forms the replay reads, epsilon pairs kept on both sides or on one.
+    const auto table = std::make_shared<dense::Symbol_table>();
+    const dense::Dense_ta dpeaks = any_parallel_eps_dense(
+        sig, *build_gtt_pair_eps(sig, rs, GComp(GInv(star), star)), table, false);
+    const dense::Dense_ta djoins = any_parallel_eps_dense(
+        sig, *build_gtt_pair_eps(sig, rs, GComp(star, GInv(star))), table, false);
+    const dense::Dense_ta closed_joins = dense::of_pair_reg(
+        gtt_step_reg(sig, *build_gtt_pair(sig, rs, GComp(star, GInv(star))), PAny, EParallel),
+        false, table);
+    const std::uint64_t all = std::uint64_t{1} << 40;
+    EXPECT_EQ(dense::same_tracks_difference_empty_within(dpeaks, djoins, all),
+              rr2_difference(peaks, joins).fin.empty());
+    EXPECT_EQ(dense::same_tracks_difference_empty_within(djoins, dpeaks, all),
+              rr2_difference(joins, peaks).fin.empty());
+    EXPECT_EQ(dense::same_tracks_difference_empty_within(dpeaks, closed_joins, all),
+              rr2_difference(peaks, joins).fin.empty());
   }
   // Nothing accepted, or everything rejected by nothing.
   const Reg<Nat, Symbol> any = random_reg(gen, 3, 2, true);

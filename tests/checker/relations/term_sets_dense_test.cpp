@@ -98,5 +98,49 @@ TEST(BuildRr1Dense, MatchesTheValueDispatch) {
   }
 }
 
+// Whether the normal forms are empty, asked of the constants, against the value automaton's
+// emptiness: random systems whose left sides are often a constant or a variable, and the cases
+// that decide it (every constant a left side, a constant of the same name with other arity,
+// no constant at all).
+TEST(NormalFormsEmpty, AgreesWithTheValueAutomaton) {
+  std::mt19937 rng(20261218);
+  const Signature sig = signature_of(small_sig_plus({{"b", 0}, {"h", 3}}));
+  int empties = 0;
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    const FSet<Trs_rule> rules = trs(random_step_rules(rng, round % 3, round % 2 == 0));
+    const bool empty = reg_language_empty(nf_reg(sig, rules));
+    empties += empty ? 1 : 0;
+    EXPECT_EQ(normal_forms_empty(sig, rules), empty);
+  }
+  EXPECT_GT(empties, 10);
+  struct Case {
+    Brute_signature sig;
+    std::vector<Trs_rule> rules;
+    bool empty;
+  };
+  const std::vector<Case> cases = {
+      {small_sig_plus({{"b", 0}}),
+       {trs_rule(tfun("a"), tfun("b")), trs_rule(tfun("b"), tfun("a"))},
+       true},
+      {small_sig_plus({{"b", 0}}), {trs_rule(tfun("a"), tfun("b"))}, false},
+      {small_sig_plus({{"b", 0}}),
+       {trs_rule(tfun("a"), tfun("b")), trs_rule(tfun("f", {tfun("b")}), tfun("a"))},
+       false},
+      {{{"a", 0}, {"a", 1}}, {trs_rule(tfun("a", {tvar("x")}), tvar("x"))}, false},
+      {{{"a", 0}, {"a", 1}}, {trs_rule(tfun("a"), tfun("a", {tfun("a")}))}, true},
+      {{{"f", 1}}, {}, true},
+      {small_sig(), {trs_rule(tvar("x"), tfun("a"))}, true},
+      {small_sig(), {}, false},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Signature s = signature_of(cases[i].sig);
+    const FSet<Trs_rule> rules = trs(cases[i].rules);
+    EXPECT_EQ(reg_language_empty(nf_reg(s, rules)), cases[i].empty);
+    EXPECT_EQ(normal_forms_empty(s, rules), cases[i].empty);
+  }
+}
+
 } // namespace
 } // namespace quorlin::zep::test
