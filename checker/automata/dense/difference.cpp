@@ -18,7 +18,9 @@ namespace quorlin::zep::dense {
 namespace {
 
 // Differences against rules of this many arguments are tried by obligations first, within this
-// many units of work per rule and argument of the operands.
+// many units of work per rule and argument of the operands and per square of the widest rule's
+// arity: one rule of N over a wide symbol is refuted at any of its positions, a rule of the
+// result of that arity per position.
 constexpr std::size_t kObligationArity = 3;
 constexpr std::uint64_t kObligationWork = 64;
 
@@ -170,10 +172,11 @@ Dense_ta difference(const Dense_ta& p0, const std::vector<Nat>& tp, const Dense_
   Keyed_difference k(p, positions_in(tp, tn), n);
   // Against rules of three or more arguments the difference by obligations is tried first,
   // within a few times what the operands hold: there the subset construction's rules multiply.
-  if (n.eps().empty() && widest_rule(n) >= kObligationArity) {
+  if (const std::size_t widest = widest_rule(n); n.eps().empty() && widest >= kObligationArity) {
     const std::uint64_t size =
         p.rule_count() + p.all_args().size() + n.rule_count() + n.all_args().size();
-    if (std::optional<Dense_ta> out = difference_by_obligations(p, k, n, kObligationWork * size)) {
+    if (std::optional<Dense_ta> out =
+            difference_by_obligations(p, k, n, kObligationWork * (size + widest * widest))) {
       stats::Scope("automata.difference.obligations"); // counted in statistics builds
       scope.size(out->states(), out->rule_count());
       return std::move(*out);

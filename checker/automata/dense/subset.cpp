@@ -3,6 +3,7 @@
 #include "base/stats.hpp"
 #include "checker/automata/dense/lists.hpp"
 #include "checker/automata/dense/subset_questions.hpp"
+#include "checker/automata/dense/subset_wide.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -14,6 +15,7 @@ namespace quorlin::zep::dense {
 
 using subset_detail::kBroken;
 using subset_detail::Subset_questions;
+using subset_detail::Walk_graph;
 
 namespace {
 
@@ -127,6 +129,9 @@ Lambda_policy<Enter, Done> policy(Enter enter, Done done) {
 struct Pass {
   Subset_product run;
   bool record = false;
+  // Rules of `kWalkedArity` arguments or more walked even in a run that keeps rules, and not
+  // kept: `useful_wide` forms their useful tuples afterwards.
+  bool walk_wide = false;
   std::vector<std::vector<std::uint32_t>> entered_at; // per P state: pair numbers, ascending
   std::uint32_t head = 0;                             // the pairs below are taken
   // With `record_witness`, per pair: the rule that reached it first (kNone: an epsilon pair from
@@ -255,6 +260,8 @@ struct Subset_engine::Impl {
   template <class Policy>
   Subset_product run(bool record, const Policy& policy);
   Subset_product finish(Subset_product run);
+  bool has_wide_rule() const;
+  Subset_product useful_wide();
   std::vector<char> marked(const Subset_product& first, const std::vector<std::uint32_t>& cover);
 };
 
@@ -389,7 +396,9 @@ struct Subset_engine::Impl::Firing {
   // arguments merges little, and its answers are remembered by question), in a run that keeps
   // no rules, once they are more than a few.
   bool walked(std::size_t m) const {
-    if (pass.record || m < kWalkedArity) return false;
+    if (m < kWalkedArity) return false;
+    if (pass.walk_wide) return true;
+    if (pass.record) return false;
     std::size_t count = 1;
     for (std::size_t i = 0; i < m && count <= kWalkedTuples; ++i)
       count *= limit[i];
@@ -494,6 +503,82 @@ Subset_product Subset_engine::Impl::finish(Subset_product run) {
   return run;
 }
 
+bool Subset_engine::Impl::has_wide_rule() const {
+  for (std::size_t r = 0; r < p->rule_count(); ++r)
+    if (p->arity(r) >= kWalkedArity) return true;
+  return false;
+}
+
+// `useful` over a P with rules of `kWalkedArity` arguments or more: one pass enters every pair,
+// walking the wide rules (their tuples are not formed); the useful pairs are then marked
+// backwards over the kept rules, the epsilon pairs and the wide rules' graphs, until none is
+// added, and the wide rules' tuples through useful pairs into useful pairs are formed last. The
+// result holds the useful part of the whole product (the rest is trimmed away by the caller).
+Subset_product Subset_engine::Impl::useful_wide() {
+  stats::Scope scope("automata.subset.wide_kept");
+  Pass pass;
+  pass.record = true;
+  pass.walk_wide = true;
+  pass.run.out = Dense_ta(p->table(), p->tracks());
+  pass.entered_at.resize(p->states());
+  const auto all = policy([](std::uint32_t, std::uint32_t, std::uint32_t) { return true; },
+                          [] { return false; });
+  Firing<decltype(all)>{*this, pass, all}.start();
+  Subset_product run = finish(std::move(pass.run));
+  run.first_pairs = run.pairs.size();
+  const Lists down = Lists::build(run.pairs.size(), [&](const auto& add) {
+    for (std::size_t r = 0; r < run.out.rule_count(); ++r)
+      for (std::uint32_t a : run.out.args_of(r))
+        add(run.out.targets()[r], a);
+    for (const auto& [from, to] : run.out.eps())
+      add(to, from);
+  });
+  std::vector<Walk_graph> graphs;
+  std::vector<std::uint32_t> wide;
+  for (std::size_t r = 0; r < p->rule_count(); ++r) {
+    if (p->arity(r) < kWalkedArity) continue;
+    std::vector<const std::vector<std::uint32_t>*> offered;
+    for (std::uint32_t a : p->args_of(r))
+      offered.push_back(&pass.entered_at[a]);
+    const std::uint32_t q = p->targets()[r];
+    graphs.emplace_back(qs, r, std::move(offered), run.pairs, [&](std::uint32_t s) {
+      s = qs.relevant(s, q);
+      if (s == qs.empty_set() && !options.empty_sets) return kNone;
+      return run.pairs.find(q, s);
+    });
+    wide.push_back(static_cast<std::uint32_t>(r));
+  }
+  std::vector<char> useful(run.pairs.size(), 0);
+  std::vector<std::uint32_t> work;
+  auto visit = [&](std::uint32_t id) {
+    if (!useful[id]) {
+      useful[id] = 1;
+      work.push_back(id);
+    }
+  };
+  for (std::uint32_t f : run.out.finals())
+    visit(f);
+  for (bool grew = true; grew;) {
+    while (!work.empty()) {
+      const std::uint32_t id = work.back();
+      work.pop_back();
+      for (const std::uint32_t* c = down.first(id); c != down.last(id); ++c)
+        visit(*c);
+    }
+    grew = false;
+    for (Walk_graph& g : graphs)
+      g.mark(useful, [&](std::size_t, std::uint32_t id) { visit(id); });
+    grew = !work.empty();
+  }
+  for (std::size_t g = 0; g < graphs.size(); ++g)
+    graphs[g].each_path([&](const std::vector<std::uint32_t>& kids, std::uint32_t id) {
+      run.out.add_rule(p->sym(wide[g]), kids, id);
+      run.p_rule.push_back(wide[g]);
+    });
+  run.first_rules = run.out.rule_count();
+  return run;
+}
+
 // The entered pairs of the first pass that an accepting pair is reached from, over its rules and
 // epsilon pairs with their set-aside targets replaced by the pairs below them.
 std::vector<char> Subset_engine::Impl::marked(const Subset_product& first,
@@ -555,6 +640,7 @@ Subset_product Subset_engine::explore() {
 
 Subset_product Subset_engine::useful() {
   Impl& e = *impl_;
+  if (!e.lazy && e.has_wide_rule()) return e.useful_wide();
   if (!e.options.prune) return explore();
   e.qs.remember_every_answer(); // a second pass asks the first one's questions again
   Subsets_at below;
