@@ -3,6 +3,7 @@
 // what P accepts and N rejects (membership of every small term), the two passes keep exactly the
 // useful part of the whole product, the emptiness run agrees with the built product, and with P
 // the automaton of all terms every term reaches exactly the set of N's states it reaches.
+#include "checker/automata/dense/difference.hpp"
 #include "checker/automata/dense/subset.hpp"
 #include "checker/automata/dense/trim.hpp"
 #include "tests/checker/automata/dense_convert.hpp"
@@ -251,6 +252,10 @@ TEST(SubsetEngine, WideRulesKeptThroughTheirGraphsKeepTheUsefulPart) {
       for (const auto& t : terms)
         ASSERT_EQ(accepts(got, t), accepts(rp, t) && !accepts(rn, t));
     }
+    // The difference itself (by obligations first where N has no epsilon pairs).
+    const Reg<Nat, Symbol> diff = dense::term_reg_of(dense::difference(p, {Nat(0)}, n, {Nat(0)}));
+    for (const auto& t : terms)
+      ASSERT_EQ(accepts(diff, t), accepts(rp, t) && !accepts(rn, t));
     nonempty += dense::empty(whole) ? 0 : 1;
   }
   EXPECT_GT(nonempty, 20);
@@ -288,6 +293,9 @@ TEST(SubsetEngine, WideRuleWithoutWhatItSubtractsStaysSmall) {
       bs[static_cast<std::size_t>(arity) - 1] = tm("a");
       EXPECT_FALSE(accepts(got, tm("w", bs)));
     }
+    // By obligations: N's state 1 holds every term, so only the a's are avoided.
+    const Dense_ta diff = dense::trim(dense::difference(p, {Nat(0)}, n, {Nat(0)}));
+    EXPECT_EQ(diff.rule_count(), 2u);
   }
 }
 
