@@ -1,6 +1,7 @@
 #include "checker/automata/dense/subset_wide.hpp"
 
 #include "base/work_budget.hpp"
+#include "checker/automata/dense/lists.hpp"
 
 #include <unordered_map>
 #include <utility>
@@ -93,6 +94,59 @@ void Walk_graph::each_path(
     ++depth;
     if (depth < m) edge[depth] = edge_begin_[node[depth]];
   }
+}
+
+void keep_useful_wide(Subset_questions& qs, const Dense_ta& p, const Subset_options& options,
+                      std::size_t wide, const std::vector<std::vector<std::uint32_t>>& entered_at,
+                      Subset_product& run) {
+  const Lists down = Lists::build(run.pairs.size(), [&](const auto& add) {
+    for (std::size_t r = 0; r < run.out.rule_count(); ++r)
+      for (std::uint32_t a : run.out.args_of(r))
+        add(run.out.targets()[r], a);
+    for (const auto& [from, to] : run.out.eps())
+      add(to, from);
+  });
+  std::vector<Walk_graph> graphs;
+  std::vector<std::uint32_t> wide_rules;
+  for (std::size_t r = 0; r < p.rule_count(); ++r) {
+    if (p.arity(r) < wide) continue;
+    std::vector<const std::vector<std::uint32_t>*> offered;
+    for (std::uint32_t a : p.args_of(r))
+      offered.push_back(&entered_at[a]);
+    const std::uint32_t q = p.targets()[r];
+    graphs.emplace_back(qs, r, std::move(offered), run.pairs, [&](std::uint32_t s) {
+      s = qs.relevant(s, q);
+      if (s == qs.empty_set() && !options.empty_sets) return kNone;
+      return run.pairs.find(q, s);
+    });
+    wide_rules.push_back(static_cast<std::uint32_t>(r));
+  }
+  std::vector<char> useful(run.pairs.size(), 0);
+  std::vector<std::uint32_t> work;
+  auto visit = [&](std::uint32_t id) {
+    if (!useful[id]) {
+      useful[id] = 1;
+      work.push_back(id);
+    }
+  };
+  for (std::uint32_t f : run.out.finals())
+    visit(f);
+  for (bool grew = true; grew;) {
+    while (!work.empty()) {
+      const std::uint32_t id = work.back();
+      work.pop_back();
+      for (const std::uint32_t* c = down.first(id); c != down.last(id); ++c)
+        visit(*c);
+    }
+    for (Walk_graph& g : graphs)
+      g.mark(useful, [&](std::size_t, std::uint32_t id) { visit(id); });
+    grew = !work.empty();
+  }
+  for (std::size_t g = 0; g < graphs.size(); ++g)
+    graphs[g].each_path([&](const std::vector<std::uint32_t>& kids, std::uint32_t id) {
+      run.out.add_rule(p.sym(wide_rules[g]), kids, id);
+      run.p_rule.push_back(wide_rules[g]);
+    });
 }
 
 } // namespace quorlin::zep::dense::subset_detail

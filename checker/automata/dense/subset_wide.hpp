@@ -10,7 +10,9 @@
 // formed without forming the others.
 #pragma once
 
+#include "checker/automata/dense/dense_ta.hpp"
 #include "checker/automata/dense/ids.hpp"
+#include "checker/automata/dense/subset.hpp"
 #include "checker/automata/dense/subset_questions.hpp"
 
 #include <cstdint>
@@ -44,5 +46,13 @@ private:
   std::vector<std::uint32_t> end_pair_; // per node of the last layer
   std::vector<char> good_;              // per node
 };
+
+// The useful part of a run that entered every pair, kept the rules of fewer than `wide`
+// arguments and walked the others: the useful pairs marked backwards over the kept rules, the
+// epsilon pairs and the wide rules' graphs until none is added, then the wide rules' tuples
+// through useful pairs into useful pairs added to `run.out`.
+void keep_useful_wide(Subset_questions& qs, const Dense_ta& p, const Subset_options& options,
+                      std::size_t wide, const std::vector<std::vector<std::uint32_t>>& entered_at,
+                      Subset_product& run);
 
 } // namespace quorlin::zep::dense::subset_detail
