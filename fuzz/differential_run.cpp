@@ -70,6 +70,7 @@ constexpr const char* kFastPaths[] = {
     "automata.subset.join",
     "automata.subset.composition",
     "automata.subset.walked",
+    "automata.subset.wide_kept",
     "automata.difference",
     "automata.difference.same_tracks",
     "automata.complement",

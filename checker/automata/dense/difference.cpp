@@ -19,9 +19,12 @@ namespace quorlin::zep::dense {
 namespace {
 
 // Differences against rules of this many arguments are tried by obligations first, within this
-// many units of work per rule and argument of the operands.
+// many units of work per rule and argument of the operands and per fourth power of the widest
+// rule's arity, up to `kObligationWide` of those: N's rules over a wide symbol, each refuted at
+// any of its positions, give a few choices per pair of positions, each a rule of that arity,
+// and finding them compares choices pairwise.
 constexpr std::size_t kObligationArity = 3;
-constexpr std::uint64_t kObligationWork = 64;
+constexpr std::uint64_t kObligationWork = 64, kObligationWide = std::uint64_t{1} << 18;
 
 // The engine for P minus N (both trimmed): a rule's key is its symbol on N's tracks, the key of
 // the all-absent symbol marking P's rules that read none of N's tracks; P's keys that N has no
@@ -50,11 +53,38 @@ struct Keyed_difference {
 // A choice of arguments that refute rules: (argument position << 32 | state) pairs, ascending.
 using Choice = std::vector<std::uint64_t>;
 
+// Per state of N, whether it accepts every term P's rules can build: for every key of P's rules
+// it has a rule of that key and arity into itself with itself at every argument. A P without
+// keys N reads (kNone, or the all-absent key) has none.
+std::vector<char> holding_all(const Dense_ta& p, const Keyed_difference& k, const Dense_ta& n) {
+  std::vector<char> all(n.states(), 0);
+  std::vector<std::pair<std::uint32_t, std::size_t>> keys; // (key, arity) of P's rules
+  for (std::size_t r = 0; r < p.rule_count(); ++r) {
+    if (k.p_keys[r] == kNone || k.p_keys[r] == k.options.absent_key) return all;
+    keys.emplace_back(k.p_keys[r], p.arity(r));
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::vector<std::vector<std::pair<std::uint32_t, std::size_t>>> loops(n.states());
+  for (std::size_t r = 0; r < n.rule_count(); ++r) {
+    const std::uint32_t q = n.target(r);
+    const auto as = n.args_of(r);
+    if (std::all_of(as.begin(), as.end(), [q](std::uint32_t a) { return a == q; }))
+      loops[q].emplace_back(k.n_keys[r], n.arity(r));
+  }
+  for (std::uint32_t q = 0; q < n.states(); ++q) {
+    std::sort(loops[q].begin(), loops[q].end());
+    all[q] = std::includes(loops[q].begin(), loops[q].end(), keys.begin(), keys.end());
+  }
+  return all;
+}
+
 // The choices of `from` extended so that they also refute N's rule r (an argument avoids r's
-// state there), keeping only those no other one is contained in: a choice that asks more of
-// every argument accepts no more tuples. Charges `work`.
+// state there, never a state that holds every term: that choice has no tuple), keeping only
+// those no other one is contained in: a choice that asks more of every argument accepts no
+// more tuples. Charges `work`.
 std::vector<Choice> refute(const std::vector<Choice>& from, const Dense_ta& n, std::size_t r,
-                           std::uint64_t& work) {
+                           const std::vector<char>& holds_all, std::uint64_t& work) {
   std::vector<Choice> next;
   const std::span<const State> ps = n.args_of(r);
   for (const Choice& c : from) {
@@ -66,6 +96,7 @@ std::vector<Choice> refute(const std::vector<Choice>& from, const Dense_ta& n, s
       continue;
     }
     for (std::uint64_t i = 0; i < n.arity(r); ++i) {
+      if (holds_all[ps[i]]) continue;
       Choice d = c;
       d.insert(std::upper_bound(d.begin(), d.end(), i << 32 | ps[i]), i << 32 | ps[i]);
       work += d.size();
@@ -106,6 +137,7 @@ std::optional<Dense_ta> difference_by_obligations(const Dense_ta& p, const Keyed
     n_over.resize(std::max<std::size_t>(n_over.size(), k.n_keys[r] + 1));
     n_over[k.n_keys[r]].push_back(r);
   }
+  const std::vector<char> holds_all = holding_all(p, k, n);
   Dense_ta out(p.table(), p.tracks());
   Vec_ids states; // P's state, then N's states to avoid, ascending
   std::vector<State> finals;
@@ -133,7 +165,7 @@ std::optional<Dense_ta> difference_by_obligations(const Dense_ta& p, const Keyed
       for (const std::uint32_t r : over) {
         if (!std::binary_search(avoid.begin(), avoid.end(), n.target(r))) continue;
         if (n.arity(r) > p.arity(pr)) return std::nullopt;
-        choices = refute(choices, n, r, work);
+        choices = refute(choices, n, r, holds_all, work);
         if (work > limit) return std::nullopt;
       }
       for (const Choice& c : choices) {
@@ -171,10 +203,14 @@ Dense_ta difference(const Dense_ta& p0, const std::vector<Nat>& tp, const Dense_
   Keyed_difference k(p, positions_in(tp, tn), n);
   // Against rules of three or more arguments the difference by obligations is tried first,
   // within a few times what the operands hold: there the subset construction's rules multiply.
-  if (n.eps().empty() && widest_rule(n) >= kObligationArity) {
+  if (const std::size_t widest = widest_rule(n); n.eps().empty() && widest >= kObligationArity) {
     const std::uint64_t size =
         p.rule_count() + p.all_args().size() + n.rule_count() + n.all_args().size();
-    if (std::optional<Dense_ta> out = difference_by_obligations(p, k, n, kObligationWork * size)) {
+    if (std::optional<Dense_ta> out = difference_by_obligations(
+            p, k, n,
+            kObligationWork *
+                (size + std::min<std::uint64_t>(std::uint64_t{widest} * widest * widest * widest,
+                                                kObligationWide)))) {
       stats::Scope("automata.difference.obligations"); // counted in statistics builds
       scope.size(out->states(), out->rule_count());
       return std::move(*out);

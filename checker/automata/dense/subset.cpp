@@ -2,7 +2,9 @@
 
 #include "base/stats.hpp"
 #include "checker/automata/dense/lists.hpp"
+#include "checker/automata/dense/subset_cover.hpp"
 #include "checker/automata/dense/subset_questions.hpp"
+#include "checker/automata/dense/subset_wide.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -13,101 +15,18 @@
 namespace quorlin::zep::dense {
 
 using subset_detail::kBroken;
+using subset_detail::kUnknown;
 using subset_detail::Subset_questions;
+using subset_detail::Subsets_at;
+using subset_detail::Walk_graph;
 
 namespace {
-
-// What a search for a pair below gives when it ran out of its allowance: not known.
-constexpr std::uint32_t kUnknown = kNone - 2;
 
 // A rule of this arity or more, with more tuples than this, is walked (see `walk`). A question
 // about a wide rule visits every rule of N with its first argument in the first set (thousands
 // for a complement over a wide symbol), where the walk merges the rules whose remaining arguments
 // agree.
 constexpr std::size_t kWalkedTuples = 1, kWalkedArity = 3;
-
-// Pairs (P state, set) by P state, to find one whose set lies inside a given set: indexed by the
-// set's least element, with the empty set and "absent" apart (absent lies only inside absent).
-// Sets of one P state can share their least element by the thousand (long epsilon chains), so the
-// searches together may spend only an allowance that grows with the rest of the run's work; past
-// it a search answers `kUnknown`, and the pair is treated as one with nothing below it (entered),
-// which keeps every pass sound: entering more pairs only builds pairs that trimming removes.
-class Subsets_at {
-public:
-  void insert(std::uint32_t q, std::uint32_t s, std::uint32_t id, const Subset_questions& qs) {
-    const std::uint64_t k = key(q, s, qs);
-    const auto n = static_cast<std::uint32_t>(entries_.size());
-    entries_.push_back({s, id, s == kAbsentSet ? 0 : filter(s, qs), kNone});
-    if (const std::uint32_t* list = by_least_.find(k)) {
-      entries_[tails_[*list]].next = n;
-      tails_[*list] = n;
-    } else {
-      by_least_.insert(k, static_cast<std::uint32_t>(heads_.size()));
-      heads_.push_back(n);
-      tails_.push_back(n);
-    }
-  }
-  // A pair at q whose set lies inside s, kNone, or kUnknown once `spent` passes `allowed`.
-  std::uint32_t inside(std::uint32_t q, std::uint32_t s, const Subset_questions& qs,
-                       std::uint64_t allowed) {
-    allowed_ = allowed;
-    if (s == kAbsentSet) return look(q, kAbsentSet, s, qs);
-    filter_ = filter(s, qs);
-    std::uint32_t id = look(q, kAbsentSet - 1, s, qs);
-    for (std::uint32_t x : qs.set(s))
-      if (id == kNone) id = look(q, x, s, qs);
-    return id;
-  }
-
-private:
-  static std::uint64_t key(std::uint32_t q, std::uint32_t s, const Subset_questions& qs) {
-    const std::uint32_t least = s == kAbsentSet     ? kAbsentSet
-                                : qs.set(s).empty() ? kAbsentSet - 1
-                                                    : qs.set(s).front();
-    return (std::uint64_t(q) << 32) | least;
-  }
-  std::uint32_t look(std::uint32_t q, std::uint32_t least, std::uint32_t s,
-                     const Subset_questions& qs) {
-    const std::uint32_t* list = by_least_.find((std::uint64_t(q) << 32) | least);
-    if (!list) return kNone;
-    for (std::uint32_t i = heads_[*list]; i != kNone; i = entries_[i].next) {
-      const Entry& e = entries_[i];
-      if (e.set == s) return e.id;
-      if (e.set == kAbsentSet || s == kAbsentSet || (e.filter & ~filter_) != 0) continue;
-      if (spent_ > allowed_) return kUnknown;
-      const auto &a = qs.set(s), &b = qs.set(e.set);
-      charge_work(b.size());
-      spent_ += b.size() + 1;
-      if (std::includes(a.begin(), a.end(), b.begin(), b.end())) return e.id;
-    }
-    return kNone;
-  }
-  // One bit per member, hashed into a word: a set lies inside another only if its bits do.
-  std::uint64_t filter(std::uint32_t s, const Subset_questions& qs) {
-    if (s >= filters_.size()) filters_.resize(s + 1, kNoFilter);
-    if (filters_[s] == kNoFilter) {
-      std::uint64_t f = 0;
-      for (std::uint32_t x : qs.set(s))
-        f |= std::uint64_t{1} << ((x * 0x9E3779B97F4A7C15ULL) >> 58);
-      filters_[s] = f & ~kNoFilter;
-    }
-    return filters_[s];
-  }
-  struct Entry {
-    std::uint32_t set, id;
-    std::uint64_t filter;
-    std::uint32_t next; // the next entry of the same (state, least member), in insertion order
-  };
-  static constexpr std::uint64_t kNoFilter = std::uint64_t{1} << 63; // no set's filter has it
-  // The entries of each (state, least member) as a list in one flat array: the first pass meets
-  // one list per pair it enters, and a vector (and map node) per list cost an allocation each.
-  Word_map by_least_; // (state, least member) -> list number
-  std::vector<std::uint32_t> heads_, tails_;
-  std::vector<Entry> entries_;
-  std::vector<std::uint64_t> filters_; // per set
-  std::uint64_t filter_ = 0;           // of the set searched for
-  std::uint64_t spent_ = 0, allowed_ = 0;
-};
 
 template <class Enter, class Done>
 struct Lambda_policy {
@@ -127,6 +46,9 @@ Lambda_policy<Enter, Done> policy(Enter enter, Done done) {
 struct Pass {
   Subset_product run;
   bool record = false;
+  // Rules of `kWalkedArity` arguments or more walked even in a run that keeps rules, and not
+  // kept: `useful_wide` forms their useful tuples afterwards.
+  bool walk_wide = false;
   std::vector<std::vector<std::uint32_t>> entered_at; // per P state: pair numbers, ascending
   std::uint32_t head = 0;                             // the pairs below are taken
   // With `record_witness`, per pair: the rule that reached it first (kNone: an epsilon pair from
@@ -255,7 +177,8 @@ struct Subset_engine::Impl {
   template <class Policy>
   Subset_product run(bool record, const Policy& policy);
   Subset_product finish(Subset_product run);
-  std::vector<char> marked(const Subset_product& first, const std::vector<std::uint32_t>& cover);
+  bool has_wide_rule() const;
+  Subset_product useful_wide();
 };
 
 // The bottom-up pairs from P's rules: every rule fired on every choice of entered pairs for its
@@ -389,7 +312,9 @@ struct Subset_engine::Impl::Firing {
   // arguments merges little, and its answers are remembered by question), in a run that keeps
   // no rules, once they are more than a few.
   bool walked(std::size_t m) const {
-    if (pass.record || m < kWalkedArity) return false;
+    if (m < kWalkedArity) return false;
+    if (pass.walk_wide) return true;
+    if (pass.record) return false;
     std::size_t count = 1;
     for (std::size_t i = 0; i < m && count <= kWalkedTuples; ++i)
       count *= limit[i];
@@ -494,35 +419,32 @@ Subset_product Subset_engine::Impl::finish(Subset_product run) {
   return run;
 }
 
-// The entered pairs of the first pass that an accepting pair is reached from, over its rules and
-// epsilon pairs with their set-aside targets replaced by the pairs below them.
-std::vector<char> Subset_engine::Impl::marked(const Subset_product& first,
-                                              const std::vector<std::uint32_t>& cover) {
-  auto entered_below = [&](std::uint32_t t) { return cover[t] == kNone ? t : cover[t]; };
-  const Lists down = Lists::build(first.pairs.size(), [&](const auto& add) {
-    for (std::size_t r = 0; r < first.out.rule_count(); ++r)
-      for (std::size_t i = 0; i < first.out.arity(r); ++i)
-        add(entered_below(first.out.targets()[r]), first.out.args_of(r)[i]);
-    for (const auto& [from, to] : first.out.eps())
-      add(entered_below(to), from);
-  });
-  std::vector<char> useful(first.pairs.size(), 0);
-  std::vector<std::uint32_t> work;
-  auto visit = [&](std::uint32_t id) {
-    if (!useful[id]) {
-      useful[id] = 1;
-      work.push_back(id);
-    }
-  };
-  for (std::uint32_t f : first.out.finals())
-    visit(f);
-  while (!work.empty()) {
-    const std::uint32_t id = work.back();
-    work.pop_back();
-    for (const std::uint32_t* c = down.first(id); c != down.last(id); ++c)
-      visit(*c);
-  }
-  return useful;
+bool Subset_engine::Impl::has_wide_rule() const {
+  for (std::size_t r = 0; r < p->rule_count(); ++r)
+    if (p->arity(r) >= kWalkedArity) return true;
+  return false;
+}
+
+// `useful` over a P with rules of `kWalkedArity` arguments or more: one pass enters every pair,
+// walking the wide rules (their tuples are not formed); the useful pairs are then marked
+// backwards over the kept rules, the epsilon pairs and the wide rules' graphs, until none is
+// added, and the wide rules' tuples through useful pairs into useful pairs are formed last. The
+// result holds the useful part of the whole product (the rest is trimmed away by the caller).
+Subset_product Subset_engine::Impl::useful_wide() {
+  stats::Scope scope("automata.subset.wide_kept");
+  Pass pass;
+  pass.record = true;
+  pass.walk_wide = true;
+  pass.run.out = Dense_ta(p->table(), p->tracks());
+  pass.entered_at.resize(p->states());
+  const auto all = policy([](std::uint32_t, std::uint32_t, std::uint32_t) { return true; },
+                          [] { return false; });
+  Firing<decltype(all)>{*this, pass, all}.start();
+  Subset_product run = finish(std::move(pass.run));
+  run.first_pairs = run.pairs.size();
+  subset_detail::keep_useful_wide(qs, *p, options, kWalkedArity, pass.entered_at, run);
+  run.first_rules = run.out.rule_count();
+  return run;
 }
 
 Subset_engine::Subset_engine(const Dense_ta& p, std::vector<std::uint32_t> p_keys,
@@ -555,6 +477,7 @@ Subset_product Subset_engine::explore() {
 
 Subset_product Subset_engine::useful() {
   Impl& e = *impl_;
+  if (!e.lazy && e.has_wide_rule()) return e.useful_wide();
   if (!e.options.prune) return explore();
   e.qs.remember_every_answer(); // a second pass asks the first one's questions again
   Subsets_at below;
@@ -574,7 +497,7 @@ Subset_product Subset_engine::useful() {
   if (std::all_of(cover.begin(), cover.end(), [](std::uint32_t c) { return c == kNone; }))
     return first;
   const std::size_t first_pairs = first.first_pairs, first_rules = first.first_rules;
-  const std::vector<char> useful = e.marked(first, cover);
+  const std::vector<char> useful = subset_detail::marked(first, cover);
   Subsets_at marked;
   std::vector<char> marked_at(e.p->states(), 0);
   bool any = false;

@@ -3,6 +3,7 @@
 // what P accepts and N rejects (membership of every small term), the two passes keep exactly the
 // useful part of the whole product, the emptiness run agrees with the built product, and with P
 // the automaton of all terms every term reaches exactly the set of N's states it reaches.
+#include "checker/automata/dense/difference.hpp"
 #include "checker/automata/dense/subset.hpp"
 #include "checker/automata/dense/trim.hpp"
 #include "tests/checker/automata/dense_convert.hpp"
@@ -217,6 +218,85 @@ TEST(SubsetEngine, WalkedAndLazyRunsAgreeWithTheBuiltProduct) {
   EXPECT_GT(nonempty, 20);
   EXPECT_LT(nonempty, 125);
   EXPECT_GT(witnessed, 10);
+}
+
+// A P with rules of three to five arguments: `useful` walks them and forms only their useful
+// tuples. Without pruned sets it keeps exactly the useful part of the whole product (`explore`
+// forms every tuple); with them, the same language, term by term.
+TEST(SubsetEngine, WideRulesKeptThroughTheirGraphsKeepTheUsefulPart) {
+  const std::vector<std::pair<const char*, int>> sig = {
+      {"a", 0}, {"b", 0}, {"f", 1}, {"k", 3}, {"w", 5}};
+  const std::vector<Tm<Symbol>> terms = terms_up_to(sig, 2);
+  std::mt19937 gen(20261219);
+  int nonempty = 0;
+  for (int c = 0; c < 120; ++c) {
+    SCOPED_TRACE(c);
+    const auto table = std::make_shared<dense::Symbol_table>();
+    const Reg<Nat, Symbol> rp = random_reg_over(gen, sig, 2 + c % 3, 1 + c % 3, c % 4 == 0);
+    const Reg<Nat, Symbol> rn = random_reg_over(gen, sig, 2 + c % 4, 1 + c % 4, c % 3 == 0);
+    const Dense_ta p = dense::of_term_reg(rp, table, dense::Epsilons::keep);
+    const Dense_ta n = dense::of_term_reg(rn, table, dense::Epsilons::keep);
+    const Dense_ta whole =
+        dense::trim(dense::Subset_engine(p, keys_of(p), n, keys_of(n)).explore().out);
+    for (bool relevant_only : {false, true}) {
+      SCOPED_TRACE(relevant_only);
+      dense::Subset_options options;
+      options.relevant_only = relevant_only;
+      const Dense_ta kept =
+          dense::trim(dense::Subset_engine(p, keys_of(p), n, keys_of(n), options).useful().out);
+      if (!relevant_only) {
+        EXPECT_EQ(kept.states(), whole.states());
+        EXPECT_EQ(kept.rule_count(), whole.rule_count());
+      }
+      const Reg<Nat, Symbol> got = dense::term_reg_of(kept);
+      for (const auto& t : terms)
+        ASSERT_EQ(accepts(got, t), accepts(rp, t) && !accepts(rn, t));
+    }
+    // The difference itself (by obligations first where N has no epsilon pairs).
+    const Reg<Nat, Symbol> diff = dense::term_reg_of(dense::difference(p, {Nat(0)}, n, {Nat(0)}));
+    for (const auto& t : terms)
+      ASSERT_EQ(accepts(diff, t), accepts(rp, t) && !accepts(rn, t));
+    nonempty += dense::empty(whole) ? 0 : 1;
+  }
+  EXPECT_GT(nonempty, 20);
+}
+
+// All terms minus the terms holding an a, over a symbol of arity 6 and one of arity 24: the
+// tuples of argument sets number 2^6 and 2^24, the result's rules one per symbol.
+TEST(SubsetEngine, WideRuleWithoutWhatItSubtractsStaysSmall) {
+  for (int arity : {6, 24}) {
+    SCOPED_TRACE(arity);
+    const auto table = std::make_shared<dense::Symbol_table>();
+    // N: 1 holds every term, 0 those with an a.
+    std::vector<NRule> nr{rule("a", {}, 0), rule("a", {}, 1), rule("b", {}, 1),
+                          rule("w", std::vector<int>(arity, 1), 1)};
+    for (int i = 0; i < arity; ++i) {
+      std::vector<int> args(arity, 1);
+      args[i] = 0;
+      nr.push_back(rule("w", args, 0));
+    }
+    const Dense_ta n = dense::of_term_reg(reg({0}, nr), table, dense::Epsilons::keep);
+    const Dense_ta p = dense::of_term_reg(
+        reg({0}, {rule("a", {}, 0), rule("b", {}, 0), rule("w", std::vector<int>(arity, 0), 0)}),
+        table, dense::Epsilons::keep);
+    for (bool relevant_only : {false, true}) {
+      dense::Subset_options options;
+      options.relevant_only = relevant_only;
+      const dense::Subset_product prod =
+          dense::Subset_engine(p, keys_of(p), n, keys_of(n), options).useful();
+      EXPECT_LE(prod.out.rule_count(), 4u);
+      const Dense_ta kept = dense::trim(prod.out);
+      ASSERT_EQ(kept.rule_count(), 2u); // b and w over terms without a
+      const Reg<Nat, Symbol> got = dense::term_reg_of(kept);
+      std::vector<Tm<Symbol>> bs(static_cast<std::size_t>(arity), tm("b"));
+      EXPECT_TRUE(accepts(got, tm("w", bs)));
+      bs[static_cast<std::size_t>(arity) - 1] = tm("a");
+      EXPECT_FALSE(accepts(got, tm("w", bs)));
+    }
+    // By obligations: N's state 1 holds every term, so only the a's are avoided.
+    const Dense_ta diff = dense::trim(dense::difference(p, {Nat(0)}, n, {Nat(0)}));
+    EXPECT_EQ(diff.rule_count(), 2u);
+  }
 }
 
 } // namespace
