@@ -4,6 +4,8 @@
 Usage: bench/driver/driver_bench.py [--quorlin PATH] [--stats PATH] [--stats-only]
                                     [--plain PATH] [--timeout S] [--memory-gb G]
                                     [--only NAME[,NAME...]] [--baseline OLD] [PATH]
+       bench/driver/driver_bench.py --only hunt [--cases N] [--hunt-seed S] [--hunt-first I]
+                                    [--jobs J] [--baseline OLD] [PATH]
 
 PATH (or --quorlin) is the executable under test (default build/quorlin). Each case prints its
 size n, the verdict, the median wall and processor times (processor time is the steadier figure on
