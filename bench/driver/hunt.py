@@ -59,7 +59,7 @@ def aimed(rng):
         return "exists x, y (x ->* y & NF(y) & ~(x ->! y))"
     if r == 10:
         return "exists x (NF(x))"
-    return f"forall x, y (x <->* y & NF(x) & NF(y) => x = y)"
+    return "forall x, y (x <->* y & NF(x) & NF(y) => x = y)"
 
 
 class Signature:
