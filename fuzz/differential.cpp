@@ -14,6 +14,7 @@
 #include "driver/derivation.hpp"
 #include "driver/driver.hpp"
 #include "fuzz/choices.hpp"
+#include "fuzz/differential_wide.hpp"
 #include "fuzz/harnesses.hpp"
 #include "platform/parsing/input.hpp"
 #include "platform/parsing/parser.hpp"
@@ -961,6 +962,26 @@ public:
     }
   }
 
+  // Three or four variables, pairwise related and kept apart by several negatives (disequalities
+  // or negated relations): the negatives prune a join over all the variables.
+  Node severalNegatives() {
+    static constexpr int positive[] = {15, 10, 26, 32, 31, 13};
+    static constexpr int negative[] = {33, 33, 31, 10, 12};
+    std::vector<std::string> vars;
+    const unsigned k = c_.between(3, 4);
+    for (unsigned i = 0; i < k; ++i)
+      vars.push_back(fresh());
+    std::vector<Node> conj;
+    for (std::size_t i = 0; i < vars.size(); ++i)
+      for (std::size_t j = i + 1; j < vars.size(); ++j) {
+        conj.push_back(relAtom(vars[i], vars[j], positive[c_.pick(6)]));
+        if (!c_.oneIn(4)) conj.push_back(negated(relAtom(vars[i], vars[j], negative[c_.pick(5)])));
+      }
+    Node body = connective(Node::And, std::move(conj));
+    if (c_.oneIn(4)) return quantified(false, std::move(vars), negated(std::move(body)));
+    return quantified(true, std::move(vars), std::move(body));
+  }
+
 private:
   std::string pickVar(const std::vector<std::string>& scope) {
     return scope[c_.pick(static_cast<unsigned>(scope.size()))];
@@ -1087,7 +1108,22 @@ DifferentialCase generateDifferentialCase(const std::uint8_t* data, std::size_t 
   for (const GenSystem& s : systems)
     out.systems.push_back(s.text);
   out.variation = c.word();
+  // The shapes added later are drawn after all the others, so that a seed that does not take
+  // them stands for the case it always did.
+  const unsigned later = c.pick(8);
+  if (later <= 1) {
+    WideCase w = generateWideCase(c);
+    out.shape = w.shape;
+    out.formula = w.formula;
+    out.systems = w.systems;
+    return out;
+  }
   if (terms) return out;
+  if (later == 2) {
+    f = g.severalNegatives();
+    out.formula = renderFormula(f);
+    out.shape = "several-negatives";
+  }
 
   // The universe: the constants, and the fresh constants that an open property form adds. A
   // variable left side rewrites the fresh constants too.

@@ -4,6 +4,8 @@
 Usage: bench/driver/driver_bench.py [--quorlin PATH] [--stats PATH] [--stats-only]
                                     [--plain PATH] [--timeout S] [--memory-gb G]
                                     [--only NAME[,NAME...]] [--baseline OLD] [PATH]
+       bench/driver/driver_bench.py --only hunt [--cases N] [--hunt-seed S] [--hunt-first I]
+                                    [--jobs J] [--baseline OLD] [PATH]
 
 PATH (or --quorlin) is the executable under test (default build/quorlin). Each case prints its
 size n, the verdict, the median wall and processor times (processor time is the steadier figure on
@@ -21,6 +23,10 @@ families whose name contains NAME (a comma-separated list of names; see FAMILIES
 runs every case on the older executable OLD as well, interleaved, and prints both side by side with
 the ratio of processor times and whether the verdicts agree: old and new in one run.
 
+--only hunt runs the hunt instead (bench/driver/hunt.py): --cases N random small cases from
+--hunt-seed S (starting at case --hunt-first I), --jobs J at once; it lists the runs over 1 s or
+256 MB, slowest first, and exits with status 1 if there is any.
+
 The opt-in "hard" families (--only hard) hold inputs that once took seconds to minutes or
 gigabytes; each case states its expected verdict, stops at 30 s and 2 GB (or the tighter limits
 given), and a finished run with another verdict is reported and makes the exit status 1.
@@ -37,6 +43,9 @@ import sys
 import tempfile
 import threading
 import time
+
+import hard_small
+import hunt
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 OPTS = argparse.Namespace(quorlin=os.path.join(ROOT, "build", "quorlin"), stats=None,
@@ -821,14 +830,16 @@ FAMILIES = [
     ("terminating", fam_terminating),
     ("hostile", fam_hostile),
     ("frame", fam_frame),
-    # Hard inputs, each with its expected verdict and its own limits (HARD_LIMITS).
-    # Hard inputs (--only hard runs the three), each with its expected verdict and its own limits
-    # (HARD_LIMITS).
+    # Hard inputs (--only hard runs them all), each with its expected verdict and its own limits
+    # (HARD_LIMITS, or FAMILY_LIMITS).
     ("hard-wide", fam_wide),
     ("hard-cliffs", fam_cliffs),
     ("hard-conditional", fam_conditional),
+    ("hard-small", lambda d: hard_small.fam_small(d, formula_case)),
 ]
-HARD = {"hard-wide", "hard-cliffs", "hard-conditional"}
+HARD = {"hard-wide", "hard-cliffs", "hard-conditional", "hard-small"}
+# The families whose limits are not HARD_LIMITS.
+FAMILY_LIMITS = {"hard-small": hard_small.LIMITS}
 OPT_IN = {"database", "orthogonal", "terminating", "hostile", "frame"} | HARD
 
 
@@ -845,12 +856,22 @@ def main():
     ap.add_argument("--baseline", default=None,
                     help="an older quorlin: every case runs on both, side by side")
     ap.add_argument("--only", default=None, help="run the families whose name contains this (a comma-separated list)")
+    ap.add_argument("--cases", type=int, default=2000, help="hunt: the number of cases")
+    ap.add_argument("--hunt-seed", type=int, default=1, help="hunt: the seed the cases come from")
+    ap.add_argument("--hunt-first", type=int, default=0, help="hunt: the number of the first case")
+    ap.add_argument("--jobs", type=int, default=2, help="hunt: runs at once")
     a = ap.parse_args()
     if a.path:
         a.quorlin = a.path
     for k in ("quorlin", "stats", "plain", "timeout", "memory_gb", "only", "stats_only",
               "baseline"):
         setattr(OPTS, k, getattr(a, k))
+    if OPTS.only == "hunt":
+        # The hunt is its own report: runs over the limits, slowest first.
+        CASE_LIMITS[0] = hunt.LIMITS
+        over, differ = hunt.hunt(a.hunt_seed, a.hunt_first, a.cases, a.jobs, OPTS.quorlin,
+                                 OPTS.plain, run_once, OPTS.baseline)
+        sys.exit(1 if over or differ else 0)
     unexpected = 0
     with tempfile.TemporaryDirectory() as d:
         for name, family in FAMILIES:
@@ -858,7 +879,7 @@ def main():
                 continue
             if not OPTS.only and name in OPT_IN:
                 continue
-            CASE_LIMITS[0] = HARD_LIMITS if name in HARD else None
+            CASE_LIMITS[0] = FAMILY_LIMITS.get(name, HARD_LIMITS if name in HARD else None)
             for case, n, args, *expected in family(d):
                 if OPTS.baseline:
                     old, new = run(args, exe=OPTS.baseline), run(args)
