@@ -1,5 +1,5 @@
-// Whether the join of several dense automata is empty, found by searching for one accepted tuple
-// over all of them at once, without building any join.
+// Whether the join of several dense automata (minus several others) is empty, found by searching
+// for one accepted tuple over all of them at once, without building any join or difference.
 #pragma once
 
 #include "base/nat.hpp"
@@ -21,5 +21,15 @@ namespace quorlin::zep::dense {
 std::optional<bool> join_empty_within(const std::vector<const Dense_ta*>& as,
                                       const std::vector<const std::vector<Nat>*>& tracks,
                                       std::uint64_t work, Witness_tuple* witness = nullptr);
+// The same minus the subtracted automata `ns`: whether no such tuple has every restriction to
+// `n_tracks[j]` rejected by `ns[j]` (each list ascending, non-empty and inside the union of
+// `tracks`, else absent). The search carries per subtracted automaton the set of its states each
+// candidate reaches: a candidate is a witness only where no set holds a final state, and one
+// whose sets hold those of another with the same operand states is not kept.
+std::optional<bool> join_minus_empty_within(const std::vector<const Dense_ta*>& as,
+                                            const std::vector<const std::vector<Nat>*>& tracks,
+                                            const std::vector<const Dense_ta*>& ns,
+                                            const std::vector<const std::vector<Nat>*>& n_tracks,
+                                            std::uint64_t work, Witness_tuple* witness = nullptr);
 
 } // namespace quorlin::zep::dense
