@@ -23,9 +23,9 @@ std::optional<bool> join_empty_within(const std::vector<const Dense_ta*>& as,
                                       std::uint64_t work, Witness_tuple* witness = nullptr);
 // The same minus the subtracted automata `ns`: whether no such tuple has every restriction to
 // `n_tracks[j]` rejected by `ns[j]` (each list ascending, non-empty and inside the union of
-// `tracks`, else absent). The search carries per subtracted automaton the set of its states each
-// candidate reaches: a candidate is a witness only where no set holds a final state, and one
-// whose sets hold those of another with the same operand states is not kept.
+// `tracks`, else absent; at most 64 positive operands). Searches bottom-up over the sets of
+// states that a tuple reaches in every operand, positive and subtracted, so a subtracted
+// automaton prunes candidates as they are met (witness_minus.cpp).
 std::optional<bool> join_minus_empty_within(const std::vector<const Dense_ta*>& as,
                                             const std::vector<const std::vector<Nat>*>& tracks,
                                             const std::vector<const Dense_ta*>& ns,

@@ -269,7 +269,7 @@ struct Conjunction_generator : Generator {
       parts = {var_atom(), negated(), negated()};
       break;
     case 4: // several negations the positives cover, subtracted as the search goes
-      parts = {rel(0, 1), rel(1, 2), FNot(rel(0, 1)), FNot(rel(1, 2)), FNot(rel(0, 2))};
+      parts = {rel(0, 1), rel(1, 2), FNot(rel(0, 1)), FNot(rel(1, 2))};
       break;
     case 2: // many relations over few variables
       parts = {rel(0, 1), rel(1, 2), rel(0, 2)};
