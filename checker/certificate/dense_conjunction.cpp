@@ -206,6 +206,9 @@ constexpr std::uint64_t kJoinDifferenceWork = 4;
 // it stands in for hold every combination of the operands' tracks (k pairwise distinct
 // convertible variables: 2,000 units per rule and argument at k = 6).
 constexpr std::uint64_t kMinusWork = 4096;
+// And never more than this in all (about a second): a search that gives up leaves the planned
+// joins all the work, so it may not cost much more than them.
+constexpr std::uint64_t kMinusCap = std::uint64_t{1} << 26;
 // At most this many operands are searched at once (the order of the search is quadratic in them).
 constexpr std::size_t kMaxWitnessOperands = 64;
 
@@ -257,9 +260,9 @@ Part_answer part_empty(const Dense_env& env, const std::vector<Record>& pos,
     }
     const std::uint64_t size = operands_size(ps) + operands_size(ns) - 1;
     const std::optional<bool> e =
-        ns.empty()
-            ? dense::join_empty_within(as, tracks, kWitnessWork * size, &found)
-            : dense::join_minus_empty_within(as, tracks, bs, n_tracks, kMinusWork * size, &found);
+        ns.empty() ? dense::join_empty_within(as, tracks, kWitnessWork * size, &found)
+                   : dense::join_minus_empty_within(as, tracks, bs, n_tracks,
+                                                    std::min(kMinusWork * size, kMinusCap), &found);
     if (e) return *e ? Part_answer{true} : Part_answer{false, std::move(found)};
   }
   if (ps.size() >= 2 && ns.size() == 1) {
