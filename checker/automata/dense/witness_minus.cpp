@@ -89,7 +89,9 @@ private:
         const auto [k, fresh] =
             keys.insert(std::vector<std::uint32_t>(a.sym(r).begin(), a.sym(r).end()));
         key_of[r] = k;
-        if (fresh) key_arity.push_back(static_cast<std::uint32_t>(a.arity(r)));
+        // Symbols decide the arity; the largest keeps a memo key whole whatever a rule says.
+        if (fresh) key_arity.push_back(0);
+        key_arity[k] = std::max(key_arity[k], static_cast<std::uint32_t>(a.arity(r)));
       }
       by_key = Lists::build(keys.size(), [&key_of](const auto& add) {
         for (std::uint32_t r = 0; r < key_of.size(); ++r)
