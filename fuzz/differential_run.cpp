@@ -65,6 +65,7 @@ constexpr const char* kFastPaths[] = {
     "replay.composition.difference.over_budget",
     "replay.composition.with_epsilons",
     "automata.witness",
+    "automata.witness.minus",
     "automata.join",
     "automata.join_difference",
     "automata.subset.join",

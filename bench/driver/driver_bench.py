@@ -700,12 +700,12 @@ def fam_cliffs(d):
         conv = " & ".join(f"x{i} <->* x{j}" for i, j in pairs(k))
         yield "exists k pairwise <->* (small.trs)", k, formula_case(
             d, "small", "yes", f"exists {', '.join(xs)} ({conv})", SMALL), CERTIFIED
-    for k in (3, 4):
+    for k in (4, 5, 6):
         xs = [f"x{i}" for i in range(1, k + 1)]
         body = " & ".join(f"x{i} <->* x{j} & ~(x{i} = x{j})" for i, j in pairs(k))
         yield "exists k distinct pairwise <->*", k, formula_case(
             d, "small", "yes", f"exists {', '.join(xs)} ({body})", SMALL), CERTIFIED
-    for k in (5, 6):
+    for k in (4, 5, 6):
         xs = [f"x{i}" for i in range(1, k + 1)]
         body = (" | ".join(f"~(x{i} <->* x{j})" for i, j in pairs(k)) + " | " +
                 " | ".join(f"x{i} join x{j}" for i, j in pairs(k)))

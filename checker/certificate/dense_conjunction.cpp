@@ -201,6 +201,14 @@ constexpr std::uint64_t kWitnessWork = 4;
 // them all: where the joins and the difference would be built in full first, a tuple of the
 // difference is often near the leaves.
 constexpr std::uint64_t kJoinDifferenceWork = 4;
+// The same for a search of positive operands minus several negatives, per rule and argument of
+// them all, larger: its units are cheap (a step's successors are mostly looked up), and the joins
+// it stands in for hold every combination of the operands' tracks (k pairwise distinct
+// convertible variables: 2,000 units per rule and argument at k = 6).
+constexpr std::uint64_t kMinusWork = 4096;
+// And never more than this in all (about a second): a search that gives up leaves the planned
+// joins all the work, so it may not cost much more than them.
+constexpr std::uint64_t kMinusCap = std::uint64_t{1} << 26;
 // At most this many operands are searched at once (the order of the search is quadratic in them).
 constexpr std::size_t kMaxWitnessOperands = 64;
 
@@ -215,10 +223,12 @@ std::uint64_t operands_size(const std::vector<Conjunct>& os) {
 // Whether the conjunction of `pos` minus `neg`, sharing no track with anything else, is empty.
 // Three or more positive conjuncts alone are searched for a witness first: their joins may hold
 // every combination of their tuples (relations over the same few tracks, each conjoined with
-// all the others), where one accepted tuple answers. Two or more minus one negative are searched
-// for a tuple of the difference first, for the same reason: the joins and the difference hold
-// every pair state the operands share (sets of terms times a large relation), the search only
-// those it meets.
+// all the others), where one accepted tuple answers. So are any positive conjuncts minus two or
+// more negatives, each negative's states carried beside the operands' (disequalities between
+// many convertible variables: the joins over all tracks would come before any subtraction).
+// Two or more minus one negative are searched for a tuple of the difference first, for the same
+// reason: the joins and the difference hold every pair state the operands share (sets of terms
+// times a large relation), the search only those it meets.
 //
 // A "nonempty" answer comes with the tuple found (over the ascending union of the positive
 // conjuncts' tracks) where the test had one at hand: the searches and the conjunction built in
@@ -236,16 +246,24 @@ Part_answer part_empty(const Dense_env& env, const std::vector<Record>& pos,
     return Part_answer{*e};
   dense::Witness_tuple found;
   const std::vector<Conjunct> ps = dense_operands(env, pos), ns = dense_operands(env, neg);
-  if (ns.empty() && ps.size() >= 3 && ps.size() <= kMaxWitnessOperands) {
-    std::vector<const Dense_ta*> as;
-    std::vector<const std::vector<Nat>*> tracks;
+  if ((ns.empty() ? ps.size() >= 3 : ns.size() >= 2) &&
+      ps.size() + ns.size() <= kMaxWitnessOperands) {
+    std::vector<const Dense_ta*> as, bs;
+    std::vector<const std::vector<Nat>*> tracks, n_tracks;
     for (const Conjunct& o : ps) {
       as.push_back(o.ta);
       tracks.push_back(o.tracks);
     }
-    if (const std::optional<bool> e =
-            dense::join_empty_within(as, tracks, kWitnessWork * operands_size(ps), &found))
-      return *e ? Part_answer{true} : Part_answer{false, std::move(found)};
+    for (const Conjunct& o : ns) {
+      bs.push_back(o.ta);
+      n_tracks.push_back(o.tracks);
+    }
+    const std::uint64_t size = operands_size(ps) + operands_size(ns) - 1;
+    const std::optional<bool> e =
+        ns.empty() ? dense::join_empty_within(as, tracks, kWitnessWork * size, &found)
+                   : dense::join_minus_empty_within(as, tracks, bs, n_tracks,
+                                                    std::min(kMinusWork * size, kMinusCap), &found);
+    if (e) return *e ? Part_answer{true} : Part_answer{false, std::move(found)};
   }
   if (ps.size() >= 2 && ns.size() == 1) {
     const std::uint64_t size = operands_size(ps) + operands_size(ns) - 1;

@@ -1,5 +1,5 @@
-// Whether the join of several dense automata is empty, found by searching for one accepted tuple
-// over all of them at once, without building any join.
+// Whether the join of several dense automata (minus several others) is empty, found by searching
+// for one accepted tuple over all of them at once, without building any join or difference.
 #pragma once
 
 #include "base/nat.hpp"
@@ -21,5 +21,15 @@ namespace quorlin::zep::dense {
 std::optional<bool> join_empty_within(const std::vector<const Dense_ta*>& as,
                                       const std::vector<const std::vector<Nat>*>& tracks,
                                       std::uint64_t work, Witness_tuple* witness = nullptr);
+// The same minus the subtracted automata `ns`: whether no such tuple has every restriction to
+// `n_tracks[j]` rejected by `ns[j]` (each list ascending, non-empty and inside the union of
+// `tracks`, else absent; at most 64 positive operands). Searches bottom-up over the sets of
+// states that a tuple reaches in every operand, positive and subtracted, so a subtracted
+// automaton prunes candidates as they are met (witness_minus.cpp).
+std::optional<bool> join_minus_empty_within(const std::vector<const Dense_ta*>& as,
+                                            const std::vector<const std::vector<Nat>*>& tracks,
+                                            const std::vector<const Dense_ta*>& ns,
+                                            const std::vector<const std::vector<Nat>*>& n_tracks,
+                                            std::uint64_t work, Witness_tuple* witness = nullptr);
 
 } // namespace quorlin::zep::dense

@@ -2,6 +2,7 @@
 // a witness of several positive operands against the planned joins, and the verdicts of
 // conjunctions of negations (subtracted from all tuples), of many relations over few variables
 // (searched) and of independent parts (tested apart) against the reference replay.
+#include "checker/automata/dense/difference.hpp"
 #include "checker/automata/dense/tracks.hpp"
 #include "checker/automata/dense/witness.hpp"
 #include "checker/certificate/conjunction.hpp"
@@ -109,6 +110,92 @@ TEST(WitnessSearch, AgreesWithThePlannedJoins) {
   EXPECT_GT(decided_small, 0);
 }
 
+// Positive operands minus two or three negative ones over tracks they cover (relations and sets of
+// random systems), searched with the negatives' sets carried beside the operands' states, against
+// the join built in full and then each difference. The tuple found is accepted by every positive
+// operand and rejected by every negative one; under small budgets the search gives up or agrees.
+TEST(WitnessSearch, MinusSeveralAgreesWithJoinThenDifferences) {
+  struct Layout {
+    std::vector<std::vector<int>> pos, neg;
+  };
+  const std::vector<Layout> layouts = {{{{0, 1}, {1, 2}, {0, 2}}, {{0, 1}, {1, 2}}},
+                                       {{{0, 1}}, {{0, 1}, {0}, {1}}},
+                                       {{{0, 1}, {1, 2}}, {{0, 2}, {1}}},
+                                       {{{0}, {0, 1}, {1}}, {{0, 1}, {0, 1}}},
+                                       {{{0, 1}, {0, 1}}, {{0}, {0, 1}, {1}}},
+                                       {{{0, 1}, {2}, {1, 2}}, {{0, 2}, {2}}}};
+  const auto table = std::make_shared<Symbol_table>();
+  std::mt19937 gen(4431);
+  int empty = 0, nonempty = 0, decided_small = 0;
+#if defined(__SANITIZE_ADDRESS__)
+  const int rounds = 8;
+#else
+  const int rounds = 30;
+#endif
+  auto make = [&](const std::vector<int>& t) {
+    const int n = static_cast<int>(t.size());
+    return dense::of_tuple_reg(random_tuple_reg(gen, n), static_cast<std::uint32_t>(n), table);
+  };
+  for (int round = 0; round < rounds; ++round)
+    for (std::size_t l = 0; l < layouts.size(); ++l) {
+      std::vector<Dense_ta> as, ns;
+      std::vector<std::vector<Nat>> ts, nts;
+      for (const std::vector<int>& t : layouts[l].pos) {
+        as.push_back(make(t));
+        ts.push_back(tracks_of(t));
+      }
+      for (const std::vector<int>& t : layouts[l].neg) {
+        ns.push_back(make(t));
+        nts.push_back(tracks_of(t));
+      }
+      const std::string what = "layout " + std::to_string(l) + " round " + std::to_string(round);
+      Dense_ta cur = as[0];
+      std::vector<Nat> all = ts[0];
+      for (std::size_t i = 1; i < as.size(); ++i) {
+        cur = dense::join(cur, all, as[i], ts[i]);
+        std::vector<Nat> merged;
+        std::set_union(all.begin(), all.end(), ts[i].begin(), ts[i].end(),
+                       std::back_inserter(merged), LessBy<Nat>{});
+        all = std::move(merged);
+      }
+      for (std::size_t j = 0; j < ns.size(); ++j)
+        cur = dense::difference(cur, all, ns[j], nts[j]);
+      const bool want = dense::empty(cur);
+      (want ? empty : nonempty) += 1;
+      std::vector<const Dense_ta*> ps, qs;
+      std::vector<const std::vector<Nat>*> pts, qts;
+      for (std::size_t i = 0; i < as.size(); ++i) {
+        ps.push_back(&as[i]);
+        pts.push_back(&ts[i]);
+      }
+      for (std::size_t j = 0; j < ns.size(); ++j) {
+        qs.push_back(&ns[j]);
+        qts.push_back(&nts[j]);
+      }
+      dense::Witness_tuple found;
+      const std::optional<bool> full =
+          dense::join_minus_empty_within(ps, pts, qs, qts, std::uint64_t{1} << 40, &found);
+      ASSERT_TRUE(full.has_value()) << what;
+      ASSERT_EQ(*full, want) << what;
+      if (!*full) {
+        ASSERT_EQ(found.tracks(), all.size()) << what;
+        for (std::size_t i = 0; i < as.size(); ++i)
+          EXPECT_TRUE(dense::accepts(as[i], dense::positions_in(all, ts[i]), found)) << what;
+        for (std::size_t j = 0; j < ns.size(); ++j)
+          EXPECT_FALSE(dense::accepts(ns[j], dense::positions_in(all, nts[j]), found)) << what;
+      }
+      for (const std::uint64_t budget : {30u, 300u}) {
+        const std::optional<bool> got = dense::join_minus_empty_within(ps, pts, qs, qts, budget);
+        if (!got) continue;
+        ++decided_small;
+        EXPECT_EQ(*got, want) << what << " budget " << budget;
+      }
+    }
+  EXPECT_GT(empty, rounds);
+  EXPECT_GT(nonempty, rounds);
+  EXPECT_GT(decided_small, 0);
+}
+
 // One track, terms f^n(a): n a multiple of m (a cycle of m states), or n at least k. The
 // smallest witness of several such conditions is deep, found only after as many passes;
 // two parities never meet.
@@ -173,13 +260,16 @@ struct Conjunction_generator : Generator {
   }
   Formula conjunction() {
     std::vector<Formula> parts;
-    switch (gen() % 4) {
+    switch (gen() % 5) {
     case 0: // negations only
       for (int i = 0, n = 2 + static_cast<int>(gen() % 2); i < n; ++i)
         parts.push_back(negated());
       break;
     case 1: // negations beside positives that cover some of their tracks
       parts = {var_atom(), negated(), negated()};
+      break;
+    case 4: // several negations the positives cover, subtracted as the search goes
+      parts = {rel(0, 1), rel(1, 2), FNot(rel(0, 1)), FNot(rel(1, 2))};
       break;
     case 2: // many relations over few variables
       parts = {rel(0, 1), rel(1, 2), rel(0, 2)};
