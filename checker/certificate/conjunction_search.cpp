@@ -12,6 +12,13 @@
 
 namespace quorlin::zep {
 
+namespace {
+
+// How many times all the operands' rules the smaller operands' join may hold (see below).
+constexpr std::size_t kRestFactor = 16;
+
+} // namespace
+
 std::optional<bool> conjunction_minus_one_empty_within(const std::vector<Conjunct>& pos,
                                                        const Conjunct& neg, std::uint64_t work,
                                                        dense::Witness_tuple* witness) {
@@ -25,9 +32,12 @@ std::optional<bool> conjunction_minus_one_empty_within(const std::vector<Conjunc
   std::sort(all.begin(), all.end(), LessBy<Nat>{});
   if (!covers(all, *neg.tracks)) return std::nullopt;
   // The largest operand is searched as it is; the others, smaller, are joined first, smallest
-  // first, as long as what they make stays below all the operands together (sets over single
-  // tracks, say). Not below the largest alone: once closures are reduced, a relation such as
-  // x <->* y can be a handful of states while the sets beside it are not.
+  // first, as long as what they make stays below `kRestFactor` times all the operands together
+  // (sets over single tracks, say). Not below the largest alone: once closures are reduced, a
+  // relation such as x <->* y can be a handful of states while the sets beside it are not. Not
+  // below the operands alone either: normal forms on x and on y make a product of their rules,
+  // a few times the operands, where the planned joins instead join each set with the relation
+  // and form every combination of their rules of a wide symbol.
   std::vector<std::size_t> order(pos.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&pos](std::size_t i, std::size_t j) {
@@ -48,7 +58,7 @@ std::optional<bool> conjunction_minus_one_empty_within(const std::vector<Conjunc
     std::set_union(tracks.begin(), tracks.end(), o.tracks->begin(), o.tracks->end(),
                    std::back_inserter(merged), LessBy<Nat>{});
     tracks = std::move(merged);
-    if (joined.rule_count() > total) return std::nullopt;
+    if (joined.rule_count() > kRestFactor * total) return std::nullopt;
   }
   // The smaller operands minus N, when they cover N's tracks, hold the whole conjunction's
   // restrictions to their tracks: often empty already (normal forms that every term reaches),

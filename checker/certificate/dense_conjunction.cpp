@@ -199,8 +199,11 @@ Parts independent_parts(const std::vector<Record>& pos, const std::vector<Record
 constexpr std::uint64_t kWitnessWork = 4;
 // The same for a search of the positive operands minus one negative, per rule and argument of
 // them all: where the joins and the difference would be built in full first, a tuple of the
-// difference is often near the leaves.
-constexpr std::uint64_t kJoinDifferenceWork = 4;
+// difference is often near the leaves. Its walk merges the tuples of a wide rule position by
+// position, so it grows with the operands where the planned join forms every combination of
+// their rules of a wide symbol (a relation's and a normal-form set's: 9x per argument). Below
+// 32, normal-form properties of one rule of five arguments gave up and built millions of rules.
+constexpr std::uint64_t kJoinDifferenceWork = 64;
 // The same for a search of positive operands minus several negatives, per rule and argument of
 // them all, larger: its units are cheap (a step's successors are mostly looked up), and the joins
 // it stands in for hold every combination of the operands' tracks (k pairwise distinct

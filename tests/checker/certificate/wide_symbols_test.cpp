@@ -78,5 +78,50 @@ TEST(WideSymbols, VerdictsAgreeWithTheReferenceReplay) {
   EXPECT_GT(counts.yes, counts.cases / 8);
 }
 
+// f(b, v, c, .., c) -> f(z, a, .., a) and f(b, a, v, c, .., c) -> y with f of N arguments: the
+// normal-form properties of one wide rule, whose planned joins form every combination of the
+// relation's rules and the normal forms' rules of f (9x per argument), answered by the search of
+// the join minus one. NFP and UNC fail: f(b, a, c, .., c) reaches the two normal forms
+// f(a, a, .., a) and f(b, a, .., a), and f(b, a, a, c, .., c) the two normal forms a and b
+// (a <->* b, and a reaches nothing). The reference replay, which builds the plain products,
+// takes minutes even at four arguments: the known verdicts stand in for it.
+TEST(WideSymbols, OneWideRuleNormalFormPropertiesFail) {
+  const Ftrs_list r{Fwd(0)};
+  const Rr2_rel conv = r2StepsEq({Fwd(0), Bwd(0)});
+  const Rr1_rel nf = R1NF(r);
+  auto forall_xy_not = [&conv](Formula both) {
+    return FForall(FForall(FOr({FNot(std::move(both)), FNot(FRR2(conv, Nat(0), Nat(1)))})));
+  };
+  const Formula nfp = forall_xy_not(FAnd(
+      {FRR2(R2Prod(R1Terms(), nf), Nat(0), Nat(1)), FNot(FRR2(r2StepsEq(r), Nat(0), Nat(1)))}));
+  const Formula unc = forall_xy_not(
+      FAnd({FRR2(R2Prod(nf, nf), Nat(0), Nat(1)), FNot(FRR2(r2Eq(), Nat(0), Nat(1)))}));
+  int i = 0;
+  for (std::size_t n : {4u, 5u, 6u}) {
+    const Signature sig = signature_of({{"a", 0}, {"b", 0}, {"c", 0}, {"f", static_cast<int>(n)}});
+    std::vector<Term<>> l(n, tfun("c")), rt(n, tfun("a")), l2(n, tfun("c"));
+    l[0] = l2[0] = tfun("b");
+    l[1] = tvar("v");
+    rt[0] = tvar("z");
+    l2[1] = tfun("a");
+    l2[2] = tvar("v");
+    for (const Rule_sets& systems :
+         {Rule_sets{trs({trs_rule(tfun("f", std::move(l)), tfun("f", std::move(rt)))})},
+          Rule_sets{trs({trs_rule(tfun("f", std::move(l2)), tvar("y"))})}})
+      for (const Formula& phi : {nfp, unc}) {
+        Derivation d;
+        const std::size_t last = d.derive(phi);
+        d.add(INNFPlus(Nat(last)), phi);
+        const Nat fin(d.steps.size() - 1);
+        for (bool answer : {true, false})
+          EXPECT_EQ(check_certificate_string(sig, systems, answer, phi, d.steps,
+                                             answer ? Nonempty : Emptya, fin),
+                    std::optional<bool>(!answer))
+              << "arity " << n << " case " << i << " answer " << answer;
+        ++i;
+      }
+  }
+}
+
 } // namespace
 } // namespace quorlin::zep::test
