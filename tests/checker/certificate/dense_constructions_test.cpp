@@ -1,11 +1,11 @@
 // The replay's dense constructions against the value-level ones they stand in for: equal
 // languages by membership of small tuples on random automata, and equal verdicts on random
 // certificates replayed both ways.
-#include "checker/automata/disjoint_union.hpp"
 #include "checker/automata/product.hpp"
 #include "checker/relations/tuple.hpp"
 #include "fixture.hpp"
 #include "random_certificates.hpp"
+#include "tests/checker/automata/dense/tuple_languages.hpp"
 #include "tests/checker/automata/random_ta.hpp"
 
 #include <array>
@@ -14,86 +14,6 @@
 
 namespace quorlin::zep::test {
 namespace {
-
-// Every tuple of small terms over `n` tracks: depth 3 for up to two tracks, 2 for three.
-std::vector<std::vector<Tm<Symbol>>> tuples(std::size_t n) {
-  const std::vector<Tm<Symbol>> ts = terms_up_to(bsig(), n <= 2 ? 3 : 2);
-  std::vector<std::vector<Tm<Symbol>>> out{{}};
-  for (std::size_t i = 0; i < n; ++i) {
-    std::vector<std::vector<Tm<Symbol>>> next;
-    for (const auto& t : out)
-      for (const auto& x : ts) {
-        next.push_back(t);
-        next.back().push_back(x);
-      }
-    out = std::move(next);
-  }
-  return out;
-}
-
-// Both automata accept the same tuples of small terms; the number of tuples accepted.
-std::size_t expect_same_language(const Tuple_reg& want, const Tuple_reg& got, std::size_t n,
-                                 const std::string& what) {
-  std::size_t accepted = 0, mismatches = 0;
-  for (const auto& t : tuples(n)) {
-    const bool w = accepts_tuple(want, t);
-    accepted += w;
-    if (w != accepts_tuple(got, t) && ++mismatches <= 3) ADD_FAILURE() << what;
-  }
-  return accepted;
-}
-
-Premise premise_of(std::vector<Nat> tracks, Tuple_reg a) {
-  return Premise(fTrue(), std::make_pair(std::move(tracks), std::move(a)));
-}
-
-std::vector<Nat> tr(std::vector<int> xs) { return std::vector<Nat>(xs.begin(), xs.end()); }
-
-// Operand track lists: disjoint, nested, equal, overlapping, interleaved, and a truth value.
-const std::vector<std::pair<std::vector<int>, std::vector<int>>>& layouts() {
-  static const std::vector<std::pair<std::vector<int>, std::vector<int>>> l = {
-      {{0}, {1}},    {{0, 1}, {1}}, {{0, 1}, {0, 1}}, {{0, 1}, {1, 2}}, {{0, 2}, {1}},
-      {{1}, {0, 2}}, {{0}, {0}},    {{}, {0, 1}},     {{0, 1}, {0, 2}}, {{2}, {0, 1}}};
-  return l;
-}
-
-Tuple_reg random_operand(std::mt19937& gen, const std::vector<int>& tracks) {
-  if (tracks.empty()) return gen() % 2 ? zero_track_reg() : empty_tuple_reg();
-  return random_tuple_reg(gen, static_cast<int>(tracks.size()));
-}
-
-TEST(DenseConstructions, JoinAndDifferenceAgreeWithAlignedProducts) {
-  const Signature sig = signature_of(bsig());
-  const auto table = std::make_shared<Symbol_table>();
-  std::mt19937 gen(20261216);
-  std::size_t nonempty = 0;
-  for (int round = 0; round < 6; ++round)
-    for (const auto& [la, lb] : layouts()) {
-      const Tuple_reg a = random_operand(gen, la), b = random_operand(gen, lb);
-      const std::vector<Nat> ta = tr(la), tb = tr(lb);
-      const auto [tu, aligned] = reg_of_ta_helper2(sig, {premise_of(ta, a), premise_of(tb, b)});
-      const std::string what = "layout " + std::to_string(la.size()) + "/" +
-                               std::to_string(lb.size()) + " round " + std::to_string(round);
-      const Dense_ta fa = dense::of_tuple_reg(a, static_cast<std::uint32_t>(ta.size()), table);
-      const Dense_ta fb = dense::of_tuple_reg(b, static_cast<std::uint32_t>(tb.size()), table);
-
-      const Tuple_reg product = product_reg(aligned[0], {aligned[1]});
-      const Dense_ta joined = dense::join(fa, ta, fb, tb);
-      nonempty += expect_same_language(product, dense::tuple_reg_of(joined), tu.size(),
-                                       "join, " + what) > 0;
-      EXPECT_EQ(dense::empty(joined), reg_language_empty(product)) << what;
-
-      // A minus B where B's tracks lie inside A's, as a conjunction with a negated premise.
-      if (std::includes(ta.begin(), ta.end(), tb.begin(), tb.end(), LessBy<Nat>{})) {
-        const Tuple_reg neg = negated_reg(sig, Nat(tb.size()), b);
-        const auto [tu2, al2] = reg_of_ta_helper2(sig, {premise_of(ta, a), premise_of(tb, neg)});
-        expect_same_language(product_reg(al2[0], {al2[1]}),
-                             dense::tuple_reg_of(dense::difference(fa, ta, fb, tb)), tu2.size(),
-                             "difference, " + what);
-      }
-    }
-  EXPECT_GT(nonempty, 10u); // the cases are not all trivial
-}
 
 // Conjunctions of several positive and negated operands over up to three tracks: whatever order
 // the joins and differences run in, the language is the aligned product of the positives and the
@@ -142,89 +62,6 @@ TEST(DenseConstructions, PlannedConjunctionAgreesWithAlignedProducts) {
   EXPECT_GT(nonempty, 5u);
 }
 
-TEST(DenseConstructions, ComplementTrackRemovalAndUnionAgree) {
-  const Signature sig = signature_of(bsig());
-  const auto table = std::make_shared<Symbol_table>();
-  std::mt19937 gen(7);
-  for (int round = 0; round < 25; ++round) {
-    const int n = 1 + round % 2;
-    const Tuple_reg a = random_tuple_reg(gen, n);
-    const Dense_ta fa = dense::of_tuple_reg(a, static_cast<std::uint32_t>(n), table);
-    const std::string what = "round " + std::to_string(round);
-    expect_same_language(negated_reg(sig, Nat(n), a),
-                         dense::tuple_reg_of(dense::complement(sig, fa)),
-                         static_cast<std::size_t>(n), "complement, " + what);
-    const Tuple_reg b = random_tuple_reg(gen, n);
-    const Dense_ta fb = dense::of_tuple_reg(b, static_cast<std::uint32_t>(n), table);
-    expect_same_language(union_reg(empty_tuple_reg(), std::vector<Tuple_reg>{a, b}),
-                         dense::tuple_reg_of(dense::union_of({&fa, &fb}, table, fa.tracks())),
-                         static_cast<std::size_t>(n), "union, " + what);
-    // Three tracks (a joined with a one-track automaton), the first then dropped.
-    const Tuple_reg c = random_tuple_reg(gen, 1);
-    const auto [t3, al3] = reg_of_ta_helper2(
-        sig, {premise_of(tr({0, 2}), random_tuple_reg(gen, 2)), premise_of(tr({1}), c)});
-    const Tuple_reg three = product_reg(al3[0], {al3[1]});
-    expect_same_language(
-        drop_first_track(three),
-        dense::tuple_reg_of(dense::drop_first_track(dense::of_tuple_reg(three, 3, table))), 2,
-        "track removal, " + what);
-  }
-}
-
-// A random operand over `n` (1 to 3) tracks; three tracks join a two-track and a one-track one.
-Dense_ta random_flat(std::mt19937& gen, int n, const std::shared_ptr<Symbol_table>& table) {
-  if (n < 3)
-    return dense::of_tuple_reg(random_tuple_reg(gen, n), static_cast<std::uint32_t>(n), table);
-  const Dense_ta a = dense::of_tuple_reg(random_tuple_reg(gen, 2), 2, table);
-  const Dense_ta b = dense::of_tuple_reg(random_tuple_reg(gen, 1), 1, table);
-  return gen() % 2 ? dense::join(a, tr({0, 2}), b, tr({1}))
-                   : dense::join(a, tr({1, 2}), b, tr({0}));
-}
-
-// The difference against its definition: P accepts the tuple and N rejects its restriction to
-// N's tracks. N is unrelated to P, or holds P (an empty difference, decided by the first pass),
-// or lies inside it (the second pass keeps some pairs and drops others).
-TEST(DenseConstructions, DifferenceRemovesExactlyTheTuplesNAccepts) {
-  const auto table = std::make_shared<Symbol_table>();
-  std::mt19937 gen(424242);
-  const std::vector<std::pair<std::vector<int>, std::vector<int>>> layouts = {
-      {{0}, {0}},          {{0, 1}, {0, 1}},       {{0, 1}, {0}},
-      {{0, 1}, {1}},       {{0, 1, 2}, {0, 1, 2}}, {{0, 1, 2}, {1, 2}},
-      {{0, 1, 2}, {0, 2}}, {{0, 1, 2}, {2}}};
-  std::size_t empty = 0, nonempty = 0;
-  for (int round = 0; round < 12; ++round)
-    for (const auto& [lp, ln] : layouts) {
-      const std::vector<Nat> tp = tr(lp), tn = tr(ln);
-      const Dense_ta p = random_flat(gen, static_cast<int>(lp.size()), table);
-      Dense_ta n = random_flat(gen, static_cast<int>(ln.size()), table);
-      const unsigned kind = gen() % 3;
-      if (kind == 1 && lp == ln) n = dense::union_of({&p, &n}, table, p.tracks());
-      if (kind == 1 && lp.size() == ln.size() + 1 && ln.front() == 1)
-        n = dense::drop_first_track(p);
-      if (kind == 2 && lp == ln) n = dense::join(p, tp, n, tn);
-      const Tuple_reg want_p = dense::tuple_reg_of(p), want_n = dense::tuple_reg_of(n);
-      const Dense_ta diff = dense::difference(p, tp, n, tn);
-      const Tuple_reg got = dense::tuple_reg_of(diff);
-      EXPECT_EQ(dense::difference_empty(p, tp, n, tn), dense::empty(diff))
-          << "emptiness alone, kind " << kind << " round " << round;
-      std::size_t accepted = 0, mismatches = 0;
-      std::vector<Tm<Symbol>> sub;
-      for (const auto& t : tuples(lp.size())) {
-        sub.clear();
-        for (int x : ln)
-          sub.push_back(t[static_cast<std::size_t>(x)]);
-        const bool want = accepts_tuple(want_p, t) && !accepts_tuple(want_n, sub);
-        accepted += want;
-        if (want != accepts_tuple(got, t) && ++mismatches <= 3)
-          ADD_FAILURE() << "layout " << lp.size() << "/" << ln.size() << " kind " << kind
-                        << " round " << round;
-      }
-      (accepted == 0 ? empty : nonempty) += 1;
-    }
-  EXPECT_GT(empty, 10u);
-  EXPECT_GT(nonempty, 10u);
-}
-
 // An IRR2 step over a product relation keeps its sets as conjuncts; its own automaton, read
 // directly, is the reference construction's language in both orders of the variables, and so is
 // its emptiness.
@@ -268,37 +105,6 @@ TEST(DenseReplay, ProductRelationStepsAgreeWithTheReference) {
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(step_language_empty(fresh, *got->front().tracked), empty);
   }
-}
-
-// One track: P accepts every f^k(a), N those with k < depth, or every one when N loops at its
-// last state. The difference holds only terms deeper than N's chain, found long after the first
-// pairs; with the loop it is empty.
-TEST(DenseConstructions, DifferenceWitnessedOnlyDeep) {
-  const auto table = std::make_shared<Symbol_table>();
-  using R = Ta_rule<Nat, Symbol>;
-  const Reg<Nat, Symbol> all =
-      make_reg(FSet<Nat>::from_list({Nat(0)}),
-               TA(FSet<R>::from_list({TA_rule(sym("a"), std::vector<Nat>{}, Nat(0)),
-                                      TA_rule(sym("f"), std::vector<Nat>{Nat(0)}, Nat(0))}),
-                  FSet<std::pair<Nat, Nat>>()));
-  const Dense_ta p = dense::of_tuple_reg(single_track(all), 1, table);
-  for (const int depth : {1, 2, 40})
-    for (const bool loops : {false, true}) {
-      std::vector<R> rules{TA_rule(sym("a"), std::vector<Nat>{}, Nat(0))};
-      std::vector<Nat> fin;
-      for (int k = 0; k < depth; ++k) {
-        fin.emplace_back(k);
-        if (k + 1 < depth || loops)
-          rules.push_back(
-              TA_rule(sym("f"), std::vector<Nat>{Nat(k)}, Nat(k + 1 < depth ? k + 1 : k)));
-      }
-      const Reg<Nat, Symbol> shallow =
-          make_reg(FSet<Nat>::from_list(std::move(fin)),
-                   TA(FSet<R>::from_list(std::move(rules)), FSet<std::pair<Nat, Nat>>()));
-      const Dense_ta n = dense::of_tuple_reg(single_track(shallow), 1, table);
-      EXPECT_EQ(dense::difference_empty(p, tr({0}), n, tr({0})), loops) << depth;
-      EXPECT_EQ(dense::empty(dense::difference(p, tr({0}), n, tr({0}))), loops) << depth;
-    }
 }
 
 // Both claims of random certificates (seeds from `seed`) replayed both ways, unary atoms any

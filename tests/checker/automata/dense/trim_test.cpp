@@ -1,21 +1,17 @@
-// The dense kernels against their value-level twins on random automata: trimming, emptiness and
-// the conversions by language and, where a kernel stands in for one value construction, rule for
-// rule; join, difference and complement by membership of every tuple up to a small depth.
-#include "checker/automata/dense/difference.hpp"
-#include "checker/automata/dense/join.hpp"
+// Trimming against the value level on random automata: emptiness and trim_reg rule for rule, the
+// one fixpoint against plain iteration, keeping in each order, and trimming without a copy.
+#include "checker/automata/dense/convert.hpp"
+#include "checker/automata/dense/reach.hpp"
 #include "checker/automata/dense/trim.hpp"
-#include "checker/automata/dense/tuples.hpp"
-#include "checker/automata/dense/union.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/trim.hpp"
+#include "tests/checker/automata/dense/fixture.hpp"
 #include "tests/checker/automata/dense_convert.hpp"
-#include "tests/checker/automata/membership.hpp"
-#include "tests/checker/automata/random_ta.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -23,27 +19,6 @@ namespace quorlin::zep::test {
 namespace {
 
 using dense::Dense_ta;
-
-std::shared_ptr<dense::Symbol_table> fresh_table() {
-  return std::make_shared<dense::Symbol_table>();
-}
-
-std::vector<Nat> tracks(std::vector<int> xs) { return std::vector<Nat>(xs.begin(), xs.end()); }
-
-// Random automata over the small signature, with and without epsilon pairs, small and larger.
-std::vector<Reg<Nat, Symbol>> random_regs() {
-  std::mt19937 gen(20261217);
-  std::vector<Reg<Nat, Symbol>> out;
-  for (int k = 0; k < 60; ++k)
-    out.push_back(random_reg(gen, 2 + k % 5, 1 + k % 3, k % 2 == 0));
-  return out;
-}
-
-// The terms up to depth 2 (pairs of them stay few).
-const std::vector<Tm<Symbol>>& shallow_terms() {
-  static const std::vector<Tm<Symbol>> ts = terms_up_to(small_signature(), 2);
-  return ts;
-}
 
 TEST(DenseKernels, TrimAndEmptinessAgreeWithTheValueLevel) {
   for (const auto& a : random_regs()) {
@@ -243,151 +218,6 @@ TEST(DenseKernels, TrimUnlessTrimmedIsTrimWithoutACopy) {
   }
   EXPECT_GT(kept, 10);
   EXPECT_GT(copied, 10);
-}
-
-TEST(DenseKernels, ConversionsRoundTripAndFoldEpsilonsWithoutChangingTheLanguage) {
-  std::mt19937 gen(7);
-  for (const auto& a : random_regs()) {
-    const auto table = fresh_table();
-    const Dense_ta folded = dense::of_term_reg(a, table);
-    EXPECT_TRUE(folded.eps().empty());
-    const Reg<Nat, Symbol> dense_numbers =
-        dense::term_reg_of(dense::of_term_reg(a, table, dense::Epsilons::keep));
-    EXPECT_EQ(dense::term_reg_of(dense::of_term_reg(dense_numbers, table, dense::Epsilons::keep)),
-              dense_numbers);
-    for (const auto& t : small_terms())
-      ASSERT_EQ(accepts(dense::term_reg_of(folded), t), accepts(a, t));
-    // Pair symbols: some second tracks absent; swapping exchanges the two entries.
-    std::vector<Ta_rule<Nat, Pair_symbol>> prs;
-    for (const auto& r : dense_numbers.ta.rules.elements())
-      prs.push_back(TA_rule(Pair_symbol(r.sym, gen() % 2 ? Opt_symbol(r.sym) : std::nullopt),
-                            r.args, r.target));
-    const Reg<Nat, Pair_symbol> p =
-        make_reg(dense_numbers.fin, TA(FSet<Ta_rule<Nat, Pair_symbol>>::from_list(std::move(prs)),
-                                       dense_numbers.ta.eps));
-    for (bool swapped : {false, true}) {
-      const Dense_ta d = dense::of_pair_reg(p, swapped, table, dense::Epsilons::keep);
-      EXPECT_EQ(dense::pair_reg_of(d, swapped), p) << swapped;
-      for (std::size_t r = 0; r < d.rule_count(); ++r)
-        ASSERT_EQ(d.sym(r)[swapped ? 1 : 0], table->entry(*p.ta.rules.elements()[r].sym.first));
-    }
-    const Reg<Nat, List_symbol> one = single_track(dense_numbers);
-    EXPECT_EQ(dense::tuple_reg_of(dense::of_tuple_reg(one, 1, table, dense::Epsilons::keep)), one);
-  }
-}
-
-// Chosen rules in a given order through a renumbering: what a dropped state carries (a final,
-// an epsilon pair) goes, the symbols come from the rule ids, and a list given in value order
-// taken as it is gives what the sort gives.
-TEST(DenseKernels, ReadingBackChosenRulesThroughARenumbering) {
-  const auto table = fresh_table();
-  const dense::Sym a = table->entry(sym("a")), f = table->entry(sym("f")),
-                   g = table->entry(sym("g"));
-  Dense_ta d(table, 1);
-  d.add_states(4);
-  d.add_rule(std::vector<dense::Sym>{a}, std::vector<dense::State>{}, 0);
-  d.add_rule(std::vector<dense::Sym>{f}, std::vector<dense::State>{0}, 1);
-  d.add_rule(std::vector<dense::Sym>{g}, std::vector<dense::State>{1, 0}, 3);
-  d.add_rule(std::vector<dense::Sym>{f}, std::vector<dense::State>{2}, 2);
-  d.set_finals({1, 2, 3});
-  d.add_eps(0, 3);
-  d.add_eps(2, 1);
-  d.add_eps(3, 0);
-  const std::vector<dense::State> number{1, 0, dense::kNone, 2};
-  auto symbol = [&d](std::uint32_t r) { return d.table()->symbol(d.sym(r)[0]); };
-  using R = Ta_rule<Nat, Symbol>;
-  const Reg<Nat, Symbol> want =
-      make_reg(FSet<Nat>::from_list({Nat(0), Nat(2)}),
-               TA(FSet<R>::from_list({TA_rule(sym("a"), std::vector<Nat>{}, Nat(1)),
-                                      TA_rule(sym("f"), std::vector<Nat>{Nat(1)}, Nat(0)),
-                                      TA_rule(sym("g"), std::vector<Nat>{Nat(0), Nat(1)}, Nat(2))}),
-                  FSet<std::pair<Nat, Nat>>::from_list({{Nat(1), Nat(2)}, {Nat(2), Nat(1)}})));
-  const std::vector<std::uint32_t> shuffled{2, 0, 1}, in_order{0, 1, 2};
-  EXPECT_EQ(dense::reg_of_dense<Symbol>(d, symbol, {.rules = &shuffled, .number = &number}), want);
-  EXPECT_EQ(dense::reg_of_dense<Symbol>(d, symbol,
-                                        {.rules = &in_order, .number = &number, .sorted = true}),
-            want);
-}
-
-TEST(DenseKernels, JoinDifferenceAndComplementAgreeByMembership) {
-  const auto regs = random_regs();
-  FSet<Signature_entry> sig;
-  {
-    std::vector<Signature_entry> es;
-    for (const auto& [f, n] : small_signature())
-      es.emplace_back(sym(f), Nat(n));
-    sig = FSet<Signature_entry>::from_list(std::move(es));
-  }
-  for (std::size_t k = 0; k + 1 < regs.size(); k += 2) {
-    const auto& a = regs[k];
-    const auto& b = regs[k + 1];
-    const auto table = fresh_table();
-    const Dense_ta da = dense::of_term_reg(a, table), db = dense::of_term_reg(b, table);
-    const auto meet = dense::tuple_reg_of(dense::join(da, tracks({0}), db, tracks({0})));
-    const Dense_ta dminus = dense::difference(da, tracks({0}), db, tracks({0}));
-    EXPECT_EQ(dense::difference_empty(da, tracks({0}), db, tracks({0})), dense::empty(dminus));
-    const auto minus = dense::tuple_reg_of(dminus);
-    const auto other = dense::tuple_reg_of(dense::complement(sig, da));
-    const Dense_ta both[] = {da, db};
-    const auto either = dense::tuple_reg_of(dense::union_of({&both[0], &both[1]}, table, 1));
-    bool minus_empty = true;
-    for (const auto& t : small_terms()) {
-      const bool in_a = accepts(a, t), in_b = accepts(b, t);
-      ASSERT_EQ(accepts_tuple(meet, {t}), in_a && in_b);
-      ASSERT_EQ(accepts_tuple(minus, {t}), in_a && !in_b);
-      ASSERT_EQ(accepts_tuple(other, {t}), !in_a);
-      ASSERT_EQ(accepts_tuple(either, {t}), in_a || in_b);
-      minus_empty = minus_empty && !(in_a && !in_b);
-    }
-    EXPECT_TRUE(minus_empty || !dense::empty(dminus));
-    // Trimmed operands are searched as they are, not copied: the same answers.
-    const Dense_ta ta = dense::trim(da), tb = dense::trim(db);
-    EXPECT_EQ(dense::difference_empty(ta, tracks({0}), tb, tracks({0})), dense::empty(dminus));
-    const auto trimmed_minus =
-        dense::tuple_reg_of(dense::difference(ta, tracks({0}), tb, tracks({0})));
-    for (const auto& t : small_terms())
-      ASSERT_EQ(accepts_tuple(trimmed_minus, {t}), accepts(a, t) && !accepts(b, t));
-    // Tracks apart: every pair of accepted terms, laid over each other.
-    const auto pairs = dense::tuple_reg_of(dense::join(da, tracks({1}), db, tracks({0})));
-    for (const auto& s : shallow_terms())
-      for (const auto& t : shallow_terms())
-        ASSERT_EQ(accepts_tuple(pairs, {s, t}), accepts(b, s) && accepts(a, t));
-  }
-}
-
-// Against a subtracted automaton with rules of three arguments the difference goes by
-// obligations (a state is the set of states to avoid); it must accept what the subset
-// construction does: every term of P that N rejects, with and without epsilon pairs in P.
-TEST(DenseKernels, DifferenceOverAWideSymbolAgreesByMembership) {
-  const std::vector<std::pair<const char*, int>> wide = {{"a", 0}, {"b", 0}, {"h", 3}};
-  std::vector<Tm<Symbol>> terms;
-  for (int d = 1; d <= 3; ++d)
-    for (auto& t : terms_up_to(wide, d))
-      terms.push_back(std::move(t));
-  std::mt19937 gen(20261218);
-  for (int k = 0; k < 40; ++k) {
-    const auto a = random_reg_over(gen, wide, 2 + k % 3, 1 + k % 2, k % 2 == 0);
-    const auto b = random_reg_over(gen, wide, 2 + k % 4, 1 + k % 3, false);
-    const auto table = fresh_table();
-    const Dense_ta da = dense::of_term_reg(a, table), db = dense::of_term_reg(b, table);
-    const auto minus = dense::tuple_reg_of(dense::difference(da, tracks({0}), db, tracks({0})));
-    for (const auto& t : terms)
-      ASSERT_EQ(accepts_tuple(minus, {t}), accepts(a, t) && !accepts(b, t)) << k;
-  }
-}
-
-TEST(DenseKernels, TruthValuesAndEmptyAutomata) {
-  const auto table = fresh_table();
-  const FSet<Signature_entry> sig;
-  const Dense_ta yes = dense::all_tuples(sig, table, 0);
-  EXPECT_FALSE(dense::empty(yes));
-  EXPECT_TRUE(dense::empty(dense::empty_dense(table, 2)));
-  EXPECT_TRUE(dense::empty(dense::all_tuples(sig, table, 1))); // no symbol, no term
-  EXPECT_EQ(dense::trim(dense::empty_dense(table, 1)).states(), 0u);
-  // A zero-track operand filters the other as a truth value.
-  const Dense_ta a = dense::of_term_reg(reg({0}, {rule("a", {}, 0)}), table);
-  EXPECT_FALSE(dense::empty(dense::join(yes, {}, a, tracks({0}))));
-  EXPECT_TRUE(dense::empty(dense::join(dense::empty_dense(table, 0), {}, a, tracks({0}))));
 }
 
 } // namespace
