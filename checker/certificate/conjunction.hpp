@@ -59,13 +59,5 @@ Dense_ta conjunction_of(const std::vector<Conjunct>& pos, const std::vector<Conj
 // of the positive operands' tracks (none where the last difference answered).
 bool conjunction_empty(const std::vector<Conjunct>& pos, const std::vector<Conjunct>& neg,
                        std::optional<dense::Witness_tuple>* witness = nullptr);
-// Whether the conjunction of at least two positive operands minus one negative is empty, found by
-// a search for one of its tuples that builds neither the last join nor the difference. Absent
-// when the search would do more than `work` steps, or the operands are of no shape it takes.
-// Where it answers "nonempty" and `witness` is given, the tuple it found is written there, over
-// the ascending union of the positive operands' tracks.
-std::optional<bool> conjunction_minus_one_empty_within(const std::vector<Conjunct>& pos,
-                                                       const Conjunct& neg, std::uint64_t work,
-                                                       dense::Witness_tuple* witness = nullptr);
 
 } // namespace quorlin::zep

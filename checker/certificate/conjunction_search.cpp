@@ -1,6 +1,6 @@
 // The emptiness of a conjunction with one subtracted operand, searched for a tuple without building
 // its last join or its difference.
-#include "checker/certificate/conjunction.hpp"
+#include "checker/certificate/conjunction_search.hpp"
 
 #include "base/stats.hpp"
 

@@ -6,6 +6,7 @@
 #include "base/stats.hpp"
 #include "checker/automata/dense/tracks.hpp"
 #include "checker/automata/dense/witness.hpp"
+#include "checker/certificate/conjunction_search.hpp"
 #include "checker/certificate/constant_pairs.hpp"
 #include "checker/certificate/dense_projection.hpp"
 #include "checker/certificate/dense_relations.hpp"

@@ -4,7 +4,7 @@
 #include "checker/automata/dense/forward_reduce.hpp"
 #include "checker/automata/dense/reduce.hpp"
 #include "checker/automata/dense/tracks.hpp"
-#include "checker/automata/gtt_lookup.hpp"
+#include "checker/relations/gtt_lookup.hpp"
 #include "checker/relations/term_sets_dense.hpp"
 
 #include "base/stats.hpp"

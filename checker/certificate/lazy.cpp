@@ -12,6 +12,7 @@
 #include "checker/relations/gtt.hpp"
 #include "checker/relations/gtt_reduce.hpp"
 #include "checker/relations/pair_ops.hpp"
+#include "checker/relations/root_step.hpp"
 #include "checker/relations/steps.hpp"
 
 #include <algorithm>

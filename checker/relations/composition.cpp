@@ -12,7 +12,6 @@
 #include "checker/automata/keyed_shape.hpp"
 #include "checker/relations/composition_search.hpp"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,17 +21,6 @@
 namespace quorlin::zep {
 
 namespace composition_detail {
-
-std::vector<dense::Sym> symbols_in_order(const dense::Symbol_table& table) {
-  std::vector<dense::Sym> ids;
-  for (dense::Sym i = 1; i <= table.size(); ++i)
-    ids.push_back(i);
-  const Compare<Symbol> cs{};
-  std::sort(ids.begin(), ids.end(), [&](dense::Sym x, dense::Sym y) {
-    return cs(table.symbol(x), table.symbol(y)) == Ordera::Lt;
-  });
-  return ids;
-}
 
 Rr2_reg rr2_composition(const Signature& sig, const Rr2_reg& r, const Rr2_reg& s,
                         Schedule schedule) {

@@ -30,19 +30,6 @@ std::shared_ptr<dense::Symbol_table> ranked_table(std::vector<Symbol> symbols);
 // The entry of a symbol that the ranked table holds (checked in debug builds).
 dense::Sym rank_of(dense::Symbol_table& ranked, const Symbol& f);
 
-// The trimmed root-step automaton of a transducer without epsilon pairs, two tracks, its states
-// numbered 0 .. n-1 by their positions, finals ascending: `trim_reg` of the pair automaton
-// (`build_ta_from_images`), relabelled. Its ranked table holds the transducer's symbols and,
-// when given, the signature's.
-//
-// With `merge_sinks`, the final states that no rule takes as an argument ("sinks") give their
-// rules to one final state of their own, numbered last, each rule once: the same language. A
-// construction where R's final states are not final and lead on by epsilon pairs (the step
-// anywhere or below the root) then gives the same result as without: only the copies of the
-// sinks' rules remain there, and they are the merged state's. Without it the closure of a chain
-// of n constants gives n sinks sharing n^2 / 2 rule pairs, each at up to n sinks.
-dense::Dense_ta dense_root_step(const Gtt& g, const Signature* sig, bool merge_sinks = false);
-
 // One step of epsilon pairs as lists over the states: the states each state's rules are also
 // copied to. No lists at all (`begin` empty) when there is no copy.
 dense::Lists copies_of(std::uint32_t states,

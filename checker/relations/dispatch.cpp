@@ -4,7 +4,6 @@
 // Both run as one explicit-stack evaluation over the expression (expr_stack.hpp): operands first,
 // each shared node once, the first absent operand ending the whole evaluation.
 #include "base/stats.hpp"
-#include "checker/automata/gtt_lookup.hpp"
 #include "checker/automata/product.hpp"
 #include "checker/automata/relabel.hpp"
 #include "checker/automata/trim.hpp"
@@ -12,6 +11,7 @@
 #include "checker/relations/difference.hpp"
 #include "checker/relations/expr_stack.hpp"
 #include "checker/relations/gtt.hpp"
+#include "checker/relations/gtt_lookup.hpp"
 #include "checker/relations/pair_ops.hpp"
 #include "checker/relations/relations.hpp"
 #include "checker/relations/steps.hpp"

@@ -6,10 +6,10 @@
 #include "base/stats.hpp"
 #include "checker/automata/bot_term.hpp"
 #include "checker/automata/eps_free.hpp"
-#include "checker/automata/gtt_lookup.hpp"
 #include "checker/automata/relabel.hpp"
 #include "checker/automata/state_pairs.hpp"
 #include "checker/relations/gtt_detail.hpp"
+#include "checker/relations/gtt_lookup.hpp"
 #include "checker/relations/gtt_memo.hpp"
 
 #include <cstddef>

@@ -21,7 +21,6 @@
 #include "checker/values/relations.hpp"
 #include "checker/values/terms.hpp"
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -46,27 +45,11 @@ std::optional<Gtt> build_gtt_pair(const Signature& sig, const Rule_sets& rs, con
 // The automaton of a relation over pairs of ground terms; absent for an invalid reference.
 std::optional<Rr2_reg> build_rr2_reg(const Signature& sig, const Rule_sets& rs, const Rr2_rel& r);
 
-// Which transducer build_rr2_dense reads the step from: the one the relation names, or its
-// quotient by the coarsest backward bisimulation (`reduced_gtt`, gtt_reduce.hpp), the same
-// relation with usually far fewer states and rules. The replay takes the quotient.
-enum class Step_transducer : std::uint8_t { as_named, reduced };
-
-// The automaton of a relation in the replay's dense form over `table`, its two tracks exchanged
-// when `swapped`, built without value automata: for a GTT relation (any position, any extension)
-// seen through any number of inverses. Its language is that of
-// `dense::of_pair_reg(*build_rr2_reg(sig, rs, r), swapped, table)`; from the named transducer
-// and without inverses it is that very automaton, rule for rule. Absent for every other shape and
-// for an invalid system reference: the caller then takes `build_rr2_reg`, which tells the two
-// apart.
-std::optional<dense::Dense_ta> build_rr2_dense(const Signature& sig, const Rule_sets& rs,
-                                               const Rr2_rel& r,
-                                               const std::shared_ptr<dense::Symbol_table>& table,
-                                               bool swapped, Step_transducer transducer);
-
 // The automaton of any relation in the replay's dense form over `table`, its two tracks exchanged
-// when `swapped`, built without value automata (dense_dispatch.cpp): `build_rr2_dense` where the
-// relation has that shape, else the language of `dense::of_pair_reg(*build_rr2_reg(sig, rs, r),
-// swapped, table)`, not its automaton. No epsilon pairs. Absent exactly when `build_rr2_reg` is.
+// when `swapped`, built without value automata (dense_dispatch.cpp): `build_rr2_dense` (steps.hpp)
+// where the relation has that shape, else the language of `dense::of_pair_reg(*build_rr2_reg(sig,
+// rs, r), swapped, table)`, not its automaton. No epsilon pairs. Absent exactly when
+// `build_rr2_reg` is.
 std::optional<dense::Dense_ta>
 build_rr2_dense_any(const Signature& sig, const Rule_sets& rs, const Rr2_rel& r,
                     const std::shared_ptr<dense::Symbol_table>& table, bool swapped);

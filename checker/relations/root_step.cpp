@@ -8,7 +8,7 @@
 // arguments per rule then keeps the rules that are reached, and a backward pass over those the
 // productive ones: the two passes of `trim_reg` on the candidate rules, which hold every rule it
 // keeps.
-#include "checker/relations/steps.hpp"
+#include "checker/relations/root_step.hpp"
 
 #include "base/stats.hpp"
 #include "base/work_budget.hpp"
@@ -21,6 +21,7 @@
 #include "checker/automata/rule_builders.hpp"
 #include "checker/automata/rule_relabel.hpp"
 #include "checker/relations/dense_steps.hpp"
+#include "checker/relations/steps.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -14,6 +14,7 @@
 #include "base/stats.hpp"
 #include "checker/relations/dense_steps.hpp"
 #include "checker/relations/gtt_reduce.hpp"
+#include "checker/relations/root_step.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -22,6 +22,7 @@
 #include "checker/automata/pair_automaton.hpp"
 #include "checker/relations/relations.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -46,19 +47,6 @@ Rr2_reg any_step_reg(const Signature& sig, const Gtt& g);
 Rr2_reg any_strict_parallel_reg(const Signature& sig, const Gtt& g);
 Rr2_reg any_parallel_reg(const Signature& sig, const Gtt& g);
 
-// The language of `any_parallel_reg(sig, g)` (for a transducer with or without epsilon pairs),
-// keeping epsilon pairs: R's own ((x, y) to (x', y) and (x, y) to (x, y') for the epsilon pairs
-// of the two sides) and one from each final pair of R to the marker state 0, the only final
-// state, which also takes the identity rules of the signature. Trimmed, states 0 .. n-1; empty
-// when it accepts nothing.
-Rr2_reg any_parallel_eps_reg(const Signature& sig, const Gtt& g);
-// The same automaton as a dense automaton over `table` (tracks exchanged when `swapped`), its
-// epsilon pairs kept: `dense::of_pair_reg(any_parallel_eps_reg(sig, g), swapped, table,
-// dense::Epsilons::keep)` but for the order of its rules, built without `Ta_rule` values.
-dense::Dense_ta any_parallel_eps_dense(const Signature& sig, const Gtt& g,
-                                       const std::shared_ptr<dense::Symbol_table>& table,
-                                       bool swapped);
-
 // The step automaton for a position and an extension (the dispatch of a GTT relation).
 Rr2_reg gtt_step_reg(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext);
 // The same automaton as a dense automaton over `table` (tracks exchanged when `swapped`):
@@ -66,6 +54,23 @@ Rr2_reg gtt_step_reg(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step 
 // without `Ta_rule` values; where R's final states stay final, the same language (see above).
 dense::Dense_ta gtt_step_dense(const Signature& sig, const Gtt& g, Pos_step pos, Ext_step ext,
                                const std::shared_ptr<dense::Symbol_table>& table, bool swapped);
+
+// Which transducer build_rr2_dense reads the step from: the one the relation names, or its
+// quotient by the coarsest backward bisimulation (`reduced_gtt`, gtt_reduce.hpp), the same
+// relation with usually far fewer states and rules. The replay takes the quotient.
+enum class Step_transducer : std::uint8_t { as_named, reduced };
+
+// The automaton of a relation in the replay's dense form over `table`, its two tracks exchanged
+// when `swapped`, built without value automata: for a GTT relation (any position, any extension)
+// seen through any number of inverses. Its language is that of
+// `dense::of_pair_reg(*build_rr2_reg(sig, rs, r), swapped, table)`; from the named transducer
+// and without inverses it is that very automaton, rule for rule. Absent for every other shape and
+// for an invalid system reference: the caller then takes `build_rr2_reg`, which tells the two
+// apart.
+std::optional<dense::Dense_ta> build_rr2_dense(const Signature& sig, const Rule_sets& rs,
+                                               const Rr2_rel& r,
+                                               const std::shared_ptr<dense::Symbol_table>& table,
+                                               bool swapped, Step_transducer transducer);
 
 // A GTT relation (`R2GTT_Rel`) below any number of inverses, and whether they exchange its
 // tracks; absent for every other shape.

@@ -9,6 +9,8 @@
 #include "checker/certificate/conjunction.hpp"
 #include "checker/relations/dense_steps.hpp"
 #include "checker/relations/relations.hpp"
+#include "checker/relations/root_step.hpp"
+#include "checker/relations/steps.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -9,6 +9,7 @@
 #include "checker/relations/difference.hpp"
 #include "checker/relations/gtt.hpp"
 #include "checker/relations/relations.hpp"
+#include "checker/relations/root_step.hpp"
 #include "checker/relations/steps.hpp"
 
 #include <benchmark/benchmark.h>

@@ -5,6 +5,7 @@
 #include "checker/automata/dense/join_difference.hpp"
 #include "checker/automata/dense/tracks.hpp"
 #include "checker/certificate/conjunction.hpp"
+#include "checker/certificate/conjunction_search.hpp"
 #include "checker/certificate/dense_conjunction_hooks.hpp"
 #include "random_certificates.hpp"
 

@@ -9,6 +9,7 @@
 #include "checker/relations/gtt.hpp"
 #include "checker/relations/pair_ops.hpp"
 #include "checker/relations/relations.hpp"
+#include "checker/relations/root_step.hpp"
 #include "checker/relations/steps.hpp"
 #include "tests/checker/automata/dense_convert.hpp"
 #include "tests/checker/relations/random_pair.hpp"

@@ -5,6 +5,7 @@
 #include "checker/automata/dense/difference.hpp"
 #include "checker/relations/difference.hpp"
 #include "checker/relations/gtt.hpp"
+#include "checker/relations/root_step.hpp"
 #include "checker/relations/steps.hpp"
 #include "tests/checker/automata/random_ta.hpp"
 #include "tests/checker/relations/brute.hpp"

@@ -6,10 +6,10 @@
 
 #include "base/fatal.hpp"
 #include "checker/automata/eps_free.hpp"
-#include "checker/automata/gtt_lookup.hpp"
 #include "checker/automata/reach.hpp"
 #include "checker/automata/state_pairs_named.hpp"
 #include "checker/relations/gtt_detail.hpp"
+#include "checker/relations/gtt_lookup.hpp"
 #include "checker/relations/steps.hpp"
 #include "tests/checker/automata/random_ta.hpp"
 #include "tests/checker/relations/brute.hpp"

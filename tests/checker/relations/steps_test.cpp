@@ -8,6 +8,7 @@
 #include "checker/automata/trim.hpp"
 #include "checker/relations/dense_steps.hpp"
 #include "checker/relations/gtt.hpp"
+#include "checker/relations/root_step.hpp"
 #include "tests/checker/automata/random_ta.hpp"
 #include "tests/checker/relations/brute.hpp"
 #include "tests/checker/relations/literal_steps_reference.hpp"

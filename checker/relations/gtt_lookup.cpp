@@ -1,4 +1,4 @@
-#include "checker/automata/gtt_lookup.hpp"
+#include "checker/relations/gtt_lookup.hpp"
 
 #include <cstddef>
 #include <utility>
