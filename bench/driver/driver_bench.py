@@ -656,11 +656,11 @@ def fam_wide(d):
         yield "diamond(~(->*)) over (h N)", n, formula_case(
             d, f"dcs{n}", "yes", "diamond(~(->*))", wide_sig(n)), CERTIFIED
     for prop in ("CR", "UNC"):
-        for n in (16, 18, 20, 100):
+        for n in (16, 18, 20, 100, 300, 1000):
             yield f"{prop} f(x) -> f(u) over (h N)", n, formula_case(
                 d, f"fu{n}", "yes", prop,
                 "(VAR x u)" + wide_sig(n, "(f 1) ", "a -> b f(x) -> f(u)")), CERTIFIED
-    for n in (100, 300, 500):
+    for n in (100, 300, 500, 1000):
         yield "WCR over (h N)", n, formula_case(d, f"wcr{n}", "yes", "WCR",
                                                 wide_sig(n)), CERTIFIED
     for prop, answer in (("SCR", "yes"), ("GWCR", "yes"), ("GSCR", "yes"), ("diamond", "no"),
